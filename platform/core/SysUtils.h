@@ -1,0 +1,48 @@
+// Text conversions of the class library that the system relies on: integers and
+// floating-point numbers to and from text, and ASCII case mapping.
+//
+// Texts are 8-bit (Windows-1252) bytes; nothing here assumes UTF-8. Parsing never
+// consults the process locale: the decimal separator comes from FormatSettings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/core/FormatSettings.h"
+
+// Integer parsing: optional leading blanks, an optional sign, then decimal digits or a
+// hexadecimal number written "$1F" or "0x1F"; nothing may follow. Out of the 32-bit
+// range, empty or malformed texts fail.
+// StrToInt raises EConvertError "'<text>' is not a valid integer value".
+bool TryStrToInt(std::string_view text, std::int32_t& value);
+std::int32_t StrToInt(std::string_view text);
+bool TryStrToInt64(std::string_view text, std::int64_t& value);
+std::int64_t StrToInt64(std::string_view text);
+
+// Floating-point parsing: optional leading and trailing blanks, an optional sign, digits
+// with at most one decimal separator (settings.DecimalSeparator), an optional exponent
+// "E+12"/"e-3". No thousand separators, no currency symbol. Infinite results fail.
+// StrToFloat raises EConvertError "'<text>' is not a valid floating point value".
+bool TryStrToFloat(std::string_view text, double& value,
+                   const FormatSettings& settings = GlobalFormatSettings());
+double StrToFloat(std::string_view text, const FormatSettings& settings = GlobalFormatSettings());
+
+std::string IntToStr(std::int64_t value);
+
+// General format with up to 15 significant digits, no exponent for values from 1E-5 to
+// below 1E15, the decimal separator of `settings`; "1.5", "100", "1E20", "-2.5E-7".
+std::string FloatToStr(double value, const FormatSettings& settings = GlobalFormatSettings());
+
+// ASCII-only case mapping (bytes above 127 stay as they are).
+std::string UpperCase(std::string_view text);
+std::string LowerCase(std::string_view text);
+
+// Compares ASCII-case-insensitively; <0, 0, >0 like strcmp.
+int CompareText(std::string_view a, std::string_view b);
+bool SameText(std::string_view a, std::string_view b);
+
+// Removes leading and trailing characters up to and including the blank (codes 0 to 32).
+std::string Trim(std::string_view text);
+std::string TrimLeft(std::string_view text);
+std::string TrimRight(std::string_view text);
