@@ -41,7 +41,7 @@ struct ShortString {
   void AssignCut(std::string_view s) {
     const std::size_t n = std::min(s.size(), Capacity);
     std::memset(text, 0, sizeof text);
-    std::memcpy(text, s.data(), n);
+    if (n > 0) std::memcpy(text, s.data(), n);  // an empty view may hold a null pointer
     len = static_cast<std::uint8_t>(n);
   }
 

@@ -11,18 +11,22 @@
 
 #include "platform/core/FormatSettings.h"
 
-// Integer parsing: optional leading blanks, an optional sign, then decimal digits or a
-// hexadecimal number written "$1F" or "0x1F"; nothing may follow. Out of the 32-bit
-// range, empty or malformed texts fail.
+// Integer parsing: optional leading blanks (spaces), an optional sign, then decimal
+// digits or a hexadecimal number written "$1F" or "0x1F"; nothing may follow, not even a
+// blank. Decimal texts outside the range of the result type fail. Hexadecimal texts
+// give the bit pattern of the result's width ("$FFFFFFFF" is -1 for StrToInt) and fail
+// beyond it. Empty or malformed texts fail.
 // StrToInt raises EConvertError "'<text>' is not a valid integer value".
 bool TryStrToInt(std::string_view text, std::int32_t& value);
 std::int32_t StrToInt(std::string_view text);
 bool TryStrToInt64(std::string_view text, std::int64_t& value);
 std::int64_t StrToInt64(std::string_view text);
 
-// Floating-point parsing: optional leading and trailing blanks, an optional sign, digits
-// with at most one decimal separator (settings.DecimalSeparator), an optional exponent
-// "E+12"/"e-3". No thousand separators, no currency symbol. Infinite results fail.
+// Floating-point parsing: optional leading and trailing blanks (spaces), an optional
+// sign, digits with at most one decimal separator (settings.DecimalSeparator; any other
+// separator fails), an optional exponent "E+12"/"e-3". No thousand separators, no
+// currency symbol, no "INF"/"NAN" texts. Results too large for a double fail; results
+// too small for one become zero.
 // StrToFloat raises EConvertError "'<text>' is not a valid floating point value".
 bool TryStrToFloat(std::string_view text, double& value,
                    const FormatSettings& settings = GlobalFormatSettings());
@@ -32,6 +36,7 @@ std::string IntToStr(std::int64_t value);
 
 // General format with up to 15 significant digits, no exponent for values from 1E-5 to
 // below 1E15, the decimal separator of `settings`; "1.5", "100", "1E20", "-2.5E-7".
+// Zero is "0"; NaN and infinities give "NAN", "INF" and "-INF".
 std::string FloatToStr(double value, const FormatSettings& settings = GlobalFormatSettings());
 
 // ASCII-only case mapping (bytes above 127 stay as they are).
