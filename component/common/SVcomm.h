@@ -35,7 +35,7 @@ inline constexpr int kFirstFieldTypeOrdinal = -1;
 inline constexpr int kLastFieldTypeOrdinal = 11;
 extern const TsvFieldRecord CsvFieldTypeData[13];
 
-// The row of an ordinal from -1 to 11. REQUIRES: -1 <= ordinal <= 11.
+// The row of an ordinal from -1 to 11; any other ordinal gets the row of -1 ("Unknown").
 const TsvFieldRecord& FieldTypeRow(int ordinal);
 
 // Display name of rows 0..11; "Unknown" for any other ordinal.
@@ -136,8 +136,8 @@ class TSVIndexList {
   // its name is replaced and its first fields.size() entries are overwritten, the list
   // growing when `fields` is longer; later entries stay.
   void AddIndex(bool isNew, int index, std::string_view name, const FieldNumbers& fields);
-  // Removes trailing indexes whose first field number is -1, then trailing -1 entries
-  // from every remaining list.
+  // Removes trailing indexes whose first field number is -1 (or that have no field
+  // numbers at all), then trailing -1 entries from every remaining list.
   void Trim();
 
  private:
