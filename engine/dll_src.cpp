@@ -1,0 +1,550 @@
+// The engine library's frame: handle list, handle check, guard, ordinal table and the
+// bodies of the exports.
+//
+// Every export's C entry point is generated from the export list: it runs the C++ body
+// dll_src::<name> inside the guard. Every body runs the handle check first; then, before
+// it changes anything, it checks the open table it reads, the caller's pointers and its
+// field or index numbers, so a bad call fails with a clear text and changes nothing
+// (only DLL_GetFieldParams empties its text buffer before its checks, as callers expect).
+//
+// Exports whose table work belongs to the record, index, blob, filter and file-set code
+// are present and fail with "<name> is not implemented" until that code is wired in.
+#include "engine/dll_src.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const char* const kInvalidHandle = "Invalid user handle for Sandrovel access";
+const char* const kInvalidField = "Invalid field number used.";
+const char* const kInvalidIndex = "Invalid index number used.";
+const char* const kNotOpen = "Table is not open";
+const char* const kNoHandleLeft =
+    "No Sandrovel user handle left: all 65535 handles have been handed out";
+
+// Exports that report failure through their result (a negative status) answer -1 when
+// the guard stops them; every other export answers 0.
+constexpr bool ReportsFailureByStatus(int ordinal) {
+  return ordinal == SV_ORD_DLL_OpenTable || ordinal == SV_ORD_DLL_RebuildTable ||
+         ordinal == SV_ORD_DLL_TableUtils;
+}
+
+template <typename R>
+constexpr R FailValue(int ordinal) {
+  if constexpr (std::is_same_v<R, std::int32_t>) {
+    return ReportsFailureByStatus(ordinal) ? -1 : 0;
+  } else {
+    return R{};
+  }
+}
+
+template <typename R, typename Body>
+R RunExport(int ordinal, Body&& body) noexcept {
+  if constexpr (std::is_void_v<R>) {
+    GuardedCall(body);
+  } else {
+    return GuardedCall<R>(FailValue<R>(ordinal), body);
+  }
+}
+
+// The caller's pointer argument, refused when missing.
+template <typename T>
+T& Required(T* pointer, const char* what) {
+  if (pointer == nullptr) throw EUserAccessError(std::string("Missing argument: ") + what);
+  return *pointer;
+}
+
+TSVSndvlDB& EngineOf(std::int32_t h) { return *HandleList().Check(h).Engine; }
+
+// The table object, which must have a table open (a table-object failure otherwise).
+TSVSndvlDB& RequireOpen(TSVSndvlDB& engine) {
+  if (!engine.IsOpen()) engine.RaiseError(kNotOpen);
+  return engine;
+}
+
+TSVSndvlDB& OpenEngineOf(std::int32_t h) { return RequireOpen(EngineOf(h)); }
+
+void CheckFieldNumber(const TSVSndvlDB& engine, std::int32_t field) {
+  if (field < 0 || field >= engine.FieldCount()) throw EUserAccessError(kInvalidField);
+}
+
+void CheckIndexNumber(const TSVSndvlDB& engine, std::int32_t index) {
+  if (index < 0 || index >= engine.IndexCount()) throw EUserAccessError(kInvalidIndex);
+}
+
+// The current index number, which an open table always has.
+int CurrentIndexOf(TSVSndvlDB& engine) {
+  const int index = engine.CurrentIndex();
+  if (index < 0 || index >= engine.IndexCount()) engine.RaiseError("No current index");
+  return index;
+}
+
+// The name of the k-th key field of an index. The field number comes from the
+// definition file, so it is checked before it is used.
+std::string_view KeyFieldName(TSVSndvlDB& engine, int index, int k) {
+  const int field = engine.IndexKeyField(index, k);
+  if (field < 0 || field >= engine.FieldCount()) {
+    engine.RaiseError(std::to_string(field) + " is not a valid field number.");
+  }
+  return engine.FieldDef(field).Name.View();
+}
+
+// A table is closed (its files written) only by the process that opened it: a forked
+// child holds a copy of its parent's handle records, and closing that copy would write
+// the parent's free chain and headers under the parent's feet.
+bool OpenedByThisProcess(const THandleRecord& record) { return record.OpenerPid == getpid(); }
+
+[[noreturn]] void NotImplemented(const char* name) {
+  throw ENotImplemented(std::string(name) + " is not implemented");
+}
+
+// The handle check comes first in every export, wired or not.
+[[noreturn]] void NotImplemented(std::int32_t h, const char* name) {
+  HandleList().Check(h);
+  NotImplemented(name);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Handle list
+
+THandleList::THandleList() {
+  auto record = std::make_unique<THandleRecord>();
+  record->ClientValue = -1;
+  record->Name.AssignCut("nil");
+  record->Engine = std::make_unique<TSVSndvlDB>();
+  records_.push_back(std::move(record));
+}
+
+THandleList::~THandleList() {
+  for (auto& record : records_) {
+    if (!record->Engine || !OpenedByThisProcess(*record)) continue;
+    try {
+      if (record->Engine->IsOpen()) record->Engine->Close();
+    } catch (...) {
+      // The process is going away; a table that cannot be closed stays as it is.
+    }
+  }
+}
+
+std::int32_t THandleList::Connect(std::int32_t client) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (records_.size() >= kMaxRecords) throw EUserAccessError(kNoHandleLeft);
+  auto record = std::make_unique<THandleRecord>();
+  record->ClientValue = client;
+  record->Name.AssignCut("nil");
+  record->Engine = std::make_unique<TSVSndvlDB>();
+  records_.push_back(std::move(record));
+  return static_cast<std::int32_t>(records_.size() - 1);
+}
+
+THandleRecord& THandleList::Check(std::int32_t h) {
+  const std::size_t number = static_cast<std::uint32_t>(h) & 0xFFFFu;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (number == 0 || number >= records_.size() || !records_[number]->Engine) {
+    throw EUserAccessError(kInvalidHandle);
+  }
+  return *records_[number];
+}
+
+std::string THandleList::Stats() const {
+  constexpr std::size_t kLimit = ShortString255::Capacity;
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::string text = std::to_string(records_.size());
+  // Once the text is full, further entries would be cut away again.
+  for (std::size_t n = 0; n < records_.size() && text.size() < kLimit; ++n) {
+    const THandleRecord& record = *records_[n];
+    text += std::to_string(n);
+    text += '/';
+    text += std::to_string(record.ClientValue);
+    text += ' ';
+    text += record.Name.View();
+    text += " :";
+    if (text.size() > kLimit) text.resize(kLimit);
+  }
+  if (text.size() > kLimit) text.resize(kLimit);
+  return text;
+}
+
+std::size_t THandleList::Count() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return records_.size();
+}
+
+THandleList& HandleList() {
+  static THandleList list;
+  return list;
+}
+
+namespace {
+// The list exists, with handle 0 taken, as soon as the library is loaded.
+[[maybe_unused]] const bool kHandleListMadeAtLoad = (HandleList(), true);
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Text helpers
+
+std::string CursorStatusLine(const TSVCursorStatus& s) {
+  auto flag = [](bool value) { return value ? "1" : "0"; };
+  std::string line = "CR " + std::to_string(s.CurrentRecord) + ":FS " +
+                     std::to_string(s.FileRecords) + ":CP " +
+                     std::to_string(s.IndexCursorRecord) + "INo" +
+                     std::to_string(s.CurrentIndex) + "BOF " + flag(s.Bof) + ":" +
+                     std::to_string(s.RangeFirst) + "EOF " + flag(s.Eof) + ":" +
+                     std::to_string(s.RangeLast) + " Filt=" + flag(s.Filtered);
+  if (line.size() > ShortString255::Capacity) line.resize(ShortString255::Capacity);
+  return line;
+}
+
+std::string JoinIndexFieldNames(const std::vector<std::string_view>& names) {
+  constexpr std::size_t kHeld = ShortString255::Capacity - 1;
+  std::string joined;
+  for (std::string_view name : names) {
+    if (!joined.empty()) {
+      joined += ';';
+      if (joined.size() > kHeld) joined.resize(kHeld);
+      joined += name;
+    } else {
+      joined = std::string(name);
+    }
+    if (joined.size() > ShortString255::Capacity) joined.resize(ShortString255::Capacity);
+  }
+  return joined;
+}
+
+std::string FieldParamText(const TSVFieldDef& field, std::int32_t param, std::uint8_t& present) {
+  switch (param) {
+    case 0:  // required: the present flag alone decides, the required byte is not read
+      present = field.RequiredPresent != 0 ? 1 : 0;
+      return present ? "true" : "";
+    case 1:
+      present = field.DefaultPresent != 0 ? 1 : 0;
+      return present ? field.Default.Str() : "";
+    case 2:
+      present = field.MinPresent != 0 ? 1 : 0;
+      return present ? field.Min.Str() : "";
+    case 3:
+      present = field.MaxPresent != 0 ? 1 : 0;
+      return present ? field.Max.Str() : "";
+    default:
+      present = 0;
+      return {};
+  }
+}
+
+ShortString255 FromCaller(const sv_shortstr& text) {
+  const std::size_t length = std::min<std::size_t>(text.len, sizeof text.text);
+  ShortString255 copy;
+  copy.AssignCut(std::string_view(text.text, length));
+  return copy;
+}
+
+void ToCaller(sv_shortstr& out, std::string_view text, std::int32_t maxLength) {
+  const auto limit = static_cast<std::size_t>(
+      std::clamp<std::int32_t>(maxLength, 0, static_cast<std::int32_t>(sizeof out.text)));
+  const std::size_t length = std::min(text.size(), limit);
+  if (length > 0) std::memmove(out.text, text.data(), length);
+  out.len = static_cast<std::uint8_t>(length);
+}
+
+// ---------------------------------------------------------------------------------------
+// Guard
+
+void RecordCurrentFailure() noexcept {
+  try {
+    throw;
+  } catch (const ENotImplemented& e) {
+    RecordCallFailure(TCallFailureKind::NotImplemented, e.Message());
+  } catch (const EUserAccessError& e) {
+    RecordCallFailure(TCallFailureKind::UserAccess, e.Message());
+  } catch (const ESndvlDBError& e) {
+    RecordCallFailure(TCallFailureKind::Engine, e.Message());
+  } catch (const EBlobError& e) {
+    RecordCallFailure(TCallFailureKind::Blob, e.Message());
+  } catch (const std::exception& e) {
+    RecordCallFailure(TCallFailureKind::RunTime, e.what());
+  } catch (...) {
+    RecordCallFailure(TCallFailureKind::Unknown, "Unknown failure inside the Sandrovel library");
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Export bodies
+
+namespace dll_src {
+
+std::int32_t DLL_Connect(std::int32_t client) { return HandleList().Connect(client); }
+
+std::int32_t DLL_Disconnect(std::int32_t h) {
+  THandleRecord& record = HandleList().Check(h);
+  record.ClientValue = -1;
+  // The handle is disconnected from here on, even when the close below fails.
+  const bool mayClose = OpenedByThisProcess(record);
+  std::unique_ptr<TSVSndvlDB> engine = std::move(record.Engine);
+  if (mayClose && engine->IsOpen()) engine->Close();
+  return 0;
+}
+
+std::int32_t DLL_OpenTable(std::int32_t h, const sv_shortstr* path, std::int32_t mode) {
+  THandleRecord& record = HandleList().Check(h);
+  const ShortString255 copy = FromCaller(Required(path, "path"));
+  record.Name = copy;
+  TSVSndvlDB& engine = *record.Engine;
+  if (engine.IsOpen()) return 0;
+  const std::int32_t status = engine.Open(copy, mode);
+  if (status > 0) record.OpenerPid = getpid();
+  return status;
+}
+
+std::int32_t DLL_CloseTable(std::int32_t h) {
+  TSVSndvlDB& engine = EngineOf(h);
+  if (engine.IsOpen()) engine.Close();
+  return 0;
+}
+
+void DLL_MoveFromDB(std::int32_t h, std::uint8_t* buffer) {
+  TSVSndvlDB& engine = OpenEngineOf(h);
+  std::uint8_t& out = Required(buffer, "record buffer");
+  std::memcpy(&out, engine.CurrentRecordBuffer(), static_cast<std::size_t>(engine.RecordSize()));
+}
+
+void DLL_MoveToDB(std::int32_t h, const std::uint8_t* buffer) {
+  TSVSndvlDB& engine = OpenEngineOf(h);
+  const std::uint8_t& in = Required(buffer, "record buffer");
+  std::memcpy(engine.CurrentRecordBuffer(), &in, static_cast<std::size_t>(engine.RecordSize()));
+}
+
+std::int32_t DLL_MoveTo(std::int32_t h, std::int32_t) { NotImplemented(h, __func__); }
+std::int32_t DLL_CurrentRecordPosition(std::int32_t h) { NotImplemented(h, __func__); }
+
+std::int32_t DLL_RecordSize(std::int32_t h) { return OpenEngineOf(h).RecordSize(); }
+
+std::int32_t DLL_FieldCount(std::int32_t h) { return OpenEngineOf(h).FieldCount(); }
+
+void DLL_FieldName(sv_shortstr* name, std::int32_t h, std::int32_t field) {
+  TSVSndvlDB& engine = OpenEngineOf(h);
+  sv_shortstr& out = Required(name, "name buffer");
+  CheckFieldNumber(engine, field);
+  ToCaller(out, engine.FieldDef(field).Name.View());
+}
+
+char DLL_FieldInfo(std::int32_t h, std::int32_t field, std::int32_t* offset, std::int32_t* size,
+                   char* letter) {
+  TSVSndvlDB& engine = OpenEngineOf(h);
+  std::int32_t& offsetOut = Required(offset, "offset");
+  std::int32_t& sizeOut = Required(size, "size");
+  char& letterOut = Required(letter, "type letter");
+  CheckFieldNumber(engine, field);
+  const TSVFieldDef& def = engine.FieldDef(field);
+  offsetOut = def.Offset;
+  sizeOut = def.Size;
+  letterOut = def.FieldType;
+  return def.FieldType;
+}
+
+void DLL_SetFieldToNull(std::int32_t h, std::int32_t field) {
+  TSVSndvlDB& engine = OpenEngineOf(h);
+  CheckFieldNumber(engine, field);
+  // The presence bytes lead the record image, one per field.
+  if (field >= engine.RecordSize()) {
+    engine.RaiseError(std::to_string(field) + " is not a valid field number.");
+  }
+  engine.CurrentRecordBuffer()[field] = 0;
+}
+
+std::uint8_t DLL_BOF(std::int32_t h) { NotImplemented(h, __func__); }
+std::uint8_t DLL_EOF(std::int32_t h) { NotImplemented(h, __func__); }
+std::uint8_t DLL_RangeEmpty(std::int32_t h) { NotImplemented(h, __func__); }
+std::int32_t DLL_First(std::int32_t h) { NotImplemented(h, __func__); }
+std::int32_t DLL_Last(std::int32_t h) { NotImplemented(h, __func__); }
+std::int32_t DLL_Next(std::int32_t h) { NotImplemented(h, __func__); }
+std::int32_t DLL_Prior(std::int32_t h) { NotImplemented(h, __func__); }
+std::int32_t DLL_RangeCount(std::int32_t h) { NotImplemented(h, __func__); }
+std::int32_t DLL_TotalRecords(std::int32_t h) { NotImplemented(h, __func__); }
+std::int32_t DLL_PostNewRecord(std::int32_t h) { NotImplemented(h, __func__); }
+void DLL_PostEditedRecord(std::int32_t h) { NotImplemented(h, __func__); }
+std::uint8_t DLL_ReadRecord(std::int32_t h) { NotImplemented(h, __func__); }
+std::int32_t DLL_DeleteRecord(std::int32_t h) { NotImplemented(h, __func__); }
+void DLL_EditRecord(std::int32_t h) { NotImplemented(h, __func__); }
+
+void DLL_GetIndexName(sv_shortstr* name, std::int32_t h, std::int32_t index) {
+  TSVSndvlDB& engine = OpenEngineOf(h);
+  sv_shortstr& out = Required(name, "name buffer");
+  CheckIndexNumber(engine, index);
+  ToCaller(out, engine.IndexName(index));
+}
+
+std::int32_t DLL_IndexCount(std::int32_t h) { return OpenEngineOf(h).IndexCount(); }
+
+std::int32_t DLL_IndexFieldCount(std::int32_t h) {
+  TSVSndvlDB& engine = OpenEngineOf(h);
+  return engine.IndexKeyFieldCount(CurrentIndexOf(engine));
+}
+
+void DLL_IndexFieldName(sv_shortstr* name, std::int32_t h, std::int32_t k) {
+  TSVSndvlDB& engine = OpenEngineOf(h);
+  sv_shortstr& out = Required(name, "name buffer");
+  const int index = CurrentIndexOf(engine);
+  if (k < 0 || k >= engine.IndexKeyFieldCount(index)) throw EUserAccessError(kInvalidField);
+  ToCaller(out, KeyFieldName(engine, index, k));
+}
+
+void DLL_CurrentIndexName(sv_shortstr* name, std::int32_t h) {
+  TSVSndvlDB& engine = OpenEngineOf(h);
+  sv_shortstr& out = Required(name, "name buffer");
+  ToCaller(out, engine.IndexName(CurrentIndexOf(engine)));
+}
+
+std::int32_t DLL_FindIndexName(std::int32_t h, const sv_shortstr* name) {
+  TSVSndvlDB& engine = OpenEngineOf(h);
+  const ShortString255 wanted = FromCaller(Required(name, "index name"));
+  for (int index = 0; index < engine.IndexCount(); ++index) {
+    if (engine.IndexName(index) == wanted.View()) return index;
+  }
+  return -1;
+}
+
+std::int32_t DLL_ChangeIndex(std::int32_t h, std::int32_t) { NotImplemented(h, __func__); }
+void DLL_FindNearestRecord(std::int32_t h, const sv_shortstr*, std::int32_t) {
+  NotImplemented(h, __func__);
+}
+std::uint8_t DLL_FindKeyRecord(std::int32_t h, const sv_shortstr*, std::int32_t) {
+  NotImplemented(h, __func__);
+}
+std::int32_t DLL_ApplyRange(std::int32_t h, const sv_shortstr*, std::int32_t, const sv_shortstr*,
+                            std::int32_t) {
+  NotImplemented(h, __func__);
+}
+std::int32_t DLL_CancelRange(std::int32_t h) { NotImplemented(h, __func__); }
+void DLL_EmptyTable(std::int32_t h) { NotImplemented(h, __func__); }
+std::int32_t DLL_RebuildTable(std::int32_t h, const sv_shortstr*, std::int32_t, std::int32_t*,
+                              std::int32_t*) {
+  NotImplemented(h, __func__);
+}
+
+void ShowStats(sv_shortstr* buffer) {
+  ToCaller(Required(buffer, "text buffer"), HandleList().Stats());
+}
+
+void DLL_GetFieldParams(std::int32_t h, std::int32_t field, std::int32_t param,
+                        std::uint8_t* present, sv_shortstr* buffer, std::int32_t maxLength) {
+  TSVSndvlDB& engine = EngineOf(h);
+  std::uint8_t& presentOut = Required(present, "present flag");
+  sv_shortstr& out = Required(buffer, "text buffer");
+  ToCaller(out, {}, maxLength);
+  RequireOpen(engine);
+  CheckFieldNumber(engine, field);
+  std::uint8_t flag = 0;
+  const std::string text = FieldParamText(engine.FieldDef(field), param, flag);
+  presentOut = flag;
+  ToCaller(out, text, maxLength);
+}
+
+std::int32_t DLL_AddBookmark(std::int32_t h, std::int32_t) { NotImplemented(h, __func__); }
+void DLL_DeleteBookmark(std::int32_t h, std::int32_t) { NotImplemented(h, __func__); }
+std::uint8_t DLL_GoToBookmark(std::int32_t h, std::int32_t) { NotImplemented(h, __func__); }
+std::int32_t DLL_GetCurrentBookMarkData(std::int32_t h) { NotImplemented(h, __func__); }
+std::int32_t DLL_MapFieldsToIndex(std::int32_t h, sv_int_list*, std::int32_t) {
+  NotImplemented(h, __func__);
+}
+std::uint8_t DLL_LocateRecord(std::int32_t h, sv_int_list*, const std::uint8_t*, std::int32_t,
+                              std::int32_t, std::int32_t, std::int32_t) {
+  NotImplemented(h, __func__);
+}
+
+std::uint8_t DLL_CheckOpen(std::int32_t h) { return EngineOf(h).IsOpen() ? 1 : 0; }
+
+void DLL_SetFilterProc(std::int32_t h, sv_filter_fn, void*, sv_filter_fn, void*) {
+  NotImplemented(h, __func__);
+}
+void DLL_SetFiltered(std::int32_t h, std::int32_t) { NotImplemented(h, __func__); }
+std::uint8_t DLL_GetRecord(std::int32_t h) { NotImplemented(h, __func__); }
+std::uint8_t DLL_FindResult(std::int32_t h) { NotImplemented(h, __func__); }
+
+void DLL_InternalStatus(sv_shortstr* buffer, std::int32_t h, std::int32_t which) {
+  TSVSndvlDB& engine = EngineOf(h);
+  sv_shortstr& out = Required(buffer, "text buffer");
+  if (which != 0) {
+    // The handle's text first; only when it is empty is the process's text delivered,
+    // and only then cleared.
+    if (!engine.LastError.Empty()) {
+      ToCaller(out, engine.LastError.View());
+    } else {
+      ToCaller(out, TakeProcessLastError().View());
+    }
+    engine.LastError.Clear();
+    return;
+  }
+  RequireOpen(engine);
+  ToCaller(out, CursorStatusLine(engine.CursorStatus()));
+}
+
+void DLL_SetFilterStatus(std::int32_t h, std::int32_t, std::int32_t) {
+  NotImplemented(h, __func__);
+}
+std::int32_t DLL_SVIFileOps(std::int32_t h, std::int32_t, const sv_shortstr*, const void*,
+                            const void*) {
+  NotImplemented(h, __func__);
+}
+std::int32_t DLL_CheckBookmarkValid(std::int32_t h, std::int32_t) { NotImplemented(h, __func__); }
+std::int32_t DLL_TableUtils(std::int32_t, const sv_shortstr*, const sv_shortstr*, std::int32_t) {
+  NotImplemented(__func__);  // takes no handle
+}
+std::int32_t DLL_AccessBlob(std::int32_t h, std::int32_t, std::int32_t, std::int32_t,
+                            std::int32_t, std::int32_t, std::uint8_t*) {
+  NotImplemented(h, __func__);
+}
+void DLL_InitNewRecord(std::int32_t h, std::uint8_t*) { NotImplemented(h, __func__); }
+
+void DLL_GetIndexDetails(std::int32_t h, std::int32_t index, sv_shortstr* name,
+                         std::int32_t nameMax, sv_shortstr* fields, std::int32_t fieldsMax,
+                         std::int32_t* status) {
+  TSVSndvlDB& engine = OpenEngineOf(h);
+  sv_shortstr& nameOut = Required(name, "name buffer");
+  sv_shortstr& fieldsOut = Required(fields, "fields buffer");
+  std::int32_t& statusOut = Required(status, "status");
+  CheckIndexNumber(engine, index);
+  ToCaller(fieldsOut, {}, fieldsMax);
+  ToCaller(nameOut, engine.IndexName(index), nameMax);
+  std::vector<std::string_view> names;
+  for (int k = 0; k < engine.IndexKeyFieldCount(index); ++k) {
+    names.push_back(KeyFieldName(engine, index, k));
+  }
+  ToCaller(fieldsOut, JoinIndexFieldNames(names), fieldsMax);
+  statusOut = 0;
+}
+
+}  // namespace dll_src
+
+// ---------------------------------------------------------------------------------------
+// The C entry points, the failure accessors and the ordinal table
+
+#define SV_DEFINE_EXPORT_(ordinal, result, name, params, args)                 \
+  extern "C" result name params {                                              \
+    return RunExport<result>(ordinal, [&] { return dll_src::name args; });     \
+  }
+SV_EXPORT_LIST(SV_DEFINE_EXPORT_)
+#undef SV_DEFINE_EXPORT_
+
+extern "C" std::uint8_t sv_last_call_failed(void) { return LastCallFailure().Failed ? 1 : 0; }
+
+extern "C" void sv_last_call_error(sv_shortstr* text) {
+  if (text != nullptr) ToCaller(*text, LastCallFailure().Text.View());
+}
+
+extern "C" const sv_export_table* sv_exports(void) {
+  static const sv_export_table table = [] {
+    sv_export_table slots{};
+#define SV_FILL_SLOT_(ordinal, result, name, params, args) \
+  slots.slot[ordinal] = reinterpret_cast<void (*)(void)>(&::name);
+    SV_EXPORT_LIST(SV_FILL_SLOT_)
+    SV_ACCESSOR_LIST(SV_FILL_SLOT_)
+#undef SV_FILL_SLOT_
+    return slots;
+  }();
+  return &table;
+}
