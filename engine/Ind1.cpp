@@ -1,0 +1,797 @@
+// The index page file, one index with its cursor and search, and the indexes of a table.
+//
+// Page layout (4096 bytes): offset 0 the entry count; offset 4 + 4 (i - 1) the record
+// number of entry i (i = 1 .. 250); offset 1024 + 12 (i - 1) the key of entry i. Free
+// pages have count 0 and the next free page in the first entry slot; page 0 holds the
+// number of free pages and the first one.
+//
+// Every number read from the files is checked before it is used: page counts against
+// the capacity, page numbers against the file, the free chain for repeats and for data
+// pages, the second-level entries against the pages they name. A damaged file makes
+// Open fail (the table's open status -4); at run time the "suggest rebuild" texts go to
+// the process's last error.
+#include "engine/Ind1.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+const char kReadText[] = "Error on index1 file read. Sandrovel may be corrupted - suggest rebuild.";
+const char kUpdateText[] = "Error on index1 record update. Sandrovel may be corrupted - suggest rebuild.";
+const char kListAppendText[] = "Error on index1 file list append.";
+
+std::string Num(long long v) { return std::to_string(v); }
+
+// Thrown inside Open for a damaged file; caught there.
+struct DamagedFile : Exception {
+  using Exception::Exception;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// TPageCounts
+// ---------------------------------------------------------------------------------------
+
+void TPageCounts::Assign(std::vector<std::int32_t> counts) {
+  counts_ = std::move(counts);
+  Rebuild();
+}
+
+void TPageCounts::Rebuild() {
+  const std::size_t n = counts_.size();
+  tree_.assign(n + 1, 0);
+  total_ = 0;
+  for (std::size_t i = 1; i <= n; ++i) {
+    tree_[i] += counts_[i - 1];
+    total_ += counts_[i - 1];
+    const std::size_t parent = i + (i & (~i + 1));
+    if (parent <= n) tree_[parent] += tree_[i];
+  }
+}
+
+void TPageCounts::Set(std::int32_t q, std::int32_t count) {
+  const std::int64_t delta = static_cast<std::int64_t>(count) - At(q);
+  counts_[static_cast<std::size_t>(q)] = count;
+  total_ += delta;
+  for (std::size_t i = static_cast<std::size_t>(q) + 1; i < tree_.size(); i += i & (~i + 1)) {
+    tree_[i] += delta;
+  }
+}
+
+void TPageCounts::Insert(std::int32_t q, std::int32_t count) {
+  counts_.insert(counts_.begin() + q, count);
+  Rebuild();
+}
+
+void TPageCounts::Erase(std::int32_t q) {
+  counts_.erase(counts_.begin() + q);
+  Rebuild();
+}
+
+std::int64_t TPageCounts::PrefixBefore(std::int32_t q) const {
+  std::int64_t sum = 0;
+  for (std::size_t i = static_cast<std::size_t>(std::clamp<std::int32_t>(q, 0, Size())); i > 0;
+       i -= i & (~i + 1)) {
+    sum += tree_[i];
+  }
+  return sum;
+}
+
+// ---------------------------------------------------------------------------------------
+// TInd1FOps: pages, free pages, table header
+// ---------------------------------------------------------------------------------------
+
+void TInd1FOps::EncodePage(const TPage& page, std::uint8_t* raw) {
+  std::memset(raw, 0, kPageSize);
+  std::memcpy(raw, &page.Count, 4);
+  std::memcpy(raw + 4, page.Records.data(), 4 * kCapacity);
+  for (int i = 0; i < kCapacity; ++i) {
+    std::memcpy(raw + kKeyAreaOffset + kKeySize * i, page.Keys[static_cast<std::size_t>(i)].data(),
+                kKeySize);
+  }
+}
+
+void TInd1FOps::DecodePage(const std::uint8_t* raw, TPage& page) {
+  std::memcpy(&page.Count, raw, 4);
+  std::memcpy(page.Records.data(), raw + 4, 4 * kCapacity);
+  page.Records[kCapacity] = -1;
+  for (int i = 0; i < kCapacity; ++i) {
+    std::memcpy(page.Keys[static_cast<std::size_t>(i)].data(), raw + kKeyAreaOffset + kKeySize * i,
+                kKeySize);
+  }
+  page.Keys[kCapacity] = TKey{};
+}
+
+TInd1FOps::TPage TInd1FOps::FreePageImage(std::int32_t next) {
+  TPage page;
+  page.Count = 0;
+  page.Records.fill(-1);
+  page.Records[0] = next;
+  return page;
+}
+
+std::int64_t TInd1FOps::PagesInFile() { return file_->Size() / kPageSize; }
+std::int64_t TInd1FOps::FileRecords() {
+  try {
+    return file_ ? file_->Size() / kFileRecordSize : 0;
+  } catch (const Exception&) {
+    return 0;
+  }
+}
+
+void TInd1FOps::RaiseReadError() { host_.RaiseProcess(kReadText); }
+
+void TInd1FOps::ReadPage(std::int32_t p) {
+  if (p == bufferPage_) return;
+  bufferPage_ = -1;
+  std::array<std::uint8_t, kPageSize> raw;
+  try {
+    if (p < 0 || p >= PagesInFile()) RaiseReadError();
+    file_->ReadAt(static_cast<std::int64_t>(p) * kPageSize, raw.data(), raw.size());
+  } catch (const EInOutError&) {
+    RaiseReadError();
+  }
+  DecodePage(raw.data(), page_);
+  if (page_.Count < 0 || page_.Count > kCapacity) RaiseReadError();
+  bufferPage_ = p;
+}
+
+void TInd1FOps::WritePage(std::int32_t p, const TPage& page) {
+  if (p < 0) host_.RaiseProcess("B1 error");
+  std::array<std::uint8_t, kPageSize> raw;
+  EncodePage(page, raw.data());
+  try {
+    file_->WriteAt(static_cast<std::int64_t>(p) * kPageSize, raw.data(), raw.size());
+  } catch (const EInOutError&) {
+    host_.RaiseProcess("Error on index1 file write. Sandrovel may be corrupted - suggest rebuild (" +
+                       Num(p) + "/" + Num(bufferPage_) + ")");
+  }
+  if (&page != &page_ && p == bufferPage_) page_ = page;
+}
+
+// The count word (and first slot) of page p, read directly; the buffer is untouched.
+std::int32_t TInd1FOps::ReadPageCount(std::int32_t p, std::int32_t* firstSlot) {
+  std::int32_t words[2];
+  try {
+    file_->ReadAt(static_cast<std::int64_t>(p) * kPageSize, words, sizeof words);
+  } catch (const EInOutError&) {
+    RaiseReadError();
+  }
+  if (firstSlot != nullptr) *firstSlot = words[1];
+  return words[0];
+}
+
+TIndexTableHeader TInd1FOps::ReadTableHeader() {
+  std::int32_t words[3];
+  try {
+    file_->ReadAt(kPageSize, words, sizeof words);
+  } catch (const EInOutError&) {
+    RaiseReadError();
+  }
+  return TIndexTableHeader{words[0], words[1], words[2]};
+}
+
+void TInd1FOps::WriteTableHeader(const TIndexTableHeader& header) {
+  const std::int32_t words[3] = {header.FreeCount, header.FirstFree, header.NextAutoInc};
+  try {
+    file_->WriteAt(kPageSize, words, sizeof words);
+  } catch (const EInOutError&) {
+    host_.RaiseProcess("Error on index1 file write. Sandrovel may be corrupted - suggest rebuild (1/" +
+                       Num(bufferPage_) + ")");
+  }
+}
+
+// Takes the first free page; with none, four pages are first appended to the file.
+std::int32_t TInd1FOps::AllocatePage() {
+  if (freePages_.empty()) {
+    const auto start = static_cast<std::int32_t>(PagesInFile());
+    for (std::int32_t i = 0; i < 4; ++i) {
+      const std::int32_t p = start + i;
+      std::array<std::uint8_t, kPageSize> raw;
+      EncodePage(FreePageImage(i < 3 ? p + 1 : -1), raw.data());
+      try {
+        file_->WriteAt(static_cast<std::int64_t>(p) * kPageSize, raw.data(), raw.size());
+      } catch (const EInOutError& e) {
+        host_.RaiseProcess("Append error " + Num(e.ErrorNumber()) + "- suggest rebuild (" + Num(p) +
+                           "/" + Num(bufferPage_) + ")");
+      }
+      freePages_.push_back(p);
+    }
+  }
+  const std::int32_t p = freePages_.front();
+  freePages_.erase(freePages_.begin());
+  return p;
+}
+
+void TInd1FOps::ReturnPage(std::int32_t p) {
+  if (std::find(freePages_.begin(), freePages_.end(), p) != freePages_.end()) {
+    host_.RaiseProcess(kListAppendText);
+  }
+  freePages_.push_back(p);
+}
+
+// Follows the chain from page 0. A link to page 0 or 1 or outside the file, or to a
+// page whose count is not 0, ends the walk; a repeated page or a data page in the chain
+// means a damaged file.
+void TInd1FOps::LoadFreeList(const std::unordered_set<std::int32_t>& dataPages) {
+  freePages_.clear();
+  const std::int64_t pages = PagesInFile();
+  std::int32_t next = -1;
+  const std::int32_t count = ReadPageCount(0, &next);
+  if (count <= 0) return;
+  std::unordered_set<std::int32_t> seen;
+  for (std::int64_t i = 0; i < count && i < pages; ++i) {
+    if (next < 2 || next >= pages) break;
+    if (!seen.insert(next).second) throw DamagedFile("free-page chain has a cycle");
+    if (dataPages.count(next) != 0) throw DamagedFile("free-page chain holds a data page");
+    std::int32_t link = -1;
+    if (ReadPageCount(next, &link) != 0) break;
+    freePages_.push_back(next);
+    next = link;
+  }
+}
+
+// Every page from 2 to the end with count 0 that is not a data page is free.
+void TInd1FOps::RescanFreePages(const std::unordered_set<std::int32_t>& dataPages) {
+  freePages_.clear();
+  const std::int64_t pages = PagesInFile();
+  for (std::int64_t p = 2; p < pages; ++p) {
+    const auto page = static_cast<std::int32_t>(p);
+    if (dataPages.count(page) == 0 && ReadPageCount(page, nullptr) == 0) freePages_.push_back(page);
+  }
+}
+
+void TInd1FOps::WriteFreeChain() {
+  std::sort(freePages_.begin(), freePages_.end());
+  const std::int32_t head[2] = {static_cast<std::int32_t>(freePages_.size()),
+                                freePages_.empty() ? -1 : freePages_.front()};
+  file_->WriteAt(0, head, sizeof head);
+  for (std::size_t i = 0; i < freePages_.size(); ++i) {
+    const std::int32_t words[2] = {0, i + 1 < freePages_.size() ? freePages_[i + 1] : -1};
+    file_->WriteAt(static_cast<std::int64_t>(freePages_[i]) * kPageSize, words, sizeof words);
+    if (freePages_[i] == bufferPage_) bufferPage_ = -1;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// TIndex: open, close, checks, compaction
+// ---------------------------------------------------------------------------------------
+
+int TIndex::Open(const std::string& pagePath, const std::string& secondLevelPath,
+                 int versionTimesTen, bool readOnly) {
+  CloseFiles();
+  try {
+    if (versionTimesTen < 30) throw DamagedFile("old index format");
+    versionTimesTen_ = versionTimesTen;
+    readOnly_ = readOnly;
+    second_ = std::make_unique<TKeyBufSecondIndex>(secondLevelPath, readOnly);
+    second_->Open();
+    file_ = FileSystem().Open(pagePath, readOnly ? FileOpenMode::ReadOnly : FileOpenMode::ReadWrite);
+    bufferPage_ = -1;
+    scratch_.assign(static_cast<std::size_t>(std::max(host_.RecordSize(), 1)), 0);
+    std::unordered_set<std::int32_t> dataPages;
+    CheckDataPages(dataPages);
+    LoadFreeList(dataPages);
+    if (!readOnly) {
+      const std::int64_t live = PagesInFile() - static_cast<std::int64_t>(freePages_.size());
+      if (live != second_->Count() + 2) {
+        RescanFreePages(dataPages);
+        WriteFreeChain();
+      }
+      if (freePages_.size() >= 6) Compact(dataPages);
+    }
+    BuildPageCounts();
+    cursorQ_ = 0;
+    cursorPos_ = 1;
+    savedQ_ = 0;
+    savedPos_ = -1;
+    open_ = true;
+    return 1;
+  } catch (...) {
+    CloseFiles();
+    return -1;
+  }
+}
+
+// The second level must list at least one page, each a page of the file from 2 on,
+// none twice.
+void TIndex::CheckDataPages(std::unordered_set<std::int32_t>& dataPages) {
+  const std::int64_t pages = PagesInFile();
+  if (pages < 3) throw DamagedFile("page file too short");
+  const std::int32_t count = second_->Count();
+  if (count < 1 || count > pages - 2) throw DamagedFile("bad second-level count");
+  for (std::int32_t q = 0; q < count; ++q) {
+    std::int32_t page = 0, record = 0;
+    second_->Get(q, page, record);
+    if (page < 2 || page >= pages || !dataPages.insert(page).second) {
+      throw DamagedFile("bad second-level page number");
+    }
+  }
+}
+
+// Reads every data page in order: its count must be 1 .. 250 (0 only for the one page
+// of an empty index) and its first entry must be the one the second level holds.
+void TIndex::BuildPageCounts() {
+  const std::int32_t count = second_->Count();
+  std::vector<std::int32_t> counts;
+  counts.reserve(static_cast<std::size_t>(count));
+  for (std::int32_t q = 0; q < count; ++q) {
+    std::int32_t page = 0, record = 0;
+    second_->Get(q, page, record);
+    TKey key;
+    second_->GetKey(q, key);
+    ReadPage(page);
+    if (page_.Count == 0) {
+      if (count != 1 || record >= 0) throw DamagedFile("empty data page");
+    } else if (page_.Records[0] != record || page_.Keys[0] != key) {
+      throw DamagedFile("second level disagrees with its page");
+    }
+    counts.push_back(page_.Count);
+  }
+  counts_.Assign(std::move(counts));
+}
+
+// Moves the live pages at the file's end into free pages below, so that exactly four
+// free pages remain, and cuts the file.
+void TIndex::Compact(const std::unordered_set<std::int32_t>& dataPages) {
+  RescanFreePages(dataPages);
+  if (freePages_.size() <= 4) return;
+  const std::int64_t size = PagesInFile();
+  const auto freeCount = static_cast<std::int64_t>(freePages_.size());
+  if (size - freeCount != second_->Count() + 2) return;
+  const std::int64_t target = size - freeCount + 4;
+  std::vector<std::int32_t> moved;
+  for (std::int32_t p : dataPages) {
+    if (p >= target) moved.push_back(p);
+  }
+  std::sort(moved.begin(), moved.end());
+  std::sort(freePages_.begin(), freePages_.end());
+  bufferPage_ = -1;
+  for (std::size_t k = 0; k < moved.size(); ++k) {
+    std::array<std::uint8_t, kPageSize> raw;
+    file_->ReadAt(static_cast<std::int64_t>(moved[k]) * kPageSize, raw.data(), raw.size());
+    file_->WriteAt(static_cast<std::int64_t>(freePages_[k]) * kPageSize, raw.data(), raw.size());
+  }
+  const std::size_t movedCount = moved.size();
+  if (second_->Renumber(moved, freePages_) != static_cast<int>(movedCount)) {
+    throw DamagedFile("second level lost a moved page");
+  }
+  std::sort(freePages_.begin(), freePages_.end());
+  freePages_.erase(std::remove_if(freePages_.begin(), freePages_.end(),
+                                  [target](std::int32_t p) { return p >= target; }),
+                   freePages_.end());
+  file_->Truncate(target * kPageSize);
+  WriteFreeChain();
+}
+
+void TIndex::CloseFiles() {
+  if (second_) second_->Close();
+  second_.reset();
+  file_.reset();
+  open_ = false;
+  bufferPage_ = -1;
+  freePages_.clear();
+  counts_.Assign({});
+}
+
+void TIndex::Close() {
+  if (open_ && !readOnly_ && file_) {
+    try {
+      WriteFreeChain();
+    } catch (...) {
+      // Failures while closing are not reported; the next open rescans the free pages.
+    }
+  }
+  CloseFiles();
+}
+
+// ---------------------------------------------------------------------------------------
+// TIndex: search, insert, delete, update
+// ---------------------------------------------------------------------------------------
+
+// The page number of second-level position q, checked against the file.
+std::int32_t TIndex::PageAt(std::int32_t q) {
+  std::int32_t page = 0, record = 0;
+  second_->Get(q, page, record);
+  if (page < 2 || page >= PagesInFile()) RaiseReadError();
+  return page;
+}
+
+int TIndex::Compare(const std::uint8_t* image, std::int32_t recNo, const TKey* key) {
+  const TTableKeys& keys = host_.Keys();
+  const int byKey = key != nullptr ? keys.CompareImageWithKey(image, key->data(), indexNumber_) : 0;
+  if (byKey != 0) return byKey;
+  host_.ReadRecord(recNo, scratch_.data());
+  return keys.CompareOnIndex(image, scratch_.data(), true, indexNumber_);
+}
+
+bool TIndex::Search(const std::uint8_t* image, std::int32_t& recNo) {
+  try {
+    bool found = false;
+    std::int32_t low = 0;
+    std::int32_t high = second_->Count() - 1;
+    std::int32_t page = 0, first = 0;
+    second_->Get(0, page, first);
+    // Bisect the second level: the last page whose first entry is not above the image.
+    while (low < high && first >= 0) {
+      std::int32_t middle = 0, record = 0;
+      TKey key;
+      bool hasKey = false;
+      second_->SearchStep(low, high, middle, record, key, hasKey);
+      const int c = Compare(image, record, hasKey ? &key : nullptr);
+      if (c == 0) {
+        found = true;
+        low = middle;
+        break;
+      }
+      if (c < 0) {
+        high = middle - 1;
+      } else {
+        low = middle;
+      }
+    }
+    // Bisect that page.
+    ReadPage(PageAt(low));
+    cursorQ_ = low;
+    std::int32_t lo = 1;
+    std::int32_t hi = page_.Count;
+    while (lo <= hi) {
+      const std::int32_t middle = (lo + hi) / 2;
+      const auto slot = static_cast<std::size_t>(middle - 1);
+      const int c = Compare(image, page_.Records[slot], &page_.Keys[slot]);
+      if (c == 0) {
+        found = true;
+        lo = middle;
+        break;
+      }
+      if (c < 0) {
+        hi = middle - 1;
+      } else {
+        lo = middle + 1;
+      }
+    }
+    cursorPos_ = lo;
+    recNo = lo <= page_.Count ? page_.Records[static_cast<std::size_t>(lo - 1)] : -1;
+    return found;
+  } catch (...) {
+    throw Exception("Search error in database");
+  }
+}
+
+void TIndex::InsertAtCursor(std::int32_t recNo, const TKey& key) {
+  try {
+    const std::int32_t q = cursorQ_;
+    const std::int32_t p = PageAt(q);
+    ReadPage(p);
+    const std::int32_t pos = cursorPos_;
+    if (pos < 1 || pos > page_.Count + 1) RaiseReadError();
+    if (pos == 1) second_->Put(q, p, key.data(), recNo);
+    const auto at = static_cast<std::size_t>(pos - 1);
+    const auto count = static_cast<std::size_t>(page_.Count);
+    std::copy_backward(page_.Records.begin() + at, page_.Records.begin() + count,
+                       page_.Records.begin() + count + 1);
+    std::copy_backward(page_.Keys.begin() + at, page_.Keys.begin() + count,
+                       page_.Keys.begin() + count + 1);
+    page_.Records[at] = recNo;
+    page_.Keys[at] = key;
+    ++page_.Count;
+    if (page_.Count == kCapacity + 1) SplitBufferPage(q);
+    WritePage(p, page_);
+    counts_.Set(q, page_.Count);
+  } catch (...) {
+    bufferPage_ = -1;
+    host_.RaiseProcess("Error on index1 record insertion. Sandrovel may be corrupted - suggest rebuild (" +
+                       Num(FileRecords() - 1) + ")");
+  }
+}
+
+// The buffer page (at second-level position q) holds 251 entries: the first 125 stay,
+// the other 126 go to a new page listed at q + 1. The cursor (and a saved cursor) on a
+// moved entry follows it.
+void TIndex::SplitBufferPage(std::int32_t q) {
+  const std::int32_t keep = (kCapacity + 1) / 2;
+  const std::int32_t rest = kCapacity + 1 - keep;
+  TPage moved = FreePageImage(-1);
+  moved.Records.fill(-1);
+  std::copy_n(page_.Records.begin() + keep, rest, moved.Records.begin());
+  std::copy_n(page_.Keys.begin() + keep, rest, moved.Keys.begin());
+  moved.Count = rest;
+  const std::int32_t bufferPage = bufferPage_;
+  const std::int32_t newPage = AllocatePage();
+  WritePage(newPage, moved);
+  bufferPage_ = bufferPage;
+  std::fill(page_.Records.begin() + keep, page_.Records.end(), -1);
+  std::fill(page_.Keys.begin() + keep, page_.Keys.end(), TKey{});
+  page_.Count = keep;
+  second_->Insert(q + 1, newPage, moved.Keys[0].data(), moved.Records[0]);
+  counts_.Insert(q + 1, rest);
+  if (cursorQ_ == q && cursorPos_ > keep) {
+    cursorQ_ = q + 1;
+    cursorPos_ -= keep;
+  }
+  if (savedPos_ != -1) {
+    if (savedQ_ == q && savedPos_ > keep) {
+      savedQ_ = q + 1;
+      savedPos_ -= keep;
+    } else if (savedQ_ > q) {
+      ++savedQ_;
+    }
+  }
+}
+
+void TIndex::DeleteAtCursor(bool adjustCursor) {
+  try {
+    const std::int32_t q = cursorQ_;
+    const std::int32_t p = PageAt(q);
+    ReadPage(p);
+    const std::int32_t b = cursorPos_;
+    if (b < 1 || b > page_.Count) RaiseReadError();
+    const std::int32_t newCount = page_.Count - 1;
+    // The last entry of the only data page leaves that page as the empty data page.
+    const bool pageRemoved = newCount == 0 && DataPages() > 1;
+    if (adjustCursor && isCurrent_) AdjustSavedCursorForDelete(q, b, newCount, pageRemoved);
+    else if (pageRemoved && savedPos_ != -1 && savedQ_ > q) --savedQ_;
+    if (!pageRemoved) {
+      const auto at = static_cast<std::size_t>(b - 1);
+      const auto count = static_cast<std::size_t>(page_.Count);
+      std::copy(page_.Records.begin() + at + 1, page_.Records.begin() + count, page_.Records.begin() + at);
+      std::copy(page_.Keys.begin() + at + 1, page_.Keys.begin() + count, page_.Keys.begin() + at);
+      page_.Records[count - 1] = -1;
+      page_.Keys[count - 1] = TKey{};
+      page_.Count = newCount;
+      WritePage(p, page_);
+      if (b == 1) {
+        const TKey firstKey = newCount > 0 ? page_.Keys[0] : TKey{};
+        second_->Put(q, p, firstKey.data(), newCount > 0 ? page_.Records[0] : -1);
+      }
+      counts_.Set(q, newCount);
+    } else {
+      page_.Records.fill(-1);
+      page_.Keys.fill(TKey{});
+      page_.Count = 0;
+      WritePage(p, page_);
+      second_->Delete(q);
+      ReturnPage(p);
+      counts_.Erase(q);
+      if (cursorQ_ >= DataPages()) {
+        cursorQ_ = DataPages() - 1;
+        cursorPos_ = counts_.At(cursorQ_) + 1;
+      } else {
+        cursorPos_ = 1;
+      }
+    }
+  } catch (...) {
+    bufferPage_ = -1;
+    host_.RaiseProcess("Error on index record deletion. Sandrovel may be corrupted - suggest rebuild.(" +
+                       Num(FileRecords() - 1) + ")");
+  }
+}
+
+// The saved cursor leaves the entry at (q, b) that is being deleted: to the entry that
+// follows it, or the one before when it was the last of the index.
+void TIndex::AdjustSavedCursorForDelete(std::int32_t q, std::int32_t b, std::int32_t newCount,
+                                        bool pageRemoved) {
+  if (savedPos_ == -1) return;
+  const bool lastPage = q == DataPages() - 1;
+  if (savedQ_ > q) {
+    if (pageRemoved) --savedQ_;
+    return;
+  }
+  if (savedQ_ != q) return;
+  if (savedPos_ > b) {
+    --savedPos_;
+    return;
+  }
+  if (savedPos_ < b) return;
+  if (pageRemoved) {
+    if (lastPage) {
+      savedQ_ = q - 1;
+      savedPos_ = counts_.At(q - 1);
+    } else {
+      savedPos_ = 1;  // the following page takes q's place
+    }
+  } else if (newCount == 0) {
+    savedPos_ = 1;
+  } else if (savedPos_ > newCount) {
+    if (lastPage) {
+      savedPos_ = newCount;
+    } else {
+      savedQ_ = q + 1;
+      savedPos_ = 1;
+    }
+  }
+}
+
+void TIndex::UpdateAtCursor(std::int32_t recNo) {
+  try {
+    const std::int32_t p = PageAt(cursorQ_);
+    ReadPage(p);
+    if (cursorPos_ < 1 || cursorPos_ > page_.Count) RaiseReadError();
+    page_.Records[static_cast<std::size_t>(cursorPos_ - 1)] = recNo;
+    WritePage(p, page_);
+    if (cursorPos_ == 1) second_->Put(cursorQ_, p, nullptr, recNo);
+  } catch (...) {
+    bufferPage_ = -1;
+    host_.RaiseProcess(kUpdateText);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// TIndex: cursor
+// ---------------------------------------------------------------------------------------
+
+std::int32_t TIndex::RecordAtCursor() {
+  ReadPage(PageAt(cursorQ_));
+  if (cursorPos_ < 1 || cursorPos_ > page_.Count) return -1;
+  return page_.Records[static_cast<std::size_t>(cursorPos_ - 1)];
+}
+
+std::int32_t TIndex::First() {
+  cursorQ_ = 0;
+  cursorPos_ = 1;
+  return RecordAtCursor();
+}
+
+std::int32_t TIndex::Last() {
+  cursorQ_ = DataPages() - 1;
+  ReadPage(PageAt(cursorQ_));
+  cursorPos_ = std::max<std::int32_t>(page_.Count, 1);
+  return RecordAtCursor();
+}
+
+std::int32_t TIndex::Next() {
+  ReadPage(PageAt(cursorQ_));
+  if (cursorPos_ < page_.Count) {
+    ++cursorPos_;
+    return RecordAtCursor();
+  }
+  if (cursorQ_ >= DataPages() - 1) return -1;
+  ++cursorQ_;
+  cursorPos_ = 1;
+  return RecordAtCursor();
+}
+
+std::int32_t TIndex::Prior() {
+  ReadPage(PageAt(cursorQ_));
+  if (cursorPos_ > 1 && page_.Count > 0) {
+    cursorPos_ = std::min(cursorPos_ - 1, page_.Count);
+    return RecordAtCursor();
+  }
+  if (cursorQ_ == 0) return -1;
+  --cursorQ_;
+  ReadPage(PageAt(cursorQ_));
+  cursorPos_ = std::max<std::int32_t>(page_.Count, 1);
+  return RecordAtCursor();
+}
+
+int TIndex::Nearest(std::int32_t& recNo) {
+  ReadPage(PageAt(cursorQ_));
+  int result = 0;
+  if (cursorPos_ > page_.Count) {
+    if (cursorQ_ >= DataPages() - 1) {
+      cursorPos_ = std::max<std::int32_t>(page_.Count, 1);
+      result = 1;
+    } else {
+      ++cursorQ_;
+      cursorPos_ = 1;
+    }
+  } else if (cursorPos_ == 1 && cursorQ_ == 0) {
+    result = -1;
+  }
+  recNo = RecordAtCursor();
+  return result;
+}
+
+void TIndex::SaveCursor() {
+  savedQ_ = cursorQ_;
+  savedPos_ = cursorPos_;
+}
+
+std::int32_t TIndex::RestoreCursor() {
+  if (savedPos_ == -1) {
+    cursorPos_ = 1;
+    return -1;
+  }
+  cursorQ_ = std::min(savedQ_, DataPages() - 1);
+  cursorPos_ = savedPos_;
+  return RecordAtCursor();
+}
+
+std::int64_t TIndex::OrdinalPosition() const { return counts_.PrefixBefore(cursorQ_) + cursorPos_; }
+
+TInd1FOps::TPage TIndex::ReadDataPage(std::int32_t q) {
+  ReadPage(PageAt(q));
+  return page_;
+}
+
+// ---------------------------------------------------------------------------------------
+// TIndex: empty
+// ---------------------------------------------------------------------------------------
+
+void TIndex::Empty() {
+  TIndexTableHeader header;
+  if (indexNumber_ == 0) header = ReadTableHeader();
+  // The empty form: in each 1024-byte file record 0, then -1, then zeros.
+  std::array<std::uint8_t, kPageSize> raw{};
+  const std::int32_t words[2] = {0, -1};
+  for (int r = 0; r < kPageSize / kFileRecordSize; ++r) std::memcpy(raw.data() + r * kFileRecordSize, words, 8);
+  try {
+    for (std::int64_t p = 0; p < 3; ++p) file_->WriteAt(p * kPageSize, raw.data(), raw.size());
+    file_->Truncate(3 * kPageSize);
+  } catch (const EInOutError&) {
+    host_.RaiseProcess("Error on index1 file write. Sandrovel may be corrupted - suggest rebuild (2/" +
+                       Num(bufferPage_) + ")");
+  }
+  bufferPage_ = -1;
+  if (indexNumber_ == 0) WriteTableHeader(TIndexTableHeader{0, -1, header.NextAutoInc});
+  freePages_.clear();
+  second_->Clear();
+  counts_.Assign({0});
+  cursorQ_ = 0;
+  cursorPos_ = 1;
+  savedPos_ = -1;
+}
+
+// ---------------------------------------------------------------------------------------
+// TSandrovelIndex
+// ---------------------------------------------------------------------------------------
+
+std::string TSandrovelIndex::PageFileName(const std::string& definitionPath, int i) {
+  return ChangeFileExt(definitionPath, std::string(".m") + static_cast<char>(97 + i) + "1");
+}
+
+std::string TSandrovelIndex::SecondLevelFileName(const std::string& definitionPath, int i) {
+  return ChangeFileExt(definitionPath, std::string(".m") + static_cast<char>(97 + i) + "2");
+}
+
+int TSandrovelIndex::Open(const std::string& definitionPath, int indexCount, int versionTimesTen,
+                          bool readOnly) {
+  Close();
+  for (int i = 0; i < indexCount; ++i) {
+    auto index = std::make_unique<TIndex>(host_, i);
+    int status = -1;
+    try {
+      IFileSystem& fs = FileSystem();
+      status = index->Open(fs.ResolveCaseInsensitive(PageFileName(definitionPath, i)),
+                           fs.ResolveCaseInsensitive(SecondLevelFileName(definitionPath, i)),
+                           versionTimesTen, readOnly);
+    } catch (...) {
+      status = -1;
+    }
+    if (status != 1) {
+      Close();
+      return -1;
+    }
+    indexes_.push_back(std::move(index));
+  }
+  return 1;
+}
+
+void TSandrovelIndex::Close() {
+  for (auto& index : indexes_) index->Close();
+  indexes_.clear();
+  current_ = -1;
+}
+
+void TSandrovelIndex::EmptyAll() {
+  for (auto& index : indexes_) index->Empty();
+}
+
+void TSandrovelIndex::ChangeCurrent(int i) {
+  if (TIndex* old = Current()) old->SetCurrent(false);
+  Get(i).SetCurrent(true);
+  current_ = i;
+}
+
+bool TSandrovelIndex::ChangeRecordNumber(std::int32_t oldRecord, std::int32_t newRecord,
+                                         const std::uint8_t* image) {
+  for (auto& index : indexes_) {
+    std::int32_t found = -1;
+    if (!index->Search(image, found) || found != oldRecord) return false;
+    index->UpdateAtCursor(newRecord);
+  }
+  return true;
+}

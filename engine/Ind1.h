@@ -1,0 +1,241 @@
+// The index page file and the indexes of an open table.
+//
+// Each index keeps its entries (record numbers in index order with their 12-byte keys)
+// in a page file of 4096-byte pages holding up to 250 entries each, and lists its data
+// pages in order in a second-level index (Ind2). Page 0 heads the chain of free pages;
+// page 1 of index 0 holds the table header (free-record count, first free record, next
+// AutoInc value). Data pages start at page 2.
+//
+//  - TInd1FOps: the page file itself: page reads and writes (every value read is checked
+//    before use), the free-page list (allocation four pages at a time), the table header.
+//  - TIndex: one index: the second-level index, the page-count list, the cursor, search,
+//    insert (splitting a full page 125/126), delete, update, cursor moves and ordinal
+//    positions; open-time checks, the free-page rescan and the page compaction.
+//  - TSandrovelIndex: the indexes of one table and the current one.
+//
+// The page counts live in a Fenwick tree so that ordinal positions and totals cost a
+// logarithm, not a sum over every page. Only the current file format is built here.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/Ind2.h"
+#include "engine/IndexHost.h"
+#include "engine/Keys.h"
+#include "platform/io/File.h"
+
+// The three words of the table header in page 1 of index 0.
+struct TIndexTableHeader {
+  std::int32_t FreeCount = 0;
+  std::int32_t FirstFree = -1;
+  std::int32_t NextAutoInc = 0;
+};
+
+// Entry counts of the data pages in second-level order, with logarithmic prefix sums.
+class TPageCounts {
+ public:
+  void Assign(std::vector<std::int32_t> counts);
+  std::int32_t Size() const { return static_cast<std::int32_t>(counts_.size()); }
+  std::int32_t At(std::int32_t q) const { return counts_.at(static_cast<std::size_t>(q)); }
+  void Set(std::int32_t q, std::int32_t count);
+  void Insert(std::int32_t q, std::int32_t count);
+  void Erase(std::int32_t q);
+  // Sum of the counts of positions 0 .. q - 1.
+  std::int64_t PrefixBefore(std::int32_t q) const;
+  std::int64_t Total() const { return total_; }
+
+ private:
+  void Rebuild();
+  std::vector<std::int32_t> counts_;
+  std::vector<std::int64_t> tree_;  // 1-based Fenwick tree over counts_
+  std::int64_t total_ = 0;
+};
+
+class TInd1FOps {
+ public:
+  static constexpr int kPageSize = 4096;
+  static constexpr int kFileRecordSize = 1024;
+  static constexpr int kCapacity = 250;
+  static constexpr int kKeyAreaOffset = 1024;
+
+  // A page as held in memory, with one spare entry for the moment before a split.
+  struct TPage {
+    std::int32_t Count = 0;
+    std::array<std::int32_t, kCapacity + 1> Records{};
+    std::array<TKey, kCapacity + 1> Keys{};
+  };
+
+  TInd1FOps(TIndexHost& host, int indexNumber) : host_(host), indexNumber_(indexNumber) {}
+  virtual ~TInd1FOps() = default;
+
+  // Table header words (index 0). Failures raise the index-file read or write texts.
+  TIndexTableHeader ReadTableHeader();
+  void WriteTableHeader(const TIndexTableHeader& header);
+
+  int IndexNumber() const { return indexNumber_; }
+  bool IsReadOnly() const { return readOnly_; }
+  // The free pages, in list order.
+  const std::vector<std::int32_t>& FreePages() const { return freePages_; }
+  // Whole pages in the file.
+  std::int64_t PagesInFile();
+
+ protected:
+  static void EncodePage(const TPage& page, std::uint8_t* raw);
+  static void DecodePage(const std::uint8_t* raw, TPage& page);
+  static TPage FreePageImage(std::int32_t next);
+
+  // Reads page p into the buffer (skipped when it is there already). A page that is
+  // outside the file, cannot be read whole or has a count outside 0 .. 250 fails.
+  void ReadPage(std::int32_t p);
+  // Writes `page` as page p.
+  void WritePage(std::int32_t p, const TPage& page);
+  std::int64_t FileRecords();
+  std::int32_t ReadPageCount(std::int32_t p, std::int32_t* firstSlot);
+
+  std::int32_t AllocatePage();
+  void ReturnPage(std::int32_t p);
+  void LoadFreeList(const std::unordered_set<std::int32_t>& dataPages);
+  void RescanFreePages(const std::unordered_set<std::int32_t>& dataPages);
+  void WriteFreeChain();
+
+  [[noreturn]] void RaiseReadError();
+
+  TIndexHost& host_;
+  int indexNumber_;
+  std::unique_ptr<IFile> file_;
+  bool readOnly_ = false;
+  bool open_ = false;
+  TPage page_;
+  std::int32_t bufferPage_ = -1;
+  std::vector<std::int32_t> freePages_;
+};
+
+class TIndex : public TInd1FOps {
+ public:
+  TIndex(TIndexHost& host, int indexNumber) : TInd1FOps(host, indexNumber) {}
+
+  // Opens the page file and the second-level file, checks them, rescans the free pages
+  // when they disagree with the data pages, compacts when 6 or more pages are free (not
+  // when read-only) and builds the page-count list. Returns 1, or -1 when a file cannot
+  // be opened or is damaged (then nothing stays open). versionTimesTen below 30 (the old
+  // format) is refused the same way.
+  int Open(const std::string& pagePath, const std::string& secondLevelPath, int versionTimesTen,
+           bool readOnly);
+  // Writes the free-page chain back (unless read-only) and closes both files. Never raises.
+  void Close();
+  bool IsOpen() const { return open_; }
+
+  // Positions the cursor where `image` belongs (index order with tie-break). Returns
+  // true when an equal entry exists; recNo := the record at the cursor, or -1 when the
+  // cursor lies past the last entry of its page. Failures: "Search error in database".
+  bool Search(const std::uint8_t* image, std::int32_t& recNo);
+  // Inserts `recNo` with `key` at the cursor (after a Search).
+  void InsertAtCursor(std::int32_t recNo, const TKey& key);
+  // Deletes the entry at the cursor; with `adjustCursor` (current index) the saved
+  // cursor is moved off the vanishing entry.
+  void DeleteAtCursor(bool adjustCursor);
+  // Changes the record number of the entry at the cursor.
+  void UpdateAtCursor(std::int32_t recNo);
+
+  // Cursor moves; each returns the record number at the new position, or -1 for none
+  // (Next and Prior at the ends leave the cursor where it was).
+  std::int32_t First();
+  std::int32_t Last();
+  std::int32_t Next();
+  std::int32_t Prior();
+  std::int32_t RecordAtCursor();
+  // Moves past a page's end onto an entry; result 1 (stepped back to the last entry of
+  // the last page), 0, or -1 (cursor on the first entry of the first page).
+  int Nearest(std::int32_t& recNo);
+  void SaveCursor();
+  std::int32_t RestoreCursor();
+
+  // 1-based position of the cursor among all entries; total entries.
+  std::int64_t OrdinalPosition() const;
+  std::int64_t TotalEntries() const { return counts_.Total(); }
+
+  // Back to the empty form: pages 0, 1, 2 only, one empty data page.
+  void Empty();
+
+  void SetCurrent(bool current) { isCurrent_ = current; }
+  bool IsCurrent() const { return isCurrent_; }
+
+  // Inspection (tests, diagnostics).
+  std::int32_t DataPages() const { return counts_.Size(); }
+  std::int32_t PageCountAt(std::int32_t q) const { return counts_.At(q); }
+  std::int32_t CursorPagePosition() const { return cursorQ_; }
+  std::int32_t CursorPosition() const { return cursorPos_; }
+  std::int32_t SavedPagePosition() const { return savedQ_; }
+  std::int32_t SavedPosition() const { return savedPos_; }
+  TSecondIndex& SecondLevel() { return *second_; }
+  // The entries of data page q (record numbers and keys), read from the file.
+  TPage ReadDataPage(std::int32_t q);
+
+ private:
+  std::int32_t PageAt(std::int32_t q);
+  int Compare(const std::uint8_t* image, std::int32_t recNo, const TKey* key);
+  void CheckDataPages(std::unordered_set<std::int32_t>& dataPages);
+  void BuildPageCounts();
+  void Compact(const std::unordered_set<std::int32_t>& dataPages);
+  void SplitBufferPage(std::int32_t q);
+  void AdjustSavedCursorForDelete(std::int32_t q, std::int32_t b, std::int32_t newCount,
+                                  bool pageRemoved);
+  void CloseFiles();
+
+  std::unique_ptr<TSecondIndex> second_;
+  TPageCounts counts_;
+  std::int32_t cursorQ_ = 0;
+  std::int32_t cursorPos_ = 1;
+  std::int32_t savedQ_ = 0;
+  std::int32_t savedPos_ = -1;
+  bool isCurrent_ = false;
+  int versionTimesTen_ = 40;
+  std::vector<std::uint8_t> scratch_;
+};
+
+// The indexes of an open table.
+class TSandrovelIndex {
+ public:
+  explicit TSandrovelIndex(TIndexHost& host) : host_(host) {}
+  ~TSandrovelIndex() { Close(); }
+  TSandrovelIndex(const TSandrovelIndex&) = delete;
+  TSandrovelIndex& operator=(const TSandrovelIndex&) = delete;
+
+  // Opens index i's page file (the path with extension ".m", the letter 97 + i, "1") and
+  // second-level file ("2" instead of "1") for i = 0 .. indexCount - 1. Returns 1, or -1
+  // when any of them cannot be opened (all are closed again).
+  int Open(const std::string& definitionPath, int indexCount, int versionTimesTen, bool readOnly);
+  // Closes every index (free-page chains written back unless read-only). Never raises.
+  void Close();
+  // Empties every index.
+  void EmptyAll();
+  // Makes index i the one navigation uses.
+  void ChangeCurrent(int i);
+
+  TIndex& Get(int i) { return *indexes_.at(static_cast<std::size_t>(i)); }
+  int Count() const { return static_cast<int>(indexes_.size()); }
+  int CurrentNumber() const { return current_; }
+  TIndex* Current() { return current_ < 0 ? nullptr : indexes_[static_cast<std::size_t>(current_)].get(); }
+
+  // What the table object's open, close and compaction use.
+  TIndexTableHeader ReadTableHeader() { return Get(0).ReadTableHeader(); }
+  void WriteTableHeader(const TIndexTableHeader& header) { Get(0).WriteTableHeader(header); }
+  std::int64_t EntryCount(int i) { return Get(i).TotalEntries(); }
+  // Changes the record number of oldRecord's entry (found by searching `image`, the
+  // record's image) to newRecord in every index. False when an index has no such entry.
+  bool ChangeRecordNumber(std::int32_t oldRecord, std::int32_t newRecord, const std::uint8_t* image);
+
+  // The page-file name of index i for a definition path.
+  static std::string PageFileName(const std::string& definitionPath, int i);
+  static std::string SecondLevelFileName(const std::string& definitionPath, int i);
+
+ private:
+  TIndexHost& host_;
+  std::vector<std::unique_ptr<TIndex>> indexes_;
+  int current_ = -1;
+};
