@@ -1,46 +1,253 @@
-// STAND-IN for the table object: it holds the handle's last error and answers every
-// question as a table that is not open, since no table can be opened yet. Accessors whose
-// contract requires an open table refuse plainly instead of returning made-up data.
+// The table object: open, close and the exports it answers itself (see the header).
+//
+// Open takes its steps in order and turns each failure into its status; a table whose
+// open fails is released without writing anything, so a damaged chain or header is
+// never written back over the stored one. Close runs every step even after a failure
+// and releases the table lock last.
 #include "engine/Sndvldb.h"
 
-namespace {
-const char* const kNotOpen = "Table is not open";
-}  // namespace
+#include <algorithm>
+#include <atomic>
+#include <exception>
 
-int TSVSndvlDB::Open(const ShortString255& /*path*/, int /*mode*/) {
-  // The open's steps raise table-object failures; the open turns each into its status.
-  try {
-    RaiseError("Table files are not supported yet");
-  } catch (const ESndvlDBError&) {
-    return -1;
-  }
+#include "engine/DLL_Comm.h"
+#include "engine/FileOps.h"
+
+namespace {
+
+constexpr int kReadOnlyMode = 64;
+constexpr std::size_t kCompactAbove = 20;
+const char* const kNotOpenText = "Table is not open";
+const char* const kBadChainText =
+    "Free record chain is inconsistent. Sandrovel may be corrupted - suggest rebuild";
+const char* const kNoBlobsYetText = "Blob fields are not supported yet";
+
+// The positive result of a successful open: a number that stands for the definition file.
+int NextOpenNumber() {
+  static std::atomic<int> counter{0};
+  int n = counter.fetch_add(1) % 0x3FFFFFFF;
+  return n + 3;
 }
 
-int TSVSndvlDB::Close() { return -1; }
-
-bool TSVSndvlDB::IsOpen() const { return false; }
+}  // namespace
 
 void TSVSndvlDB::RaiseError(const std::string& message) {
   LastError.AssignCut(message);
   throw ESndvlDBError(message);
 }
 
-int TSVSndvlDB::RecordSize() const { return 0; }
+void TSVSndvlDB::TableFailure(const std::string& text) { RaiseError(text); }
 
-std::uint8_t* TSVSndvlDB::CurrentRecordBuffer() { RaiseError(kNotOpen); }
+int TSVSndvlDB::Open(const ShortString255& path, int mode) {
+  if (IsOpen()) return 0;
+  if ((mode & 15) == 0) mode = kReadOnlyMode;
+  const std::string definitionPath = FileSystem().ResolveCaseInsensitive(path.Str());
+  int status = OpenDefinition(definitionPath, mode);
+  if (status < 0) return status;
+  status = OpenDataAndIndexes(definitionPath);
+  if (status < 0) {
+    if (indexSet_) indexSet_->Close();
+    indexSet_.reset();
+    CloseDataFile();
+    ReleaseDefinition();
+    return status;
+  }
+  return NextOpenNumber();
+}
 
-int TSVSndvlDB::FieldCount() const { return 0; }
+int TSVSndvlDB::OpenDefinition(const std::string& definitionPath, int mode) {
+  const bool readOnly = mode == kReadOnlyMode;
+  try {
+    definitionFile_ = FileSystem().Open(
+        definitionPath, readOnly ? FileOpenMode::ReadOnly : FileOpenMode::ReadWrite);
+    if (!TryLockTable(*definitionFile_,
+                      readOnly ? TTableLockKind::Reader : TTableLockKind::Writer)) {
+      definitionFile_.reset();
+      return kOpenDefinitionUnavailable;
+    }
+  } catch (const EInOutError&) {
+    definitionFile_.reset();
+    return kOpenDefinitionUnavailable;
+  }
 
-const TSVFieldDef& TSVSndvlDB::FieldDef(int field) const { RaiseListIndexError(field); }
+  std::string error;
+  TTableDefinition def;
+  try {
+    def = ReadDefinition(*definitionFile_, error);
+  } catch (const EInOutError&) {
+    error = kInvalidDefinitionText;
+  }
+  if (!error.empty()) {
+    LastError.AssignCut(error);
+    definitionFile_.reset();
+    return kOpenBadDefinition;
+  }
 
-int TSVSndvlDB::IndexCount() const { return 0; }
+  versionTimesTen_ = ::VersionTimesTen(def.Header.Version);
+  blobFlag_ = def.Header.BlobFlag != 0;
+  autoIncField_ = -1;
+  blobFieldCount_ = 0;
+  const bool withParameters = versionTimesTen_ >= 20;
+  for (std::size_t i = 0; i < def.Fields.size(); ++i) {
+    const TDefField& f = def.Fields[i];
+    fields_.push_back(ToFieldDef(f, withParameters));
+    if (f.Letter == 'A') autoIncField_ = static_cast<std::int32_t>(i);
+    if (IsBlobFieldType(f.Letter)) ++blobFieldCount_;
+  }
+  for (const TDefIndex& x : def.Indexes) indexes_.push_back({x.Name.Str(), x.KeyFields});
+  readOnlyMode_ = readOnly;
+  recordSizeFromDefinition_ = def.Header.RecordSize;
+  return 0;
+}
 
-std::string_view TSVSndvlDB::IndexName(int index) const { RaiseListIndexError(index); }
+int TSVSndvlDB::OpenDataAndIndexes(const std::string& definitionPath) {
+  IFileSystem& fs = FileSystem();
+  const std::string dataPath = fs.ResolveCaseInsensitive(ChangeFileExt(definitionPath, ".SVD"));
+  if (!fs.Exists(dataPath)) return kOpenNoDataFile;
+  try {
+    OpenDataFile(dataPath, recordSizeFromDefinition_, readOnlyMode_);
+  } catch (const std::exception&) {
+    return kOpenNoDataFile;
+  }
 
-int TSVSndvlDB::IndexKeyFieldCount(int index) const { RaiseListIndexError(index); }
+  try {
+    indexSet_ = MakeIndexSet();
+    if (indexSet_->Open(definitionPath, IndexCount(), versionTimesTen_, readOnlyMode_) <= 0)
+      return kOpenNoIndexFiles;
+  } catch (const std::exception&) {
+    return kOpenNoIndexFiles;
+  }
 
-int TSVSndvlDB::IndexKeyField(int index, int /*k*/) const { RaiseListIndexError(index); }
+  try {
+    if (blobFlag_ || blobFieldCount_ > 0) RaiseError(kNoBlobsYetText);
+    const int status = LoadChain();
+    if (status < 0) return status;
+  } catch (const std::exception&) {
+    return kOpenBadChain;
+  }
 
-int TSVSndvlDB::CurrentIndex() const { return 0; }
+  currentIndex_ = 0;
+  filtered_ = false;
+  currentRecord_ = rangeFirst_ = rangeLast_ = -1;
+  bof_ = eof_ = false;
+  return 0;
+}
 
-TSVCursorStatus TSVSndvlDB::CursorStatus() { RaiseError(kNotOpen); }
+int TSVSndvlDB::LoadChain() {
+  const TTableHeaderWords header = indexSet_->ReadTableHeader();
+  nextAutoInc_ = header.NextAutoInc;
+  if (!LoadFreeList(header.FreeCount, header.FirstFree)) {
+    // The stored chain cannot be trusted: take the empty records from the data file, but
+    // only when they agree with index 0, so no live record is ever handed out again.
+    RescanFreeList();
+    const std::int64_t live = std::int64_t{RecordCount()} - static_cast<std::int64_t>(FreeList().size());
+    if (indexSet_->EntryCount(0) != live) RaiseError(kBadChainText);
+  }
+  if (FreeList().size() > kCompactAbove && !IsReadOnly()) {
+    if (Compact(*indexSet_) < 0) return kOpenNotCompleted;
+  }
+  return 0;
+}
+
+void TSVSndvlDB::ReleaseDefinition() {
+  fields_.clear();
+  indexes_.clear();
+  blobFlag_ = false;
+  blobFieldCount_ = 0;
+  autoIncField_ = -1;
+  currentIndex_ = 0;
+  filtered_ = false;
+  definitionFile_.reset();  // releases the table lock
+}
+
+int TSVSndvlDB::Close() {
+  if (!IsOpen()) return -1;
+  std::exception_ptr first;
+  auto step = [&first](auto&& action) {
+    try {
+      action();
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  };
+  if (!IsReadOnly() && DataFileOpen() && indexSet_) {
+    step([&] {
+      std::vector<std::int32_t> sorted = FreeList();
+      std::sort(sorted.begin(), sorted.end());
+      indexSet_->WriteTableHeader({static_cast<std::int32_t>(sorted.size()),
+                                   sorted.empty() ? -1 : sorted.front(), nextAutoInc_});
+    });
+    step([&] { WriteBackFreeList(); });
+  }
+  step([&] {
+    if (indexSet_) indexSet_->Close();
+  });
+  indexSet_.reset();
+  step([&] { CloseDataFile(); });
+  ReleaseDefinition();
+  if (first) std::rethrow_exception(first);
+  return 0;
+}
+
+std::uint8_t* TSVSndvlDB::CurrentRecordBuffer() {
+  if (!IsOpen()) RaiseError(kNotOpenText);
+  return Buffer(rbCurrent);
+}
+
+const TSVFieldDef& TSVSndvlDB::FieldDef(int field) const {
+  if (field < 0 || field >= FieldCount()) RaiseListIndexError(field);
+  return fields_[static_cast<std::size_t>(field)];
+}
+
+std::string_view TSVSndvlDB::IndexName(int index) const {
+  if (index < 0 || index >= IndexCount()) RaiseListIndexError(index);
+  return indexes_[static_cast<std::size_t>(index)].Name;
+}
+
+int TSVSndvlDB::IndexKeyFieldCount(int index) const {
+  if (index < 0 || index >= IndexCount()) RaiseListIndexError(index);
+  return static_cast<int>(indexes_[static_cast<std::size_t>(index)].KeyFields.size());
+}
+
+int TSVSndvlDB::IndexKeyField(int index, int k) const {
+  if (k < 0 || k >= IndexKeyFieldCount(index)) RaiseListIndexError(k);
+  return indexes_[static_cast<std::size_t>(index)].KeyFields[static_cast<std::size_t>(k)];
+}
+
+TSVCursorStatus TSVSndvlDB::CursorStatus() {
+  if (!IsOpen()) RaiseError(kNotOpenText);
+  TSVCursorStatus status;
+  status.FileRecords = SizeCheck();
+  status.CurrentRecord = currentRecord_;
+  status.CurrentIndex = currentIndex_;
+  status.Bof = bof_;
+  status.RangeFirst = rangeFirst_;
+  status.Eof = eof_;
+  status.RangeLast = rangeLast_;
+  status.Filtered = filtered_;
+  return status;
+}
+
+std::int32_t TSVSndvlDB::TotalRecords() {
+  if (!IsOpen()) RaiseError(kNotOpenText);
+  return SizeCheck() - static_cast<std::int32_t>(FreeList().size());
+}
+
+void TSVSndvlDB::SetFieldToNull(int field) {
+  if (!IsOpen()) RaiseError(kNotOpenText);
+  if (field < 0 || field >= FieldCount())
+    RaiseError(std::to_string(field) + " is not a valid field number.");
+  Buffer(rbCurrent)[field] = 0;
+}
+
+void TSVSndvlDB::EmptyTable() {
+  if (!IsOpen()) RaiseError(kNotOpenText);
+  RequireWritable();
+  ResetCache();
+  TruncateRecords(-1);
+  indexSet_->EmptyAll();
+  ClearFreeList();
+  currentIndex_ = 0;
+  currentRecord_ = rangeFirst_ = rangeLast_ = -1;
+  nextAutoInc_ = 0;
+}

@@ -7,7 +7,7 @@
 // field or index numbers, so a bad call fails with a clear text and changes nothing
 // (only DLL_GetFieldParams empties its text buffer before its checks, as callers expect).
 //
-// Exports whose table work belongs to the record, index, blob, filter and file-set code
+// Exports whose table work belongs to the record, index, blob and filter code
 // are present and fail with "<name> is not implemented" until that code is wired in.
 #include "engine/dll_src.h"
 
@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cstring>
+
+#include "engine/FileOps.h"
 
 namespace {
 
@@ -364,7 +366,7 @@ std::int32_t DLL_Last(std::int32_t h) { NotImplemented(h, __func__); }
 std::int32_t DLL_Next(std::int32_t h) { NotImplemented(h, __func__); }
 std::int32_t DLL_Prior(std::int32_t h) { NotImplemented(h, __func__); }
 std::int32_t DLL_RangeCount(std::int32_t h) { NotImplemented(h, __func__); }
-std::int32_t DLL_TotalRecords(std::int32_t h) { NotImplemented(h, __func__); }
+std::int32_t DLL_TotalRecords(std::int32_t h) { return OpenEngineOf(h).TotalRecords(); }
 std::int32_t DLL_PostNewRecord(std::int32_t h) { NotImplemented(h, __func__); }
 void DLL_PostEditedRecord(std::int32_t h) { NotImplemented(h, __func__); }
 std::uint8_t DLL_ReadRecord(std::int32_t h) { NotImplemented(h, __func__); }
@@ -420,7 +422,7 @@ std::int32_t DLL_ApplyRange(std::int32_t h, const sv_shortstr*, std::int32_t, co
   NotImplemented(h, __func__);
 }
 std::int32_t DLL_CancelRange(std::int32_t h) { NotImplemented(h, __func__); }
-void DLL_EmptyTable(std::int32_t h) { NotImplemented(h, __func__); }
+void DLL_EmptyTable(std::int32_t h) { OpenEngineOf(h).EmptyTable(); }
 std::int32_t DLL_RebuildTable(std::int32_t h, const sv_shortstr*, std::int32_t, std::int32_t*,
                               std::int32_t*) {
   NotImplemented(h, __func__);
@@ -486,13 +488,28 @@ void DLL_InternalStatus(sv_shortstr* buffer, std::int32_t h, std::int32_t which)
 void DLL_SetFilterStatus(std::int32_t h, std::int32_t, std::int32_t) {
   NotImplemented(h, __func__);
 }
-std::int32_t DLL_SVIFileOps(std::int32_t h, std::int32_t, const sv_shortstr*, const void*,
-                            const void*) {
-  NotImplemented(h, __func__);
+std::int32_t DLL_SVIFileOps(std::int32_t h, std::int32_t, const sv_shortstr* path,
+                            const void* fieldList, const void* indexList) {
+  TSVSndvlDB& engine = EngineOf(h);
+  const ShortString255 copy = FromCaller(Required(path, "path"));
+  if (fieldList == nullptr) throw EUserAccessError("Missing argument: field list");
+  if (indexList == nullptr) throw EUserAccessError("Missing argument: index list");
+  const auto& fields = *static_cast<const TSVFieldList*>(fieldList);
+  const auto& indexes = *static_cast<const TSVIndexList*>(indexList);
+  try {
+    return TMiscFileOps::CreateTable(copy.Str(), fields, indexes);
+  } catch (const ESndvlDBError& e) {
+    // A design that cannot be used, or a table held open: the handle keeps the text.
+    engine.RaiseError(e.Message());
+  }
 }
 std::int32_t DLL_CheckBookmarkValid(std::int32_t h, std::int32_t) { NotImplemented(h, __func__); }
-std::int32_t DLL_TableUtils(std::int32_t, const sv_shortstr*, const sv_shortstr*, std::int32_t) {
-  NotImplemented(__func__);  // takes no handle
+std::int32_t DLL_TableUtils(std::int32_t, const sv_shortstr* path, const sv_shortstr* secondPath,
+                            std::int32_t operation) {
+  // Takes no handle and lets no failure out: every failure is the result -1.
+  if (path == nullptr || secondPath == nullptr) return -1;
+  return TMiscFileOps::TableUtils(FromCaller(*path).Str(), FromCaller(*secondPath).Str(),
+                                  operation);
 }
 std::int32_t DLL_AccessBlob(std::int32_t h, std::int32_t, std::int32_t, std::int32_t,
                             std::int32_t, std::int32_t, std::uint8_t*) {

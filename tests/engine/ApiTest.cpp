@@ -1,7 +1,8 @@
 // The engine library's frame seen through its C interface (libSandrovel.so): handle
 // numbering and the handle check, the ShowStats listing, the once-only delivery of the
 // kept error text, the per-thread failure record, and what every export does on a handle
-// with no table open (answer, "Table is not open", or "<name> is not implemented").
+// with no table open (answer, "Table is not open", a missing argument, or "<name> is not
+// implemented").
 //
 // Handle numbers depend on what the process did before, so each test expects a freshly
 // loaded library; ctest runs every test in its own process.
@@ -9,7 +10,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -44,6 +48,27 @@ std::string Stats() {
   ShowStats(&text);
   return Str(text);
 }
+
+// A definition file whose header claims 77 fields: an open of it fails with status -2.
+class TooWideDefinition {
+ public:
+  TooWideDefinition() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "svapi-XXXXXX").string();
+    dir_ = ::mkdtemp(pattern.data());
+    char header[520] = {};
+    header[320] = 77;  // fields
+    header[324] = 1;   // indexes
+    std::ofstream(Path(), std::ios::binary).write(header, sizeof header);
+  }
+  ~TooWideDefinition() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::string Path() const { return dir_ + "/wide.svi"; }
+
+ private:
+  std::string dir_;
+};
 
 std::string KeptError(std::int32_t h) {
   sv_shortstr text{};
@@ -152,10 +177,12 @@ TEST(EngineOpen, BadHandleFailsWithMinusOneAndChangesNoName) {
 }
 
 TEST(EngineKeptErrors, FailedOpenTextIsDeliveredOnce) {
+  const TooWideDefinition wide;
   const std::int32_t h = DLL_Connect(1);
-  const sv_shortstr path = Text("people.svi");
-  DLL_OpenTable(h, &path, 34);
-  EXPECT_EQ(KeptError(h), "Table files are not supported yet");
+  const sv_shortstr path = Text(wide.Path());
+  EXPECT_EQ(DLL_OpenTable(h, &path, 34), -2);
+  EXPECT_FALSE(sv_last_call_failed());
+  EXPECT_EQ(KeptError(h), "Number of fields in table exceeds maximum");
   EXPECT_EQ(KeptError(h), "");
 }
 
@@ -231,7 +258,7 @@ TEST(EngineClose, ClosingWithNothingOpenIsANoOp) {
 }
 
 // What an export does on a connected handle without an open table.
-enum class Outcome { Answers, NotOpen, NotImplemented };
+enum class Outcome { Answers, NotOpen, MissingArgument, NotImplemented };
 
 struct ExportCase {
   const char* name;
@@ -272,7 +299,7 @@ std::vector<ExportCase> AllExportsTakingAHandle() {
       {"DLL_Next", O::NotImplemented, [](std::int32_t h) { DLL_Next(h); }},
       {"DLL_Prior", O::NotImplemented, [](std::int32_t h) { DLL_Prior(h); }},
       {"DLL_RangeCount", O::NotImplemented, [](std::int32_t h) { DLL_RangeCount(h); }},
-      {"DLL_TotalRecords", O::NotImplemented, [](std::int32_t h) { DLL_TotalRecords(h); }},
+      {"DLL_TotalRecords", O::NotOpen, [](std::int32_t h) { DLL_TotalRecords(h); }},
       {"DLL_PostNewRecord", O::NotImplemented, [](std::int32_t h) { DLL_PostNewRecord(h); }},
       {"DLL_PostEditedRecord", O::NotImplemented,
        [](std::int32_t h) { DLL_PostEditedRecord(h); }},
@@ -295,7 +322,7 @@ std::vector<ExportCase> AllExportsTakingAHandle() {
       {"DLL_ApplyRange", O::NotImplemented,
        [](std::int32_t h) { DLL_ApplyRange(h, keys, 0, keys + 1, 0); }},
       {"DLL_CancelRange", O::NotImplemented, [](std::int32_t h) { DLL_CancelRange(h); }},
-      {"DLL_EmptyTable", O::NotImplemented, [](std::int32_t h) { DLL_EmptyTable(h); }},
+      {"DLL_EmptyTable", O::NotOpen, [](std::int32_t h) { DLL_EmptyTable(h); }},
       {"DLL_RebuildTable", O::NotImplemented,
        [](std::int32_t h) { DLL_RebuildTable(h, &text, 1, &numbers[0], &numbers[1]); }},
       {"DLL_GetFieldParams", O::NotOpen,
@@ -321,7 +348,7 @@ std::vector<ExportCase> AllExportsTakingAHandle() {
       {"DLL_InternalStatus", O::NotOpen, [](std::int32_t h) { DLL_InternalStatus(&text, h, 0); }},
       {"DLL_SetFilterStatus", O::NotImplemented,
        [](std::int32_t h) { DLL_SetFilterStatus(h, 1, 1); }},
-      {"DLL_SVIFileOps", O::NotImplemented,
+      {"DLL_SVIFileOps", O::MissingArgument,
        [](std::int32_t h) { DLL_SVIFileOps(h, 0, &text, nullptr, nullptr); }},
       {"DLL_CheckBookmarkValid", O::NotImplemented,
        [](std::int32_t h) { DLL_CheckBookmarkValid(h, 0); }},
@@ -364,6 +391,11 @@ TEST(EngineExports, WithoutAnOpenTableEachExportAnswersOrFailsClearly) {
         EXPECT_EQ(LastCallError(), kNotOpen);
         EXPECT_EQ(KeptError(h), kNotOpen);  // a table-object failure: its text is kept
         break;
+      case Outcome::MissingArgument:
+        EXPECT_TRUE(sv_last_call_failed());
+        EXPECT_EQ(LastCallError().rfind("Missing argument: ", 0), 0u) << LastCallError();
+        EXPECT_EQ(KeptError(h), "");
+        break;
       case Outcome::NotImplemented:
         EXPECT_TRUE(sv_last_call_failed());
         EXPECT_EQ(LastCallError(), std::string(c.name) + " is not implemented");
@@ -373,12 +405,17 @@ TEST(EngineExports, WithoutAnOpenTableEachExportAnswersOrFailsClearly) {
   }
 }
 
-TEST(EngineExports, TableUtilsTakesNoHandleAndIsNotImplementedYet) {
-  const sv_shortstr path = Text("a.svi");
-  const sv_shortstr second = Text("b.svi");
-  EXPECT_EQ(DLL_TableUtils(0, &path, &second, 0), -1);
-  EXPECT_TRUE(sv_last_call_failed());
-  EXPECT_EQ(LastCallError(), "DLL_TableUtils is not implemented");
+TEST(EngineExports, TableUtilsTakesNoHandleAndLetsNoFailureOut) {
+  const sv_shortstr path = Text("no-such-folder/a.svi");
+  const sv_shortstr second = Text("no-such-folder/b.svi");
+  for (std::int32_t op : {0, 1, 2, 3, 4, 7, -1}) {
+    SCOPED_TRACE(op);
+    EXPECT_EQ(DLL_TableUtils(0, &path, &second, op), -1);
+    EXPECT_FALSE(sv_last_call_failed()) << LastCallError();
+  }
+  EXPECT_EQ(DLL_TableUtils(0, nullptr, &second, 1), -1);
+  EXPECT_FALSE(sv_last_call_failed());
+  EXPECT_EQ(Stats(), "10/-1 nil :");  // its scratch table is no handle
 }
 
 TEST(EngineExports, FailedCallsAnswerTheNeutralValue) {

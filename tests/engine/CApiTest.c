@@ -5,8 +5,11 @@
  * the kept error text.
  *
  * Runs as one process on purpose: it starts from a freshly loaded library. */
+#define _XOPEN_SOURCE 700 /* mkdtemp */
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "engine/include/sandrovel.h"
 
@@ -151,6 +154,24 @@ static void check_ordinal_table(void) {
   CHECK(SV_ORD_sv_last_call_error == 64);
 }
 
+/* Writes a definition file whose header claims 77 fields into a new temporary folder;
+ * `path` receives its name, `dir` the folder's. Returns 0 on failure. */
+static int write_too_wide_definition(char *dir, size_t dir_size, char *path, size_t path_size) {
+  unsigned char header[520];
+  FILE *file;
+  size_t written;
+  if (snprintf(dir, dir_size, "%s", "/tmp/svcapi-XXXXXX") >= (int)dir_size) return 0;
+  if (mkdtemp(dir) == NULL) return 0;
+  if (snprintf(path, path_size, "%s/wide.svi", dir) >= (int)path_size) return 0;
+  memset(header, 0, sizeof header);
+  header[320] = 77; /* fields */
+  header[324] = 1;  /* indexes */
+  file = fopen(path, "wb");
+  if (file == NULL) return 0;
+  written = fwrite(header, 1, sizeof header, file);
+  return fclose(file) == 0 && written == sizeof header;
+}
+
 static void check_fresh_process_behaviour(void) {
   sv_shortstr text;
   sv_shortstr path = make_text("/tables/people.svi");
@@ -166,12 +187,26 @@ static void check_fresh_process_behaviour(void) {
   ShowStats(&text);
   CHECK(text_is(&text, "20/-1 nil :1/1234 /tables/people.svi :"));
 
-  /* The failed open's text is delivered once. */
-  DLL_InternalStatus(&text, h1, 1);
-  CHECK(!sv_last_call_failed());
-  CHECK(text_is(&text, "Table files are not supported yet"));
+  /* A missing definition file keeps no text; a definition with too many fields keeps
+   * its text, and the text is delivered once. */
   DLL_InternalStatus(&text, h1, 1);
   CHECK(text_is(&text, ""));
+  {
+    char dir[64];
+    char wide[96];
+    sv_shortstr wide_path;
+    CHECK(write_too_wide_definition(dir, sizeof dir, wide, sizeof wide));
+    wide_path = make_text(wide);
+    CHECK(DLL_OpenTable(h1, &wide_path, 34) == -2);
+    CHECK(DLL_CheckOpen(h1) == 0);
+    DLL_InternalStatus(&text, h1, 1);
+    CHECK(!sv_last_call_failed());
+    CHECK(text_is(&text, "Number of fields in table exceeds maximum"));
+    DLL_InternalStatus(&text, h1, 1);
+    CHECK(text_is(&text, ""));
+    remove(wide);
+    rmdir(dir);
+  }
 
   h2 = DLL_Connect(7);
   h3 = DLL_Connect(8);

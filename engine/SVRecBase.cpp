@@ -1,0 +1,346 @@
+// The record base: data file access, record cache, free list and compaction (see
+// SVRecBase.h). Record numbers read from the data file are checked against the file
+// before they are followed.
+#include "engine/SVRecBase.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "engine/DLL_Comm.h"
+
+namespace {
+
+constexpr std::uint8_t kEmptyMark = 255;
+
+std::int32_t GetLink(const std::uint8_t* image) {
+  return static_cast<std::int32_t>(std::uint32_t{image[4]} | std::uint32_t{image[5]} << 8 |
+                                   std::uint32_t{image[6]} << 16 | std::uint32_t{image[7]} << 24);
+}
+
+void PutLink(std::uint8_t* image, std::int32_t link) {
+  const auto u = static_cast<std::uint32_t>(link);
+  for (int i = 0; i < 4; ++i) image[4 + i] = static_cast<std::uint8_t>(u >> (8 * i));
+}
+
+std::string RangeText(std::int32_t n, std::int64_t fileRecords) {
+  return std::to_string(n) + "/" + std::to_string(fileRecords) + ")";
+}
+
+}  // namespace
+
+void TSVRecBase::TableFailure(const std::string& text) { RaiseProcessError(text); }
+
+void TSVRecBase::MoveRecordOwners(const std::uint8_t* /*image*/, std::int32_t /*newRecord*/) {}
+
+void TSVRecBase::RequireWritable() {
+  if (readOnly_) TableFailure("Table is read-only");
+}
+
+void TSVRecBase::OpenDataFile(const std::string& path, std::int32_t recordSize, bool readOnly) {
+  file_ = FileSystem().Open(path, readOnly ? FileOpenMode::ReadOnly : FileOpenMode::ReadWrite);
+  path_ = path;
+  readOnly_ = readOnly;
+  recordSize_ = recordSize;
+  buffers_.assign(rbCount, std::vector<std::uint8_t>(static_cast<std::size_t>(recordSize), 0));
+  BuildCache();
+  recordCount_ = static_cast<std::int32_t>(
+      std::min<std::int64_t>(FileRecords(), std::numeric_limits<std::int32_t>::max()));
+  lastPosition_ = -2;
+  freeList_.clear();
+}
+
+void TSVRecBase::CloseDataFile() {
+  file_.reset();
+  buffers_.clear();
+  slots_.clear();
+  slotImages_.clear();
+  freeList_.clear();
+  recordCount_ = 0;
+  lastPosition_ = -2;
+}
+
+void TSVRecBase::BuildCache() {
+  std::size_t count = kMaxCacheSlots;
+  while (static_cast<std::int64_t>(recordSize_ + 7) * static_cast<std::int64_t>(count) >
+         kMaxCacheBytes)
+    count /= 2;
+  for (;;) {
+    try {
+      slotImages_.assign(count * static_cast<std::size_t>(recordSize_), 0);
+      break;
+    } catch (const std::bad_alloc&) {
+      if (count == 1) RaiseProcessError("Error on opening internal table cache");
+      count /= 2;
+    }
+  }
+  slots_.assign(count, TSlot{});
+}
+
+std::uint8_t* TSVRecBase::SlotImage(std::int32_t n) {
+  const std::size_t slot = static_cast<std::size_t>(n) & (slots_.size() - 1);
+  return slotImages_.data() + slot * static_cast<std::size_t>(recordSize_);
+}
+
+std::uint8_t* TSVRecBase::GetRecord(std::int32_t n) {
+  if (n < 0) ReadDataRecord(n, nullptr);  // raises the read text for the bad number
+  TSlot& slot = SlotOf(n);
+  if (slot.Record == n) {
+    ++slot.Locks;
+    return SlotImage(n);
+  }
+  if (slot.Locks != 0) RaiseProcessError("Cache collision at " + std::to_string(n));
+  slot.Record = -1;
+  ReadDataRecord(n, SlotImage(n));
+  slot.Record = n;
+  slot.Locks = 1;
+  return SlotImage(n);
+}
+
+void TSVRecBase::ReleaseRecord(std::int32_t n) {
+  if (n < 0) RaiseProcessError("Cache release error");
+  TSlot& slot = SlotOf(n);
+  if (slot.Record != n) RaiseProcessError("Cache release error");
+  --slot.Locks;
+}
+
+void TSVRecBase::PutRecord(std::int32_t n, const std::uint8_t* image) {
+  RequireWritable();
+  if (n < 0) WriteDataRecord(n, image);  // raises the write text for the bad number
+  TSlot& slot = SlotOf(n);
+  if (slot.Record != n && slot.Locks > 0)
+    RaiseProcessError("Cache write collision at " + std::to_string(n));
+  if (slot.Record != n) slot.Locks = 0;
+  slot.Record = n;
+  ++slot.Locks;
+  std::memcpy(SlotImage(n), image, static_cast<std::size_t>(recordSize_));
+  try {
+    WriteDataRecord(n, image);
+  } catch (...) {
+    slot.Record = -1;  // the slot must not claim what the file does not hold
+    slot.Locks = 0;
+    throw;
+  }
+  ReleaseRecord(n);
+}
+
+void TSVRecBase::PurgeRecord(std::int32_t n) {
+  TSlot& slot = SlotOf(n < 0 ? 0 : n);
+  if (n < 0 || slot.Record != n || slot.Locks != 0) {
+    char text[160];
+    std::snprintf(text, sizeof text, "Sandrovel base error in cache purge %d/%d/%d", n,
+                  slot.Record, slot.Locks);
+    RaiseProcessError(text);
+  }
+  slot.Record = -1;
+}
+
+void TSVRecBase::ResetCache() {
+  for (TSlot& slot : slots_) slot = TSlot{};
+}
+
+void TSVRecBase::ReadRecordInto(std::int32_t n, std::uint8_t* buffer) {
+  const std::uint8_t* image = GetRecord(n);
+  std::memcpy(buffer, image, static_cast<std::size_t>(recordSize_));
+  ReleaseRecord(n);
+}
+
+void TSVRecBase::ForgetCachedFrom(std::int32_t n) {
+  for (TSlot& slot : slots_) {
+    if (slot.Record >= n && slot.Locks == 0) slot.Record = -1;
+  }
+}
+
+std::int64_t TSVRecBase::FileRecords() {
+  try {
+    return file_->Size() / recordSize_;
+  } catch (const EInOutError& e) {
+    RaiseProcessError(e.Message());
+  }
+}
+
+void TSVRecBase::ReadDataRecordRaw(std::int32_t n, std::uint8_t* into) {
+  if (n < 0 || n >= recordCount_) {
+    RaiseProcessError(
+        "Error on data file read1. Sandrovel may be corrupted - suggest rebuild (" +
+        RangeText(n, FileRecords()));
+  }
+  const std::size_t size = static_cast<std::size_t>(recordSize_);
+  std::size_t got = 0;
+  try {
+    got = file_->ReadSomeAt(std::int64_t{n} * recordSize_, into, size);
+  } catch (const EInOutError&) {
+    got = 0;
+  }
+  lastPosition_ = n;
+  if (got != size)
+    RaiseProcessError("Error on data file read2. Sandrovel may be corrupted - suggest rebuild.");
+}
+
+void TSVRecBase::ReadDataRecord(std::int32_t n, std::uint8_t* into) {
+  ReadDataRecordRaw(n, into);
+  if (into[0] == kEmptyMark)
+    RaiseProcessError("Error on data file read. Read of empty record at" + std::to_string(n));
+}
+
+void TSVRecBase::WriteDataRecord(std::int32_t n, const std::uint8_t* image) {
+  RequireWritable();
+  if (n < 0 || n >= recordCount_) {
+    RaiseProcessError(
+        "Error on data file write1. Sandrovel may be corrupted - suggest rebuild (" +
+        RangeText(n, FileRecords()));
+  }
+  try {
+    file_->WriteAt(std::int64_t{n} * recordSize_, image, static_cast<std::size_t>(recordSize_));
+  } catch (const EInOutError&) {
+    lastPosition_ = -2;
+    RaiseProcessError("Error on data file write2. Sandrovel may be corrupted - suggest rebuild.");
+  }
+  lastPosition_ = n;
+}
+
+std::int32_t TSVRecBase::SizeCheck() {
+  if (FileRecords() != recordCount_) RaiseProcessError("SndvlDB file size error");
+  return recordCount_;
+}
+
+void TSVRecBase::TruncateRecords(std::int32_t k) {
+  RequireWritable();
+  if (k < 0 || k > recordCount_) k = recordCount_;
+  try {
+    file_->Truncate(std::int64_t{recordCount_ - k} * recordSize_);
+  } catch (const EInOutError& e) {
+    RaiseProcessError(e.Message());
+  }
+  recordCount_ = static_cast<std::int32_t>(FileRecords());
+  lastPosition_ = -2;
+  ForgetCachedFrom(recordCount_);
+}
+
+void TSVRecBase::MakeEmptyImage(std::uint8_t* image, std::int32_t link) const {
+  std::memset(image, 0, static_cast<std::size_t>(recordSize_));
+  image[0] = kEmptyMark;
+  PutLink(image, link);
+}
+
+void TSVRecBase::AppendFree(std::int32_t n) {
+  if (std::find(freeList_.begin(), freeList_.end(), n) != freeList_.end())
+    RaiseProcessError("Duplicate empty record error");
+  freeList_.push_back(n);
+}
+
+void TSVRecBase::ExtendFreeList() {
+  RequireWritable();
+  std::uint8_t* scratch = Buffer(rbScratch);
+  const std::vector<std::uint8_t> saved(scratch, scratch + recordSize_);
+  const bool hadFree = !freeList_.empty();
+  const std::int32_t last = hadFree ? freeList_.back() : -1;
+  std::int64_t fileBytes = 0;
+  try {
+    fileBytes = file_->Size();
+  } catch (const EInOutError& e) {
+    RaiseProcessError(e.Message());
+  }
+  // A partial record at the end would be overwritten by the new records: refuse.
+  if (fileBytes != std::int64_t{recordCount_} * recordSize_) RaiseProcessError("SndvlDB error");
+  if (std::int64_t{recordCount_} + kGrowthRecords > std::numeric_limits<std::int32_t>::max())
+    RaiseProcessError("Data file cannot grow beyond 2147483647 records");
+  const std::int32_t base = recordCount_;
+  ForgetCachedFrom(base);
+  lastPosition_ = -2;
+  for (std::int32_t i = 0; i < kGrowthRecords; ++i) {
+    MakeEmptyImage(scratch, i + 1 < kGrowthRecords ? base + i + 1 : -1);
+    ++recordCount_;
+    WriteDataRecord(base + i, scratch);
+    AppendFree(base + i);
+  }
+  if (hadFree) {
+    if (last < 0 || last >= base) RaiseProcessError("Duplicate empty record location error");
+    MakeEmptyImage(scratch, base);
+    PutRecord(last, scratch);
+  }
+  std::memcpy(scratch, saved.data(), saved.size());
+}
+
+bool TSVRecBase::LoadFreeList(std::int32_t count, std::int32_t head) {
+  freeList_.clear();
+  lastPosition_ = -2;
+  if (count == 0 && head == -1) return true;
+  if (count < 0 || count > recordCount_) return false;
+  std::vector<bool> seen(static_cast<std::size_t>(recordCount_), false);
+  std::vector<std::uint8_t> image(static_cast<std::size_t>(recordSize_));
+  std::int32_t current = head;
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (current < 0 || current >= recordCount_ || seen[static_cast<std::size_t>(current)]) {
+      freeList_.clear();
+      return false;
+    }
+    ReadDataRecordRaw(current, image.data());
+    if (image[0] != kEmptyMark) {
+      freeList_.clear();
+      return false;
+    }
+    seen[static_cast<std::size_t>(current)] = true;
+    freeList_.push_back(current);
+    current = GetLink(image.data());
+  }
+  if (current != -1) {
+    freeList_.clear();
+    return false;
+  }
+  return true;
+}
+
+void TSVRecBase::RescanFreeList() {
+  freeList_.clear();
+  lastPosition_ = -2;
+  std::vector<std::uint8_t> image(static_cast<std::size_t>(recordSize_));
+  for (std::int32_t n = 0; n < recordCount_; ++n) {
+    ReadDataRecordRaw(n, image.data());
+    if (image[0] == kEmptyMark) freeList_.push_back(n);
+  }
+}
+
+void TSVRecBase::WriteBackFreeList() {
+  RequireWritable();
+  std::sort(freeList_.begin(), freeList_.end());
+  std::uint8_t* scratch = Buffer(rbScratch);
+  for (std::size_t i = 0; i < freeList_.size(); ++i) {
+    MakeEmptyImage(scratch, i + 1 < freeList_.size() ? freeList_[i + 1] : -1);
+    PutRecord(freeList_[i], scratch);
+  }
+}
+
+int TSVRecBase::Compact(TTableIndexSet& indexes) {
+  RequireWritable();
+  RescanFreeList();
+  if (freeList_.size() <= static_cast<std::size_t>(kGrowthRecords)) return -1;
+  const std::int32_t n = SizeCheck();
+  const auto f = static_cast<std::int32_t>(freeList_.size());
+  if (indexes.EntryCount(0) != n - f) return -1;
+  const std::int32_t target = n - f + kGrowthRecords;
+
+  std::vector<std::int32_t> moving;
+  for (std::int32_t r = target; r < n; ++r) {
+    if (!std::binary_search(freeList_.begin(), freeList_.end(), r)) moving.push_back(r);
+  }
+  std::uint8_t* image = Buffer(rbPreEdit);
+  std::uint8_t* scratch = Buffer(rbScratch);
+  for (std::int32_t r : moving) {
+    ReadRecordInto(r, image);
+    const std::int32_t e = freeList_.front();
+    if (e >= target) return -1;
+    if (!indexes.ChangeRecordNumber(r, e, image)) return -1;
+    MoveRecordOwners(image, e);
+    PutRecord(e, image);
+    MakeEmptyImage(scratch, -1);
+    PutRecord(r, scratch);
+    PurgeRecord(r);
+    freeList_.erase(freeList_.begin());
+  }
+  freeList_.resize(kGrowthRecords);
+  TruncateRecords(n - target);
+  return 1;
+}

@@ -1,0 +1,148 @@
+// The record base of the table object: the data file of fixed-size records, the record
+// buffers, the record cache, the free-record list and compaction.
+//
+// Data file: no header; record n lies at n × record size. An empty record has 255 in
+// byte 0 and the number of the next empty record in bytes 4 to 7 (-1 at the end of the
+// chain), zero elsewhere. A live record never has 255 in byte 0.
+//
+// The cache is direct-mapped by record number and write-through, so it never holds
+// unwritten changes; it only saves re-reads of records the index and navigation code
+// visit repeatedly. The free list is the authority on empty records while a table is
+// open; the chain on disk is brought up to date at close (and linked when the file
+// grows).
+//
+// Failures of the cache and the data file raise ESndvlDBError through the process's
+// last error (RaiseProcessError). A write on a table opened read-only is refused up
+// front through TableFailure ("Table is read-only"), before anything changes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/TableIndexSet.h"
+#include "platform/io/File.h"
+
+class TSVRecBase {
+ public:
+  // The number of record buffers and their roles.
+  enum TRecordBuffer {
+    rbCurrent = 0,     // the record the caller sees (DLL_MoveFromDB / DLL_MoveToDB)
+    rbPreEdit = 1,     // the image kept by DLL_EditRecord
+    rbRangeStart = 2,  // the range start key
+    rbRangeEnd = 3,    // the range end key
+    rbRangeFirst = 4,  // the image of the range's first record
+    rbRangeLast = 5,   // the image of the range's last record
+    rbScratch = 6,     // the search key, and the scratch image for empty records
+    rbCount = 7,
+  };
+
+  static constexpr int kGrowthRecords = 10;
+  static constexpr int kMaxCacheSlots = 32;
+  static constexpr std::int64_t kMaxCacheBytes = 65534;
+
+  TSVRecBase() = default;
+  // Frees buffers and closes the data file without writing anything.
+  virtual ~TSVRecBase() = default;
+  TSVRecBase(const TSVRecBase&) = delete;
+  TSVRecBase& operator=(const TSVRecBase&) = delete;
+
+  // Opens the data file `path` with records of `recordSize` bytes, allocates the seven
+  // record buffers and builds the cache. Record count := whole records in the file.
+  // Raises EInOutError when the file does not open, ESndvlDBError when the cache cannot
+  // be allocated. REQUIRES: 0 < recordSize <= 32767; no data file open.
+  void OpenDataFile(const std::string& path, std::int32_t recordSize, bool readOnly);
+  // Closes the data file and frees buffers, cache and free list (writes nothing).
+  void CloseDataFile();
+  bool DataFileOpen() const { return file_ != nullptr; }
+  bool IsReadOnly() const { return readOnly_; }
+
+  std::int32_t RecordCount() const { return recordCount_; }
+  std::int32_t DataRecordSize() const { return recordSize_; }
+  // One of the seven buffers (record size bytes each). REQUIRES: a data file open.
+  std::uint8_t* Buffer(TRecordBuffer which) { return buffers_[which].data(); }
+  int CacheSlotCount() const { return static_cast<int>(slots_.size()); }
+
+  // --- Record cache ---
+  // Record n through the cache, locked (lock count + 1). Raises on a collision with a
+  // locked slot and on every data-file read failure.
+  std::uint8_t* GetRecord(std::int32_t n);
+  void ReleaseRecord(std::int32_t n);
+  // Writes `image` as record n through the cache (write-through), then releases it.
+  void PutRecord(std::int32_t n, const std::uint8_t* image);
+  void PurgeRecord(std::int32_t n);
+  void ResetCache();
+  // Get n, copy it into `buffer`, release n.
+  void ReadRecordInto(std::int32_t n, std::uint8_t* buffer);
+
+  // --- Data file ---
+  // Reads record n directly (no empty-record check); `into` gets record size bytes.
+  void ReadDataRecordRaw(std::int32_t n, std::uint8_t* into);
+  // Reads record n; fails when it is an empty record.
+  void ReadDataRecord(std::int32_t n, std::uint8_t* into);
+  void WriteDataRecord(std::int32_t n, const std::uint8_t* image);
+  // The record count, after checking that the file still holds exactly that many
+  // whole records ("SndvlDB file size error" otherwise).
+  std::int32_t SizeCheck();
+  // Cuts the file by k records (k negative or above the count: all).
+  void TruncateRecords(std::int32_t k);
+
+  // --- Free list ---
+  const std::vector<std::int32_t>& FreeList() const { return freeList_; }
+  void ClearFreeList() { freeList_.clear(); }
+  // Appends 10 empty records to the data file, chains them behind the current list and
+  // adds them to it. Refused on a read-only table, on a file whose size is not a whole
+  // number of records and past the 32-bit record number limit.
+  void ExtendFreeList();
+  // Loads the chain of `count` empty records starting at `head`, checking every member:
+  // inside the file, byte 0 = 255, not seen before, and the chain ending (-1) exactly
+  // after `count` members. Returns false (list cleared) when the chain fails the check.
+  bool LoadFreeList(std::int32_t count, std::int32_t head);
+  // The free list becomes every record of the data file whose byte 0 is 255, ascending.
+  void RescanFreeList();
+  // Sorts the list and writes the chain: each empty record links to the next (the last
+  // to -1), through the cache. REQUIRES: read-write.
+  void WriteBackFreeList();
+
+  // Moves the live records at the end of the file into empty records below, so that
+  // exactly 10 empty records remain, and cuts the file. Index entries follow through
+  // `indexes`. Returns 1 when done, -1 when not done (10 or fewer empty records, index 0
+  // not matching the live records, an entry not found); a compaction that stops early
+  // leaves every record moved so far complete. REQUIRES: read-write.
+  int Compact(TTableIndexSet& indexes);
+
+ protected:
+  // Raises the table-object failure `text` (the table object keeps it as the handle's
+  // last error). Must not return.
+  [[noreturn]] virtual void TableFailure(const std::string& text);
+  // Called while compaction moves a live record from its place to `newRecord`, after
+  // its index entries moved: blob references follow here. `image` is the record.
+  virtual void MoveRecordOwners(const std::uint8_t* image, std::int32_t newRecord);
+  void RequireWritable();
+
+ private:
+  struct TSlot {
+    std::int32_t Locks = 0;
+    std::int32_t Record = -1;
+  };
+  TSlot& SlotOf(std::int32_t n) { return slots_[static_cast<std::size_t>(n) & (slots_.size() - 1)]; }
+  std::uint8_t* SlotImage(std::int32_t n);
+  void BuildCache();
+  // Empties cache slots (not locked) that hold records at or beyond `n`.
+  void ForgetCachedFrom(std::int32_t n);
+  std::int64_t FileRecords();
+  void MakeEmptyImage(std::uint8_t* image, std::int32_t link) const;
+  void AppendFree(std::int32_t n);
+
+  std::unique_ptr<IFile> file_;
+  std::string path_;
+  bool readOnly_ = false;
+  std::int32_t recordCount_ = 0;
+  std::int32_t lastPosition_ = -2;
+  std::int32_t recordSize_ = 0;
+  std::vector<std::vector<std::uint8_t>> buffers_;
+  std::vector<TSlot> slots_;
+  std::vector<std::uint8_t> slotImages_;
+  std::vector<std::int32_t> freeList_;
+};

@@ -1,0 +1,251 @@
+// The record base: data file access and its failure texts, the record cache, the
+// free-record chain (growth, checked loading) and compaction, checked on the bytes of
+// the data file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/DLL_Comm.h"
+#include "engine/SVRecBase.h"
+#include "engine/Sndvldb.h"
+#include "tests/engine/table/TableTestSupport.h"
+
+using namespace table_test;
+
+namespace {
+
+constexpr int kSize = 8;
+
+// Record images of 8 bytes: live records carry presence 1 and their tag in bytes 4-7.
+std::vector<std::uint8_t> Live(std::int32_t tag) {
+  std::vector<std::uint8_t> r(kSize, 0);
+  r[0] = 1;
+  Put32(r, 4, tag);
+  return r;
+}
+std::vector<std::uint8_t> Empty(std::int32_t link) {
+  std::vector<std::uint8_t> r(kSize, 0);
+  r[0] = 255;
+  Put32(r, 4, link);
+  return r;
+}
+std::vector<std::uint8_t> Join(const std::vector<std::vector<std::uint8_t>>& records) {
+  std::vector<std::uint8_t> all;
+  for (const auto& r : records) all.insert(all.end(), r.begin(), r.end());
+  return all;
+}
+
+// An index set in memory: each index is a list of record numbers.
+class FakeIndexSet : public TTableIndexSet {
+ public:
+  std::vector<std::vector<std::int32_t>> Entries;
+  TTableHeaderWords Header;
+  int Open(const std::string&, int, int, bool) override { return 1; }
+  void Close() override {}
+  TTableHeaderWords ReadTableHeader() override { return Header; }
+  void WriteTableHeader(const TTableHeaderWords& h) override { Header = h; }
+  std::int64_t EntryCount(int index) override {
+    return static_cast<std::int64_t>(Entries.at(static_cast<std::size_t>(index)).size());
+  }
+  bool ChangeRecordNumber(std::int32_t oldRecord, std::int32_t newRecord,
+                          const std::uint8_t*) override {
+    for (auto& list : Entries) {
+      auto it = std::find(list.begin(), list.end(), oldRecord);
+      if (it == list.end()) return false;
+      *it = newRecord;
+    }
+    return true;
+  }
+  void EmptyAll() override {
+    for (auto& list : Entries) list.clear();
+  }
+};
+
+class RecBaseTest : public ::testing::Test {
+ protected:
+  void Open(const std::vector<std::uint8_t>& bytes, bool readOnly = false) {
+    WriteBytes(Path(), bytes);
+    base.OpenDataFile(Path(), kSize, readOnly);
+  }
+  std::string Path() const { return dir / "t.svd"; }
+  std::vector<std::uint8_t> Record(std::int32_t n) {
+    const auto all = ReadBytes(Path());
+    return {all.begin() + n * kSize, all.begin() + (n + 1) * kSize};
+  }
+  std::string FailureText(const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const ESndvlDBError& e) {
+      return e.Message();
+    }
+    return "(no failure)";
+  }
+
+  TempDir dir;
+  TSVRecBase base;
+};
+
+TEST_F(RecBaseTest, CacheSlotsShrinkWithLargeRecords) {
+  const struct {
+    int recordSize;
+    int slots;
+  } cases[] = {{8, 32}, {2040, 32}, {2041, 16}, {10000, 4}, {32767, 1}};
+  for (const auto& c : cases) {
+    TSVRecBase b;
+    WriteBytes(Path(), {});
+    b.OpenDataFile(Path(), c.recordSize, true);
+    EXPECT_EQ(b.CacheSlotCount(), c.slots) << c.recordSize;
+  }
+}
+
+TEST_F(RecBaseTest, ReadFailuresNameTheRecord) {
+  Open(Join({Live(1), Empty(-1), Live(3)}));
+  std::uint8_t buf[kSize];
+  EXPECT_EQ(FailureText([&] { base.ReadRecordInto(3, buf); }),
+            "Error on data file read1. Sandrovel may be corrupted - suggest rebuild (3/3)");
+  EXPECT_EQ(FailureText([&] { base.ReadRecordInto(-1, buf); }),
+            "Error on data file read1. Sandrovel may be corrupted - suggest rebuild (-1/3)");
+  EXPECT_EQ(FailureText([&] { base.ReadRecordInto(1, buf); }),
+            "Error on data file read. Read of empty record at1");
+  EXPECT_EQ(TakeProcessLastError().Str(), "Error on data file read. Read of empty record at1");
+  base.ReadRecordInto(2, buf);
+  EXPECT_EQ(Get32(std::vector<std::uint8_t>(buf, buf + kSize), 4), 3);
+}
+
+TEST_F(RecBaseTest, CacheRefusesCollisionsWithLockedSlots) {
+  std::vector<std::vector<std::uint8_t>> records;
+  for (int i = 0; i < 40; ++i) records.push_back(Live(i));
+  Open(Join(records));
+  base.GetRecord(1);  // stays locked
+  EXPECT_EQ(FailureText([&] { base.GetRecord(33); }), "Cache collision at 33");
+  EXPECT_EQ(FailureText([&] { base.PutRecord(33, Live(99).data()); }),
+            "Cache write collision at 33");
+  EXPECT_EQ(FailureText([&] { base.ReleaseRecord(33); }), "Cache release error");
+  EXPECT_EQ(FailureText([&] { base.PurgeRecord(1); }),
+            "Sandrovel base error in cache purge 1/1/1");
+  base.ReleaseRecord(1);
+  base.PurgeRecord(1);
+  base.PutRecord(33, Live(99).data());
+  EXPECT_EQ(Record(33), Live(99));  // write-through
+}
+
+TEST_F(RecBaseTest, ReadOnlyRefusesWritesUpFront) {
+  Open(Join({Live(1)}), true);
+  EXPECT_EQ(FailureText([&] { base.PutRecord(0, Live(2).data()); }), "Table is read-only");
+  EXPECT_EQ(FailureText([&] { base.ExtendFreeList(); }), "Table is read-only");
+  EXPECT_EQ(Record(0), Live(1));
+}
+
+TEST_F(RecBaseTest, GrowthAddsTenChainedEmptyRecords) {
+  Open(Join({Live(0), Live(1)}));
+  base.ExtendFreeList();
+  EXPECT_EQ(base.RecordCount(), 12);
+  ASSERT_EQ(ReadBytes(Path()).size(), 12u * kSize);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(Record(2 + i), Empty(i < 9 ? 3 + i : -1)) << i;
+  EXPECT_EQ(base.FreeList().size(), 10u);
+
+  // A second growth links the former last empty record to the new ones.
+  base.ExtendFreeList();
+  EXPECT_EQ(Record(11), Empty(12));
+  EXPECT_EQ(Record(21), Empty(-1));
+  EXPECT_EQ(base.FreeList().size(), 20u);
+  EXPECT_EQ(base.SizeCheck(), 22);
+}
+
+TEST_F(RecBaseTest, GrowthNeverOverwritesAPartialTrailingRecord) {
+  auto bytes = Join({Live(0)});
+  bytes.push_back(1);
+  bytes.push_back(2);
+  Open(bytes);
+  EXPECT_EQ(base.RecordCount(), 1);
+  EXPECT_EQ(FailureText([&] { base.ExtendFreeList(); }), "SndvlDB error");
+  EXPECT_EQ(ReadBytes(Path()), bytes);
+}
+
+TEST_F(RecBaseTest, ChainLoadingChecksEveryMember) {
+  // Records: 0 live, 1 empty -> 3, 2 live, 3 empty -> -1, 4 empty -> 0 (bad link).
+  Open(Join({Live(0), Empty(3), Live(2), Empty(-1), Empty(0)}));
+  const struct {
+    const char* name;
+    std::int32_t count, head;
+    bool ok;
+  } cases[] = {
+      {"good chain", 2, 1, true},
+      {"no chain", 0, -1, true},
+      {"chain reaching a live record", 2, 4, false},
+      {"head on a live record", 1, 2, false},
+      {"head outside the file", 1, 9, false},
+      {"count larger than the chain", 3, 1, false},
+      {"count smaller than the chain", 1, 1, false},
+      {"negative count", -1, 1, false},
+      {"count but no head", 1, -1, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(base.LoadFreeList(c.count, c.head), c.ok) << c.name;
+    if (!c.ok) {
+      EXPECT_TRUE(base.FreeList().empty()) << c.name;
+    }
+  }
+  base.RescanFreeList();
+  EXPECT_EQ(base.FreeList(), (std::vector<std::int32_t>{1, 3, 4}));
+}
+
+TEST_F(RecBaseTest, CloseWritesTheChainInAscendingOrder) {
+  Open(Join({Empty(-1), Live(1), Empty(-1), Empty(-1)}));
+  base.RescanFreeList();
+  base.WriteBackFreeList();
+  EXPECT_EQ(Record(0), Empty(2));
+  EXPECT_EQ(Record(2), Empty(3));
+  EXPECT_EQ(Record(3), Empty(-1));
+}
+
+TEST_F(RecBaseTest, CompactionLeavesTenEmptyRecordsAndMovesTheLiveOnes) {
+  // 30 records: live at 0, 3, 27 and 29; the other 26 empty.
+  std::vector<std::vector<std::uint8_t>> records;
+  const std::vector<std::int32_t> live = {0, 3, 27, 29};
+  for (int i = 0; i < 30; ++i)
+    records.push_back(std::count(live.begin(), live.end(), i) ? Live(100 + i) : Empty(-1));
+  Open(Join(records));
+  FakeIndexSet indexes;
+  indexes.Entries = {{29, 0, 27, 3}, {3, 27, 29, 0}};
+  EXPECT_EQ(base.Compact(indexes), 1);
+
+  // target = 4 live + 10 = 14 records; 27 and 29 moved to the lowest empties 1 and 2.
+  ASSERT_EQ(ReadBytes(Path()).size(), 14u * kSize);
+  EXPECT_EQ(Record(1), Live(127));
+  EXPECT_EQ(Record(2), Live(129));
+  EXPECT_EQ(Record(0), Live(100));
+  EXPECT_EQ(Record(3), Live(103));
+  EXPECT_EQ(base.FreeList(), (std::vector<std::int32_t>{4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
+  EXPECT_EQ(indexes.Entries[0], (std::vector<std::int32_t>{2, 0, 1, 3}));
+  EXPECT_EQ(indexes.Entries[1], (std::vector<std::int32_t>{3, 1, 2, 0}));
+  base.WriteBackFreeList();
+  for (int i = 4; i < 14; ++i) EXPECT_EQ(Record(i), Empty(i < 13 ? i + 1 : -1));
+}
+
+TEST_F(RecBaseTest, CompactionDoesNothingWhenIndexZeroDisagrees) {
+  std::vector<std::vector<std::uint8_t>> records(25, Empty(-1));
+  records.push_back(Live(1));
+  Open(Join(records));
+  const auto before = ReadBytes(Path());
+  FakeIndexSet indexes;
+  indexes.Entries = {{}};  // index 0 lacks the live record
+  EXPECT_EQ(base.Compact(indexes), -1);
+  EXPECT_EQ(ReadBytes(Path()), before);
+
+  indexes.Entries = {{25}};
+  EXPECT_EQ(base.Compact(indexes), 1);
+  EXPECT_EQ(ReadBytes(Path()).size(), 11u * kSize);
+  EXPECT_EQ(Record(0), Live(1));
+}
+
+TEST_F(RecBaseTest, TruncateCutsWholeRecords) {
+  Open(Join({Live(0), Live(1), Live(2)}));
+  base.TruncateRecords(1);
+  EXPECT_EQ(base.RecordCount(), 2);
+  base.TruncateRecords(-1);
+  EXPECT_EQ(base.RecordCount(), 0);
+  EXPECT_EQ(ReadBytes(Path()).size(), 0u);
+}
+
+}  // namespace
