@@ -1,0 +1,70 @@
+// Conversions between date-times, time stamps and millisecond counts.
+//
+// A TDateTime before day 0 keeps its fraction counting forward from midnight
+// (-1.25 is 29 December 1899, 06:00), so the day is the truncated value and the time
+// the absolute fraction; the rounding carry always moves to the next calendar day.
+#include "platform/core/TimeStamp.h"
+
+#include <cmath>
+#include <string>
+
+#include "platform/core/Exception.h"
+
+namespace {
+
+// The first TDateTime day after 31 December 9999.
+constexpr double kDayAfterLast = MaxTimeStampDate - DateDelta + 1;  // 2958466
+
+[[noreturn]] void InvalidDateTime() { throw EConvertError("Invalid date/time value"); }
+
+}  // namespace
+
+bool IsValidTimeStamp(const TTimeStamp& stamp) {
+  return stamp.Date >= 1 && stamp.Date <= MaxTimeStampDate && stamp.Time >= 0 &&
+         stamp.Time < MSecsPerDay;
+}
+
+TTimeStamp DateTimeToTimeStamp(TDateTime value) {
+  // The values before day 0 count backwards by whole days only; -693593.x is still year 1.
+  if (!std::isfinite(value) || value <= -693594.0 || value >= kDayAfterLast) InvalidDateTime();
+  const double day = std::trunc(value);
+  const double ms = std::round(std::fabs(value - day) * MSecsPerDay);
+  TTimeStamp stamp;
+  stamp.Date = static_cast<std::int32_t>(day) + DateDelta;
+  stamp.Time = static_cast<std::int32_t>(ms);
+  if (stamp.Time >= MSecsPerDay) {
+    stamp.Time -= MSecsPerDay;
+    stamp.Date += 1;
+  }
+  if (!IsValidTimeStamp(stamp)) InvalidDateTime();
+  return stamp;
+}
+
+TDateTime TimeStampToDateTime(const TTimeStamp& stamp) {
+  if (!IsValidTimeStamp(stamp)) {
+    throw EConvertError("'" + std::to_string(stamp.Time) + "." + std::to_string(stamp.Date) +
+                        "' is not a valid timestamp");
+  }
+  const double day = static_cast<double>(stamp.Date - DateDelta);
+  const double fraction = static_cast<double>(stamp.Time) / MSecsPerDay;
+  return day >= 0 ? day + fraction : day - fraction;
+}
+
+double TimeStampToMSecs(const TTimeStamp& stamp) {
+  if (!IsValidTimeStamp(stamp)) {
+    throw EConvertError("'" + std::to_string(stamp.Time) + "." + std::to_string(stamp.Date) +
+                        "' is not a valid timestamp");
+  }
+  return static_cast<double>(stamp.Date) * MSecsPerDay + stamp.Time;
+}
+
+TTimeStamp MSecsToTimeStamp(double msecs) {
+  if (!std::isfinite(msecs)) InvalidDateTime();
+  const double rounded = std::round(msecs);
+  const double limit = (static_cast<double>(MaxTimeStampDate) + 1) * MSecsPerDay;
+  if (rounded < MSecsPerDay || rounded >= limit) InvalidDateTime();
+  TTimeStamp stamp;
+  stamp.Date = static_cast<std::int32_t>(std::floor(rounded / MSecsPerDay));
+  stamp.Time = static_cast<std::int32_t>(rounded - static_cast<double>(stamp.Date) * MSecsPerDay);
+  return stamp;
+}

@@ -1,0 +1,78 @@
+// Tests of time stamps: the day delta, round trips through date-times and millisecond
+// counts, the rounding carry into the next day, and the refused inputs (NaN, infinities,
+// values outside years 1 to 9999) that must raise instead of reaching an integer cast.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/core/DateTime.h"
+#include "platform/core/TimeStamp.h"
+
+namespace {
+
+TEST(TimeStampTest, DayZeroIsTheDayDelta) {
+  const TTimeStamp s = DateTimeToTimeStamp(0.0);
+  EXPECT_EQ(s.Date, 693594);
+  EXPECT_EQ(s.Time, 0);
+  EXPECT_EQ(DateTimeToTimeStamp(EncodeDate(1, 1, 1)).Date, 1);
+  EXPECT_EQ(DateTimeToTimeStamp(EncodeDate(9999, 12, 31)).Date, MaxTimeStampDate);
+}
+
+struct RoundTrip {
+  TDateTime value;
+  std::int32_t date;
+  std::int32_t time;
+};
+
+TEST(TimeStampTest, RoundTripTable) {
+  const RoundTrip cases[] = {
+      {0.5, 693594, 43200000},
+      {1.25, 693595, 21600000},
+      {-1.25, 693593, 21600000},  // before day 0 the fraction still counts from midnight
+      {36525.75, 693594 + 36525, 64800000},
+  };
+  for (const RoundTrip& c : cases) {
+    SCOPED_TRACE(c.value);
+    const TTimeStamp s = DateTimeToTimeStamp(c.value);
+    EXPECT_EQ(s.Date, c.date);
+    EXPECT_EQ(s.Time, c.time);
+    EXPECT_DOUBLE_EQ(TimeStampToDateTime(s), c.value);
+    const double ms = TimeStampToMSecs(s);
+    const TTimeStamp back = MSecsToTimeStamp(ms);
+    EXPECT_EQ(back.Date, s.Date);
+    EXPECT_EQ(back.Time, s.Time);
+  }
+}
+
+TEST(TimeStampTest, RoundingCarriesIntoTheNextDay) {
+  const TTimeStamp s = DateTimeToTimeStamp(1.0 - 1e-10);
+  EXPECT_EQ(s.Date, 693595);
+  EXPECT_EQ(s.Time, 0);
+}
+
+TEST(TimeStampTest, RefusedInputsRaise) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double v : {nan, inf, -inf, 1e300, -1e300, 2958466.0, -693594.0}) {
+    SCOPED_TRACE(v);
+    EXPECT_THROW(DateTimeToTimeStamp(v), EConvertError);
+  }
+  for (double ms : {nan, inf, -inf, 1e300, (MaxTimeStampDate + 1.0) * MSecsPerDay}) {
+    SCOPED_TRACE(ms);
+    EXPECT_THROW(MSecsToTimeStamp(ms), EConvertError);
+  }
+  EXPECT_THROW(MSecsToTimeStamp(-1), EConvertError);
+  EXPECT_THROW(MSecsToTimeStamp(0), EConvertError);  // day 0 does not exist
+  EXPECT_THROW(TimeStampToDateTime({-1, 5}), EConvertError);
+  EXPECT_THROW(TimeStampToDateTime({0, 0}), EConvertError);
+  EXPECT_THROW(TimeStampToMSecs({86400000, 5}), EConvertError);
+  try {
+    TimeStampToDateTime({7, 0});
+    FAIL();
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), "'7.0' is not a valid timestamp");
+  }
+}
+
+}  // namespace
