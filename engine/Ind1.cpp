@@ -213,9 +213,11 @@ void TInd1FOps::ReturnPage(std::int32_t p) {
   freePages_.push_back(p);
 }
 
-// Follows the chain from page 0. A link to page 0 or 1 or outside the file, or to a
-// page whose count is not 0, ends the walk; a repeated page or a data page in the chain
-// means a damaged file.
+// Follows the chain from page 0. A link to page 0 or 1 or outside the file, to a data
+// page or to a page whose count is not 0 ends the walk: the chain on disk is written
+// only at close, so after a process ended without closing it may lead into pages that
+// became data pages since (the consistency check then rescans). A page reached twice
+// cannot come from a stale chain: it means a damaged file.
 void TInd1FOps::LoadFreeList(const std::unordered_set<std::int32_t>& dataPages) {
   freePages_.clear();
   const std::int64_t pages = PagesInFile();
@@ -223,10 +225,9 @@ void TInd1FOps::LoadFreeList(const std::unordered_set<std::int32_t>& dataPages) 
   const std::int32_t count = ReadPageCount(0, &next);
   if (count <= 0) return;
   std::unordered_set<std::int32_t> seen;
-  for (std::int64_t i = 0; i < count && i < pages; ++i) {
-    if (next < 2 || next >= pages) break;
+  for (std::int64_t i = 0; i < count; ++i) {
+    if (next < 2 || next >= pages || dataPages.count(next) != 0) break;
     if (!seen.insert(next).second) throw DamagedFile("free-page chain has a cycle");
-    if (dataPages.count(next) != 0) throw DamagedFile("free-page chain holds a data page");
     std::int32_t link = -1;
     if (ReadPageCount(next, &link) != 0) break;
     freePages_.push_back(next);

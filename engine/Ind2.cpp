@@ -2,7 +2,7 @@
 //
 // Insert and delete move every later entry by one slot across blocks and rewrite only
 // the blocks from the changed position to the end; the entry that crosses a block
-// boundary travels in the spare slot behind the block image. Failures of the index
+// boundary travels in slot 200, in the unused tail of the block image. Failures of the index
 // structure are plain failures (an Exception with the text, no last-error text); file
 // failures leave as EInOutError for the page-file code to report.
 #include "engine/Ind2.h"
@@ -247,14 +247,15 @@ void TKeyBufSecondIndex::Insert(std::int32_t position, std::int32_t page, const 
   for (;;) {
     LoadBlock(block);
     const int used = UsedSlots(block);
-    // Shift slots [slot, used) back by one; slot 199 moves into the spare slot.
+    // Shift slots [slot, used) back by one; slot 199 moves into slot 200.
     std::memmove(image_.data() + static_cast<std::size_t>(slot + 1) * kEntrySize,
                  image_.data() + static_cast<std::size_t>(slot) * kEntrySize,
                  static_cast<std::size_t>(used - slot) * kEntrySize);
     SetSlot(slot, carry);
     const bool overflow = used == kEntriesPerBlock;
     const TEntry out = overflow ? Slot(kEntriesPerBlock) : TEntry{};
-    std::memset(image_.data() + kBlockSize, 0, kEntrySize);
+    std::memset(image_.data() + static_cast<std::size_t>(kEntriesPerBlock) * kEntrySize, 0,
+                kEntrySize);
     if (!overflow) ++count_;  // so UsedSlots counts the new entry in this block
     WriteBlock(block);
     if (!overflow) break;

@@ -144,8 +144,9 @@ class TKeyBufSecondIndex final : public TSecondIndex {
   std::string path_;
   bool readOnly_;
   std::unique_ptr<IFile> file_;
-  // One block image with one spare entry slot behind it.
-  std::array<std::uint8_t, kBlockSize + kEntrySize> image_{};
+  // One block image. Slot 200 lies in the block's unused tail (bytes 4000 on): an
+  // insert shifts the entry of slot 199 there on its way to the next block.
+  std::array<std::uint8_t, kBlockSize> image_{};
   std::int32_t imageBlock_ = -1;
   THeader header_;
 };

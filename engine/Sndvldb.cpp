@@ -111,7 +111,7 @@ int TSVSndvlDB::OpenDataAndIndexes(const std::string& definitionPath) {
   }
 
   try {
-    indexSet_ = MakeIndexSet();
+    indexSet_ = MakeIndexSet(*this);
     if (indexSet_->Open(definitionPath, IndexCount(), versionTimesTen_, readOnlyMode_) <= 0)
       return kOpenNoIndexFiles;
   } catch (const std::exception&) {

@@ -1,26 +1,25 @@
-// What the table object needs from its set of index files, and a provisional
-// implementation that works directly on the page and second-level files.
+// What the table object needs from its set of index files, and the index set it uses.
 //
 // The table object opens and closes its indexes, keeps its table header (free-record
 // count, first free record, next AutoInc value) in index 0's page file, checks its
 // free-record chain against index 0's entry count, moves records during compaction and
 // empties the indexes. It does all of this through TTableIndexSet, so the record base
-// and the table object can be built and tested before the full index code (searches,
-// inserts, deletes, page compaction) is wired in, and tests can use a double.
+// can be tested with a double.
 //
-// PROVISIONAL: TPageFileIndexSet below reads and writes the files without the index
-// classes: it finds a record's entry by walking every data page instead of searching by
-// key, keeps no page-count list or cursor, does no free-page bookkeeping and no page
-// compaction. It is replaced by the index list object once that is built.
+// TTableIndexes is the set a table object opens: the key maps and record comparisons of
+// the table's definition (TTableKeys) and the list of its indexes (TSandrovelIndex),
+// which reads candidate records through the table's record cache and reports failures
+// through the table's error routines.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "platform/io/File.h"
+class TSVSndvlDB;
+class TSandrovelIndex;
+class TTableKeys;
 
 // The three words of the table header kept in page 1 of index 0's page file.
 struct TTableHeaderWords {
@@ -35,8 +34,8 @@ class TTableIndexSet {
 
   // Opens the page and second-level files of `indexCount` indexes of the table whose
   // definition file is `definitionPath`; versionTimesTen selects the file format (30 and
-  // above current). Returns 1, or a value <= 0 when any file cannot be opened (then
-  // nothing stays open).
+  // above current). Returns 1, or a value <= 0 when any file cannot be opened or is
+  // damaged (then nothing stays open).
   virtual int Open(const std::string& definitionPath, int indexCount, int versionTimesTen,
                    bool readOnly) = 0;
   // Closes every index file (never raises; files are closed even after a failure).
@@ -56,10 +55,20 @@ class TTableIndexSet {
   virtual void EmptyAll() = 0;
 };
 
-// PROVISIONAL direct implementation (see the file comment). Failures raise the
-// index-file texts as process failures.
-class TPageFileIndexSet final : public TTableIndexSet {
+// The index set of an open table (see the file comment). Failures of the index files
+// set the process's last error; failures of the key code set the table's.
+class TTableIndexes final : public TTableIndexSet {
  public:
+  // `table` supplies the definition (read at Open), record reads and error routines.
+  // REQUIRES: `table` outlives this object.
+  explicit TTableIndexes(TSVSndvlDB& table);
+  ~TTableIndexes() override;
+  TTableIndexes(const TTableIndexes&) = delete;
+  TTableIndexes& operator=(const TTableIndexes&) = delete;
+
+  // Builds the key maps from the table's definition, then opens every index and makes
+  // index 0 current. Returns 1, or -1 (nothing stays open).
+  // REQUIRES: the table's definition and data file are loaded.
   int Open(const std::string& definitionPath, int indexCount, int versionTimesTen,
            bool readOnly) override;
   void Close() override;
@@ -70,26 +79,18 @@ class TPageFileIndexSet final : public TTableIndexSet {
                           const std::uint8_t* image) override;
   void EmptyAll() override;
 
- private:
-  struct TIndexFiles {
-    std::unique_ptr<IFile> Pages;
-    std::unique_ptr<IFile> SecondLevel;
-  };
-  struct TDataPage {
-    std::int32_t Page;
-    std::int64_t SecondLevelOffset;  // where the page's second-level entry lies
-  };
-  std::int64_t PageBytes() const { return currentFormat_ ? 4096 : 32; }
-  int Capacity() const { return currentFormat_ ? 250 : 7; }
-  std::vector<TDataPage> DataPages(TIndexFiles& files);
-  std::int32_t PageCount(TIndexFiles& files, std::int32_t page);
+  // The indexes and the key code of the open table. REQUIRES: opened.
+  TSandrovelIndex& List();
+  const TTableKeys& Keys() const;
 
-  std::vector<TIndexFiles> indexes_;
-  bool currentFormat_ = true;
+ private:
+  class THost;
+  std::unique_ptr<THost> host_;
+  std::unique_ptr<TSandrovelIndex> list_;
 };
 
 // Makes the index set a table object opens (tests install doubles).
-using TIndexSetFactory = std::function<std::unique_ptr<TTableIndexSet>()>;
-// Installs `factory` (an empty one restores TPageFileIndexSet).
+using TIndexSetFactory = std::function<std::unique_ptr<TTableIndexSet>(TSVSndvlDB&)>;
+// Installs `factory` (an empty one restores TTableIndexes).
 void SetIndexSetFactory(TIndexSetFactory factory);
-std::unique_ptr<TTableIndexSet> MakeIndexSet();
+std::unique_ptr<TTableIndexSet> MakeIndexSet(TSVSndvlDB& table);
