@@ -282,8 +282,10 @@ std::string ValidateDefinition(const TTableDefinition& def) {
   if (def.Fields.size() != static_cast<std::size_t>(h.FieldCount) ||
       def.Indexes.size() != static_cast<std::size_t>(h.IndexCount))
     return kInvalidDefinitionText;
+  // Versions run from 1.0 to 4.0, the one this engine writes; anything else is not a
+  // definition this engine knows how to read.
   const double version = Real48ToDouble(h.Version.data());
-  if (!(version > 0.0 && version < 100.0)) return kInvalidDefinitionText;
+  if (!(version >= 1.0 && version <= 4.0)) return kInvalidDefinitionText;
   if (h.RecordSize < 1 || h.RecordSize > kMaxRecordSize) return kInvalidDefinitionText;
   for (const TDefField& f : def.Fields) {
     if (std::string e = ValidateField(f, h.FieldCount, h.RecordSize); !e.empty()) return e;

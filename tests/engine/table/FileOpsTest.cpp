@@ -260,6 +260,8 @@ TEST(ReadDefinition, RefusesEveryNumberItCannotUse) {
       {"record size above 32767", 328, 32768, false, kInvalidDefinitionText},
       {"version zero", 418, 0, true, kInvalidDefinitionText},
       {"version huge", 418, 0xF0, true, kInvalidDefinitionText},
+      {"version 8.0", 418, 0x84, true, kInvalidDefinitionText},
+      {"version 0.5", 418, 0x80, true, kInvalidDefinitionText},
       {"letter outside the table", f0 + 65, 'Q', true, kInvalidDefinitionText},
       {"letter X", f0 + 65, 'X', true, kInvalidDefinitionText},
       {"integer of size 2", f0 + 320, 2, false, kInvalidDefinitionText},
