@@ -46,7 +46,12 @@ int TSVSndvlDB::Open(const ShortString255& path, int mode) {
   if (status < 0) return status;
   status = OpenDataAndIndexes(definitionPath);
   if (status < 0) {
-    if (indexSet_) indexSet_->Close();
+    // Release what was opened without writing anything back.
+    try {
+      if (indexSet_) indexSet_->Close();
+    } catch (const std::exception&) {
+      // The status already says the open failed.
+    }
     indexSet_.reset();
     CloseDataFile();
     ReleaseDefinition();
