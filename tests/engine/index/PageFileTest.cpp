@@ -1,0 +1,477 @@
+// The index page file and one index over it: random inserts and deletes against an
+// ordered model (order, page counts, second-level first entries, free pages, ordinal
+// positions, reopening), the 125/126 split, the second-level updates when a page's first
+// entry changes, freeing emptied pages, page compaction at open, the saved-cursor
+// adjustment on delete, and the refusal of damaged files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <map>
+#include <random>
+#include <set>
+
+#include "engine/Ind1.h"
+#include "tests/engine/index/IndexTestSupport.h"
+
+using namespace indextest;
+
+namespace {
+
+// One index on one I field: plain integer keys, every key decisive except INT_MIN (its
+// key word is the null word), which makes the search compare records.
+class PageFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(pages, EmptyPageFileForm());
+    WriteFile(second, EmptySecondLevelForm());
+    Open();
+  }
+
+  void Open(bool readOnly = false) {
+    index = std::make_unique<TIndex>(host, 0);
+    ASSERT_EQ(index->Open(pages, second, 40, readOnly), 1);
+    index->SetCurrent(true);
+  }
+  void Reopen(bool readOnly = false) {
+    index->Close();
+    Open(readOnly);
+  }
+
+  Image ImageOf(std::int32_t v) const {
+    Image im = host.Def().EmptyImage();
+    SetInt(host.Def(), im, 0, v);
+    return im;
+  }
+
+  // Inserts value v as a new record; returns its record number.
+  std::int32_t Insert(std::int32_t v) {
+    const std::int32_t rec = nextRecord++;
+    const Image im = ImageOf(v);
+    host.records[rec] = im;
+    std::int32_t at = 0;
+    EXPECT_FALSE(index->Search(im.data(), at)) << v;
+    index->InsertAtCursor(rec, host.Keys().BuildKey(0, im.data()));
+    model[v] = rec;
+    return rec;
+  }
+
+  void InsertRange(std::int32_t from, std::int32_t count) {
+    for (std::int32_t v = from; v < from + count; ++v) Insert(v);
+  }
+
+  // Deletes the entry of value v (with the saved-cursor adjustment when asked).
+  void Delete(std::int32_t v, bool adjust = false) {
+    const Image im = ImageOf(v);
+    std::int32_t at = 0;
+    ASSERT_TRUE(index->Search(im.data(), at)) << v;
+    ASSERT_EQ(at, model.at(v));
+    index->DeleteAtCursor(adjust);
+    host.records.erase(model.at(v));
+    model.erase(v);
+  }
+
+  std::vector<std::int32_t> ModelRecords() const {
+    std::vector<std::int32_t> recs;
+    for (const auto& [v, rec] : model) recs.push_back(rec);
+    return recs;
+  }
+
+  // The files and the in-memory lists agree with the model.
+  void ExpectAgreesWithModel() {
+    std::vector<std::int32_t> all;
+    std::set<std::int32_t> dataPages;
+    TSecondIndex& level2 = index->SecondLevel();
+    ASSERT_EQ(level2.Count(), index->DataPages());
+    for (std::int32_t q = 0; q < index->DataPages(); ++q) {
+      const TInd1FOps::TPage page = index->ReadDataPage(q);
+      std::int32_t p = 0, first = 0;
+      level2.Get(q, p, first);
+      dataPages.insert(p);
+      ASSERT_EQ(page.Count, index->PageCountAt(q)) << "page " << q;
+      if (index->DataPages() > 1) {
+        ASSERT_GE(page.Count, 1) << "page " << q;
+      }
+      if (page.Count == 0) {
+        ASSERT_EQ(first, -1);
+        continue;
+      }
+      TKey key;
+      level2.GetKey(q, key);
+      ASSERT_EQ(first, page.Records[0]) << "page " << q;
+      ASSERT_EQ(key, page.Keys[0]) << "page " << q;
+      for (int i = 0; i < page.Count; ++i) {
+        const std::int32_t rec = page.Records[static_cast<std::size_t>(i)];
+        all.push_back(rec);
+        ASSERT_EQ(page.Keys[static_cast<std::size_t>(i)],
+                  host.Keys().BuildKey(0, host.records.at(rec).data()));
+      }
+    }
+    ASSERT_EQ(all, ModelRecords());
+    ASSERT_EQ(index->TotalEntries(), static_cast<std::int64_t>(model.size()));
+    // Every page of the file is page 0, page 1, a data page or a free page, once.
+    for (std::int32_t f : index->FreePages()) ASSERT_TRUE(dataPages.insert(f).second) << f;
+    ASSERT_EQ(static_cast<std::int64_t>(dataPages.size()) + 2, index->PagesInFile());
+  }
+
+  // Ordinal positions from searches and the cursor walk in both directions.
+  void ExpectPositionsAndWalks(std::mt19937& rng) {
+    const std::vector<std::int32_t> recs = ModelRecords();
+    std::vector<std::int32_t> values;
+    for (const auto& [v, rec] : model) values.push_back(v);
+    for (int probe = 0; probe < 20 && !values.empty(); ++probe) {
+      const std::size_t rank = rng() % values.size();
+      std::int32_t at = 0;
+      ASSERT_TRUE(index->Search(ImageOf(values[rank]).data(), at));
+      ASSERT_EQ(index->OrdinalPosition(), static_cast<std::int64_t>(rank) + 1);
+    }
+    std::vector<std::int32_t> forward;
+    for (std::int32_t r = index->First(); r != -1; r = index->Next()) forward.push_back(r);
+    ASSERT_EQ(forward, recs);
+    std::vector<std::int32_t> backward;
+    for (std::int32_t r = index->Last(); r != -1; r = index->Prior()) backward.push_back(r);
+    std::reverse(backward.begin(), backward.end());
+    ASSERT_EQ(backward, recs);
+  }
+
+  TempDir dir;
+  std::string pages = dir.File("t.ma1");
+  std::string second = dir.File("t.ma2");
+  FakeHost host{TableDef{{'I'}}, {{0}}};
+  std::unique_ptr<TIndex> index;
+  std::map<std::int32_t, std::int32_t> model;  // value -> record number
+  std::int32_t nextRecord = 0;
+};
+
+TEST_F(PageFileTest, NewIndexIsOneEmptyDataPage) {
+  EXPECT_EQ(index->DataPages(), 1);
+  EXPECT_EQ(index->TotalEntries(), 0);
+  EXPECT_EQ(index->First(), -1);
+  EXPECT_EQ(index->Last(), -1);
+  std::int32_t at = 0;
+  EXPECT_FALSE(index->Search(ImageOf(5).data(), at));
+  EXPECT_EQ(at, -1);
+  ExpectAgreesWithModel();
+}
+
+TEST_F(PageFileTest, RandomInsertsAndDeletesFollowTheModel) {
+  std::mt19937 rng(20261212);
+  auto randomValue = [&rng]() -> std::int32_t {
+    switch (rng() % 8) {
+      case 0: return INT_MIN + static_cast<std::int32_t>(rng() % 3);
+      case 1: return INT_MAX - static_cast<std::int32_t>(rng() % 3);
+      default: return static_cast<std::int32_t>(rng() % 20000) - 10000;
+    }
+  };
+  for (int round = 0; round < 8; ++round) {
+    // Rounds alternate between growing and shrinking so pages fill, split and empty.
+    const bool growing = round % 2 == 0;
+    for (int op = 0; op < (growing ? 1500 : 700); ++op) {
+      const std::int32_t v = randomValue();
+      const bool insert = model.empty() || (growing ? rng() % 10 != 0 : rng() % 5 == 0);
+      if (insert) {
+        if (model.count(v) == 0) Insert(v);
+      } else {
+        auto it = model.lower_bound(v);
+        if (it == model.end()) it = model.begin();
+        Delete(it->first);
+      }
+      if (op % 200 == 0) {
+        ASSERT_NO_FATAL_FAILURE(ExpectAgreesWithModel());
+      }
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectAgreesWithModel());
+    ASSERT_NO_FATAL_FAILURE(ExpectPositionsAndWalks(rng));
+    Reopen(round % 3 == 1);
+    ASSERT_NO_FATAL_FAILURE(ExpectAgreesWithModel());
+    ASSERT_NO_FATAL_FAILURE(ExpectPositionsAndWalks(rng));
+    Reopen();
+  }
+  EXPECT_GT(index->DataPages(), 3);
+}
+
+// Where the 251st entry goes decides on which side of the split it lands; the cursor
+// follows it.
+class SplitTest : public PageFileTest, public ::testing::WithParamInterface<std::int32_t> {};
+
+TEST_P(SplitTest, TheTwoHundredFiftyFirstEntrySplitsIntoHalvesOf125And126) {
+  for (std::int32_t v = 0; v < 250; ++v) Insert(2 * v);
+  ASSERT_EQ(index->DataPages(), 1);
+  ASSERT_EQ(index->PageCountAt(0), 250);
+  const std::int32_t rec = Insert(GetParam());
+  ASSERT_EQ(index->DataPages(), 2);
+  EXPECT_EQ(index->PageCountAt(0), 125);
+  EXPECT_EQ(index->PageCountAt(1), 126);
+  EXPECT_EQ(index->RecordAtCursor(), rec);
+  const std::int32_t rank = static_cast<std::int32_t>(
+      std::distance(model.begin(), model.find(GetParam())));
+  EXPECT_EQ(index->OrdinalPosition(), rank + 1);
+  ExpectAgreesWithModel();
+  Reopen();
+  ExpectAgreesWithModel();
+}
+
+INSTANTIATE_TEST_SUITE_P(NewValue, SplitTest,
+                         ::testing::Values(-1, 1, 247, 249, 251, 499, 1000),
+                         [](const auto& info) {
+                           return info.param < 0 ? std::string("Front")
+                                                 : "At" + std::to_string(info.param);
+                         });
+
+TEST_F(PageFileTest, ChangingAPagesFirstEntryUpdatesTheSecondLevel) {
+  InsertRange(0, 251);  // pages of 125 (0 .. 124) and 126 (125 .. 250)
+  auto expectSecondLevelHead = [this](std::int32_t q, std::int32_t value) {
+    std::int32_t page = 0, first = 0;
+    index->SecondLevel().Get(q, page, first);
+    EXPECT_EQ(first, model.at(value));
+    TKey key;
+    index->SecondLevel().GetKey(q, key);
+    EXPECT_EQ(key, host.Keys().BuildKey(0, ImageOf(value).data()));
+  };
+  Delete(125);
+  expectSecondLevelHead(1, 126);
+  Delete(0);
+  expectSecondLevelHead(0, 1);
+  // An entry before the first of page 0 becomes page 0's first.
+  Insert(-10);
+  expectSecondLevelHead(0, -10);
+  // Renumbering a first entry changes the record number in both places.
+  std::int32_t at = 0;
+  ASSERT_TRUE(index->Search(ImageOf(126).data(), at));
+  index->UpdateAtCursor(9999);
+  host.records[9999] = host.records.at(model.at(126));
+  host.records.erase(model.at(126));
+  model[126] = 9999;
+  expectSecondLevelHead(1, 126);
+  ExpectAgreesWithModel();
+  Reopen();
+  ExpectAgreesWithModel();
+}
+
+TEST_F(PageFileTest, AnEmptiedPageIsFreedAndReused) {
+  InsertRange(0, 251);
+  std::int32_t page = 0, first = 0;
+  index->SecondLevel().Get(1, page, first);
+  const std::int64_t fileSize = FileSize(pages);
+  for (std::int32_t v = 125; v <= 250; ++v) Delete(v);
+  EXPECT_EQ(index->DataPages(), 1);
+  EXPECT_NE(std::find(index->FreePages().begin(), index->FreePages().end(), page),
+            index->FreePages().end());
+  ExpectAgreesWithModel();
+  // The next split takes a free page; the file does not grow.
+  InsertRange(1000, 126);
+  EXPECT_EQ(index->DataPages(), 2);
+  EXPECT_EQ(FileSize(pages), fileSize);
+  ExpectAgreesWithModel();
+  // Emptying the only data page keeps it as the empty data page.
+  for (auto it = model.begin(); it != model.end();) Delete((it++)->first);
+  EXPECT_EQ(index->DataPages(), 1);
+  EXPECT_EQ(index->PageCountAt(0), 0);
+  ExpectAgreesWithModel();
+  Reopen();
+  ExpectAgreesWithModel();
+}
+
+TEST_F(PageFileTest, FreePagesAreCompactedOnAReadWriteOpenOnly) {
+  // About twelve data pages of 125, then pages near the front are emptied until 8 pages
+  // are free, so live pages at the end must move down.
+  InsertRange(0, 125 * 12 + 1);
+  std::int32_t v = 125;
+  while (index->FreePages().size() < 8) Delete(v++);
+  ASSERT_EQ(index->FreePages().size(), 8u);
+  ExpectAgreesWithModel();
+  index->Close();
+  const std::int64_t before = FileSize(pages);
+
+  Open(/*readOnly=*/true);
+  EXPECT_EQ(index->FreePages().size(), 8u);
+  ExpectAgreesWithModel();
+  index->Close();
+  EXPECT_EQ(FileSize(pages), before);
+
+  Open();
+  EXPECT_EQ(index->FreePages().size(), 4u);
+  EXPECT_EQ(FileSize(pages), before - 4 * 4096);
+  ExpectAgreesWithModel();
+  InsertRange(100000, 300);
+  Reopen();
+  EXPECT_LT(index->FreePages().size(), 6u);
+  ExpectAgreesWithModel();
+}
+
+TEST_F(PageFileTest, AStaleFreeChainIsRescannedNotRefused) {
+  InsertRange(0, 251);
+  index->Close();  // the chain on disk lists the three pages left from the allocation
+  Open();
+  InsertRange(1000, 126);  // takes the first of them: the chain on disk is now stale
+  index.reset();           // as if the process ended without closing
+  Open();
+  EXPECT_EQ(index->FreePages().size(), 2u);
+  ExpectAgreesWithModel();
+}
+
+TEST_F(PageFileTest, TableHeaderAndEmpty) {
+  index->WriteTableHeader({7, 42, 1001});
+  InsertRange(0, 600);
+  Reopen();
+  const TIndexTableHeader header = index->ReadTableHeader();
+  EXPECT_EQ(header.FreeCount, 7);
+  EXPECT_EQ(header.FirstFree, 42);
+  EXPECT_EQ(header.NextAutoInc, 1001);
+
+  index->Empty();
+  model.clear();
+  EXPECT_EQ(FileSize(pages), 3 * 4096);
+  EXPECT_EQ(FileSize(second), 2 * 4096);
+  EXPECT_EQ(index->FreePages().size(), 0u);
+  const TIndexTableHeader emptied = index->ReadTableHeader();
+  EXPECT_EQ(emptied.FreeCount, 0);
+  EXPECT_EQ(emptied.FirstFree, -1);
+  ExpectAgreesWithModel();
+  Reopen();
+  ExpectAgreesWithModel();
+  InsertRange(0, 10);
+  ExpectAgreesWithModel();
+}
+
+// The saved cursor sits on the entry being deleted and leaves it as navigation needs.
+struct SavedCursorCase {
+  const char* name;
+  std::vector<std::int32_t> emptyFirst;  // values deleted before (shaping the pages)
+  std::int32_t deleted;                  // the value deleted with the cursor saved on it
+  std::int32_t expectedValue;            // the value under the restored cursor
+};
+
+class SavedCursorTest : public PageFileTest,
+                        public ::testing::WithParamInterface<SavedCursorCase> {};
+
+TEST_P(SavedCursorTest, DeleteMovesTheSavedCursorOffTheEntry) {
+  const SavedCursorCase& c = GetParam();
+  InsertRange(0, 251);  // pages 0 .. 124 and 125 .. 250
+  for (std::int32_t v : c.emptyFirst) Delete(v);
+  std::int32_t at = 0;
+  ASSERT_TRUE(index->Search(ImageOf(c.deleted).data(), at));
+  index->SaveCursor();
+  Delete(c.deleted, /*adjust=*/true);
+  EXPECT_EQ(index->RestoreCursor(), model.at(c.expectedValue));
+  ExpectAgreesWithModel();
+}
+
+std::vector<std::int32_t> Values(std::int32_t from, std::int32_t to) {
+  std::vector<std::int32_t> v;
+  for (std::int32_t x = from; x <= to; ++x) v.push_back(x);
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SavedCursorTest,
+    ::testing::Values(SavedCursorCase{"InsideAPage", {}, 60, 61},
+                      SavedCursorCase{"LastOfAPageGoesToTheNextPage", {}, 124, 125},
+                      SavedCursorCase{"LastOfTheLastPageGoesBack", {}, 250, 249},
+                      SavedCursorCase{"OnlyEntryOfTheFirstPage", Values(1, 124), 0, 125},
+                      SavedCursorCase{"OnlyEntryOfTheLastPage", Values(126, 250), 125, 124}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PageFileTest, NearestStepsOffAPagesEnd) {
+  InsertRange(0, 251);
+  Delete(124);  // page 0 now ends at 123, page 1 starts at 125
+  std::int32_t rec = 0;
+  std::int32_t at = 0;
+  ASSERT_FALSE(index->Search(ImageOf(124).data(), at));
+  EXPECT_EQ(at, -1);  // past the end of page 0
+  EXPECT_EQ(index->Nearest(rec), 0);
+  EXPECT_EQ(rec, model.at(125));
+  ASSERT_FALSE(index->Search(ImageOf(1000).data(), at));
+  EXPECT_EQ(index->Nearest(rec), 1);
+  EXPECT_EQ(rec, model.at(250));
+  ASSERT_FALSE(index->Search(ImageOf(-5).data(), at));
+  EXPECT_EQ(index->Nearest(rec), -1);
+  EXPECT_EQ(rec, model.at(0));
+}
+
+// Damage done to the files of a two-page index; each must make Open fail.
+struct DamageCase {
+  const char* name;
+  // (page file?, offset, value) writes
+  std::vector<std::tuple<bool, std::int64_t, std::int32_t>> writes;
+  std::int64_t truncatePagesTo = -1;  // bytes, -1 to keep
+};
+
+class DamagedIndexTest : public PageFileTest, public ::testing::WithParamInterface<DamageCase> {};
+
+// After InsertRange(0, 251) and a close: data pages 2 and 3 (second level entries 0 and
+// 1 at block 1 offsets 0 and 20), free pages 4, 5 and 6 chained from page 0.
+TEST_P(DamagedIndexTest, DamagedFilesAreRefused) {
+  InsertRange(0, 251);
+  index->Close();
+  ASSERT_EQ(ReadInt(second, 4096 + 20), 3);
+  ASSERT_EQ(ReadInt(pages, 0), 3);
+  ASSERT_EQ(ReadInt(pages, 4), 4);
+  for (const auto& [pageFile, offset, value] : GetParam().writes) {
+    WriteInt(pageFile ? pages : second, offset, value);
+  }
+  if (GetParam().truncatePagesTo >= 0) {
+    FileSystem().Open(pages, FileOpenMode::ReadWrite)->Truncate(GetParam().truncatePagesTo);
+  }
+  for (bool readOnly : {false, true}) {
+    TIndex damaged(host, 0);
+    EXPECT_EQ(damaged.Open(pages, second, 40, readOnly), -1) << (readOnly ? "read-only" : "");
+    EXPECT_FALSE(damaged.IsOpen());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedIndexTest,
+    ::testing::Values(
+        DamageCase{"PageCountAboveCapacity", {{true, 3 * 4096, 251}}},
+        DamageCase{"NegativePageCount", {{true, 2 * 4096, -1}}},
+        DamageCase{"FreeChainCycle", {{true, 5 * 4096 + 4, 4}}},
+        DamageCase{"FreeChainSelfLoop", {{true, 4 * 4096 + 4, 4}}},
+        DamageCase{"SecondLevelPageZero", {{false, 4096 + 20, 0}}},
+        DamageCase{"SecondLevelPageOne", {{false, 4096, 1}}},
+        DamageCase{"SecondLevelPageBeyondFile", {{false, 4096 + 20, 7}}},
+        DamageCase{"SecondLevelPageTwice", {{false, 4096 + 20, 2}}},
+        DamageCase{"SecondLevelCountBeyondItsBlocks", {{false, 0, 201}}},
+        DamageCase{"SecondLevelCountZero", {{false, 0, 0}}},
+        DamageCase{"SecondLevelCountNegative", {{false, 0, -7}}},
+        DamageCase{"SecondLevelCountAbovePages", {{false, 0, 6}}},
+        DamageCase{"FirstRecordDisagreesWithPage", {{false, 4096 + 24, 77}}},
+        DamageCase{"DataPageCutOff", {}, 3 * 4096 + 100}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PageFileTest, DamageFoundAtRunTimeSuggestsARebuild) {
+  InsertRange(0, 251);
+  index->First();  // page 2 in the buffer
+  WriteInt(pages, 3 * 4096, 9999);
+  std::int32_t at = 0;
+  try {
+    index->Search(ImageOf(200).data(), at);
+    ADD_FAILURE() << "the damaged page was searched";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Search error in database");
+  }
+  index->First();
+  for (int i = 1; i < 125; ++i) index->Next();
+  try {
+    index->Next();
+    ADD_FAILURE() << "the damaged page was read";
+  } catch (const RaisedFailure& e) {
+    EXPECT_EQ(e.kind, 'P');
+    EXPECT_EQ(e.Message(),
+              "Error on index1 file read. Sandrovel may be corrupted - suggest rebuild.");
+  }
+}
+
+TEST_F(PageFileTest, ReadOnlyOpenWritesNothing) {
+  InsertRange(0, 600);
+  index->Close();
+  const std::vector<std::uint8_t> pageFile = ReadAll(pages);
+  const std::vector<std::uint8_t> secondFile = ReadAll(second);
+  Open(true);
+  ExpectAgreesWithModel();
+  index->Close();
+  EXPECT_EQ(ReadAll(pages), pageFile);
+  EXPECT_EQ(ReadAll(second), secondFile);
+}
+
+}  // namespace
