@@ -67,11 +67,10 @@ TDefText GetText(const std::uint8_t* at) {
 bool TextTooLong(const TDefText& text) { return text.len > kDefTextMax; }
 
 std::string ValidateField(const TDefField& f, std::int32_t fieldCount, std::int32_t recordSize) {
-  const int ordinal = SVFieldTypeToOrdinal(f.Letter);
-  if (ordinal < 0) return kInvalidDefinitionText;
-  if (f.Letter == 'S') {
-    if (f.Size < 1) return kInvalidDefinitionText;
-  } else if (f.Size != GetFieldSize(f.Letter)) {
+  // "Unknown" (X) is a row of the type table but no type a field can have.
+  if (SVFieldTypeToOrdinal(f.Letter) < 0 || f.Letter == 'X') return kInvalidDefinitionText;
+  if (f.Size < 1) return kInvalidDefinitionText;
+  if (f.Letter != 'S' && f.Size != GetFieldSize(f.Letter)) {
     return kInvalidDefinitionText;
   }
   if (f.Offset < Ceil4(fieldCount)) return kInvalidDefinitionText;

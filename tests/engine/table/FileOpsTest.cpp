@@ -2,7 +2,9 @@
 // checks of the caller's lists and of stored definitions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 
 #include "engine/FileOps.h"
 #include "engine/Sndvldb.h"
@@ -17,26 +19,21 @@ TEST(CreateTable, OneIntegerFieldGivesTheExactFileSet) {
   OneIntTable t;
   EXPECT_EQ(TMiscFileOps::CreateTable(dir / "t.svi", t.Fields, t.Indexes), 2);
 
-  const auto def = ReadBytes(dir / "t.svi");
-  ASSERT_EQ(def.size(), 3u * 520);
-  for (std::size_t i = 0; i < 320; ++i) ASSERT_EQ(def[i], 0) << i;
-  EXPECT_EQ(Get32(def, 320), 1);   // fields
-  EXPECT_EQ(Get32(def, 324), 1);   // indexes
-  EXPECT_EQ(Get32(def, 328), 8);   // record size
-  EXPECT_EQ(Get32(def, 332), 0);   // blob flag
-  const std::vector<std::uint8_t> version(def.begin() + 418, def.begin() + 424);
-  EXPECT_EQ(version, (std::vector<std::uint8_t>{0x83, 0, 0, 0, 0, 0}));
-  // Field record: name "Id", letter, size 4, offset 4.
-  EXPECT_EQ(def[520], 2);
-  EXPECT_EQ(def[521], 'I');
-  EXPECT_EQ(def[522], 'd');
-  EXPECT_EQ(def[520 + 65], 'I');
-  EXPECT_EQ(Get32(def, 520 + 320), 4);
-  EXPECT_EQ(Get32(def, 520 + 324), 4);
-  // Index record: empty name, one key field 0.
-  EXPECT_EQ(def[1040], 0);
-  EXPECT_EQ(Get32(def, 1040 + 320), 1);
-  EXPECT_EQ(Get32(def, 1040 + 324), 0);
+  // Every byte of the definition file: header, field record "Id", index record.
+  std::vector<std::uint8_t> expected(3 * 520, 0);
+  Put32(expected, 320, 1);  // fields
+  Put32(expected, 324, 1);  // indexes
+  Put32(expected, 328, 8);  // record size
+  const std::uint8_t version[6] = {0x83, 0, 0, 0, 0, 0};
+  std::copy(std::begin(version), std::end(version), expected.begin() + 418);
+  expected[520] = 2;
+  expected[521] = 'I';
+  expected[522] = 'd';
+  expected[520 + 65] = 'I';
+  Put32(expected, 520 + 320, 4);   // size
+  Put32(expected, 520 + 324, 4);   // offset
+  Put32(expected, 1040 + 320, 1);  // one key field: field 0
+  EXPECT_EQ(ReadBytes(dir / "t.svi"), expected);
 
   EXPECT_EQ(ReadBytes(dir / "t.svd").size(), 0u);
   EXPECT_TRUE(Exists(dir / "t.svd"));
@@ -45,24 +42,24 @@ TEST(CreateTable, OneIntegerFieldGivesTheExactFileSet) {
   EXPECT_FALSE(Exists(dir / "t.blb"));
 }
 
-TEST(CreateTable, EmptyFormsHoldTheDocumentedWords) {
-  const auto pages = EmptyPageFileImage();
-  ASSERT_EQ(pages.size(), 12288u);
-  for (std::size_t r = 0; r < 12; ++r) {
-    EXPECT_EQ(Get32(pages, r * 1024), 0);
-    EXPECT_EQ(Get32(pages, r * 1024 + 4), -1);
+TEST(CreateTable, EmptyFormsAreByteExact) {
+  // Page file: 12 records of 1024 bytes, each 0 then -1, the rest zero.
+  std::vector<std::uint8_t> pages(12 * 1024, 0);
+  for (std::size_t r = 0; r < 12; ++r) Put32(pages, r * 1024 + 4, -1);
+  EXPECT_EQ(EmptyPageFileImage(), pages);
+  // Second-level file: blocks 1 and 2 of 4096 bytes: the block number, then 200 entries
+  // of 20 bytes beginning with -1, then 92 zero bytes.
+  std::vector<std::uint8_t> second(2 * 4096, 0);
+  for (std::size_t k = 1; k <= 2; ++k) {
+    Put32(second, (k - 1) * 4096, static_cast<std::int32_t>(k));
+    for (std::size_t e = 0; e < 200; ++e) Put32(second, (k - 1) * 4096 + 4 + e * 20, -1);
   }
-  const auto second = EmptySecondLevelFileImage();
-  ASSERT_EQ(second.size(), 8192u);
-  EXPECT_EQ(Get32(second, 0), 1);      // entry count 1
-  EXPECT_EQ(Get32(second, 4096), 2);   // entry 0: page 2
-  EXPECT_EQ(Get32(second, 4100), -1);  // entry 0: no record yet
-  EXPECT_EQ(Get32(second, 4 + 199 * 20), -1);
-  EXPECT_EQ(second[4 + 200 * 20], 0);
-  const auto blob = EmptyBlobFileImage();
-  ASSERT_EQ(blob.size(), 512u);
-  EXPECT_EQ(Get32(blob, 0), 512);
-  EXPECT_EQ(Get32(blob, 4), -1);
+  EXPECT_EQ(EmptySecondLevelFileImage(), second);
+  // Blob file: one 512-byte block: its size, then -1.
+  std::vector<std::uint8_t> blob(512, 0);
+  Put32(blob, 0, 512);
+  Put32(blob, 4, -1);
+  EXPECT_EQ(EmptyBlobFileImage(), blob);
 }
 
 TEST(CreateTable, LayoutPlacesFieldsInFourByteSlots) {
@@ -287,6 +284,11 @@ TEST(ReadDefinition, RefusesEveryNumberItCannotUse) {
       Put32(bytes, m.at, m.value);
     EXPECT_EQ(ReadBack(bytes, dir), m.message) << m.name;
   }
+  // An unknown field whose size is the type table's "no size" (-1).
+  auto unknown = valid;
+  unknown.at(f0 + 65) = 'X';
+  Put32(unknown, f0 + 320, -1);
+  EXPECT_EQ(ReadBack(unknown, dir), kInvalidDefinitionText) << "letter X of size -1";
   auto cut = valid;
   cut.resize(valid.size() - 1);
   EXPECT_EQ(ReadBack(cut, dir), kInvalidDefinitionText) << "short file";
