@@ -1,0 +1,185 @@
+// The indexes of a table over real keys: a non-unique text index whose texts share their
+// first 12 bytes (the key cannot decide, records are compared, index 0 breaks ties),
+// the index list's file names and all-or-nothing open, renumbering records in every
+// index, and a table object opening with its indexes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <tuple>
+
+#include "engine/FileOps.h"
+#include "engine/Ind1.h"
+#include "engine/Sndvldb.h"
+#include "tests/engine/index/IndexTestSupport.h"
+
+using namespace indextest;
+
+namespace {
+
+// Field 0: I (index 0, unique); field 1: S(30) (index 1, with nulls and repeats).
+class TwoIndexTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int i = 0; i < 2; ++i) {
+      WriteFile(TSandrovelIndex::PageFileName(definition, i), EmptyPageFileForm());
+      WriteFile(TSandrovelIndex::SecondLevelFileName(definition, i), EmptySecondLevelForm());
+    }
+    ASSERT_EQ(list.Open(definition, 2, 40, false), 1);
+  }
+
+  struct Row {
+    std::int32_t id;
+    bool hasText;
+    std::string text;
+  };
+
+  Image ImageOf(const Row& row) const {
+    Image im = host.Def().EmptyImage();
+    SetInt(host.Def(), im, 0, row.id);
+    if (row.hasText) SetText(host.Def(), im, 1, row.text);
+    return im;
+  }
+
+  void Insert(std::int32_t rec, const Row& row) {
+    const Image im = ImageOf(row);
+    host.records[rec] = im;
+    for (int i = 0; i < 2; ++i) {
+      std::int32_t at = 0;
+      ASSERT_FALSE(list.Get(i).Search(im.data(), at));
+      list.Get(i).InsertAtCursor(rec, host.Keys().BuildKey(i, im.data()));
+    }
+    rows[rec] = row;
+  }
+
+  void Delete(std::int32_t rec) {
+    const Image im = ImageOf(rows.at(rec));
+    for (int i = 0; i < 2; ++i) {
+      std::int32_t at = 0;
+      ASSERT_TRUE(list.Get(i).Search(im.data(), at));
+      ASSERT_EQ(at, rec) << "index " << i;
+      list.Get(i).DeleteAtCursor(false);
+    }
+    host.records.erase(rec);
+    rows.erase(rec);
+  }
+
+  std::vector<std::int32_t> Walk(int i) {
+    std::vector<std::int32_t> recs;
+    for (std::int32_t r = list.Get(i).First(); r != -1; r = list.Get(i).Next()) recs.push_back(r);
+    return recs;
+  }
+
+  // Records in the order of index 1: null texts first, texts byte by byte, then id.
+  std::vector<std::int32_t> ExpectedTextOrder() const {
+    std::vector<std::pair<std::int32_t, Row>> sorted(rows.begin(), rows.end());
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+      return std::make_tuple(a.second.hasText, a.second.text, a.second.id) <
+             std::make_tuple(b.second.hasText, b.second.text, b.second.id);
+    });
+    std::vector<std::int32_t> recs;
+    for (const auto& [rec, row] : sorted) recs.push_back(rec);
+    return recs;
+  }
+
+  TempDir dir;
+  std::string definition = dir.File("t.svi");
+  FakeHost host{TableDef{{'I'}, {'S', 30}}, {{0}, {1}}};
+  TSandrovelIndex list{host};
+  std::map<std::int32_t, Row> rows;
+};
+
+TEST_F(TwoIndexTest, TextsSharingTheirKeyBytesAreOrderedByTheRecords) {
+  const std::string prefix = "abcdefghijkl";  // fills the 12-byte key
+  const std::vector<std::string> suffixes = {"", "a", "b", "ba", "\xE9", "A"};
+  std::mt19937 rng(99);
+  std::int32_t rec = 0;
+  for (int n = 0; n < 700; ++n) {
+    const bool hasText = rng() % 6 != 0;
+    const std::string text =
+        (rng() % 4 == 0 ? std::string("abc") : prefix) + suffixes[rng() % suffixes.size()];
+    Insert(rec++, Row{static_cast<std::int32_t>(rng() % 100000) * 1000 + n, hasText,
+                      hasText ? text : std::string()});
+  }
+  const long readsBefore = host.recordReads;
+  EXPECT_EQ(Walk(1), ExpectedTextOrder());
+  std::vector<std::int32_t> byId;
+  for (const auto& [r, row] : rows) byId.push_back(r);
+  std::sort(byId.begin(), byId.end(),
+            [this](std::int32_t a, std::int32_t b) { return rows.at(a).id < rows.at(b).id; });
+  EXPECT_EQ(Walk(0), byId);
+  EXPECT_EQ(host.recordReads, readsBefore);  // walking reads no records
+  EXPECT_GT(readsBefore, 0);                 // but searching had to
+
+  // Deleting every other record finds each exact entry among its equals.
+  for (std::int32_t r = 0; r < rec; r += 2) Delete(r);
+  EXPECT_EQ(Walk(1), ExpectedTextOrder());
+  list.Close();
+  ASSERT_EQ(list.Open(definition, 2, 40, true), 1);
+  EXPECT_EQ(Walk(1), ExpectedTextOrder());
+  EXPECT_EQ(list.Get(1).TotalEntries(), static_cast<std::int64_t>(rows.size()));
+}
+
+TEST_F(TwoIndexTest, ChangeRecordNumberRenumbersEveryIndex) {
+  for (std::int32_t r = 0; r < 300; ++r) Insert(r, Row{r, true, "same text for all of them"});
+  EXPECT_TRUE(list.ChangeRecordNumber(150, 5000, ImageOf(rows.at(150)).data()));
+  host.records[5000] = host.records.at(150);
+  for (int i = 0; i < 2; ++i) {
+    std::int32_t at = 0;
+    ASSERT_TRUE(list.Get(i).Search(ImageOf(rows.at(150)).data(), at));
+    EXPECT_EQ(at, 5000) << "index " << i;
+  }
+  // An image the indexes do not hold is not renumbered.
+  EXPECT_FALSE(list.ChangeRecordNumber(7, 6000, ImageOf(Row{100000, true, "x"}).data()));
+}
+
+TEST_F(TwoIndexTest, TheListOpensAllIndexesOrNone) {
+  EXPECT_EQ(list.Count(), 2);
+  list.ChangeCurrent(1);
+  EXPECT_TRUE(list.Get(1).IsCurrent());
+  list.ChangeCurrent(0);
+  EXPECT_FALSE(list.Get(1).IsCurrent());
+  EXPECT_EQ(list.Current(), &list.Get(0));
+  list.Close();
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.Current(), nullptr);
+
+  EXPECT_EQ(TSandrovelIndex::PageFileName(definition, 1), dir.File("t.mb1"));
+  EXPECT_EQ(TSandrovelIndex::SecondLevelFileName(definition, 12), dir.File("t.mm2"));
+  std::filesystem::remove(dir.File("t.mb2"));
+  EXPECT_EQ(list.Open(definition, 2, 40, false), -1);
+  EXPECT_EQ(list.Count(), 0);
+  // The old index format is not read here.
+  EXPECT_EQ(list.Open(definition, 1, 29, false), -1);
+}
+
+TEST(TableWithIndexes, OpensWithItsIndexesAndRefusesADamagedOne) {
+  TempDir dir;
+  const std::string path = dir.File("t.svi");
+  TSVFieldList fields;
+  fields.AddField(true, 0, SS("Id"), 'I', 0, 0, false, SS(""), SS(""), SS(""));
+  fields.AddField(true, 1, SS("Name"), 'S', 20, 0, false, SS(""), SS(""), SS(""));
+  TSVIndexList indexes;
+  indexes.AddIndex(true, 0, "", {0});
+  indexes.AddIndex(true, 1, "ByName", {1});
+  TMiscFileOps::CreateTable(path, fields, indexes);
+
+  {
+    TSVSndvlDB table;
+    ASSERT_GT(table.Open(SS(path), 34), 0);
+    auto* set = dynamic_cast<TTableIndexes*>(&table.Indexes());
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->List().Count(), 2);
+    EXPECT_TRUE(set->List().Get(0).IsCurrent());
+    EXPECT_EQ(set->EntryCount(1), 0);
+    EXPECT_EQ(set->Keys().KeyMap(1).SegmentField[0], 1);
+    EXPECT_EQ(table.Close(), 0);
+  }
+  // A second-level entry naming page 1 makes the index files unusable: open status -4.
+  WriteInt(dir.File("t.mb2"), 4096, 1);
+  TSVSndvlDB table;
+  EXPECT_EQ(table.Open(SS(path), 34), TSVSndvlDB::kOpenNoIndexFiles);
+  EXPECT_FALSE(table.IsOpen());
+}
+
+}  // namespace
