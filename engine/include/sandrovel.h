@@ -63,7 +63,10 @@ typedef struct sv_int_list {
 /* A filter callback: called with its context and a record image; 1 lets it pass. */
 typedef uint8_t (*sv_filter_fn)(void *context, const uint8_t *record);
 
-/* X(ordinal, result type, name, (parameters), (arguments)) for each of the 61 exports. */
+/* X(ordinal, result type, name, (parameters), (arguments)) for each of the 61 exports.
+ * DLL_SVIFileOps takes the caller's C++ definition lists, a TSVFieldList and a
+ * TSVIndexList of the shared definition unit (component/common/SVcomm.h), by address;
+ * the engine only reads them. */
 #define SV_EXPORT_LIST(X)                                                                   \
   X(1, int32_t, DLL_Connect, (int32_t client), (client))                                    \
   X(2, int32_t, DLL_Disconnect, (int32_t h), (h))                                           \

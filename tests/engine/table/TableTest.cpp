@@ -13,7 +13,9 @@
 
 #include "engine/DLL_Comm.h"
 #include "engine/FileOps.h"
+#include "engine/Ind1.h"
 #include "engine/Sndvldb.h"
+#include "engine/TableIndexSet.h"
 #include "tests/engine/table/TableTestSupport.h"
 
 using namespace table_test;
@@ -421,6 +423,46 @@ TEST_F(TableTest, OpenForWritingCompactsTwentyFiveEmptyRecordsToTen) {
     EXPECT_EQ(Record(empties[i]), Empty(i + 1 < empties.size() ? empties[i + 1] : -1));
   EXPECT_EQ(index.Header.FreeCount, 10);
   EXPECT_EQ(index.Header.FirstFree, 4);
+}
+
+TEST_F(TableTest, CompactionMovesTheEntriesOfTheRealIndexFiles) {
+  // Live records 0, 7, 20, 28 and 29 hold their own numbers as Id; the rest is empty.
+  const std::vector<std::int32_t> live = {0, 7, 20, 28, 29};
+  WriteData(30, live, {});
+  {
+    // Index the live records, then let close store all 25 empty records as the chain.
+    TSVSndvlDB table;
+    ASSERT_GT(table.Open(S(Def()), 34), 0);
+    auto& indexes = dynamic_cast<TTableIndexes&>(table.Indexes());
+    for (std::int32_t n : live) {
+      const auto image = Live(n);
+      std::int32_t at = -1;
+      TIndex& index0 = indexes.List().Get(0);
+      ASSERT_FALSE(index0.Search(image.data(), at));
+      index0.InsertAtCursor(n, indexes.Keys().BuildKey(0, image.data()));
+    }
+    table.RescanFreeList();
+    table.Close();
+  }
+  TSVSndvlDB table;
+  ASSERT_GT(table.Open(S(Def()), 34), 0);
+  EXPECT_EQ(table.FreeList().size(), 10u);
+  table.Close();
+  ASSERT_EQ(DataRecords(), 15u);
+
+  // Index 0 in key order (Id 0, 7, 20, 28, 29) now leads to records 0, 7, 1, 2 and 3.
+  ASSERT_GT(table.Open(S(Def()), 64), 0);
+  TIndex& index0 = dynamic_cast<TTableIndexes&>(table.Indexes()).List().Get(0);
+  std::vector<std::int32_t> order;
+  for (std::int32_t r = index0.First(); r >= 0 && order.size() < 10; r = index0.Next())
+    order.push_back(r);
+  EXPECT_EQ(order, (std::vector<std::int32_t>{0, 7, 1, 2, 3}));
+  for (std::int32_t r : order) {
+    std::uint8_t image[kSize];
+    table.ReadRecordInto(r, image);
+    EXPECT_EQ(image[0], 1) << r;
+  }
+  table.Close();
 }
 
 TEST_F(TableTest, CompactionThatCannotRunFailsTheOpenAndChangesNothing) {
