@@ -286,9 +286,13 @@ std::string ValidateDefinition(const TTableDefinition& def) {
   const double version = Real48ToDouble(h.Version.data());
   if (!(version >= 1.0 && version <= 4.0)) return kInvalidDefinitionText;
   if (h.RecordSize < 1 || h.RecordSize > kMaxRecordSize) return kInvalidDefinitionText;
+  bool anyBlobField = false;
   for (const TDefField& f : def.Fields) {
     if (std::string e = ValidateField(f, h.FieldCount, h.RecordSize); !e.empty()) return e;
+    anyBlobField = anyBlobField || IsBlobFieldType(f.Letter);
   }
+  // Blob fields keep their contents in the blob file, which the flag announces.
+  if (anyBlobField && h.BlobFlag == 0) return kInvalidDefinitionText;
   for (const TDefIndex& x : def.Indexes) {
     if (std::string e = ValidateIndex(x, def.Fields); !e.empty()) return e;
   }

@@ -254,6 +254,7 @@ TEST(ReadDefinition, RefusesEveryNumberItCannotUse) {
       {"no index", 324, 0, false, kInvalidDefinitionText},
       {"more records than the file", 324, 5, false, kInvalidDefinitionText},
       {"record size 0", 328, 0, false, kInvalidDefinitionText},
+      {"blob field without the blob flag", 332, 0, false, kInvalidDefinitionText},
       {"record size above 32767", 328, 32768, false, kInvalidDefinitionText},
       {"version zero", 418, 0, true, kInvalidDefinitionText},
       {"version huge", 418, 0xF0, true, kInvalidDefinitionText},
