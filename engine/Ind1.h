@@ -202,7 +202,10 @@ class TIndex : public TInd1FOps {
 class TSandrovelIndex {
  public:
   explicit TSandrovelIndex(TIndexHost& host) : host_(host) {}
-  ~TSandrovelIndex() { Close(); }
+  // Releases the files WITHOUT writing to them (like the table object's destructor, so
+  // a forked child that frees its copy never changes its parent's indexes); Close is
+  // what brings the free-page chains up to date.
+  ~TSandrovelIndex() = default;
   TSandrovelIndex(const TSandrovelIndex&) = delete;
   TSandrovelIndex& operator=(const TSandrovelIndex&) = delete;
 

@@ -153,6 +153,30 @@ TEST_F(TwoIndexTest, TheListOpensAllIndexesOrNone) {
   EXPECT_EQ(list.Open(definition, 1, 29, false), -1);
 }
 
+TEST_F(TwoIndexTest, DestroyingTheListWritesNothing) {
+  for (std::int32_t r = 0; r < 251; ++r) Insert(r, Row{r, r % 2 == 0, "t"});
+  const std::string pageFile = dir.File("t.ma1");
+  list.Close();
+  ASSERT_EQ(ReadInt(pageFile, 0), 3);  // pages 4, 5 and 6 are free
+  ASSERT_EQ(ReadInt(pageFile, 4), 4);
+  std::vector<std::uint8_t> before;
+  {
+    TSandrovelIndex other(host);
+    ASSERT_EQ(other.Open(definition, 2, 40, false), 1);
+    for (std::int32_t r = 1000; r < 1125; ++r) {  // the last of these splits, taking page 4
+      const Image im = ImageOf(Row{r, false, ""});
+      host.records[r] = im;
+      std::int32_t at = 0;
+      ASSERT_FALSE(other.Get(0).Search(im.data(), at));
+      other.Get(0).InsertAtCursor(r, host.Keys().BuildKey(0, im.data()));
+    }
+    ASSERT_EQ(other.Get(0).FreePages().size(), 2u);
+    before = ReadAll(pageFile);
+  }
+  EXPECT_EQ(ReadAll(pageFile), before);
+  EXPECT_EQ(ReadInt(pageFile, 4), 4);  // the stored chain still names the page taken since
+}
+
 TEST(TableWithIndexes, OpensWithItsIndexesAndRefusesADamagedOne) {
   TempDir dir;
   const std::string path = dir.File("t.svi");
