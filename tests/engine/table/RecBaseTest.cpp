@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "engine/DLL_Comm.h"
 #include "engine/SVRecBase.h"
@@ -160,6 +161,19 @@ TEST_F(RecBaseTest, GrowthNeverOverwritesAPartialTrailingRecord) {
   EXPECT_EQ(base.RecordCount(), 1);
   EXPECT_EQ(FailureText([&] { base.ExtendFreeList(); }), "SndvlDB error");
   EXPECT_EQ(ReadBytes(Path()), bytes);
+}
+
+TEST_F(RecBaseTest, GrowthStopsAtTheLastRecordNumber) {
+  // One-byte records, so a sparse file of about 2 GiB reaches the limit.
+  const std::int64_t records = std::int64_t{2147483647} - 5;
+  WriteBytes(Path(), {});
+  std::filesystem::resize_file(Path(), static_cast<std::uintmax_t>(records));
+  base.OpenDataFile(Path(), 1, false);
+  EXPECT_EQ(base.RecordCount(), records);
+  EXPECT_EQ(FailureText([&] { base.ExtendFreeList(); }),
+            "Data file cannot grow beyond 2147483647 records");
+  EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(Path())), records);
+  EXPECT_TRUE(base.FreeList().empty());
 }
 
 TEST_F(RecBaseTest, ChainLoadingChecksEveryMember) {
