@@ -20,6 +20,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/core/Cp1252.h"
 #include "platform/core/SysUtils.h"
 
 static_assert(std::endian::native == std::endian::little,
@@ -72,18 +73,15 @@ int CompareReals(double x, double y) {
   return x < y ? -1 : 1;
 }
 
-std::uint8_t UpperAscii(std::uint8_t c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;
-}
-
-// Zero-terminated texts over at most `n` bytes, unsigned byte order.
+// Zero-terminated texts over at most `n` bytes, unsigned byte order; case-insensitive
+// means after mapping both to Windows-1252 capitals, as every such comparison does.
 int CompareTexts(const std::uint8_t* a, const std::uint8_t* b, int n, bool caseInsensitive) {
   for (int i = 0; i < n; ++i) {
     std::uint8_t ca = a[i];
     std::uint8_t cb = b[i];
     if (caseInsensitive) {
-      ca = UpperAscii(ca);
-      cb = UpperAscii(cb);
+      ca = Cp1252Upper(ca);
+      cb = Cp1252Upper(cb);
     }
     if (ca != cb) return ca < cb ? -1 : 1;
     if (ca == 0) return 0;

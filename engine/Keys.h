@@ -69,7 +69,7 @@ class TTableKeys {
   int CompareImageWithKey(const std::uint8_t* image, const std::uint8_t* key, int index) const;
 
   // One field of two images: null before any value, presence 2 after every value.
-  // S texts over at most `length` characters (0: the declared length), ASCII
+  // S texts over at most `length` characters (0: the declared length), Windows-1252
   // case-insensitive when asked. Blob and unknown types raise the table failure
   // "Field type compare error in Sandrovel".
   int CompareField(const std::uint8_t* x, const std::uint8_t* y, bool caseInsensitive,

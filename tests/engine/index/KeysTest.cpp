@@ -274,6 +274,11 @@ TEST_F(KeysFixture, TextFieldCaseAndPartialLength) {
   EXPECT_GT(keys.CompareFieldList(list, x.data(), y.data(), true, 0), 0);
   SetInt(t, y, 0, 0);
   EXPECT_GT(keys.CompareFieldList(list, x.data(), y.data(), true, 6), 0);  // first field decides
+  // Accented letters fold too (the text is Windows-1252).
+  SetText(t, x, 1, "\xE9t\xE9");
+  SetText(t, y, 1, "\xC9T\xC9");
+  EXPECT_EQ(keys.CompareField(x.data(), y.data(), true, 0, 1), 0);
+  EXPECT_GT(keys.CompareField(x.data(), y.data(), false, 0, 1), 0);
 }
 
 TEST_F(KeysFixture, BlobFieldCompareIsATableFailure) {
