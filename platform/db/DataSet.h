@@ -1,0 +1,315 @@
+// The abstract dataset of the class library: a cursor over records that data-aware
+// controls show and edit through data sources and data links.
+//
+// The dataset keeps a window of record buffers (the "ring"): as many buffers as the
+// largest buffer count of its data links (at least one), plus one spare buffer used to
+// fetch a record before it joins the window. Derived datasets supply the storage through
+// the buffer-management contract below (allocate and free buffers, fetch a record into
+// a buffer in a get mode, position the cursor, post, delete, bookmarks, field data);
+// this class drives it: navigation, the state machine, editing, calculated and lookup
+// fields, bookmarks, required-field checks and the notifications to the data sources.
+//
+// Record buffers are raw byte blocks whose layout belongs to the derived dataset; the
+// base only remembers which buffer holds which record. Sizes are 32-bit.
+//
+// States: inactive, browse, edit, insert, set-key, and the temporary states
+// calc-fields, filter, new-value, old-value and cur-value, which a dataset enters only
+// for the length of one operation (SetTempState / RestoreState) and which send no
+// notifications.
+//
+// Exceptions raised inside an event handler or a derived operation surface to the
+// caller of the public operation; the dataset stays in a consistent state (a failed
+// insert returns to browse, a failed post stays in edit or insert).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Errors.h"
+#include "platform/core/Streams.h"
+#include "platform/core/Variant.h"
+#include "platform/db/DBTypes.h"
+#include "platform/db/FieldDefs.h"
+#include "platform/db/Fields.h"
+
+class TDataSource;
+class TDataLink;
+class TField;
+
+using TRecordBuffer = std::uint8_t*;
+
+class TDataSet : public TComponent {
+ public:
+  using TDataSetNotifyEvent = std::function<void(TDataSet* dataSet)>;
+  using TDataSetErrorEvent =
+      std::function<void(TDataSet* dataSet, const EDatabaseError& error, TDataAction& action)>;
+  using TFilterRecordEvent = std::function<void(TDataSet* dataSet, bool& accept)>;
+
+  explicit TDataSet(TComponent* owner = nullptr);
+  // REQUIRES the derived class to have closed the dataset in its own destructor
+  // (nothing virtual can run here). Data sources are detached, fields unbound.
+  ~TDataSet() override;
+
+  // ---- opening and closing ----------------------------------------------------
+  bool Active() const { return state_ != dsInactive; }
+  // While the component is being loaded the value is kept and applied by Loaded.
+  void SetActive(bool on);
+  void Open() { SetActive(true); }
+  void Close() { SetActive(false); }
+  TDataSetState State() const { return state_; }
+  bool Modified() const { return modified_; }
+  void Loaded() override;
+
+  // ---- navigation -------------------------------------------------------------
+  void First();
+  void Last();
+  void Next() { MoveBy(1); }
+  void Prior() { MoveBy(-1); }
+  // Moves by distance records (fewer at either end); returns the distance moved.
+  int MoveBy(int distance);
+  bool Bof() const { return bof_; }
+  bool Eof() const { return eof_; }
+  bool IsEmpty() const { return bof_ && eof_; }
+  int RecNo() { return GetRecNo(); }
+  int RecordCount() { return GetRecordCount(); }
+  virtual int GetRecNo() { return -1; }
+  virtual void SetRecNo(int) {}
+  virtual int GetRecordCount() { return -1; }
+  // Re-reads the window around the cursor's record: rmExact requires that record
+  // (SRecordNotFound otherwise), rmCenter puts it in the middle of the window.
+  virtual void Resync(TResyncMode mode);
+  // Posts or cancels a pending edit (posting when modified), so that the dataset is
+  // in browse mode. REQUIRES an active dataset.
+  void CheckBrowseMode();
+  // Re-reads the current record and its neighbours from the storage.
+  void Refresh();
+  // The storage cursor no longer stands on the window's current record / move it there.
+  void CursorPosChanged() { currentRecord_ = -1; }
+  void UpdateCursorPos();
+
+  // ---- editing ----------------------------------------------------------------
+  void Edit();
+  void Insert();
+  void Append();
+  void Post();
+  void Cancel();
+  void Delete();
+  // Adds a record with the given field values in field order (unassigned values are
+  // skipped, null clears) through InternalAddRecord.
+  void InsertRecord(const std::vector<Variant>& values) { AddRecord(values, false); }
+  void AppendRecord(const std::vector<Variant>& values) { AddRecord(values, true); }
+  // Tells the data links to write pending control edits into the fields.
+  // REQUIRES edit, insert or set-key state (SNotEditing).
+  void UpdateRecord();
+  bool CanModify() { return GetCanModify(); }
+
+  // ---- bookmarks --------------------------------------------------------------
+  // A copy of the current record's bookmark, or null when no record is available;
+  // free it with FreeBookmark.
+  virtual TBookmark GetBookmark();
+  virtual void FreeBookmark(TBookmark bookmark);
+  void GotoBookmark(TBookmark bookmark);
+  virtual bool BookmarkValid(TBookmark) { return false; }
+  virtual int CompareBookmarks(TBookmark, TBookmark) { return 0; }
+  bool BookmarkAvailable();
+  std::uint32_t BookmarkSize() const { return bookmarkSize_; }
+
+  // ---- fields -----------------------------------------------------------------
+  TFields& Fields() { return fields_; }
+  int FieldCount() const { return fields_.Count(); }
+  TField* FindField(std::string_view name) const { return fields_.FindField(name); }
+  TField* FieldByName(std::string_view name) const { return fields_.FieldByName(name); }
+  // The fields named in a ";"-separated list, in order (SFieldNotFound for a name
+  // that no field has).
+  void GetFieldList(std::vector<TField*>& list, std::string_view names) const;
+  // The value of one named field, or an array of the values of several.
+  Variant FieldValues(std::string_view names) const;
+  TFieldDefs& FieldDefs() { return fieldDefs_; }
+  // True when the fields were made from the field definitions at open.
+  bool DefaultFields() const { return defaultFields_; }
+  bool AutoCalcFields = true;
+
+  // Field data in the fields' buffer forms (Field.h) for the current state's buffer.
+  virtual bool GetFieldData(TField* field, void* buffer) = 0;
+  virtual void SetFieldData(TField* field, const void* buffer) = 0;
+  // The field's value as it reads in state (old, new or current value).
+  virtual Variant GetStateFieldValue(TDataSetState state, TField* field);
+  // A stream on a blob field of the current record; the caller owns it.
+  virtual std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode);
+  // Copies the current record's buffer; false when there is none.
+  virtual bool GetCurrentRecord(TRecordBuffer) { return false; }
+
+  // ---- searching --------------------------------------------------------------
+  virtual bool Locate(std::string_view keyFields, const Variant& keyValues, TLocateOptions options);
+  virtual Variant Lookup(std::string_view keyFields, const Variant& keyValues,
+                         std::string_view resultFields);
+  bool FindFirst() { return FindRecord(true, true); }
+  bool FindNext() { return FindRecord(false, true); }
+  bool FindPrior() { return FindRecord(false, false); }
+  bool FindLast() { return FindRecord(true, false); }
+  bool Found() const { return found_; }
+
+  // ---- filtering --------------------------------------------------------------
+  // The base stores the values; while the dataset is open a change moves it to its
+  // first record (after a browse-mode check).
+  bool Filtered() const { return filtered_; }
+  virtual void SetFiltered(bool on);
+  const std::string& Filter() const { return filterText_; }
+  virtual void SetFilterText(std::string_view text);
+  TFilterOptions FilterOptions() const { return filterOptions_; }
+  virtual void SetFilterOptions(TFilterOptions options);
+  const TFilterRecordEvent& OnFilterRecord() const { return onFilterRecord_; }
+  virtual void SetOnFilterRecord(TFilterRecordEvent handler);
+
+  // ---- data sources and controls ----------------------------------------------
+  void DisableControls();
+  void EnableControls();
+  bool ControlsDisabled() const { return disableCount_ > 0; }
+  // The data source this dataset follows (a master), or null.
+  virtual TDataSource* GetDataSource() { return nullptr; }
+  // True when following data sources from source leads back to this dataset.
+  bool IsLinkedTo(TDataSource* source);
+  virtual void GetDetailLinkFields(std::vector<TField*>& master, std::vector<TField*>& detail);
+  // Tells the data sources of an event. field: the field concerned (deFieldChange,
+  // deFocusControl); distance: how far the buffer window's contents moved (a record at
+  // index i is now at index i + distance).
+  void DataEvent(TDataEvent event, TField* field = nullptr, int distance = 0);
+
+  // ---- events -----------------------------------------------------------------
+  TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+  TDataSetNotifyEvent BeforeInsert, AfterInsert, BeforeEdit, AfterEdit;
+  TDataSetNotifyEvent BeforePost, AfterPost, BeforeCancel, AfterCancel;
+  TDataSetNotifyEvent BeforeDelete, AfterDelete, BeforeScroll, AfterScroll;
+  TDataSetNotifyEvent OnNewRecord, OnCalcFields;
+  TDataSetErrorEvent OnEditError, OnPostError, OnDeleteError;
+
+ protected:
+  // ---- the buffer-management contract -----------------------------------------
+  virtual TRecordBuffer AllocRecordBuffer() = 0;
+  virtual void FreeRecordBuffer(TRecordBuffer& buffer) = 0;
+  // Fetches the cursor's record (gmCurrent), the next or the prior one into buffer and
+  // moves the cursor there. doCheck: a failure raises instead of returning grError.
+  virtual TGetResult GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) = 0;
+  virtual std::uint32_t GetRecordSize() = 0;
+  virtual void InternalOpen() = 0;
+  virtual void InternalClose() = 0;
+  virtual bool IsCursorOpen() = 0;
+  virtual void InternalInitFieldDefs() = 0;
+  virtual void InternalFirst() = 0;
+  virtual void InternalLast() = 0;
+  virtual void InternalPost() = 0;
+  virtual void InternalDelete() = 0;
+  virtual void InternalAddRecord(TRecordBuffer buffer, bool append) = 0;
+  virtual void InternalInitRecord(TRecordBuffer buffer) = 0;
+  virtual void InternalGotoBookmark(TBookmark bookmark) = 0;
+  virtual void InternalSetToRecord(TRecordBuffer buffer) = 0;
+  virtual void InternalEdit() {}
+  virtual void InternalInsert() {}
+  virtual void InternalCancel() {}
+  virtual void InternalRefresh() {}
+  // Hands the current exception to the application's exception sink.
+  virtual void InternalHandleException();
+  virtual void GetBookmarkData(TRecordBuffer buffer, void* data) = 0;
+  virtual void SetBookmarkData(TRecordBuffer buffer, const void* data) = 0;
+  virtual TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) = 0;
+  virtual void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) = 0;
+  virtual bool GetCanModify() { return true; }
+  virtual void ClearCalcFields(TRecordBuffer) {}
+  // Lookup fields, then OnCalcFields; runs in the calc-fields state.
+  virtual void CalculateFields(TRecordBuffer buffer);
+  // Fires OnNewRecord for every new record.
+  virtual void DoOnNewRecord();
+  virtual bool FindRecord(bool restart, bool goForward);
+  virtual void UpdateIndexDefs() {}
+  // Prepares a new record: InternalInitRecord, cleared calculated fields, flag inserted.
+  virtual void InitRecord(TRecordBuffer buffer);
+
+  // ---- helpers for derived datasets -------------------------------------------
+  TRecordBuffer ActiveBuffer() const;
+  TRecordBuffer CalcBuffer() const { return calcBuffer_; }
+  int ActiveRecord() const { return activeRecord_; }
+  int BufferedRecordCount() const { return recordCount_; }
+  std::uint32_t CalcFieldsSize() const { return calcFieldsSize_; }
+  void SetBookmarkSize(std::uint32_t size) { bookmarkSize_ = size; }
+  void SetFound(bool found) { found_ = found; }
+  // Runs an event handler when one is set.
+  void Fire(const TDataSetNotifyEvent& event) {
+    if (event) event(this);
+  }
+  // Makes default fields from the field definitions / frees them.
+  void CreateFields();
+  void DestroyFields();
+  // Binds data fields to their definitions (field numbers) and lays out the
+  // calculated-fields part; unbinding clears the field numbers.
+  void BindFields(bool binding);
+  // Computes the calculated and lookup fields of buffer.
+  void GetCalcFields(TRecordBuffer buffer);
+  TDataSetState SetTempState(TDataSetState state);
+  void RestoreState(TDataSetState state) { state_ = state; }
+  void SetState(TDataSetState state);
+  void CheckActive() const;
+  void CheckInactive() const;
+  void CheckCanModify();
+  void CheckRequiredFields();
+  void ClearBuffers();
+
+  bool filtered_ = false;
+  std::string filterText_;
+  TFilterOptions filterOptions_;
+  TFilterRecordEvent onFilterRecord_;
+
+ private:
+  friend class TDataLink;
+  friend class TDataSource;
+  friend class TFieldDefs;
+  friend class TField;
+
+  void OpenCursor();
+  void CloseCursor();
+  void SetBufferCount(int count);
+  void FreeBuffers();
+  void UpdateBufferCount();
+  int WantedBufferCount() const;
+  bool GetNextRecord();
+  bool GetPriorRecord();
+  int GetNextRecords();
+  int GetPriorRecords();
+  void SetCurrentRecord(int index);
+  TRecordBuffer& Spare() { return buffers_[static_cast<std::size_t>(bufferCount_)]; }
+  void SetActiveRecord(int index);
+  void PlaceNewBufferAtActive();
+  void BeginInsertAppend();
+  void EndInsertAppend();
+  void AddRecord(const std::vector<Variant>& values, bool append);
+  void BackToBrowse();
+  void CheckOperation(void (TDataSet::*operation)(), const TDataSetErrorEvent& onError);
+  void AddDataSource(TDataSource* source);
+  void RemoveDataSource(TDataSource* source);
+
+  TDataSetState state_ = dsInactive;
+  bool modified_ = false;
+  bool bof_ = true;
+  bool eof_ = true;
+  bool found_ = false;
+  bool streamedActive_ = false;
+  bool defaultFields_ = false;
+  std::vector<TRecordBuffer> buffers_;  // bufferCount_ window buffers, then the spare
+  int bufferCount_ = 0;
+  int recordCount_ = 0;
+  int activeRecord_ = 0;
+  int currentRecord_ = -1;
+  TRecordBuffer calcBuffer_ = nullptr;
+  std::uint32_t calcFieldsSize_ = 0;
+  std::uint32_t bookmarkSize_ = 0;
+  TFields fields_;
+  TFieldDefs fieldDefs_;
+  std::vector<TDataSource*> dataSources_;
+  int disableCount_ = 0;
+  TDataSetState disableState_ = dsInactive;
+  TDataEvent enableEvent_ = deDataSetChange;
+};

@@ -1,0 +1,113 @@
+// An in-memory dataset for tests of the dataset layer: rows of record images held in a
+// vector, a cursor that is a row position, bookmarks that are row identities, blobs kept
+// beside each row, and OnFilterRecord filtering. It implements the whole buffer-
+// management contract the way a storage-backed dataset does, so the layer's navigation,
+// editing, calculated fields, links and blob streams can be tested on it.
+//
+// Record buffer layout: for each column a presence byte and its value slot (string:
+// size + 1, integer 4, Boolean 2, float/currency/date-time 8, date/time 4, blob 0),
+// then the calculated-fields part, then the row identity (32-bit) and the bookmark flag.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/db/DataSet.h"
+
+class MemDataSet : public TDataSet {
+ public:
+  explicit MemDataSet(TComponent* owner = nullptr) : TDataSet(owner) {}
+  ~MemDataSet() override;
+
+  // Declares a column; REQUIRES a closed dataset.
+  void AddColumn(const std::string& name, TFieldType type, int size = 0, bool required = false);
+  bool ReadOnly = false;
+  int RowCount() const { return static_cast<int>(rows_.size()); }
+  // The stored blob of a row for a column (tests check what was posted).
+  std::string StoredBlob(int row, int fieldNo) const;
+  // Counts of the contract calls, for tests that check what the layer asked for.
+  int getRecordCalls = 0;
+  int setToRecordCalls = 0;
+
+  bool GetFieldData(TField* field, void* buffer) override;
+  void SetFieldData(TField* field, const void* buffer) override;
+  Variant GetStateFieldValue(TDataSetState state, TField* field) override;
+  std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
+  int GetRecNo() override;
+  void SetRecNo(int recNo) override;
+  int GetRecordCount() override;
+  bool Locate(std::string_view keyFields, const Variant& keyValues, TLocateOptions options) override;
+  Variant Lookup(std::string_view keyFields, const Variant& keyValues,
+                 std::string_view resultFields) override;
+  bool BookmarkValid(TBookmark bookmark) override;
+  int CompareBookmarks(TBookmark a, TBookmark b) override;
+
+ protected:
+  TRecordBuffer AllocRecordBuffer() override;
+  void FreeRecordBuffer(TRecordBuffer& buffer) override;
+  TGetResult GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) override;
+  std::uint32_t GetRecordSize() override { return recordSize_; }
+  void InternalOpen() override;
+  void InternalClose() override;
+  bool IsCursorOpen() override { return open_; }
+  void InternalInitFieldDefs() override;
+  void InternalFirst() override { cursor_ = -1; }
+  void InternalLast() override { cursor_ = static_cast<int>(rows_.size()); }
+  void InternalPost() override;
+  void InternalDelete() override;
+  void InternalAddRecord(TRecordBuffer buffer, bool append) override;
+  void InternalInitRecord(TRecordBuffer buffer) override;
+  void InternalGotoBookmark(TBookmark bookmark) override;
+  void InternalSetToRecord(TRecordBuffer buffer) override;
+  void InternalEdit() override { pendingBlobs_.clear(); }
+  void InternalCancel() override { pendingBlobs_.clear(); }
+  void GetBookmarkData(TRecordBuffer buffer, void* data) override;
+  void SetBookmarkData(TRecordBuffer buffer, const void* data) override;
+  TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) override;
+  void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) override;
+  bool GetCanModify() override { return !ReadOnly; }
+  void ClearCalcFields(TRecordBuffer buffer) override;
+  bool FindRecord(bool restart, bool goForward) override;
+
+ private:
+  friend class MemBlobStream;
+
+  struct Column {
+    std::string name;
+    TFieldType type;
+    int size;
+    bool required;
+    std::uint32_t offset = 0;  // of the presence byte
+    std::uint32_t width = 0;   // of the value slot
+  };
+  struct Row {
+    std::int32_t id;
+    std::vector<std::uint8_t> image;
+    std::map<int, std::string> blobs;
+  };
+
+  TRecordBuffer StateBuffer();
+  std::int32_t RowId(TRecordBuffer buffer) const;
+  void SetRowId(TRecordBuffer buffer, std::int32_t id) const;
+  int IndexOfId(std::int32_t id) const;
+  bool Visible(int index);
+  bool Matches(int index, const std::vector<TField*>& keys, const Variant& values, TLocateOptions options);
+  int FindRow(std::string_view keyFields, const Variant& keyValues, TLocateOptions options);
+  void StoreNewRow(TRecordBuffer buffer, bool append);
+  void LoadFilterBuffer(int index);
+
+  std::vector<Column> columns_;
+  std::vector<Row> rows_;
+  std::int32_t nextId_ = 1;
+  int cursor_ = -1;
+  bool open_ = false;
+  std::uint32_t recordSize_ = 0;
+  std::uint32_t infoOffset_ = 0;
+  std::uint32_t bufferSize_ = 0;
+  TRecordBuffer filterBuffer_ = nullptr;
+  TRecordBuffer oldBuffer_ = nullptr;
+  std::map<int, std::string> pendingBlobs_;  // written during the current edit or insert
+};
