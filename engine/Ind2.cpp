@@ -76,7 +76,8 @@ TKeyBufSecondIndex::TKeyBufSecondIndex(std::string path, bool readOnly)
     : path_(std::move(path)), readOnly_(readOnly) {}
 
 std::int32_t TKeyBufSecondIndex::BlocksFor(std::int32_t count) {
-  return std::max<std::int32_t>(1, (count + kEntriesPerBlock - 1) / kEntriesPerBlock);
+  const std::int64_t blocks = (std::int64_t{count} + kEntriesPerBlock - 1) / kEntriesPerBlock;
+  return static_cast<std::int32_t>(std::max<std::int64_t>(1, blocks));
 }
 
 // Entries held by entry block `block` (1-based) under the current count.

@@ -18,6 +18,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
 
 #include "platform/core/Cp1252.h"
@@ -346,7 +347,7 @@ void TTableKeys::FillSearchImage(const ShortString255* values, int high, int ind
                       fields_[f].size - 1);
       image[static_cast<std::size_t>(f)] = present;
     }
-  } catch (const Exception&) {
+  } catch (const std::exception&) {
     failures_->RaiseTable("Unable to convert array to field values");
   }
   std::memcpy(target, image.data(), image.size());

@@ -462,6 +462,57 @@ TEST_F(PageFileTest, DamageFoundAtRunTimeSuggestsARebuild) {
   }
 }
 
+// Random words written over the files: an open either refuses them or gives an index
+// whose use fails with a text; nothing crashes, hangs or allocates without bound.
+TEST_F(PageFileTest, RandomDamageIsRefusedOrReportedNeverACrash) {
+  InsertRange(0, 800);
+  index->Close();
+  const std::vector<std::uint8_t> pageFile = ReadAll(pages);
+  const std::vector<std::uint8_t> secondFile = ReadAll(second);
+  std::mt19937 rng(4242);
+  const std::int32_t nasty[] = {-1, 0, 1, 2, 3, 250, 251, 7, 200, 201, INT_MAX, INT_MIN};
+  int refused = 0;
+  for (int round = 0; round < 300; ++round) {
+    WriteFile(pages, pageFile);
+    WriteFile(second, secondFile);
+    for (int w = 0; w < 1 + static_cast<int>(rng() % 3); ++w) {
+      const bool inPages = rng() % 2 == 0;
+      const std::size_t size = inPages ? pageFile.size() : secondFile.size();
+      // Mostly the words that matter: counts, first slots and second-level entries.
+      std::int64_t offset;
+      if (inPages) {
+        offset = static_cast<std::int64_t>(rng() % (size / 4096)) * 4096 + 4 * (rng() % 3);
+      } else {
+        offset = rng() % 2 == 0 ? 0 : 4096 + 20 * (rng() % 8) + 4 * (rng() % 2);
+      }
+      WriteInt(inPages ? pages : second, offset, nasty[rng() % std::size(nasty)]);
+    }
+    const bool readOnly = rng() % 2 == 0;
+    TIndex damaged(host, 0);
+    if (damaged.Open(pages, second, 40, readOnly) != 1) {
+      ++refused;
+      continue;
+    }
+    try {
+      int steps = 0;
+      for (std::int32_t r = damaged.First(); r != -1 && steps < 5000; r = damaged.Next()) ++steps;
+      ASSERT_LT(steps, 5000);
+      std::int32_t at = 0;
+      for (std::int32_t v : {-5, 0, 399, 799, 900}) damaged.Search(ImageOf(v).data(), at);
+      if (!readOnly) {
+        damaged.Search(ImageOf(1000 + round).data(), at);
+        damaged.InsertAtCursor(5000 + round, host.Keys().BuildKey(0, ImageOf(1000 + round).data()));
+        damaged.Search(ImageOf(400).data(), at);
+        damaged.DeleteAtCursor(true);
+      }
+    } catch (const Exception&) {
+      // a reported failure is the right outcome for a damaged file
+    }
+    damaged.Close();
+  }
+  EXPECT_GT(refused, 0);
+}
+
 TEST_F(PageFileTest, ReadOnlyOpenWritesNothing) {
   InsertRange(0, 600);
   index->Close();
