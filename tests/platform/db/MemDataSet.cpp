@@ -379,6 +379,10 @@ void MemDataSet::StoreNewRow(TRecordBuffer buffer, bool append) {
 }
 
 void MemDataSet::InternalPost() {
+  if (failingPosts > 0) {
+    --failingPosts;
+    throw EDatabaseError("Key violation");
+  }
   TRecordBuffer b = ActiveBuffer();
   if (State() == dsEdit) {
     Row& row = rows_.at(static_cast<std::size_t>(cursor_));

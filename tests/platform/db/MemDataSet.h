@@ -25,6 +25,8 @@ class MemDataSet : public TDataSet {
   // Declares a column; REQUIRES a closed dataset.
   void AddColumn(const std::string& name, TFieldType type, int size = 0, bool required = false);
   bool ReadOnly = false;
+  // The next this-many posts fail in the storage with EDatabaseError "Key violation".
+  int failingPosts = 0;
   int RowCount() const { return static_cast<int>(rows_.size()); }
   // The stored blob of a row for a column (tests check what was posted).
   std::string StoredBlob(int row, int fieldNo) const;
