@@ -206,4 +206,79 @@ TEST(TableWithIndexes, OpensWithItsIndexesAndRefusesADamagedOne) {
   EXPECT_FALSE(table.IsOpen());
 }
 
+// A table whose data file holds 40 empty records among 20 live ones: the read-write open
+// compacts it, moving live records down and renumbering their index entries.
+TEST(TableWithIndexes, CompactionAtOpenRenumbersTheIndexEntries) {
+  TempDir dir;
+  const std::string path = dir.File("t.svi");
+  TSVFieldList fields;
+  fields.AddField(true, 0, SS("Id"), 'I', 0, 0, false, SS(""), SS(""), SS(""));
+  TSVIndexList indexes;
+  indexes.AddIndex(true, 0, "", {0});
+  TMiscFileOps::CreateTable(path, fields, indexes);
+
+  // Records of 8 bytes (presence byte, padding, the I value); every third one is live,
+  // with a value that falls as the record number rises.
+  FakeHost host{TableDef{{'I'}}, {{0}}};
+  std::vector<std::uint8_t> data;
+  std::vector<std::int32_t> liveValues;
+  for (std::int32_t r = 0; r < 60; ++r) {
+    Image im = host.Def().EmptyImage();
+    if (r % 3 == 0) {
+      SetInt(host.Def(), im, 0, 1000 - r);
+      host.records[r] = im;
+      liveValues.push_back(1000 - r);
+    } else {
+      im[0] = 255;
+      const std::int32_t next = r + 1 < 60 ? (r + 1) % 3 == 0 ? r + 2 : r + 1 : -1;
+      std::memcpy(im.data() + 4, &next, 4);
+    }
+    data.insert(data.end(), im.begin(), im.end());
+  }
+  WriteFile(dir.File("t.svd"), data);
+  {
+    TSandrovelIndex list(host);
+    ASSERT_EQ(list.Open(path, 1, 40, false), 1);
+    for (const auto& [r, im] : host.records) {
+      std::int32_t at = 0;
+      ASSERT_FALSE(list.Get(0).Search(im.data(), at));
+      list.Get(0).InsertAtCursor(r, host.Keys().BuildKey(0, im.data()));
+    }
+    list.Get(0).WriteTableHeader({40, 1, 0});
+    list.Close();
+  }
+  std::sort(liveValues.begin(), liveValues.end());
+
+  auto valuesInIndexOrder = [](TSVSndvlDB& table) {
+    TIndex& index = dynamic_cast<TTableIndexes&>(table.Indexes()).List().Get(0);
+    std::vector<std::int32_t> values;
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(table.RecordSize()));
+    for (std::int32_t r = index.First(); r != -1; r = index.Next()) {
+      EXPECT_LT(r, table.RecordCount());
+      table.ReadRecordInto(r, image.data());
+      std::int32_t v;
+      std::memcpy(&v, image.data() + 4, 4);
+      values.push_back(v);
+    }
+    return values;
+  };
+  {
+    TSVSndvlDB readOnly;
+    ASSERT_GT(readOnly.Open(SS(path), 64), 0);
+    EXPECT_EQ(readOnly.RecordCount(), 60);
+    EXPECT_EQ(valuesInIndexOrder(readOnly), liveValues);
+    readOnly.Close();
+  }
+  TSVSndvlDB table;
+  ASSERT_GT(table.Open(SS(path), 34), 0);
+  EXPECT_EQ(table.RecordCount(), 30);
+  EXPECT_EQ(table.TotalRecords(), 20);
+  EXPECT_EQ(valuesInIndexOrder(table), liveValues);
+  table.Close();
+  ASSERT_GT(table.Open(SS(path), 34), 0);
+  EXPECT_EQ(table.RecordCount(), 30);
+  EXPECT_EQ(valuesInIndexOrder(table), liveValues);
+  table.Close();
+}
+
 }  // namespace
