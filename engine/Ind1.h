@@ -134,12 +134,18 @@ class TIndex : public TInd1FOps {
   // true when an equal entry exists; recNo := the record at the cursor, or -1 when the
   // cursor lies past the last entry of its page. Failures: "Search error in database".
   bool Search(const std::uint8_t* image, std::int32_t& recNo);
-  // Inserts `recNo` with `key` at the cursor (after a Search).
+  // Inserts `recNo` with `key` at the cursor; the cursor is then on the new entry (on
+  // the new page when a full page split). REQUIRES: a Search that found no equal entry
+  // placed the cursor. Failures: the insertion text (process's last error).
   void InsertAtCursor(std::int32_t recNo, const TKey& key);
-  // Deletes the entry at the cursor; with `adjustCursor` (current index) the saved
-  // cursor is moved off the vanishing entry.
+  // Deletes the entry at the cursor; the cursor then stands on the entry that followed
+  // (or past the end of its page). With `adjustCursor` on the current index the saved
+  // cursor is moved off the vanishing entry: to the entry that followed it, or to the
+  // one before when it was the last of the index. A page left empty is freed unless it
+  // is the index's only data page. Failures: the deletion text (process's last error).
   void DeleteAtCursor(bool adjustCursor);
-  // Changes the record number of the entry at the cursor.
+  // Changes the record number of the entry at the cursor (its key stays).
+  // Failures: the update text (process's last error).
   void UpdateAtCursor(std::int32_t recNo);
 
   // Cursor moves; each returns the record number at the new position, or -1 for none
