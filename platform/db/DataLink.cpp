@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/core/Application.h"
+
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
 
@@ -14,7 +16,11 @@ TDataLink::~TDataLink() {
     source->dataLinks_.erase(std::remove(source->dataLinks_.begin(), source->dataLinks_.end(), this),
                              source->dataLinks_.end());
     dataSource_ = nullptr;
-    if (source->DataSet() != nullptr) source->DataSet()->UpdateBufferCount();
+    try {
+      if (source->DataSet() != nullptr) source->DataSet()->UpdateBufferCount();
+    } catch (...) {
+      Application().HandleException();
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/core/Application.h"
+
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
 
@@ -10,7 +12,11 @@ TMasterDataLink::~TMasterDataLink() {
   // The detail is being freed with this link: it must not hear of the link's end.
   OnMasterChange = nullptr;
   OnMasterDisable = nullptr;
-  SetDataSource(nullptr);
+  try {
+    SetDataSource(nullptr);
+  } catch (...) {
+    Application().HandleException();
+  }
 }
 
 void TMasterDataLink::SetFieldNames(std::string_view names) {
