@@ -6,6 +6,7 @@
 
 #include "platform/core/Cp1252.h"
 #include "platform/core/Exception.h"
+#include "platform/core/FileStream.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/core/Object.h"
-#include "platform/core/Streams.h"
+#include "platform/core/Stream.h"
 
 enum TDuplicates { dupIgnore, dupAccept, dupError };
 

@@ -4,7 +4,7 @@
 // field modified when written.
 #pragma once
 
-#include "platform/core/Streams.h"
+#include "platform/core/Stream.h"
 #include "platform/db/Field.h"
 
 class TBlobField : public TField {

@@ -31,7 +31,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Errors.h"
-#include "platform/core/Streams.h"
+#include "platform/core/Stream.h"
 #include "platform/core/Variant.h"
 #include "platform/db/DBTypes.h"
 #include "platform/db/FieldDefs.h"

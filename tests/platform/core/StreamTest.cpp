@@ -9,7 +9,8 @@
 #include <limits>
 #include <string>
 
-#include "platform/core/Streams.h"
+#include "platform/core/FileStream.h"
+#include "platform/core/MemoryStream.h"
 
 namespace {
 
