@@ -186,9 +186,12 @@ void TDataSet::SetBufferCount(int count) {
   } else {
     while (static_cast<int>(buffers_.size()) < count + 1) buffers_.push_back(AllocRecordBuffer());
   }
+  const bool grew = count > bufferCount_;
   bufferCount_ = count;
   CursorPosChanged();
-  if (recordCount_ > 0 && Active()) {
+  // New room is filled only while browsing: during an edit or insert the storage cursor
+  // must not move; the window fills at the next re-read.
+  if (grew && recordCount_ > 0 && state_ == dsBrowse) {
     GetNextRecords();
     const int added = GetPriorRecords();
     activeRecord_ += added;

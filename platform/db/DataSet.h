@@ -100,7 +100,8 @@ class TDataSet : public TComponent {
   void Cancel();
   void Delete();
   // Adds a record with the given field values in field order (unassigned values are
-  // skipped, null clears) through InternalAddRecord.
+  // skipped, null clears) through InternalAddRecord, without an edit state the user
+  // sees: BeforeInsert, BeforeScroll and AfterScroll fire, OnNewRecord does not.
   void InsertRecord(const std::vector<Variant>& values) { AddRecord(values, false); }
   void AppendRecord(const std::vector<Variant>& values) { AddRecord(values, true); }
   // Tells the data links to write pending control edits into the fields.

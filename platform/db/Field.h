@@ -134,7 +134,8 @@ class TField : public TComponent {
   bool GetData(void* buffer) const;
   // Writes a value in buffer form (null buffer: null value) through the dataset.
   // REQUIRES a dataset (SDataSetMissing); a read-only field is refused (SFieldReadOnly)
-  // except while the dataset computes calculated fields or prepares a search key.
+  // except while the dataset computes calculated fields, tests a record for a filter or
+  // prepares a search key (the states in which the dataset writes its own scratch record).
   void SetData(const void* buffer);
   // Runs OnValidate with buffer as the field's value (reading the field inside the
   // handler sees the new value). The dataset calls it before it stores a value.
