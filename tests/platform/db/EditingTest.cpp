@@ -31,9 +31,13 @@ TEST(EditingTest, InsertBeforeTheCurrentRecordAndPost) {
   EXPECT_EQ(t.ds.State(), dsInsert);
   EXPECT_TRUE(t.id->IsNull());
   EXPECT_EQ(link.Window(t.id).size(), 5u);
+  // Coming from the first record the window ends at record 50; the new record takes its
+  // place in the full window (its ID reads 0 while null) and 50 leaves the window.
+  EXPECT_EQ(link.Window(t.id), (std::vector<int>{46, 47, 48, 49, 0}));
   t.id->SetAsInteger(1000);
   t.name->SetAsString("New");
   t.ds.Post();
+  EXPECT_EQ(link.Window(t.id), (std::vector<int>{46, 47, 48, 49, 1000}));
   EXPECT_EQ(t.ds.State(), dsBrowse);
   EXPECT_EQ(t.ds.RowCount(), 101);
   EXPECT_EQ(t.Id(), 1000);
@@ -191,6 +195,23 @@ TEST(EditingTest, DeleteMovesToTheNextRecordOrTheNewLast) {
   t.ds.Delete();
   EXPECT_EQ(t.Id(), 4);
   EXPECT_EQ(AllIds(t), (std::vector<int>{1, 3, 4}));
+}
+
+TEST(EditingTest, DeleteInsideALinkWindow) {
+  TestTable t(10);
+  TDataSource source;
+  source.SetDataSet(&t.ds);
+  RecordingLink link;
+  link.SetBufferCount(5);
+  link.SetDataSource(&source);
+  t.ds.MoveBy(2);
+  t.ds.Delete();
+  EXPECT_EQ(link.Window(t.id), (std::vector<int>{1, 2, 4, 5, 6}));
+  EXPECT_EQ(link.ActiveRecord(), 2);
+  t.ds.Last();
+  t.ds.Delete();
+  EXPECT_EQ(link.Window(t.id), (std::vector<int>{5, 6, 7, 8, 9}));
+  EXPECT_EQ(t.Id(), 9);
 }
 
 TEST(EditingTest, RefusalsOfWritesOutsideEditModes) {
