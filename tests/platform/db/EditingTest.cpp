@@ -10,6 +10,7 @@
 
 #include "TestTable.h"
 #include "platform/core/Application.h"
+#include "platform/db/IndexDefs.h"
 
 namespace {
 
@@ -345,6 +346,53 @@ TEST(EditingTest, MemoThroughABlobStream) {
   t.notes->SetAsString("replaced");
   t.ds.Cancel();
   EXPECT_EQ(t.notes->AsString(), "first line\r\nsecond line");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DataSourceTest, AutoEditAndControlUpdates) {
+  TestTable t(3);
+  TDataSource source;
+  source.SetDataSet(&t.ds);
+  RecordingLink link;
+  link.SetDataSource(&source);
+  link.SetReadOnly(true);
+  EXPECT_FALSE(link.Edit());
+  EXPECT_EQ(t.ds.State(), dsBrowse);
+  link.SetReadOnly(false);
+  source.AutoEdit = false;
+  EXPECT_FALSE(link.Edit());
+  source.AutoEdit = true;
+  link.log.clear();
+  EXPECT_TRUE(link.Edit());
+  EXPECT_EQ(t.ds.State(), dsEdit);
+  t.name->SetAsString("typed");
+  t.ds.Post();
+  // The control is told of editing, of its field, asked to write its pending edit and
+  // to let the post go ahead.
+  EXPECT_EQ(link.log, (std::vector<std::string>{"check", "editing", "record", "field Name", "update", "check",
+                                                "not editing", "changed"}));
+  EXPECT_FALSE(link.Editing());
+}
+
+TEST(IndexDefsTest, NamesAreUniqueIgnoringCase) {
+  TIndexDefs defs;
+  defs.Add("", "ID", {ixPrimary});
+  defs.Add("ByName", "Name;City", {});
+  EXPECT_THROW(defs.Add("BYNAME", "Name", {}), EDatabaseError);
+  EXPECT_EQ(defs.Count(), 2);
+  EXPECT_EQ(defs.Find("byname").Fields(), "Name;City");
+  EXPECT_TRUE(defs[0].Options().Contains(ixPrimary));
+  EXPECT_EQ(defs.IndexOf("none"), -1);
+  try {
+    defs.Find("none");
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "Index 'none' not found");
+  }
+  EXPECT_THROW(defs[2], EDatabaseError);
 }
 
 }  // namespace
