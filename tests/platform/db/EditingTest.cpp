@@ -3,7 +3,8 @@
 // data-source events; the required-field refusal; old values during an edit; delete;
 // refusals of a read-only dataset or field and of writes outside edit modes; failures
 // inside event handlers surfacing to the caller; InsertRecord/AppendRecord; a memo
-// through blob streams.
+// through blob streams; a data source's auto-edit and the control updates a post asks
+// for; index definitions.
 #include <gtest/gtest.h>
 
 #include <memory>
