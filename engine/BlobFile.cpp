@@ -1,0 +1,582 @@
+// The blob file and the per-field blob objects (see BlobFile.h for the file format).
+//
+// Every operation that changes a chain first walks and checks it without writing, so a
+// damaged chain is reported before anything is changed. Walks are bounded: a chain may
+// not claim more blocks than the file has, and each block must point back at the one
+// before it, which also rules out loops.
+#include "engine/BlobFile.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "engine/Sndvldb.h"
+
+namespace {
+
+const char* const kCorruptedText = "Blob file corrupted";
+const char* const kAccessText = "File access error";
+const char* const kUpdateText = "Unable to update binary data - file may be corrupt";
+const char* const kZeroUpdateText = "Illlegal update operation (Size = 0)";
+const char* const kMismatchText = "Blob access mismatch";
+
+// Word positions in a block header.
+enum TWord { wNext = 0, wPrevious = 1, wUsed = 2, wOwner = 3, wTotal = 4, wField = 5 };
+
+std::int32_t Get32(const std::uint8_t* at) {
+  return static_cast<std::int32_t>(std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 |
+                                   std::uint32_t{at[2]} << 16 | std::uint32_t{at[3]} << 24);
+}
+
+void Put32(std::uint8_t* at, std::int32_t value) {
+  const auto u = static_cast<std::uint32_t>(value);
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(u >> (8 * i));
+}
+
+[[noreturn]] void Fail(const std::string& text) { throw EBlobError(text); }
+
+std::int32_t NextToken() {
+  static std::atomic<std::uint32_t> counter{0};
+  for (;;) {
+    const std::uint32_t n = (counter.fetch_add(1) + 1) & 0x7FFFFFFFu;
+    if (n != 0) return static_cast<std::int32_t>(n);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Opening and closing
+
+TBlobFile::TBlobFile(const std::string& path, bool readOnly, std::vector<std::int32_t> blobFields,
+                     TBlobRecords* records)
+    : readOnly_(readOnly), blobFields_(std::move(blobFields)), records_(records) {
+  try {
+    file_ = FileSystem().Open(path, readOnly ? FileOpenMode::ReadOnly : FileOpenMode::ReadWrite);
+  } catch (const EInOutError& e) {
+    Fail(e.Message());
+  }
+  LoadHeaderBlock();
+  LoadFreeChain();
+  if (!readOnly_ && static_cast<std::int32_t>(free_.size()) < kGrowthBlocks) AddFreeBlocks();
+}
+
+void TBlobFile::LoadHeaderBlock() {
+  std::int64_t size = 0;
+  try {
+    size = file_->Size();
+  } catch (const EInOutError& e) {
+    Fail(e.Message());
+  }
+  std::uint8_t word[4];
+  if (size < 4) Fail(kCorruptedText);
+  ReadAt(0, word, 4);
+  const std::int32_t b = Get32(word);
+  if (b < kMinBlockSize || b > kMaxBlockSize || size < b) Fail(kCorruptedText);
+  // Offsets are 32-bit: a file reaching past them cannot be addressed.
+  if (size > std::numeric_limits<std::int32_t>::max()) Fail(kCorruptedText);
+  blockSize_ = b;
+  blocks_ = static_cast<std::int32_t>(size / b);
+  block_.assign(static_cast<std::size_t>(b), 0);
+}
+
+void TBlobFile::LoadFreeChain() {
+  std::uint8_t word[4];
+  ReadAt(4, word, 4);
+  std::int32_t next = Get32(word);
+  bool ascending = true;
+  std::int32_t last = 0;
+  // Every member is a new block, so the walk ends after at most blocks_ - 1 steps.
+  while (next != -1) {
+    if (!IsBlockOffset(next)) Fail(kCorruptedText);
+    const TBlockHeader h = ReadBlockHeader(next);
+    if (h.Used >= 0 || !free_.insert(next).second) Fail(kCorruptedText);
+    ascending = ascending && next > last;
+    last = next;
+    next = h.Total;
+  }
+  // The chain is kept in ascending order; one written in another order is relinked.
+  if (!ascending && !readOnly_) WriteFreeChain();
+}
+
+void TBlobFile::Close() noexcept {
+  if (!file_) return;
+  try {
+    if (!readOnly_ && records_ != nullptr &&
+        static_cast<std::int32_t>(free_.size()) > kMaxFreeAtRest) {
+      Trim();
+    }
+  } catch (...) {
+    // Closing goes on; the rebuild repairs a file left damaged.
+  }
+  file_.reset();
+  free_.clear();
+  block_.clear();
+}
+
+// ---------------------------------------------------------------------------------------
+// Low-level access
+
+void TBlobFile::RequireWritable() const {
+  if (!file_) Fail("Blob file is not open");
+  if (readOnly_) Fail("Blob file is read-only");
+}
+
+bool TBlobFile::IsBlockOffset(std::int64_t offset) const {
+  return offset >= blockSize_ && offset % blockSize_ == 0 && offset / blockSize_ < blocks_;
+}
+
+void TBlobFile::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
+  if (!file_) Fail("Blob file is not open");
+  try {
+    file_->ReadAt(offset, buffer, count);
+  } catch (const EInOutError& e) {
+    Fail(e.Message());
+  }
+}
+
+void TBlobFile::WriteAt(std::int64_t offset, const void* buffer, std::size_t count) {
+  try {
+    file_->WriteAt(offset, buffer, count);
+  } catch (const EInOutError& e) {
+    Fail(e.Message());
+  }
+}
+
+void TBlobFile::WriteWord(std::int32_t blockOffset, int word, std::int32_t value) {
+  std::uint8_t bytes[4];
+  Put32(bytes, value);
+  WriteAt(std::int64_t{blockOffset} + 4 * word, bytes, 4);
+}
+
+TBlobFile::TBlockHeader TBlobFile::ReadBlockHeader(std::int32_t offset) {
+  std::uint8_t b[kBlockHeaderSize];
+  ReadAt(offset, b, sizeof b);
+  return {Get32(b + 4 * wNext),  Get32(b + 4 * wPrevious), Get32(b + 4 * wUsed),
+          Get32(b + 4 * wOwner), Get32(b + 4 * wTotal),    Get32(b + 4 * wField)};
+}
+
+void TBlobFile::WriteBlockHeader(std::int32_t offset, const TBlockHeader& h) {
+  std::uint8_t b[kBlockHeaderSize];
+  Put32(b + 4 * wNext, h.Next);
+  Put32(b + 4 * wPrevious, h.Previous);
+  Put32(b + 4 * wUsed, h.Used);
+  Put32(b + 4 * wOwner, h.Owner);
+  Put32(b + 4 * wTotal, h.Total);
+  Put32(b + 4 * wField, h.Field);
+  WriteAt(offset, b, sizeof b);
+}
+
+void TBlobFile::WriteFreeHead(std::int32_t offset) {
+  std::uint8_t word[4];
+  Put32(word, offset);
+  WriteAt(4, word, 4);
+}
+
+// Writes every free block's header, each linking to the next, and the head.
+void TBlobFile::WriteFreeChain() {
+  for (auto it = free_.begin(); it != free_.end(); ++it) {
+    const auto after = std::next(it);
+    WriteBlockHeader(*it, {-1, -1, -1, -1, after == free_.end() ? -1 : *after, -1});
+  }
+  WriteFreeHead(free_.empty() ? -1 : *free_.begin());
+}
+
+// ---------------------------------------------------------------------------------------
+// Chains
+
+bool TBlobFile::IsBlobField(std::int32_t field) const {
+  return std::find(blobFields_.begin(), blobFields_.end(), field) != blobFields_.end();
+}
+
+std::int32_t TBlobFile::ExpectedBlocks(std::int32_t total) const {
+  return static_cast<std::int32_t>((std::int64_t{total} + DataSize() - 1) / DataSize());
+}
+
+TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* brokenText) {
+  if (!IsBlockOffset(reference)) Fail(kAccessText);
+  TBlockHeader h = ReadBlockHeader(reference);
+  if (h.Previous != -1 || h.Owner < 0 || h.Total <= 0 || !IsBlobField(h.Field)) Fail(brokenText);
+  const std::int32_t count = ExpectedBlocks(h.Total);
+  // Block 0 is the header, so a chain has at most blocks_ - 1 blocks.
+  if (count > blocks_ - 1) Fail(brokenText);
+  TChain chain;
+  chain.Head = {h.Owner, h.Total, h.Field};
+  chain.Blocks.reserve(static_cast<std::size_t>(count));
+  std::int32_t at = reference;
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (i > 0) {
+      if (!IsBlockOffset(at)) Fail(brokenText);
+      h = ReadBlockHeader(at);
+      // Pointing back at the block before rules out loops and shared blocks.
+      if (h.Previous != chain.Blocks.back() || h.Owner != -1 || h.Total != chain.Head.Size ||
+          h.Field != chain.Head.Field) {
+        Fail(brokenText);
+      }
+    }
+    const bool last = i == count - 1;
+    const std::int32_t used = last ? chain.Head.Size - i * DataSize() : DataSize();
+    if (h.Used != used || (last ? h.Next != -1 : h.Next < 0)) Fail(brokenText);
+    chain.Blocks.push_back(at);
+    at = h.Next;
+  }
+  return chain;
+}
+
+TBlobHeader TBlobFile::ReadHeader(std::int32_t reference) {
+  return WalkChain(reference, kCorruptedText).Head;
+}
+
+TBlobHeader TBlobFile::ReadBlob(std::int32_t reference, std::vector<std::uint8_t>& data) {
+  const TChain chain = WalkChain(reference, kCorruptedText);
+  data.resize(static_cast<std::size_t>(chain.Head.Size));
+  std::size_t done = 0;
+  for (const std::int32_t at : chain.Blocks) {
+    const std::size_t n = std::min<std::size_t>(data.size() - done, static_cast<std::size_t>(DataSize()));
+    ReadAt(std::int64_t{at} + kBlockHeaderSize, data.data() + done, n);
+    done += n;
+  }
+  return chain.Head;
+}
+
+// ---------------------------------------------------------------------------------------
+// Free blocks
+
+void TBlobFile::AddFreeBlocks() {
+  const std::int64_t first = std::int64_t{blocks_} * blockSize_;
+  if (first + std::int64_t{kGrowthBlocks} * blockSize_ > std::numeric_limits<std::int32_t>::max()) {
+    Fail("Blob file is full");
+  }
+  const auto b = static_cast<std::int32_t>(first);
+  if (!free_.empty() && *free_.rbegin() >= b) Fail("Duplicate empty block error");
+  std::fill(block_.begin(), block_.end(), std::uint8_t{0});
+  for (std::int32_t i = 0; i < kGrowthBlocks; ++i) {
+    const std::int32_t at = b + i * blockSize_;
+    const std::int32_t link = i + 1 < kGrowthBlocks ? at + blockSize_ : -1;
+    for (int w = 0; w < 6; ++w) Put32(block_.data() + 4 * w, w == wTotal ? link : -1);
+    WriteAt(at, block_.data(), block_.size());
+  }
+  if (free_.empty()) {
+    WriteFreeHead(b);
+  } else {
+    WriteWord(*free_.rbegin(), wTotal, b);
+  }
+  blocks_ += kGrowthBlocks;
+  for (std::int32_t i = 0; i < kGrowthBlocks; ++i) free_.insert(b + i * blockSize_);
+}
+
+void TBlobFile::EnsureFreeBlocks() {
+  if (static_cast<std::int32_t>(free_.size()) < kGrowthBlocks) AddFreeBlocks();
+}
+
+void TBlobFile::FreeBlock(std::int32_t offset) {
+  if (!free_.insert(offset).second) Fail("Duplicate entry in empty list");
+  const auto it = free_.find(offset);
+  const auto after = std::next(it);
+  WriteBlockHeader(offset, {-1, -1, -1, -1, after == free_.end() ? -1 : *after, -1});
+  if (it == free_.begin()) {
+    WriteFreeHead(offset);
+  } else {
+    WriteWord(*std::prev(it), wTotal, offset);
+  }
+}
+
+std::int32_t TBlobFile::TakeFirstFree() {
+  const std::int32_t at = *free_.begin();
+  free_.erase(free_.begin());
+  return at;
+}
+
+// Writes `size` bytes as a chain of blocks taken from the free list; every block carries
+// `total` and `field`, the first `owner` and `previous`. Returns the first block.
+std::int32_t TBlobFile::WriteChain(const std::uint8_t* data, std::int32_t size, std::int32_t total,
+                                   std::int32_t field, std::int32_t owner, std::int32_t previous) {
+  std::int32_t first = -1;
+  std::int32_t done = 0;
+  while (done < size) {
+    EnsureFreeBlocks();
+    const std::int32_t at = TakeFirstFree();
+    const std::int32_t used = std::min(size - done, DataSize());
+    const bool last = done + used == size;
+    // The next block is the one the next round takes: growth only appends behind it.
+    const TBlockHeader h{last ? -1 : *free_.begin(), previous, used,
+                         first == -1 ? owner : -1, total, field};
+    std::fill(block_.begin(), block_.end(), std::uint8_t{0});
+    Put32(block_.data() + 4 * wNext, h.Next);
+    Put32(block_.data() + 4 * wPrevious, h.Previous);
+    Put32(block_.data() + 4 * wUsed, h.Used);
+    Put32(block_.data() + 4 * wOwner, h.Owner);
+    Put32(block_.data() + 4 * wTotal, h.Total);
+    Put32(block_.data() + 4 * wField, h.Field);
+    std::memcpy(block_.data() + kBlockHeaderSize, data + done, static_cast<std::size_t>(used));
+    WriteAt(at, block_.data(), block_.size());
+    if (first == -1) first = at;
+    previous = at;
+    done += used;
+  }
+  WriteFreeHead(free_.empty() ? -1 : *free_.begin());
+  return first;
+}
+
+// ---------------------------------------------------------------------------------------
+// Blob operations
+
+std::int32_t TBlobFile::WriteBlob(const std::uint8_t* data, std::int32_t size, std::int32_t field,
+                                  std::int32_t record) {
+  RequireWritable();
+  if (size < 0) Fail("Invalid blob size");
+  if (size == 0) return -1;
+  if (!IsBlobField(field) || record < 0) Fail(kMismatchText);
+  return WriteChain(data, size, size, field, record, -1);
+}
+
+void TBlobFile::UpdateBlob(std::int32_t reference, const std::uint8_t* data, std::int32_t size) {
+  RequireWritable();
+  if (size == 0) Fail(kZeroUpdateText);
+  if (size < 0) Fail("Invalid blob size");
+  const TChain chain = WalkChain(reference, kUpdateText);
+  const auto oldCount = static_cast<std::int32_t>(chain.Blocks.size());
+  const std::int32_t newCount = ExpectedBlocks(size);
+  const std::int32_t kept = std::min(oldCount, newCount);
+  for (std::int32_t i = 0; i < kept; ++i) {
+    const std::int32_t at = chain.Blocks[static_cast<std::size_t>(i)];
+    const std::int32_t used = std::min(size - i * DataSize(), DataSize());
+    std::fill(block_.begin(), block_.end(), std::uint8_t{0});
+    Put32(block_.data() + 4 * wNext, i + 1 < kept ? chain.Blocks[static_cast<std::size_t>(i) + 1] : -1);
+    Put32(block_.data() + 4 * wPrevious, i == 0 ? -1 : chain.Blocks[static_cast<std::size_t>(i) - 1]);
+    Put32(block_.data() + 4 * wUsed, used);
+    Put32(block_.data() + 4 * wOwner, i == 0 ? chain.Head.Owner : -1);
+    Put32(block_.data() + 4 * wTotal, size);
+    Put32(block_.data() + 4 * wField, chain.Head.Field);
+    std::memcpy(block_.data() + kBlockHeaderSize, data + std::int64_t{i} * DataSize(),
+                static_cast<std::size_t>(used));
+    WriteAt(at, block_.data(), block_.size());
+  }
+  const std::int32_t lastKept = chain.Blocks[static_cast<std::size_t>(kept) - 1];
+  if (newCount > oldCount) {
+    const std::int32_t rest = kept * DataSize();
+    const std::int32_t tail =
+        WriteChain(data + rest, size - rest, size, chain.Head.Field, -1, lastKept);
+    WriteWord(lastKept, wNext, tail);
+  }
+  for (std::int32_t i = kept; i < oldCount; ++i) FreeBlock(chain.Blocks[static_cast<std::size_t>(i)]);
+}
+
+void TBlobFile::FreeBlob(std::int32_t reference) {
+  RequireWritable();
+  const TChain chain = WalkChain(reference, kCorruptedText);
+  for (const std::int32_t at : chain.Blocks) FreeBlock(at);
+}
+
+void TBlobFile::SetOwner(std::int32_t reference, std::int32_t record) {
+  RequireWritable();
+  if (record < 0) Fail(kMismatchText);
+  WalkChain(reference, kCorruptedText);
+  WriteWord(reference, wOwner, record);
+}
+
+void TBlobFile::Empty() {
+  RequireWritable();
+  std::fill(block_.begin(), block_.end(), std::uint8_t{0});
+  Put32(block_.data(), blockSize_);
+  Put32(block_.data() + 4, -1);
+  WriteAt(0, block_.data(), block_.size());
+  try {
+    file_->Truncate(blockSize_);
+  } catch (const EInOutError& e) {
+    Fail(e.Message());
+  }
+  blocks_ = 1;
+  free_.clear();
+}
+
+// ---------------------------------------------------------------------------------------
+// Trim
+
+// Marks the blocks of every chain that its owner record really refers to. A block in
+// two chains, or a live block on the free list, is damage.
+std::vector<bool> TBlobFile::LiveBlocks() {
+  std::vector<bool> live(static_cast<std::size_t>(blocks_), false);
+  for (std::int32_t k = 1; k < blocks_; ++k) {
+    const std::int32_t at = k * blockSize_;
+    if (free_.count(at) != 0) continue;
+    const TBlockHeader h = ReadBlockHeader(at);
+    const bool firstBlock = h.Used >= 0 && h.Previous == -1 && h.Owner >= 0 && IsBlobField(h.Field);
+    if (!firstBlock || !records_->HoldsReference(h.Owner, h.Field, at)) continue;
+    for (const std::int32_t b : WalkChain(at, kCorruptedText).Blocks) {
+      const auto index = static_cast<std::size_t>(b / blockSize_);
+      if (live[index] || free_.count(b) != 0) Fail(kCorruptedText);
+      live[index] = true;
+    }
+  }
+  return live;
+}
+
+// Copies block `from` whole to `to` and points its neighbours (or, for a first block,
+// its record) at the copy.
+void TBlobFile::MoveBlock(std::int32_t from, std::int32_t to) {
+  ReadAt(from, block_.data(), block_.size());
+  WriteAt(to, block_.data(), block_.size());
+  const std::int32_t next = Get32(block_.data() + 4 * wNext);
+  const std::int32_t previous = Get32(block_.data() + 4 * wPrevious);
+  if (next != -1) WriteWord(next, wPrevious, to);
+  if (previous != -1) {
+    WriteWord(previous, wNext, to);
+  } else {
+    records_->ChangeReference(Get32(block_.data() + 4 * wOwner), Get32(block_.data() + 4 * wField), to);
+  }
+}
+
+void TBlobFile::Trim() {
+  RequireWritable();
+  if (records_ == nullptr) Fail("Blob file has no table to trim for");
+  std::int64_t size = 0;
+  try {
+    size = file_->Size();
+  } catch (const EInOutError& e) {
+    Fail(e.Message());
+  }
+  if (size % blockSize_ != 0) Fail("Block parity error");
+
+  const std::vector<bool> live = LiveBlocks();
+  const auto liveCount = static_cast<std::int32_t>(std::count(live.begin(), live.end(), true));
+  const std::int32_t target = 1 + liveCount + kGrowthBlocks;
+  // Everything no live record reaches becomes free, below the cut first.
+  free_.clear();
+  for (std::int32_t k = 1; k < std::min(target, blocks_); ++k) {
+    if (!live[static_cast<std::size_t>(k)]) free_.insert(k * blockSize_);
+  }
+  for (std::int32_t k = target; k < blocks_; ++k) {
+    if (!live[static_cast<std::size_t>(k)]) continue;
+    if (free_.empty()) Fail(kCorruptedText);
+    const std::int32_t to = TakeFirstFree();
+    MoveBlock(k * blockSize_, to);
+  }
+  if (target < blocks_) {
+    try {
+      file_->Truncate(std::int64_t{target} * blockSize_);
+    } catch (const EInOutError& e) {
+      Fail(e.Message());
+    }
+    blocks_ = target;
+  }
+  WriteFreeChain();
+  if (static_cast<std::int32_t>(free_.size()) != kGrowthBlocks) {
+    Fail("Fatal error in blob file trim [" + std::to_string(free_.size()) + "]");
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// TBlob
+
+TBlob::TBlob(std::int32_t field, std::int32_t fieldOffset)
+    : field_(field), fieldOffset_(fieldOffset), token_(NextToken()) {}
+
+void TBlob::Load(TBlobFile& file, std::int32_t record, const std::uint8_t* image) {
+  if (state_ != bsNotLoaded && record_ == record) return;
+  if (HasBlob(image)) {
+    std::vector<std::uint8_t> data;
+    const TBlobHeader h = file.ReadBlob(Reference(image), data);
+    if (h.Owner != record || h.Field != field_) Fail(kMismatchText);
+    contents_ = std::move(data);
+  } else {
+    contents_.clear();
+  }
+  state_ = bsLoaded;
+  record_ = record;
+}
+
+std::int32_t TBlob::Read(std::int32_t position, std::int32_t count, std::uint8_t* buffer) const {
+  if (position < 0 || count < 0) Fail("Invalid blob position or count");
+  if (position >= Size()) return 0;
+  const std::int32_t n = std::min(count, Size() - position);
+  if (n > 0) std::memcpy(buffer, contents_.data() + position, static_cast<std::size_t>(n));
+  return n;
+}
+
+std::int32_t TBlob::Write(std::int32_t position, std::int32_t count, const std::uint8_t* buffer) {
+  if (position < 0 || count < 0) Fail("Invalid blob position or count");
+  const std::int64_t end = std::int64_t{position} + count;
+  if (end > std::numeric_limits<std::int32_t>::max()) Fail("Blob too large");
+  if (count > 0) {
+    if (end > Size()) contents_.resize(static_cast<std::size_t>(end), 0);
+    std::memcpy(contents_.data() + position, buffer, static_cast<std::size_t>(count));
+  }
+  state_ = bsChanged;
+  return count;
+}
+
+void TBlob::Clear() {
+  contents_.clear();
+  state_ = bsChanged;
+}
+
+void TBlob::Reset() {
+  contents_.clear();
+  contents_.shrink_to_fit();
+  state_ = bsNotLoaded;
+  record_ = -1;
+}
+
+bool TBlob::Store(TBlobFile& file, std::int32_t record, std::uint8_t* image) {
+  if (state_ != bsChanged) return false;
+  bool changed = false;
+  if (HasBlob(image)) {
+    const std::int32_t reference = Reference(image);
+    const TBlobHeader h = file.ReadHeader(reference);
+    if (h.Owner != record || h.Field != field_) Fail(kMismatchText);
+    if (contents_.empty()) {
+      file.FreeBlob(reference);
+      ClearReference(image);
+      changed = true;
+    } else {
+      file.UpdateBlob(reference, contents_.data(), Size());
+    }
+  } else if (!contents_.empty()) {
+    SetReference(image, file.WriteBlob(contents_.data(), Size(), field_, record));
+    changed = true;
+  }
+  state_ = bsLoaded;
+  record_ = record;
+  return changed;
+}
+
+bool TBlob::FreeStored(TBlobFile& file, std::int32_t record, const std::uint8_t* image) const {
+  if (!HasBlob(image)) return false;
+  const std::int32_t reference = Reference(image);
+  TBlobHeader h;
+  try {
+    h = file.ReadHeader(reference);
+  } catch (const EBlobError&) {
+    return false;
+  }
+  if (h.Owner != record || h.Field != field_) return false;
+  file.FreeBlob(reference);
+  return true;
+}
+
+void TBlob::MoveOwner(TBlobFile& file, const std::uint8_t* image, std::int32_t newRecord) const {
+  if (!HasBlob(image)) return;
+  const std::int32_t reference = Reference(image);
+  if (file.ReadHeader(reference).Field != field_) Fail(kMismatchText);
+  file.SetOwner(reference, newRecord);
+}
+
+std::int32_t TBlob::Reference(const std::uint8_t* image) const { return Get32(image + fieldOffset_); }
+
+void TBlob::SetReference(std::uint8_t* image, std::int32_t reference) const {
+  image[field_] = 1;
+  Put32(image + fieldOffset_, reference);
+}
+
+void TBlob::ClearReference(std::uint8_t* image) const {
+  image[field_] = 0;
+  Put32(image + fieldOffset_, 0);
+}
+
+void TBlob::CopyReference(std::uint8_t* image, const std::uint8_t* stored) const {
+  image[field_] = stored[field_];
+  std::memcpy(image + fieldOffset_, stored + fieldOffset_, 4);
+}

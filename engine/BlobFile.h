@@ -1,0 +1,261 @@
+// The blob file of a table (".blb") and the per-field blob objects.
+//
+// Fields of the blob types keep their contents outside the record: the record holds
+// the byte offset of the blob's first block in the blob file, and the field's presence
+// byte says whether there is a blob at all (reference 0 when there is none).
+//
+// The file is a sequence of blocks of one size B (512 in every file the engine makes;
+// the file's first word decides). Block 0 is the header: B, then the offset of the first
+// free block (-1 when none), zeros elsewhere. Every other block is a data block or a
+// free block, each with a 24-byte header of six signed 32-bit little-endian words:
+//
+//   data block: next block, previous block (-1 at the ends), bytes used in this block
+//               (B - 24 in every block but the last), owner record (first block only,
+//               -1 in the others), total blob size, field number;
+//   free block: -1 in every word but the fifth, which links to the next free block.
+//
+// A blob is a chain of blocks; the free blocks form a chain in ascending offset order.
+// Writing takes free blocks from the front of the list and the file grows by 5 blocks
+// whenever fewer than 5 are free; close trims the file back to 5 free blocks by moving
+// the blocks at its end into the holes below and following each moved first block into
+// its record. The file is never trusted: every value read from it is checked (block
+// size, offsets, used sizes, totals, chain lengths, field numbers) before it is used,
+// and a walk never runs longer than the file has blocks, so damage is reported instead
+// of hanging or writing somewhere it should not.
+//
+// TBlob holds one blob field's contents in memory while a caller reads or writes them;
+// the table object makes one per blob field at open and hands it out (by its token) as
+// the field's blob handle. Its operations that touch an image know where the field's
+// presence byte and reference lie, so the table's record operations only loop over them.
+//
+// All failures here raise EBlobError (Sndvldb.h); their texts are not kept as last
+// errors. Failures of the file layer come out as EBlobError with the file layer's text.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/io/File.h"
+
+// The records of the table that hold references into its blob file, as the trim at
+// close needs them. The table object implements it through its record cache.
+class TBlobRecords {
+ public:
+  virtual ~TBlobRecords() = default;
+  // True when `record` is a live record whose `field` has a blob (presence byte 1)
+  // with `reference` as its reference. Answers false for a record that is not live or
+  // cannot be read; never raises.
+  virtual bool HoldsReference(std::int32_t record, std::int32_t field, std::int32_t reference) = 0;
+  // Writes `reference` as the reference of `field` in `record` (write-through).
+  // REQUIRES: HoldsReference(record, field, old reference) was true.
+  virtual void ChangeReference(std::int32_t record, std::int32_t field, std::int32_t reference) = 0;
+};
+
+// What the first block of a blob says about it.
+struct TBlobHeader {
+  std::int32_t Owner = -1;  // record that holds the blob
+  std::int32_t Size = 0;    // total bytes of the blob
+  std::int32_t Field = -1;  // field number of the blob's field
+};
+
+class TBlobFile {
+ public:
+  static constexpr std::int32_t kCreatedBlockSize = 512;
+  static constexpr std::int32_t kMinBlockSize = 32;
+  static constexpr std::int32_t kMaxBlockSize = 65536;
+  static constexpr std::int32_t kBlockHeaderSize = 24;
+  // Free blocks prepared before writing, and the most kept at rest (close trims above).
+  static constexpr std::int32_t kGrowthBlocks = 5;
+  static constexpr std::int32_t kMaxFreeAtRest = 10;
+
+  // Opens the blob file `path` (read-only or read-write). `blobFields` are the field
+  // numbers of the table's blob fields: a block naming another field is damage.
+  // `records` is the table whose references the trim at close may rewrite; nullptr
+  // (an old file opened by the rebuild) means the file is never trimmed.
+  // Loads the free chain, checking every member (aligned, inside the file, free, seen
+  // once); a writable file with fewer than 5 free blocks gets 5 more.
+  // Raises EBlobError "Blob file corrupted" for a block size outside 32..65536, a file
+  // shorter than its header block or a damaged free chain, and for every file failure.
+  TBlobFile(const std::string& path, bool readOnly, std::vector<std::int32_t> blobFields,
+            TBlobRecords* records);
+  // Releases the file without writing anything (Close is what trims).
+  ~TBlobFile() = default;
+  TBlobFile(const TBlobFile&) = delete;
+  TBlobFile& operator=(const TBlobFile&) = delete;
+
+  // Trims a writable file with more than 10 free blocks (when a TBlobRecords was given),
+  // then closes the file. Never raises: a failure while closing leaves the file as the
+  // failed step left it, which the rebuild repairs.
+  void Close() noexcept;
+  bool IsOpen() const { return file_ != nullptr; }
+
+  std::int32_t BlockSize() const { return blockSize_; }
+  // Bytes of blob data per block: BlockSize() - 24.
+  std::int32_t DataSize() const { return blockSize_ - kBlockHeaderSize; }
+  bool IsReadOnly() const { return readOnly_; }
+  // Whole blocks in the file, header block included.
+  std::int32_t BlockCount() const { return blocks_; }
+  // Offsets of the free blocks, ascending.
+  std::vector<std::int32_t> FreeBlocks() const { return {free_.begin(), free_.end()}; }
+
+  // Writes `size` bytes as a new blob of `field` owned by `record` and returns its
+  // reference; `size` 0 writes nothing and returns -1.
+  // REQUIRES: writable; size >= 0; data points at size bytes.
+  std::int32_t WriteBlob(const std::uint8_t* data, std::int32_t size, std::int32_t field,
+                         std::int32_t record);
+  // The header of the blob at `reference`, after checking its whole chain (no data is
+  // read). Raises "File access error" for a reference that is not a block offset inside
+  // the file, "Blob file corrupted" for a chain that fails its checks.
+  TBlobHeader ReadHeader(std::int32_t reference);
+  // Reads the whole blob at `reference` into `data` (resized to its size) and returns its
+  // header. The chain is checked block by block; failures as ReadHeader.
+  TBlobHeader ReadBlob(std::int32_t reference, std::vector<std::uint8_t>& data);
+  // Replaces the contents of the blob at `reference` with `size` bytes; the reference
+  // stays. Extra blocks are chained behind, blocks no longer needed are freed.
+  // Raises "Illlegal update operation (Size = 0)" for size 0, "File access error" for a
+  // reference outside the file, "Unable to update binary data - file may be corrupt"
+  // for a broken chain; nothing is written before the old chain passed its checks.
+  // REQUIRES: writable.
+  void UpdateBlob(std::int32_t reference, const std::uint8_t* data, std::int32_t size);
+  // Frees every block of the blob at `reference` (checked as in ReadBlob first).
+  // REQUIRES: writable.
+  void FreeBlob(std::int32_t reference);
+  // Makes `record` the owner of the blob at `reference` (its chain checked as in
+  // ReadHeader). REQUIRES: writable; record >= 0.
+  void SetOwner(std::int32_t reference, std::int32_t record);
+  // Empties the file: header block only, no free blocks. REQUIRES: writable.
+  void Empty();
+  // Moves the file's live blocks down so that exactly 5 free blocks remain at its end,
+  // rewriting each moved first block's reference in its record, and cuts the file.
+  // Blocks that no live record reaches (lost free blocks, chains whose record points
+  // elsewhere) become free first. Every chain is checked before anything is written.
+  // Raises "Block parity error" when the file is not a whole number of blocks, and the
+  // text "Fatal error in blob file trim [n]" when n free blocks remain instead of 5.
+  // REQUIRES: writable; a TBlobRecords was given.
+  void Trim();
+
+ private:
+  struct TBlockHeader {
+    std::int32_t Next = -1;
+    std::int32_t Previous = -1;
+    std::int32_t Used = -1;
+    std::int32_t Owner = -1;
+    std::int32_t Total = -1;  // the next free block in a free block
+    std::int32_t Field = -1;
+  };
+  struct TChain {
+    TBlobHeader Head;
+    std::vector<std::int32_t> Blocks;  // offsets in chain order
+  };
+
+  void LoadHeaderBlock();
+  void LoadFreeChain();
+  void RequireWritable() const;
+  bool IsBlockOffset(std::int64_t offset) const;
+  void ReadAt(std::int64_t offset, void* buffer, std::size_t count);
+  void WriteAt(std::int64_t offset, const void* buffer, std::size_t count);
+  void WriteWord(std::int32_t blockOffset, int word, std::int32_t value);
+  TBlockHeader ReadBlockHeader(std::int32_t offset);
+  void WriteBlockHeader(std::int32_t offset, const TBlockHeader& header);
+  void WriteFreeHead(std::int32_t offset);
+  void WriteFreeChain();
+  bool IsBlobField(std::int32_t field) const;
+  std::int32_t ExpectedBlocks(std::int32_t total) const;
+  void CheckFirstBlock(const TBlockHeader& h) const;
+  TChain WalkChain(std::int32_t reference, const char* brokenText);
+  void EnsureFreeBlocks();
+  void AddFreeBlocks();
+  void FreeBlock(std::int32_t offset);
+  std::int32_t TakeFirstFree();
+  std::int32_t WriteChain(const std::uint8_t* data, std::int32_t size, std::int32_t total,
+                          std::int32_t field, std::int32_t owner, std::int32_t previous);
+  std::vector<bool> LiveBlocks();
+  void MoveBlock(std::int32_t from, std::int32_t to);
+
+  std::unique_ptr<IFile> file_;
+  bool readOnly_ = false;
+  std::int32_t blockSize_ = kCreatedBlockSize;
+  std::int32_t blocks_ = 0;  // whole blocks in the file
+  std::vector<std::int32_t> blobFields_;
+  TBlobRecords* records_ = nullptr;
+  std::set<std::int32_t> free_;
+  std::vector<std::uint8_t> block_;  // one block's bytes
+};
+
+// One blob field's contents while a caller reads or writes them: the blob handle.
+class TBlob {
+ public:
+  enum TState : std::int32_t {
+    bsNotLoaded = 0,
+    bsLoaded = 1,   // the contents are those of Record()'s stored blob
+    bsChanged = 2,  // the caller changed the contents; the next store writes them
+  };
+
+  // The blob object of field number `field`, whose slot in a record image starts at
+  // `fieldOffset` (the presence byte is byte `field` of the image).
+  // REQUIRES: field >= 0; fieldOffset >= 0.
+  TBlob(std::int32_t field, std::int32_t fieldOffset);
+
+  std::int32_t Field() const { return field_; }
+  TState State() const { return state_; }
+  // The record whose blob is loaded, -1 for none.
+  std::int32_t Record() const { return record_; }
+  // A number that stands for this object at the library's interface: positive, never
+  // the token of another blob object made in this process, so a token kept after its
+  // table closed matches nothing.
+  std::int32_t Token() const { return token_; }
+
+  // Loads the blob of `record` (image `image`) unless this object holds that record's
+  // contents already (no file access then). A field without a blob loads as empty.
+  // Raises "Blob access mismatch" when the stored blob belongs to another record or
+  // field, and the file's failures.
+  void Load(TBlobFile& file, std::int32_t record, const std::uint8_t* image);
+  // Copies up to `count` bytes from `position` into `buffer`; returns the bytes copied
+  // (0 at or past the end). Raises EBlobError for a negative position or count.
+  std::int32_t Read(std::int32_t position, std::int32_t count, std::uint8_t* buffer) const;
+  // Writes `count` bytes from `buffer` at `position` (a gap past the end fills with
+  // zeros), marks the contents changed and returns count. Raises EBlobError for a
+  // negative position or count, or contents that would pass 2^31 - 1 bytes.
+  std::int32_t Write(std::int32_t position, std::int32_t count, const std::uint8_t* buffer);
+  // Empties the contents and marks them changed.
+  void Clear();
+  std::int32_t Size() const { return static_cast<std::int32_t>(contents_.size()); }
+  // Forgets the contents: not loaded, no record.
+  void Reset();
+
+  // Stores changed contents for `record` into `image` and the blob file: an emptied
+  // blob is freed (presence 0, reference 0), a changed one is rewritten in place, new
+  // contents of a field without a blob become a new blob (presence 1 and its
+  // reference). Returns true when the image's presence byte or reference changed.
+  // Contents not changed by the caller leave everything as it is.
+  bool Store(TBlobFile& file, std::int32_t record, std::uint8_t* image);
+  // Frees the stored blob named by `image` of `record` (a record being deleted) and
+  // returns true. A blob that fails its checks or belongs to another record or field is
+  // left alone (false): a damaged blob never stops a delete, and the trim at close
+  // reclaims what no live record reaches.
+  bool FreeStored(TBlobFile& file, std::int32_t record, const std::uint8_t* image) const;
+  // Follows a record moved to `newRecord` (compaction): its stored blob, if any, gets
+  // that owner. Raises "Blob access mismatch" when the blob belongs to another field.
+  void MoveOwner(TBlobFile& file, const std::uint8_t* image, std::int32_t newRecord) const;
+
+  // The field's presence and reference in a record image.
+  bool HasBlob(const std::uint8_t* image) const { return image[field_] == 1; }
+  std::int32_t Reference(const std::uint8_t* image) const;
+  // Marks the field of `image` as holding no blob: presence 0, reference 0.
+  void ClearReference(std::uint8_t* image) const;
+  // Copies the field's presence byte and reference from `stored` into `image`.
+  void CopyReference(std::uint8_t* image, const std::uint8_t* stored) const;
+
+ private:
+  void SetReference(std::uint8_t* image, std::int32_t reference) const;
+
+  std::int32_t field_;
+  std::int32_t fieldOffset_;
+  std::int32_t token_;
+  std::int32_t record_ = -1;
+  TState state_ = bsNotLoaded;
+  std::vector<std::uint8_t> contents_;
+};

@@ -1,0 +1,448 @@
+// The blob file: the block layout of written blobs, the free chain and its growth,
+// updates in place, freeing, emptying, the checks on damaged files and the trim at
+// close, checked on the bytes of the file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/engine/blob/BlobTestSupport.h"
+
+using namespace blob_test;
+
+namespace {
+
+using BlobFileTest = BlobFixture;
+
+std::string FailureText(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EBlobError& e) {
+    return e.Message();
+  }
+  return "<no EBlobError>";
+}
+
+TEST_F(BlobFileTest, OpeningTheCreatedFilePreparesFiveFreeBlocksOnlyWhenWritable) {
+  {
+    auto ro = Open(true);
+    EXPECT_EQ(ro->BlockSize(), 512);
+    EXPECT_EQ(ro->DataSize(), 488);
+    EXPECT_TRUE(ro->FreeBlocks().empty());
+  }
+  EXPECT_EQ(BlobBytes(Path()).Blocks(), 1);
+  {
+    auto rw = Open();
+    EXPECT_EQ(rw->FreeBlocks(), (std::vector<std::int32_t>{512, 1024, 1536, 2048, 2560}));
+  }
+  const BlobBytes f(Path());
+  EXPECT_EQ(f.Blocks(), 6);
+  EXPECT_EQ(f.FreeChain(), (std::vector<std::int32_t>{512, 1024, 1536, 2048, 2560}));
+  EXPECT_TRUE(Sound(Path(), {}));
+}
+
+TEST_F(BlobFileTest, BlobsTakeWholeBlocksOf488Bytes) {
+  struct Case {
+    std::size_t size;
+    std::size_t blocks;
+  };
+  for (const Case c : {Case{1, 1}, Case{488, 1}, Case{489, 2}, Case{976, 2}, Case{977, 3}, Case{5000, 11}}) {
+    SCOPED_TRACE(c.size);
+    table_test::WriteBytes(Path(), EmptyBlobFileImage());
+    const std::vector<std::uint8_t> data = Pattern(c.size, 1);
+    std::int32_t ref = 0;
+    {
+      auto file = Open();
+      ref = Put(*file, data, 7, 3);
+      EXPECT_EQ(ref, 512);
+      std::vector<std::uint8_t> back;
+      const TBlobHeader h = file->ReadBlob(ref, back);
+      EXPECT_EQ(back, data);
+      EXPECT_EQ(h.Owner, 7);
+      EXPECT_EQ(h.Size, static_cast<std::int32_t>(c.size));
+      EXPECT_EQ(h.Field, 3);
+      // Writing never leaves fewer than 4 free blocks behind, never more than 9.
+      EXPECT_GE(file->FreeBlocks().size(), 4u);
+      EXPECT_LE(file->FreeBlocks().size(), 9u);
+    }
+    const BlobBytes f(Path());
+    EXPECT_EQ(f.Chain(ref).size(), c.blocks);
+    EXPECT_TRUE(Sound(Path(), {{ref, 7, 3, data}}));
+  }
+}
+
+TEST_F(BlobFileTest, AnEmptyBlobWritesNothing) {
+  auto file = Open();
+  const std::vector<std::uint8_t> before = table_test::ReadBytes(Path());
+  EXPECT_EQ(file->WriteBlob(nullptr, 0, 1, 0), -1);
+  EXPECT_EQ(table_test::ReadBytes(Path()), before);
+}
+
+TEST_F(BlobFileTest, UpdateInPlaceKeepsTheReferenceAndFreesWhatItNoLongerNeeds) {
+  auto file = Open();
+  const std::int32_t other = Put(*file, Pattern(100, 9), 0, 1);
+  const std::int32_t ref = Put(*file, Pattern(10, 1), 1, 1);
+  struct Step {
+    std::size_t size;
+    std::size_t blocks;
+  };
+  // Grow across blocks, shrink back, grow by several blocks at once, keep the size.
+  for (const Step s : {Step{489, 2}, Step{300, 1}, Step{2000, 5}, Step{2000, 5}, Step{977, 3}, Step{1, 1}}) {
+    SCOPED_TRACE(s.size);
+    const std::vector<std::uint8_t> data = Pattern(s.size, static_cast<int>(s.size));
+    file->UpdateBlob(ref, data.data(), static_cast<std::int32_t>(s.size));
+    std::vector<std::uint8_t> back;
+    EXPECT_EQ(file->ReadBlob(ref, back).Owner, 1);
+    EXPECT_EQ(back, data);
+    EXPECT_EQ(BlobBytes(Path()).Chain(ref).size(), s.blocks);
+    EXPECT_TRUE(Sound(Path(), {{other, 0, 1, Pattern(100, 9)}, {ref, 1, 1, data}}));
+  }
+}
+
+TEST_F(BlobFileTest, UpdateRefusals) {
+  auto file = Open();
+  const std::int32_t ref = Put(*file, Pattern(600, 1), 1, 1);
+  const std::uint8_t byte = 0;
+  EXPECT_EQ(FailureText([&] { file->UpdateBlob(ref, &byte, 0); }), "Illlegal update operation (Size = 0)");
+  EXPECT_EQ(FailureText([&] { file->UpdateBlob(512 * 40, &byte, 1); }), "File access error");
+  // The chain's second block claims to be the last: the update refuses before writing.
+  file.reset();
+  Poke(ref, 0, -1);
+  const std::vector<std::uint8_t> before = table_test::ReadBytes(Path());
+  file = Open();
+  EXPECT_EQ(FailureText([&] { file->UpdateBlob(ref, &byte, 1); }),
+            "Unable to update binary data - file may be corrupt");
+  EXPECT_EQ(table_test::ReadBytes(Path()), before);
+}
+
+TEST_F(BlobFileTest, FreedBlocksRejoinTheChainInAscendingOrder) {
+  auto file = Open();
+  const std::int32_t a = Put(*file, Pattern(1000, 1), 0);  // 3 blocks
+  const std::int32_t b = Put(*file, Pattern(400, 2), 1);   // 1 block
+  const std::int32_t c = Put(*file, Pattern(1500, 3), 2);  // 4 blocks
+  file->FreeBlob(a);
+  file->FreeBlob(c);
+  const std::vector<std::int32_t> freeBlocks = file->FreeBlocks();
+  EXPECT_TRUE(std::is_sorted(freeBlocks.begin(), freeBlocks.end()));
+  EXPECT_EQ(BlobBytes(Path()).FreeChain(), freeBlocks);
+  EXPECT_TRUE(Sound(Path(), {{b, 1, 1, Pattern(400, 2)}}));
+  // A freed blob is gone: freeing or reading it again is refused, nothing changes.
+  const std::vector<std::uint8_t> before = table_test::ReadBytes(Path());
+  EXPECT_EQ(FailureText([&] { file->FreeBlob(a); }), "Blob file corrupted");
+  std::vector<std::uint8_t> data;
+  EXPECT_EQ(FailureText([&] { file->ReadBlob(c, data); }), "Blob file corrupted");
+  EXPECT_EQ(table_test::ReadBytes(Path()), before);
+  // The freed blocks are used again, lowest first.
+  EXPECT_EQ(Put(*file, Pattern(10, 4), 3), a);
+}
+
+TEST_F(BlobFileTest, SetOwnerChangesOnlyTheOwnerWord) {
+  auto file = Open();
+  const std::int32_t ref = Put(*file, Pattern(700, 1), 4, 3);
+  file->SetOwner(ref, 99);
+  EXPECT_EQ(file->ReadHeader(ref).Owner, 99);
+  EXPECT_TRUE(Sound(Path(), {{ref, 99, 3, Pattern(700, 1)}}));
+}
+
+TEST_F(BlobFileTest, EmptyLeavesTheHeaderBlockAloneAndGrowsAgainOnTheNextWrite) {
+  auto file = Open();
+  Put(*file, Pattern(3000, 1), 0);
+  file->Empty();
+  EXPECT_EQ(table_test::ReadBytes(Path()), EmptyBlobFileImage());
+  EXPECT_TRUE(file->FreeBlocks().empty());
+  const std::int32_t ref = Put(*file, Pattern(20, 2), 0);
+  EXPECT_EQ(ref, 512);
+  file->Close();
+  EXPECT_TRUE(Sound(Path(), {{ref, 0, 1, Pattern(20, 2)}}));
+}
+
+TEST_F(BlobFileTest, AReadOnlyFileRefusesEveryChange) {
+  std::int32_t ref = 0;
+  {
+    auto file = Open();
+    ref = Put(*file, Pattern(50, 1), 0);
+  }
+  const std::vector<std::uint8_t> before = table_test::ReadBytes(Path());
+  auto file = Open(true);
+  const std::uint8_t byte = 1;
+  const std::vector<std::function<void()>> changes = {
+      [&] { file->WriteBlob(&byte, 1, 1, 0); },   [&] { file->UpdateBlob(ref, &byte, 1); },
+      [&] { file->FreeBlob(ref); },               [&] { file->SetOwner(ref, 3); },
+      [&] { file->Empty(); },                     [&] { file->Trim(); },
+  };
+  for (const auto& change : changes) EXPECT_EQ(FailureText(change), "Blob file is read-only");
+  std::vector<std::uint8_t> data;
+  file->ReadBlob(ref, data);
+  EXPECT_EQ(data, Pattern(50, 1));
+  file->Close();
+  EXPECT_EQ(table_test::ReadBytes(Path()), before);
+}
+
+// A file with a 3-block blob of field 1 at 512 (blocks 512, 1024, 1536) and a 1-block
+// blob of field 3 at 2048, damaged in one word; reading a blob must fail without a hang.
+TEST_F(BlobFileTest, DamagedChainsAreReportedNotFollowed) {
+  struct Case {
+    const char* what;
+    std::int32_t block;  // offset of the block to damage
+    int word;
+    std::int32_t value;
+    std::int32_t read;  // the reference read
+    const char* text;
+  };
+  const Case cases[] = {
+      {"reference inside the header block", 0, 0, 512, 0, "File access error"},
+      {"misaligned reference", 0, 0, 512, 700, "File access error"},
+      {"reference past the end", 0, 0, 512, 512 * 100, "File access error"},
+      {"negative reference", 0, 0, 512, -512, "File access error"},
+      {"loop back to the first block", 1024, 0, 512, 512, "Blob file corrupted"},
+      {"loop onto itself", 1024, 0, 1024, 512, "Blob file corrupted"},
+      {"next outside the file", 1024, 0, 512 * 100, 512, "Blob file corrupted"},
+      {"next misaligned", 1024, 0, 1030, 512, "Blob file corrupted"},
+      {"chain ends early", 1024, 0, -1, 512, "Blob file corrupted"},
+      {"chain runs on", 1536, 0, 2048, 512, "Blob file corrupted"},
+      {"used beyond the block", 1536, 2, 600, 512, "Blob file corrupted"},
+      {"used of a middle block short", 1024, 2, 100, 512, "Blob file corrupted"},
+      {"totals disagree", 1024, 4, 999, 512, "Blob file corrupted"},
+      {"total claims more blocks than the file has", 512, 4, 0x7FFFFFFF, 512, "Blob file corrupted"},
+      {"total zero", 2048, 4, 0, 2048, "Blob file corrupted"},
+      {"field not a blob field", 2048, 5, 2, 2048, "Blob file corrupted"},
+      {"fields disagree along the chain", 1024, 5, 3, 512, "Blob file corrupted"},
+      {"reference to a middle block", 0, 0, 512, 1024, "Blob file corrupted"},
+      {"first block with a previous", 512, 1, 2048, 512, "Blob file corrupted"},
+      {"a free block", 0, 0, 512, 2560, "Blob file corrupted"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    table_test::WriteBytes(Path(), EmptyBlobFileImage());
+    {
+      auto file = Open();
+      ASSERT_EQ(Put(*file, Pattern(1200, 1), 0, 1), 512);
+      ASSERT_EQ(Put(*file, Pattern(20, 2), 1, 3), 2048);
+    }
+    Poke(c.block, c.word, c.value);
+    auto file = Open(true);
+    std::vector<std::uint8_t> data;
+    EXPECT_EQ(FailureText([&] { file->ReadBlob(c.read, data); }), c.text);
+    EXPECT_EQ(FailureText([&] { file->ReadHeader(c.read); }), c.text);
+  }
+}
+
+TEST_F(BlobFileTest, OpenChecksTheHeaderAndTheFreeChain) {
+  struct Case {
+    const char* what;
+    std::int32_t block;
+    int word;
+    std::int32_t value;
+  };
+  const Case cases[] = {
+      {"block size too small", 0, 0, 16},
+      {"block size too large", 0, 0, 65537},
+      {"block size larger than the file", 0, 0, 8192},
+      {"block size negative", 0, 0, -512},
+      {"head misaligned", 0, 1, 700},
+      {"head past the end", 0, 1, 512 * 50},
+      {"head on the header block", 0, 1, 0},
+      {"free chain loops", 2048, 4, 1024},
+      {"free chain reaches a data block", 2048, 4, 512},
+      {"free chain leaves the file", 2560, 4, 512 * 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    table_test::WriteBytes(Path(), EmptyBlobFileImage());
+    {
+      auto file = Open();
+      ASSERT_EQ(Put(*file, Pattern(10, 1), 0), 512);  // free: 1024 .. 2560
+    }
+    Poke(c.block, c.word, c.value);
+    for (const bool readOnly : {true, false}) {
+      EXPECT_EQ(FailureText([&] { Open(readOnly); }), "Blob file corrupted");
+    }
+  }
+  table_test::WriteBytes(Path(), {0, 2, 0});
+  EXPECT_EQ(FailureText([&] { Open(); }), "Blob file corrupted");
+  std::filesystem::remove(Path());
+  EXPECT_NE(FailureText([&] { Open(); }), "<no EBlobError>");
+}
+
+TEST_F(BlobFileTest, BlockSizesOtherThan512AreTakenFromTheFile) {
+  std::vector<std::uint8_t> image(64, 0);
+  Put32(image, 0, 64);
+  Put32(image, 4, -1);
+  table_test::WriteBytes(Path(), image);
+  const std::vector<std::uint8_t> data = Pattern(100, 3);  // 40 bytes a block: 3 blocks
+  std::int32_t ref = 0;
+  {
+    auto file = Open();
+    EXPECT_EQ(file->DataSize(), 40);
+    ref = Put(*file, data, 2);
+    EXPECT_EQ(ref, 64);
+  }
+  EXPECT_EQ(BlobBytes(Path()).Chain(ref).size(), 3u);
+  EXPECT_TRUE(Sound(Path(), {{ref, 2, 1, data}}));
+}
+
+TEST_F(BlobFileTest, ALongFreeChainOpensAndOneOutOfOrderIsRelinked) {
+  std::vector<std::int32_t> refs;
+  {
+    auto file = Open();
+    for (int r = 0; r < 20; ++r) refs.push_back(Put(*file, Pattern(10, r), r));
+    for (int r = 0; r < 20; ++r) file->FreeBlob(refs[static_cast<std::size_t>(r)]);
+    EXPECT_GT(file->FreeBlocks().size(), 20u);
+  }
+  const std::vector<std::int32_t> freeBlocks = BlobBytes(Path()).FreeChain();
+  // Reverse the chain on disk: the head names the highest block.
+  for (std::size_t i = 0; i < freeBlocks.size(); ++i) {
+    Poke(freeBlocks[i], 4, i == 0 ? -1 : freeBlocks[i - 1]);
+  }
+  Poke(0, 1, freeBlocks.back());
+  {
+    auto ro = Open(true);
+    EXPECT_EQ(ro->FreeBlocks(), freeBlocks);
+  }
+  auto file = Open();
+  EXPECT_EQ(file->FreeBlocks(), freeBlocks);
+  EXPECT_EQ(BlobBytes(Path()).FreeChain(), freeBlocks);
+}
+
+// --- Trim at close ---
+
+class BlobTrimTest : public BlobFixture {
+ protected:
+  // Writes `count` blobs of the given sizes for records 0.., then frees every blob whose
+  // record is in `freed`; returns the blobs that stay.
+  std::vector<StoredBlob> Build(const std::vector<std::size_t>& sizes, const std::set<int>& freed) {
+    auto file = Open();
+    std::vector<StoredBlob> all;
+    for (std::size_t r = 0; r < sizes.size(); ++r) {
+      const auto record = static_cast<std::int32_t>(r);
+      const std::int32_t field = r % 2 == 0 ? 1 : 3;
+      const std::vector<std::uint8_t> data = Pattern(sizes[r], static_cast<int>(r));
+      all.push_back({Put(*file, data, record, field), record, field, data});
+    }
+    std::vector<StoredBlob> kept;
+    for (const StoredBlob& s : all) {
+      if (freed.count(s.Owner) != 0) {
+        file->FreeBlob(s.Reference);
+        records_.Refs.erase({s.Owner, s.Field});
+      } else {
+        kept.push_back(s);
+      }
+    }
+    file.reset();  // released without trimming
+    return kept;
+  }
+  // The kept blobs with the references the records hold now.
+  std::vector<StoredBlob> Current(std::vector<StoredBlob> kept) const {
+    for (StoredBlob& s : kept) s.Reference = records_.Refs.at({s.Owner, s.Field});
+    return kept;
+  }
+};
+
+TEST_F(BlobTrimTest, CloseTrimsTwentyFreeBlocksToFiveAndFollowsEveryMovedBlob) {
+  // Blobs of 1 to 4 blocks; freeing the early ones leaves holes below the later ones.
+  const std::vector<std::size_t> sizes = {900, 100, 1500, 488, 489, 2000, 50, 1200, 700, 300, 1900, 10};
+  const std::vector<StoredBlob> kept = Build(sizes, {0, 2, 3, 5, 7});
+  const std::int32_t blocksBefore = BlobBytes(Path()).Blocks();
+  {
+    auto file = Open();
+    ASSERT_GT(file->FreeBlocks().size(), 10u);
+    file->Close();
+  }
+  const BlobBytes f(Path());
+  EXPECT_EQ(f.FreeChain().size(), 5u);
+  EXPECT_LT(f.Blocks(), blocksBefore);
+  EXPECT_GT(records_.Changes, 0);
+  const std::vector<StoredBlob> now = Current(kept);
+  EXPECT_TRUE(Sound(Path(), now));
+  std::int32_t used = 0;
+  for (const StoredBlob& s : now) used += static_cast<std::int32_t>(f.Chain(s.Reference).size());
+  EXPECT_EQ(f.Blocks(), 1 + used + 5);
+  // The trimmed file reads back through the engine with the new references.
+  auto file = Open();
+  for (const StoredBlob& s : now) {
+    std::vector<std::uint8_t> data;
+    EXPECT_EQ(file->ReadBlob(s.Reference, data).Owner, s.Owner);
+    EXPECT_EQ(data, s.Data);
+  }
+}
+
+TEST_F(BlobTrimTest, CloseLeavesTheFileAloneWhenTrimmingIsNotItsJob) {
+  struct Case {
+    const char* what;
+    std::set<int> freed;  // of 12 one-block blobs
+    bool readOnly;
+    bool withRecords;
+  };
+  const Case cases[] = {
+      {"ten free blocks", {0, 1}, false, true},  // 8 left free by the writes, 2 freed
+      {"read-only", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, true, true},
+      {"no table to follow", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    table_test::WriteBytes(Path(), EmptyBlobFileImage());
+    records_.Refs.clear();
+    Build(std::vector<std::size_t>(12, 100), c.freed);
+    const std::vector<std::uint8_t> before = table_test::ReadBytes(Path());
+    auto file = c.withRecords ? Open(c.readOnly) : std::make_unique<TBlobFile>(Path(), c.readOnly, kBlobFields, nullptr);
+    file->Close();
+    EXPECT_EQ(table_test::ReadBytes(Path()), before);
+  }
+}
+
+TEST_F(BlobTrimTest, ChainsNoRecordReachesAreFreedNotMoved) {
+  std::vector<StoredBlob> kept = Build({800, 800, 800, 800, 800, 800, 800, 800, 800}, {0, 1, 2, 3, 4});
+  // Record 6 no longer points at its blob: the chain is an orphan.
+  const StoredBlob orphan = kept[1];
+  ASSERT_EQ(orphan.Owner, 6);
+  records_.Refs[{6, orphan.Field}] = 0;
+  kept.erase(kept.begin() + 1);
+  {
+    auto file = Open();
+    file->Close();
+  }
+  EXPECT_EQ(records_.Refs.at({6, orphan.Field}), 0) << "an orphan must never be attached to a record";
+  EXPECT_TRUE(Sound(Path(), Current(kept)));
+  EXPECT_EQ(BlobBytes(Path()).FreeChain().size(), 5u);
+}
+
+TEST_F(BlobTrimTest, ALostFreeBlockIsReclaimed) {
+  std::vector<StoredBlob> kept = Build(std::vector<std::size_t>(14, 100), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+  // Unlink the first free block from the chain: it is lost, but still looks free.
+  const std::vector<std::int32_t> freeBlocks = BlobBytes(Path()).FreeChain();
+  Poke(0, 1, freeBlocks[1]);
+  {
+    auto file = Open();
+    EXPECT_EQ(file->FreeBlocks().size(), freeBlocks.size() - 1);
+    file->Close();
+  }
+  EXPECT_TRUE(Sound(Path(), Current(kept)));
+}
+
+TEST_F(BlobTrimTest, ADamagedLiveChainStopsTheTrimBeforeAnythingIsWritten) {
+  const std::vector<StoredBlob> kept = Build(std::vector<std::size_t>(16, 600), {0, 1, 2, 3, 4, 5, 6, 7});
+  Poke(BlobBytes(Path()).Chain(kept.back().Reference)[1], 4, 12345);  // totals disagree
+  const std::vector<std::uint8_t> before = table_test::ReadBytes(Path());
+  auto file = Open();
+  EXPECT_EQ(FailureText([&] { file->Trim(); }), "Blob file corrupted");
+  EXPECT_EQ(table_test::ReadBytes(Path()), before);
+  EXPECT_EQ(records_.Changes, 0);
+  file->Close();  // swallows the same failure
+  EXPECT_EQ(table_test::ReadBytes(Path()), before);
+}
+
+TEST_F(BlobTrimTest, AFileOfPartialBlocksIsNotTrimmed) {
+  Build(std::vector<std::size_t>(16, 100), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  std::vector<std::uint8_t> bytes = table_test::ReadBytes(Path());
+  bytes.resize(bytes.size() + 100, 0);
+  table_test::WriteBytes(Path(), bytes);
+  auto file = Open();
+  EXPECT_EQ(FailureText([&] { file->Trim(); }), "Block parity error");
+  EXPECT_EQ(table_test::ReadBytes(Path()), bytes);
+}
+
+}  // namespace
