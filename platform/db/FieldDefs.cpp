@@ -14,8 +14,6 @@
 TField* NewFieldOfType(TFieldType type, TComponent* owner) {
   switch (type) {
     case ftString: return new TStringField(owner);
-    case ftSmallint:
-    case ftWord:
     case ftInteger: return new TIntegerField(owner);
     case ftAutoInc: return new TAutoIncField(owner);
     case ftBoolean: return new TBooleanField(owner);

@@ -41,8 +41,9 @@ class TFieldDef {
   int fieldNo_;
 };
 
-// A new field of the class for type (string, integer, ..., formatted memo), or null
-// for a type that has no field class.
+// A new field of the class for type (string, integer, auto-increment, Boolean, float,
+// currency, date, time, date-time, blob, memo, graphic, formatted memo), or null for a
+// type that has no field class here (the 16-bit integers, BCD, bytes, OLE, cursors).
 TField* NewFieldOfType(TFieldType type, TComponent* owner);
 
 class TFieldDefs {

@@ -290,3 +290,20 @@ TEST(FieldBindingTest, FieldDefsCanBeReadWhileClosed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FieldBindingTest, TypesWithoutAFieldClassAreReported) {
+  MemDataSet ds;
+  ds.AddColumn("Small", ftSmallint);
+  try {
+    ds.Open();
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "Field 'Small' is of an unknown type");
+  }
+  EXPECT_FALSE(ds.Active());
+  EXPECT_EQ(ds.FieldCount(), 0);
+}
+
+}  // namespace
