@@ -35,11 +35,11 @@ TEST_F(VariantTest, KindsAndEmptiness) {
 
 struct Conversion {
   Variant value;
-  std::string asString;
+  const char* asString;  // nullptr: not checked
   bool intOk;
   std::int32_t asInteger;
   bool floatOk;
-  double asDouble;
+  double asDouble;  // NaN: only checked to convert
 };
 
 TEST_F(VariantTest, ConversionTable) {
@@ -48,30 +48,30 @@ TEST_F(VariantTest, ConversionTable) {
       {Variant(true), "True", true, 1, true, 1},
       {Variant(false), "False", true, 0, true, 0},
       {Variant(-7), "-7", true, -7, true, -7},
-      {Variant(2.5), "2.5", true, 2, true, 2.5},   // half to even
+      {Variant(2.5), "2.5", true, 2, true, 2.5},  // half to even
       {Variant(3.5), "3.5", true, 4, true, 3.5},
       {Variant("12"), "12", true, 12, true, 12},
       {Variant("1.25"), "1.25", true, 1, true, 1.25},
       {Variant("abc"), "abc", false, 0, false, 0},
-      {Variant(1e10), "10000000000", false, 0, true, 1e10},   // beyond 32 bits
-      {Variant(std::nan("")), "NAN", false, 0, true, std::nan("")},
+      {Variant(1e10), "10000000000", false, 0, true, 1e10},  // beyond 32 bits
+      {Variant(std::nan("")), nullptr, false, 0, true, std::nan("")},
   };
   for (const Conversion& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.value));
-    if (!c.value.IsClear() || c.value.IsEmpty()) {
-      if (c.value.Type() != varDouble || !std::isnan(c.value.AsDouble())) {
-        EXPECT_EQ(c.value.AsString(), c.asString);
-      }
+    if (c.asString != nullptr) {
+      EXPECT_EQ(c.value.AsString(), c.asString);
     }
     if (c.intOk) {
       EXPECT_EQ(c.value.AsInteger(), c.asInteger);
     } else {
       EXPECT_THROW(c.value.AsInteger(), EVariantError);
     }
-    if (c.floatOk) {
-      if (!std::isnan(c.asDouble)) EXPECT_DOUBLE_EQ(c.value.AsDouble(), c.asDouble);
-    } else {
+    if (!c.floatOk) {
       EXPECT_THROW(c.value.AsDouble(), EVariantError);
+    } else if (std::isnan(c.asDouble)) {
+      EXPECT_TRUE(std::isnan(c.value.AsDouble()));
+    } else {
+      EXPECT_DOUBLE_EQ(c.value.AsDouble(), c.asDouble);
     }
   }
 }
