@@ -53,14 +53,28 @@ std::int32_t NextToken() {
 TBlobFile::TBlobFile(const std::string& path, bool readOnly, std::vector<std::int32_t> blobFields,
                      TBlobRecords* records)
     : readOnly_(readOnly), blobFields_(std::move(blobFields)), records_(records) {
+  OpenFile(path);
+  LoadFreeChain();
+  if (!readOnly_ && static_cast<std::int32_t>(free_.size()) < kGrowthBlocks) AddFreeBlocks();
+}
+
+TBlobFile::TBlobFile(TSalvage, const std::string& path, std::vector<std::int32_t> blobFields)
+    : readOnly_(true), blobFields_(std::move(blobFields)) {
+  OpenFile(path);
+}
+
+std::unique_ptr<TBlobFile> TBlobFile::OpenToSalvage(const std::string& path,
+                                                    std::vector<std::int32_t> blobFields) {
+  return std::unique_ptr<TBlobFile>(new TBlobFile(TSalvage{}, path, std::move(blobFields)));
+}
+
+void TBlobFile::OpenFile(const std::string& path) {
   try {
-    file_ = FileSystem().Open(path, readOnly ? FileOpenMode::ReadOnly : FileOpenMode::ReadWrite);
+    file_ = FileSystem().Open(path, readOnly_ ? FileOpenMode::ReadOnly : FileOpenMode::ReadWrite);
   } catch (const EInOutError& e) {
     Fail(e.Message());
   }
   LoadHeaderBlock();
-  LoadFreeChain();
-  if (!readOnly_ && static_cast<std::int32_t>(free_.size()) < kGrowthBlocks) AddFreeBlocks();
 }
 
 void TBlobFile::LoadHeaderBlock() {
@@ -267,10 +281,6 @@ void TBlobFile::AddFreeBlocks() {
   for (std::int32_t i = 0; i < kGrowthBlocks; ++i) free_.insert(b + i * blockSize_);
 }
 
-void TBlobFile::EnsureFreeBlocks() {
-  if (static_cast<std::int32_t>(free_.size()) < kGrowthBlocks) AddFreeBlocks();
-}
-
 void TBlobFile::FreeBlock(std::int32_t offset) {
   if (!free_.insert(offset).second) Fail("Duplicate entry in empty list");
   const auto it = free_.find(offset);
@@ -289,35 +299,42 @@ std::int32_t TBlobFile::TakeFirstFree() {
   return at;
 }
 
-// Writes `size` bytes as a chain of blocks taken from the free list; every block carries
-// `total` and `field`, the first `owner` and `previous`. Returns the first block.
+// Writes `size` bytes as a chain of blocks taken from the front of the free list; every
+// block carries `total` and `field`, the first `owner` and `previous`. Returns the first
+// block. The blocks are unlinked from the free chain on disk before they are written, so
+// a write that fails part-way leaves lost blocks (the trim reclaims them), never a free
+// chain running into data.
 std::int32_t TBlobFile::WriteChain(const std::uint8_t* data, std::int32_t size, std::int32_t total,
                                    std::int32_t field, std::int32_t owner, std::int32_t previous) {
-  std::int32_t first = -1;
-  std::int32_t done = 0;
-  while (done < size) {
-    EnsureFreeBlocks();
-    const std::int32_t at = TakeFirstFree();
-    const std::int32_t used = std::min(size - done, DataSize());
-    const bool last = done + used == size;
-    // The next block is the one the next round takes: growth only appends behind it.
-    const TBlockHeader h{last ? -1 : *free_.begin(), previous, used,
-                         first == -1 ? owner : -1, total, field};
-    std::fill(block_.begin(), block_.end(), std::uint8_t{0});
-    Put32(block_.data() + 4 * wNext, h.Next);
-    Put32(block_.data() + 4 * wPrevious, h.Previous);
-    Put32(block_.data() + 4 * wUsed, h.Used);
-    Put32(block_.data() + 4 * wOwner, h.Owner);
-    Put32(block_.data() + 4 * wTotal, h.Total);
-    Put32(block_.data() + 4 * wField, h.Field);
-    std::memcpy(block_.data() + kBlockHeaderSize, data + done, static_cast<std::size_t>(used));
-    WriteAt(at, block_.data(), block_.size());
-    if (first == -1) first = at;
-    previous = at;
-    done += used;
+  const std::int32_t count = ExpectedBlocks(size);
+  // At least 5 blocks are free before each block is taken. Growth only appends behind
+  // the list and blocks are taken from its front, so growing first takes the same blocks.
+  auto available = static_cast<std::int32_t>(free_.size());
+  for (std::int32_t i = 0; i < count; ++i, --available) {
+    if (available < kGrowthBlocks) {
+      AddFreeBlocks();
+      available += kGrowthBlocks;
+    }
   }
+  std::vector<std::int32_t> blocks;
+  blocks.reserve(static_cast<std::size_t>(count));
+  for (std::int32_t i = 0; i < count; ++i) blocks.push_back(TakeFirstFree());
   WriteFreeHead(free_.empty() ? -1 : *free_.begin());
-  return first;
+
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::int32_t done = i * DataSize();
+    const std::int32_t used = std::min(size - done, DataSize());
+    std::fill(block_.begin(), block_.end(), std::uint8_t{0});
+    Put32(block_.data() + 4 * wNext, i + 1 < count ? blocks[static_cast<std::size_t>(i) + 1] : -1);
+    Put32(block_.data() + 4 * wPrevious, i == 0 ? previous : blocks[static_cast<std::size_t>(i) - 1]);
+    Put32(block_.data() + 4 * wUsed, used);
+    Put32(block_.data() + 4 * wOwner, i == 0 ? owner : -1);
+    Put32(block_.data() + 4 * wTotal, total);
+    Put32(block_.data() + 4 * wField, field);
+    std::memcpy(block_.data() + kBlockHeaderSize, data + done, static_cast<std::size_t>(used));
+    WriteAt(blocks[static_cast<std::size_t>(i)], block_.data(), block_.size());
+  }
+  return blocks.front();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -448,12 +465,16 @@ void TBlobFile::Trim() {
   for (std::int32_t k = 1; k < std::min(target, blocks_); ++k) {
     if (!live[static_cast<std::size_t>(k)]) free_.insert(k * blockSize_);
   }
+  // The stored free chain runs through blocks about to be filled: unlink it first, so a
+  // trim that fails part-way leaves lost blocks behind, not a chain running into data.
+  WriteFreeHead(-1);
   for (std::int32_t k = target; k < blocks_; ++k) {
     if (!live[static_cast<std::size_t>(k)]) continue;
     if (free_.empty()) Fail(kCorruptedText);
     const std::int32_t to = TakeFirstFree();
     MoveBlock(k * blockSize_, to);
   }
+  WriteFreeChain();
   if (target < blocks_) {
     try {
       file_->Truncate(std::int64_t{target} * blockSize_);
@@ -462,7 +483,6 @@ void TBlobFile::Trim() {
     }
     blocks_ = target;
   }
-  WriteFreeChain();
   if (static_cast<std::int32_t>(free_.size()) != kGrowthBlocks) {
     Fail("Fatal error in blob file trim [" + std::to_string(free_.size()) + "]");
   }

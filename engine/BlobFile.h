@@ -81,6 +81,11 @@ class TBlobFile {
   // shorter than its header block or a damaged free chain, and for every file failure.
   TBlobFile(const std::string& path, bool readOnly, std::vector<std::int32_t> blobFields,
             TBlobRecords* records);
+  // Opens an old blob file only to read blobs out of it (the rebuild's reload): read-only,
+  // never trimmed, and its free chain is neither loaded nor checked, so damage there does
+  // not stop the salvage of the blobs. The block size is checked as above.
+  static std::unique_ptr<TBlobFile> OpenToSalvage(const std::string& path,
+                                                  std::vector<std::int32_t> blobFields);
   // Releases the file without writing anything (Close is what trims).
   ~TBlobFile() = default;
   TBlobFile(const TBlobFile&) = delete;
@@ -151,6 +156,9 @@ class TBlobFile {
     std::vector<std::int32_t> Blocks;  // offsets in chain order
   };
 
+  struct TSalvage {};
+  TBlobFile(TSalvage, const std::string& path, std::vector<std::int32_t> blobFields);
+  void OpenFile(const std::string& path);
   void LoadHeaderBlock();
   void LoadFreeChain();
   void RequireWritable() const;
@@ -166,7 +174,6 @@ class TBlobFile {
   std::int32_t ExpectedBlocks(std::int32_t total) const;
   void CheckFirstBlock(const TBlockHeader& h) const;
   TChain WalkChain(std::int32_t reference, const char* brokenText);
-  void EnsureFreeBlocks();
   void AddFreeBlocks();
   void FreeBlock(std::int32_t offset);
   std::int32_t TakeFirstFree();

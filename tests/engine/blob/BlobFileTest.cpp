@@ -308,6 +308,113 @@ TEST_F(BlobFileTest, ALongFreeChainOpensAndOneOutOfOrderIsRelinked) {
   EXPECT_EQ(BlobBytes(Path()).FreeChain(), freeBlocks);
 }
 
+TEST_F(BlobFileTest, ASalvageReadsBlobsPastADamagedFreeChainAndChangesNothing) {
+  std::int32_t ref = 0;
+  {
+    auto file = Open();
+    ref = Put(*file, Pattern(1000, 1), 6, 3);
+  }
+  const std::vector<std::int32_t> freeBlocks = BlobBytes(Path()).FreeChain();
+  Poke(freeBlocks[1], 4, freeBlocks[0]);  // the free chain loops
+  const std::vector<std::uint8_t> before = table_test::ReadBytes(Path());
+  EXPECT_EQ(FailureText([&] { Open(true); }), "Blob file corrupted");
+  auto old = TBlobFile::OpenToSalvage(Path(), kBlobFields);
+  std::vector<std::uint8_t> data;
+  EXPECT_EQ(old->ReadBlob(ref, data).Owner, 6);
+  EXPECT_EQ(data, Pattern(1000, 1));
+  EXPECT_EQ(FailureText([&] { old->WriteBlob(data.data(), 1, 1, 0); }), "Blob file is read-only");
+  old->Close();
+  EXPECT_EQ(table_test::ReadBytes(Path()), before);
+  Poke(0, 0, 20);
+  EXPECT_EQ(FailureText([&] { TBlobFile::OpenToSalvage(Path(), kBlobFields); }), "Blob file corrupted");
+}
+
+// A file system whose files refuse every write after the first `writesLeft`.
+class FailingWrites : public IFileSystem {
+ public:
+  int writesLeft = 1 << 30;
+
+  std::unique_ptr<IFile> Open(const std::string& path, FileOpenMode mode) override {
+    return std::make_unique<File>(PosixFileSystem().Open(path, mode), writesLeft);
+  }
+  bool Exists(const std::string& path) override { return PosixFileSystem().Exists(path); }
+  void Remove(const std::string& path) override { PosixFileSystem().Remove(path); }
+  void RenameNoReplace(const std::string& a, const std::string& b) override { PosixFileSystem().RenameNoReplace(a, b); }
+  void CopyNoReplace(const std::string& a, const std::string& b) override { PosixFileSystem().CopyNoReplace(a, b); }
+  std::string ResolveCaseInsensitive(const std::string& path) override {
+    return PosixFileSystem().ResolveCaseInsensitive(path);
+  }
+
+ private:
+  class File : public IFile {
+   public:
+    File(std::unique_ptr<IFile> inner, int& writesLeft) : inner_(std::move(inner)), writesLeft_(writesLeft) {}
+    void ReadAt(std::int64_t o, void* b, std::size_t n) override { inner_->ReadAt(o, b, n); }
+    std::size_t ReadSomeAt(std::int64_t o, void* b, std::size_t n) override { return inner_->ReadSomeAt(o, b, n); }
+    void WriteAt(std::int64_t o, const void* b, std::size_t n) override {
+      if (writesLeft_-- <= 0) throw EInOutError("write refused: no space left on device", 28);
+      inner_->WriteAt(o, b, n);
+    }
+    std::int64_t Size() override { return inner_->Size(); }
+    void Truncate(std::int64_t size) override { inner_->Truncate(size); }
+    void Flush() override { inner_->Flush(); }
+    bool TryLock(std::int64_t o, std::int64_t n, bool x) override { return inner_->TryLock(o, n, x); }
+    void Unlock(std::int64_t o, std::int64_t n) override { inner_->Unlock(o, n); }
+    const std::string& Path() const override { return inner_->Path(); }
+
+   private:
+    std::unique_ptr<IFile> inner_;
+    int& writesLeft_;
+  };
+};
+
+// A disk that stops taking writes part-way through a blob write or a trim: the failure
+// is a blob failure, close still ends, and the file opens again afterwards.
+TEST_F(BlobFileTest, AFailingDiskIsABlobFailureAndLeavesAFileThatOpens) {
+  for (const bool duringTrim : {false, true}) {
+    for (const int writesAllowed : {0, 1, 2, 4, 7}) {
+      SCOPED_TRACE(std::string(duringTrim ? "trim" : "write") + " fails after " + std::to_string(writesAllowed));
+      table_test::WriteBytes(Path(), EmptyBlobFileImage());
+      records_.Refs.clear();
+      FailingWrites fs;
+      SetFileSystem(&fs);
+      auto file = Open();
+      for (int r = 0; r <= 14; ++r) Put(*file, Pattern(600, r), r);
+      for (int r = 1; r <= 14; r += 2) {
+        file->FreeBlob(records_.Refs.at({r, 1}));
+        records_.Refs.erase({r, 1});
+      }
+      const std::vector<std::uint8_t> data = Pattern(3000, 99);
+      if (duringTrim) {
+        Put(*file, data, 20);
+        ASSERT_GT(file->FreeBlocks().size(), 10u) << "close must trim";
+        fs.writesLeft = writesAllowed;
+      } else {
+        fs.writesLeft = writesAllowed;
+        EXPECT_EQ(FailureText([&] { file->WriteBlob(data.data(), 3000, 1, 20); }),
+                  "write refused: no space left on device");
+      }
+      EXPECT_NO_THROW(file->Close());
+      SetFileSystem(nullptr);
+      std::unique_ptr<TBlobFile> again;
+      EXPECT_NO_THROW(again = Open());
+      if (!duringTrim && again) {
+        // Blobs stored before the failure are untouched; the next trim reclaims the
+        // blocks the failed write had taken.
+        for (int r = 0; r <= 14; r += 2) {
+          std::vector<std::uint8_t> back;
+          again->ReadBlob(records_.Refs.at({r, 1}), back);
+          EXPECT_EQ(back, Pattern(600, r));
+        }
+        again->Close();
+        std::vector<StoredBlob> kept;
+        for (int r = 0; r <= 14; r += 2) kept.push_back({records_.Refs.at({r, 1}), r, 1, Pattern(600, r)});
+        EXPECT_TRUE(Sound(Path(), kept));
+      }
+    }
+  }
+}
+
 // --- Trim at close ---
 
 class BlobTrimTest : public BlobFixture {
