@@ -74,7 +74,7 @@ class TBlobFile {
   // Opens the blob file `path` (read-only or read-write). `blobFields` are the field
   // numbers of the table's blob fields: a block naming another field is damage.
   // `records` is the table whose references the trim at close may rewrite; nullptr
-  // (an old file opened by the rebuild) means the file is never trimmed.
+  // means the file is never trimmed.
   // Loads the free chain, checking every member (aligned, inside the file, free, seen
   // once); a writable file with fewer than 5 free blocks gets 5 more.
   // Raises EBlobError "Blob file corrupted" for a block size outside 32..65536, a file
@@ -193,6 +193,18 @@ class TBlobFile {
 };
 
 // One blob field's contents while a caller reads or writes them: the blob handle.
+//
+// How the table's work uses the blob objects (one per blob field, in field order):
+//  - DLL_AccessBlob: the object whose Token() the caller passes; operation 0 is Load,
+//    1 to 4 are Read, Write, Clear and Size.
+//  - a new record (insert): ClearReference on the caller's image, then Store for the new
+//    record number; the record is written again when any Store returned true. The
+//    rebuild's reload writes the references itself and skips the ClearReference.
+//  - an edit: CopyReference from the stored record into the new image, then Store.
+//  - a delete: FreeStored; deleting the last record and emptying the table: Empty on the
+//    file and Reset on every object.
+//  - compaction moving a record: MoveOwner; a reload of the current record and a new
+//    record image (DLL_InitNewRecord): Reset.
 class TBlob {
  public:
   enum TState : std::int32_t {
