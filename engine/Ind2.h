@@ -8,7 +8,8 @@
 // current format is TKeyBufSecondIndex: 4096-byte blocks, block 0 holding the entry
 // count, entry n in block n / 200 + 1 at slot n mod 200 (20 bytes: page, record, key).
 // It keeps one block image and, in THeader, a copy of the first entry of every block,
-// so search steps at block boundaries are answered from memory.
+// so search steps at block boundaries are answered from memory. The old format of tables
+// below definition version 3.0 is TIndex2V1 (Ind2V1.h).
 //
 // Everything read from the file is checked before use (count against the file size,
 // positions against the count); a damaged file is refused at Open.

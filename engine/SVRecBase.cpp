@@ -264,6 +264,31 @@ void TSVRecBase::ExtendFreeList() {
   std::memcpy(scratch, saved.data(), saved.size());
 }
 
+bool TSVRecBase::IsFree(std::int32_t n) const {
+  return std::find(freeList_.begin(), freeList_.end(), n) != freeList_.end();
+}
+
+void TSVRecBase::RemoveFree(std::int32_t n) {
+  const auto at = std::find(freeList_.begin(), freeList_.end(), n);
+  if (at != freeList_.end()) freeList_.erase(at);
+}
+
+void TSVRecBase::AddFree(std::int32_t n, bool atFront) {
+  if (IsFree(n)) RaiseProcessError("Duplicate empty record error");
+  if (atFront) {
+    freeList_.insert(freeList_.begin(), n);
+  } else {
+    freeList_.push_back(n);
+  }
+}
+
+void TSVRecBase::WriteEmptyRecord(std::int32_t n, const std::uint8_t* image) {
+  std::vector<std::uint8_t> deleted(static_cast<std::size_t>(recordSize_), 0);
+  deleted[0] = kEmptyMark;
+  PutRecord(n, image != nullptr ? image : deleted.data());
+  PurgeRecord(n);
+}
+
 bool TSVRecBase::LoadFreeList(std::int32_t count, std::int32_t head) {
   freeList_.clear();
   lastPosition_ = -2;

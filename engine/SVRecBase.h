@@ -95,6 +95,17 @@ class TSVRecBase {
   // adds them to it. Refused on a read-only table, on a file whose size is not a whole
   // number of records and past the 32-bit record number limit.
   void ExtendFreeList();
+  // True when record n is in the free list.
+  bool IsFree(std::int32_t n) const;
+  // Takes record n out of the free list (nothing when it is not there).
+  void RemoveFree(std::int32_t n);
+  // Puts record n into the free list, at its end or (undoing a RemoveFree of the first
+  // entry) at its front. Fails with "Duplicate empty record error" when it is there.
+  void AddFree(std::int32_t n, bool atFront = false);
+  // Writes an empty record at n through the cache and purges n from the cache, so it is
+  // never delivered from there: `image`, or without one the image of a deleted record
+  // (255 in byte 0, zeros elsewhere).
+  void WriteEmptyRecord(std::int32_t n, const std::uint8_t* image = nullptr);
   // Loads the chain of `count` empty records starting at `head`, checking every member:
   // inside the file, byte 0 = 255, not seen before, and the chain ending (-1) exactly
   // after `count` members. Returns false (list cleared) when the chain fails the check.

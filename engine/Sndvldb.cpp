@@ -133,8 +133,16 @@ int TSVSndvlDB::OpenDataAndIndexes(const std::string& definitionPath) {
 
   currentIndex_ = 0;
   filtered_ = false;
-  currentRecord_ = rangeFirst_ = rangeLast_ = -1;
-  bof_ = eof_ = false;
+  ResetPositionState();
+  // Index 0 becomes current, its first record the current record. Only the table's own
+  // index files carry records (a stand-in index set used by tests does not).
+  if (dynamic_cast<TTableIndexes*>(indexSet_.get()) != nullptr) {
+    try {
+      ChangeIndex(0);
+    } catch (const std::exception&) {
+      return kOpenNotCompleted;
+    }
+  }
   return 0;
 }
 
@@ -162,6 +170,7 @@ void TSVSndvlDB::ReleaseDefinition() {
   autoIncField_ = -1;
   currentIndex_ = 0;
   filtered_ = false;
+  ResetPositionState();
   definitionFile_.reset();  // releases the table lock
 }
 
@@ -225,6 +234,7 @@ TSVCursorStatus TSVSndvlDB::CursorStatus() {
   status.FileRecords = SizeCheck();
   status.CurrentRecord = currentRecord_;
   status.CurrentIndex = currentIndex_;
+  if (dynamic_cast<TTableIndexes*>(indexSet_.get()) != nullptr) status.IndexCursorRecord = CursorRecord();
   status.Bof = bof_;
   status.RangeFirst = rangeFirst_;
   status.Eof = eof_;
@@ -252,7 +262,9 @@ void TSVSndvlDB::EmptyTable() {
   TruncateRecords(-1);
   indexSet_->EmptyAll();
   ClearFreeList();
-  currentIndex_ = 0;
-  currentRecord_ = rangeFirst_ = rangeLast_ = -1;
   nextAutoInc_ = 0;
+  EmptyBlobFile();
+  ResetPositionState();
+  currentIndex_ = 0;
+  if (dynamic_cast<TTableIndexes*>(indexSet_.get()) != nullptr) ChangeIndex(0);
 }

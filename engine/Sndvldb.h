@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "component/common/SVcomm.h"
+#include "engine/Ind1.h"
 #include "engine/SVRecBase.h"
 #include "engine/TableIndexSet.h"
 #include "platform/core/Exception.h"
@@ -136,6 +137,69 @@ class TSVSndvlDB : public TSVRecBase {
   // The index set of the open table (REQUIRES: IsOpen()).
   TTableIndexSet& Indexes() { return *indexSet_; }
 
+  // --- Position, navigation, key search and ranges (SndvldbRecords.cpp) ---
+  // Each REQUIRES: IsOpen() (a table-object failure otherwise). The moves and range
+  // changes return the record number under the current index's cursor (-1 for none).
+  //
+  // The position state: the current record (-1 for none, then both flags are set), the
+  // begin and end flags (a move tried to leave the range; the record stays), the range
+  // bounds (a start and an end search image on the current index, and the first and last
+  // record inside them) and the ordinals of the range's first record and of the current
+  // record in the current index. The cursor of the current index always rests on the
+  // current record between calls.
+
+  // Makes index `index` current and the whole index the range, on its first record.
+  // REQUIRES: 0 <= index < IndexCount().
+  std::int32_t ChangeIndex(int index);
+  // Limits the current index to the records from the start key values to the end key
+  // values (Keys.h: FillSearchImage; end fields not given stand above every value) and
+  // moves to the range's first record. An empty range leaves no current record.
+  // REQUIRES: `start` has startHigh + 1 elements, `end` endHigh + 1 (none read when < 0).
+  std::int32_t ApplyRange(const ShortString255* start, int startHigh, const ShortString255* end,
+                          int endHigh);
+  // The whole current index becomes the range again, on its first record.
+  std::int32_t CancelRange();
+  std::int32_t First();
+  std::int32_t Last();
+  std::int32_t Next();
+  std::int32_t Prior();
+  // Moves to the 1-based position `position` of the range (as far as the range goes);
+  // -1 does nothing. Returns the steps moved (negative backwards).
+  std::int32_t MoveTo(std::int32_t position);
+  // 1-based position of the current record in the range; 0 without a current record.
+  std::int32_t CurrentRecordPosition() const;
+  std::int32_t RangeCount() const { return rangeCount_; }
+  bool RangeEmpty() const { return currentRecord_ == -1; }
+  bool Bof() const { return bof_; }
+  bool Eof() const { return eof_; }
+  std::int32_t CurrentRecord() const { return currentRecord_; }
+  // Moves to the record whose current-index key fields equal the key values, when there
+  // is one inside the range; true when found (else the current record stays). Fails with
+  // "Unable to search. Range is empty." without a current record.
+  bool FindKey(const ShortString255* values, int high);
+  // Moves to the first record at or after the key values, held inside the range.
+  void FindNearest(const ShortString255* values, int high);
+  // Re-reads the current record into the current record buffer; false (no current record,
+  // both flags set) when there is none.
+  bool ReRead();
+
+  // --- Record changes (SndvldbRecords.cpp). Each REQUIRES: IsOpen(), read-write. ---
+  // Each either completes or leaves the data, index and header files as they were (an
+  // insert may leave the data file grown by empty records): the steps that can fail are
+  // checked first, and index entries already changed are put back when a later step
+  // fails. Only when that undo fails too does the failure suggest a rebuild.
+
+  // Inserts the current record buffer as a new record (AutoInc field numbered, key
+  // checked on every index) and makes it current when it lies in the range. Returns 0.
+  std::int32_t PostNewRecord();
+  // Keeps a copy of the current record buffer as the pre-edit image.
+  void EditRecord();
+  // Writes the current record buffer over the current record.
+  void PostEditedRecord();
+  // Deletes the current record; the next record of the range becomes current (the one
+  // before when it was the last). Returns the record number under the cursor.
+  std::int32_t DeleteRecord();
+
  protected:
   void TableFailure(const std::string& text) override;
 
@@ -145,7 +209,69 @@ class TSVSndvlDB : public TSVRecBase {
     std::vector<std::int32_t> KeyFields;
   };
 
+  // A record change that can be undone: index entries added and removed, in order.
+  struct TEntryChange {
+    int Index;
+    bool Added;                        // true: added (undo removes it)
+    std::int32_t Record;
+    std::vector<std::uint8_t> Image;   // the image the entry was found or made by
+  };
+
   int OpenDefinition(const std::string& definitionPath, int mode);
+
+  // Position helpers (SndvldbRecords.cpp).
+  TSandrovelIndex& IndexList();
+  const TTableKeys& Keys();
+  TIndex& CurrentIndexFile();
+  int CompareOnCurrent(const std::uint8_t* x, const std::uint8_t* y, bool tieBreak);
+  void RequireTable();
+  void ResetPositionState();
+  void ResetRange();
+  void RangeInitialize();
+  void FindRangeStart();
+  void FindRangeEnd();
+  bool RangeIsEmpty();
+  void LoadCurrent();
+  void PositionOn(std::int32_t record);
+  void MakeCurrent(std::int32_t record);
+  void SetNoCurrent();
+  void CheckPosition(const char* text);
+  void RecoverPosition() noexcept;
+  std::int32_t CursorRecord();
+  void FillKeyImage(const ShortString255* values, int high, bool rangeEnd, std::uint8_t* target);
+  void MoveByStepping(std::int64_t wanted, std::int64_t& moved);
+  void MoveByOrdinal(std::int64_t wanted, std::int64_t& moved);
+
+  // Record-change helpers.
+  std::vector<std::uint8_t> CheckedCallerImage();
+  std::vector<std::uint8_t> StoredImage(std::int32_t record);
+  bool EntryOf(int index, const std::uint8_t* image, std::int32_t record);
+  void AddEntry(int index, std::int32_t record, const std::vector<std::uint8_t>& image,
+                std::vector<TEntryChange>& log);
+  void RemoveEntry(int index, std::int32_t record, const std::vector<std::uint8_t>& image,
+                   std::vector<TEntryChange>& log);
+  bool UndoEntries(const std::vector<TEntryChange>& log) noexcept;
+  [[noreturn]] void FailAfterUndo(bool undone, const std::string& undoneText,
+                                  const std::string& rebuildText, const ShortString255& processText);
+  void EditSoleRecord(std::int32_t c, const std::vector<std::uint8_t>& stored,
+                      const std::vector<std::uint8_t>& image);
+  void EditAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& stored,
+                     const std::vector<std::uint8_t>& image);
+  void DeleteSoleRecord(std::int32_t c, const std::vector<std::uint8_t>& stored);
+  void DeleteAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& stored);
+  void SettleAfterInsert(const std::uint8_t* image, std::int32_t record);
+  void SettleAfterDelete(const std::uint8_t* stored, bool wasFirst, bool wasLast);
+  void RecomputeRange();
+
+  // Where blob fields and the filter join the record operations; without them these do
+  // nothing. StoreChangedBlobs returns the number of blob references it changed in
+  // `image`.
+  int StoreChangedBlobs(std::int32_t record, std::uint8_t* image);
+  void FreeBlobsOf(const std::uint8_t* image);
+  void ResetBlobStates();
+  void EmptyBlobFile();
+  void FilterAfterChange(std::int32_t record);
+  void ForgetDeletedRecord(std::int32_t record);
   int OpenDataAndIndexes(const std::string& definitionPath);
   int LoadChain();
   void ReleaseDefinition();
@@ -168,4 +294,7 @@ class TSVSndvlDB : public TSVRecBase {
   std::int32_t rangeLast_ = -1;
   bool bof_ = false;
   bool eof_ = false;
+  std::int64_t rangeStartPosition_ = 1;
+  std::int64_t currentPosition_ = 1;
+  std::int32_t rangeCount_ = 0;
 };

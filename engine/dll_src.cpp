@@ -7,8 +7,8 @@
 // field or index numbers, so a bad call fails with a clear text and changes nothing
 // (only DLL_GetFieldParams empties its text buffer before its checks, as callers expect).
 //
-// Exports whose table work belongs to the record, index, blob and filter code
-// are present and fail with "<name> is not implemented" until that code is wired in.
+// Exports whose table work belongs to the blob, filter, bookmark and rebuild code are
+// present and fail with "<name> is not implemented" until that code is wired in.
 #include "engine/dll_src.h"
 
 #include <unistd.h>
@@ -98,6 +98,22 @@ std::string_view KeyFieldName(TSVSndvlDB& engine, int index, int k) {
 // child holds a copy of its parent's handle records, and closing that copy would write
 // the parent's free chain and headers under the parent's feet.
 bool OpenedByThisProcess(const THandleRecord& record) { return record.OpenerPid == getpid(); }
+
+// The caller's key value array, copied: the elements the current index's key fields use
+// (at most high + 1 of them). Missing only matters when an element would be read.
+std::vector<ShortString255> KeyValues(TSVSndvlDB& engine, const sv_shortstr* values,
+                                      std::int32_t high) {
+  const std::int64_t wanted = std::int64_t{high} + 1;
+  const std::int64_t usable = engine.IndexKeyFieldCount(CurrentIndexOf(engine));
+  const std::int64_t count = std::min(wanted, usable);
+  std::vector<ShortString255> copy;
+  if (count <= 0) return copy;
+  if (values == nullptr) throw EUserAccessError("Missing argument: key values");
+  for (std::int64_t i = 0; i < count; ++i) copy.push_back(FromCaller(values[i]));
+  return copy;
+}
+
+int HighOf(const std::vector<ShortString255>& values) { return static_cast<int>(values.size()) - 1; }
 
 [[noreturn]] void NotImplemented(const char* name) {
   throw ENotImplemented(std::string(name) + " is not implemented");
@@ -320,8 +336,13 @@ void DLL_MoveToDB(std::int32_t h, const std::uint8_t* buffer) {
   std::memcpy(engine.CurrentRecordBuffer(), &in, static_cast<std::size_t>(engine.RecordSize()));
 }
 
-std::int32_t DLL_MoveTo(std::int32_t h, std::int32_t) { NotImplemented(h, __func__); }
-std::int32_t DLL_CurrentRecordPosition(std::int32_t h) { NotImplemented(h, __func__); }
+std::int32_t DLL_MoveTo(std::int32_t h, std::int32_t position) {
+  return OpenEngineOf(h).MoveTo(position);
+}
+
+std::int32_t DLL_CurrentRecordPosition(std::int32_t h) {
+  return OpenEngineOf(h).CurrentRecordPosition();
+}
 
 std::int32_t DLL_RecordSize(std::int32_t h) { return OpenEngineOf(h).RecordSize(); }
 
@@ -358,20 +379,20 @@ void DLL_SetFieldToNull(std::int32_t h, std::int32_t field) {
   engine.CurrentRecordBuffer()[field] = 0;
 }
 
-std::uint8_t DLL_BOF(std::int32_t h) { NotImplemented(h, __func__); }
-std::uint8_t DLL_EOF(std::int32_t h) { NotImplemented(h, __func__); }
-std::uint8_t DLL_RangeEmpty(std::int32_t h) { NotImplemented(h, __func__); }
-std::int32_t DLL_First(std::int32_t h) { NotImplemented(h, __func__); }
-std::int32_t DLL_Last(std::int32_t h) { NotImplemented(h, __func__); }
-std::int32_t DLL_Next(std::int32_t h) { NotImplemented(h, __func__); }
-std::int32_t DLL_Prior(std::int32_t h) { NotImplemented(h, __func__); }
-std::int32_t DLL_RangeCount(std::int32_t h) { NotImplemented(h, __func__); }
+std::uint8_t DLL_BOF(std::int32_t h) { return OpenEngineOf(h).Bof() ? 1 : 0; }
+std::uint8_t DLL_EOF(std::int32_t h) { return OpenEngineOf(h).Eof() ? 1 : 0; }
+std::uint8_t DLL_RangeEmpty(std::int32_t h) { return OpenEngineOf(h).RangeEmpty() ? 1 : 0; }
+std::int32_t DLL_First(std::int32_t h) { return OpenEngineOf(h).First(); }
+std::int32_t DLL_Last(std::int32_t h) { return OpenEngineOf(h).Last(); }
+std::int32_t DLL_Next(std::int32_t h) { return OpenEngineOf(h).Next(); }
+std::int32_t DLL_Prior(std::int32_t h) { return OpenEngineOf(h).Prior(); }
+std::int32_t DLL_RangeCount(std::int32_t h) { return OpenEngineOf(h).RangeCount(); }
 std::int32_t DLL_TotalRecords(std::int32_t h) { return OpenEngineOf(h).TotalRecords(); }
-std::int32_t DLL_PostNewRecord(std::int32_t h) { NotImplemented(h, __func__); }
-void DLL_PostEditedRecord(std::int32_t h) { NotImplemented(h, __func__); }
+std::int32_t DLL_PostNewRecord(std::int32_t h) { return OpenEngineOf(h).PostNewRecord(); }
+void DLL_PostEditedRecord(std::int32_t h) { OpenEngineOf(h).PostEditedRecord(); }
 std::uint8_t DLL_ReadRecord(std::int32_t h) { NotImplemented(h, __func__); }
-std::int32_t DLL_DeleteRecord(std::int32_t h) { NotImplemented(h, __func__); }
-void DLL_EditRecord(std::int32_t h) { NotImplemented(h, __func__); }
+std::int32_t DLL_DeleteRecord(std::int32_t h) { return OpenEngineOf(h).DeleteRecord(); }
+void DLL_EditRecord(std::int32_t h) { OpenEngineOf(h).EditRecord(); }
 
 void DLL_GetIndexName(sv_shortstr* name, std::int32_t h, std::int32_t index) {
   TSVSndvlDB& engine = OpenEngineOf(h);
@@ -410,18 +431,33 @@ std::int32_t DLL_FindIndexName(std::int32_t h, const sv_shortstr* name) {
   return -1;
 }
 
-std::int32_t DLL_ChangeIndex(std::int32_t h, std::int32_t) { NotImplemented(h, __func__); }
-void DLL_FindNearestRecord(std::int32_t h, const sv_shortstr*, std::int32_t) {
-  NotImplemented(h, __func__);
+std::int32_t DLL_ChangeIndex(std::int32_t h, std::int32_t index) {
+  TSVSndvlDB& engine = OpenEngineOf(h);
+  CheckIndexNumber(engine, index);
+  return engine.ChangeIndex(index);
 }
-std::uint8_t DLL_FindKeyRecord(std::int32_t h, const sv_shortstr*, std::int32_t) {
-  NotImplemented(h, __func__);
+
+void DLL_FindNearestRecord(std::int32_t h, const sv_shortstr* keys, std::int32_t high) {
+  TSVSndvlDB& engine = OpenEngineOf(h);
+  const std::vector<ShortString255> values = KeyValues(engine, keys, high);
+  engine.FindNearest(values.data(), HighOf(values));
 }
-std::int32_t DLL_ApplyRange(std::int32_t h, const sv_shortstr*, std::int32_t, const sv_shortstr*,
-                            std::int32_t) {
-  NotImplemented(h, __func__);
+
+std::uint8_t DLL_FindKeyRecord(std::int32_t h, const sv_shortstr* keys, std::int32_t high) {
+  TSVSndvlDB& engine = OpenEngineOf(h);
+  const std::vector<ShortString255> values = KeyValues(engine, keys, high);
+  return engine.FindKey(values.data(), HighOf(values)) ? 1 : 0;
 }
-std::int32_t DLL_CancelRange(std::int32_t h) { NotImplemented(h, __func__); }
+
+std::int32_t DLL_ApplyRange(std::int32_t h, const sv_shortstr* startKeys, std::int32_t startHigh,
+                            const sv_shortstr* endKeys, std::int32_t endHigh) {
+  TSVSndvlDB& engine = OpenEngineOf(h);
+  const std::vector<ShortString255> start = KeyValues(engine, startKeys, startHigh);
+  const std::vector<ShortString255> end = KeyValues(engine, endKeys, endHigh);
+  return engine.ApplyRange(start.data(), HighOf(start), end.data(), HighOf(end));
+}
+
+std::int32_t DLL_CancelRange(std::int32_t h) { return OpenEngineOf(h).CancelRange(); }
 void DLL_EmptyTable(std::int32_t h) { OpenEngineOf(h).EmptyTable(); }
 std::int32_t DLL_RebuildTable(std::int32_t h, const sv_shortstr*, std::int32_t, std::int32_t*,
                               std::int32_t*) {

@@ -224,9 +224,8 @@ static void check_fresh_process_behaviour(void) {
   CHECK(sv_last_call_failed() && last_error_is("Invalid user handle for Sandrovel access"));
   CHECK(DLL_Disconnect(h2) == 0 && sv_last_call_failed());
 
-  /* A not yet wired export fails cleanly. */
-  CHECK(DLL_First(h1) == 0 && sv_last_call_failed() &&
-        last_error_is("DLL_First is not implemented"));
+  /* A move without an open table fails cleanly with the neutral result. */
+  CHECK(DLL_First(h1) == 0 && sv_last_call_failed() && last_error_is("Table is not open"));
 }
 
 int main(void) {

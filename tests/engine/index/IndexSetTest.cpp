@@ -1,7 +1,8 @@
 // The indexes of a table over real keys: a non-unique text index whose texts share their
 // first 12 bytes (the key cannot decide, records are compared, index 0 breaks ties),
 // the index list's file names and all-or-nothing open, renumbering records in every
-// index, and a table object opening with its indexes.
+// index, and a table object opening with its indexes; a table of definition version 2.0
+// opening with its old-format indexes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "engine/Ind1.h"
 #include "engine/Sndvldb.h"
 #include "tests/engine/index/IndexTestSupport.h"
+#include "tests/engine/index/Version2Table.h"
 
 using namespace indextest;
 
@@ -149,8 +151,6 @@ TEST_F(TwoIndexTest, TheListOpensAllIndexesOrNone) {
   std::filesystem::remove(dir.File("t.mb2"));
   EXPECT_EQ(list.Open(definition, 2, 40, false), -1);
   EXPECT_EQ(list.Count(), 0);
-  // The old index format is not read here.
-  EXPECT_EQ(list.Open(definition, 1, 29, false), -1);
 }
 
 TEST_F(TwoIndexTest, DestroyingTheListWritesNothing) {
@@ -279,6 +279,96 @@ TEST(TableWithIndexes, CompactionAtOpenRenumbersTheIndexEntries) {
   EXPECT_EQ(table.RecordCount(), 30);
   EXPECT_EQ(valuesInIndexOrder(table), liveValues);
   table.Close();
+}
+
+// A table of version 2.0 keeps its old index files: it opens with them, reads them by
+// comparing records, and its open compacts the data file through them. Record values:
+// Id falls as the record number rises; Name repeats, so index 1 orders by Id within it.
+TEST(TableWithIndexes, Version2TableWorksWithItsOldIndexes) {
+  TempDir dir;
+  const std::string path = dir.File("t.svi");
+  Version2Table old(path, {{'I'}, {'S', 20}}, {{0}, {1}});
+  const TableDef& def = old.Def();
+  std::vector<Image> records;
+  std::vector<std::pair<std::string, std::int32_t>> expectedByName;
+  std::vector<std::int32_t> expectedById;
+  // 70 records: every third live (24), the 46 others empty and chained from record 1.
+  for (std::int32_t r = 0; r < 70; ++r) {
+    if (r % 3 != 0) {
+      std::int32_t next = r + 1;
+      while (next < 70 && next % 3 == 0) ++next;
+      records.push_back(old.EmptyRecord(next < 70 ? next : -1));
+      continue;
+    }
+    Image im = old.EmptyImage();
+    SetInt(def, im, 0, 1000 - r);
+    const std::string name = std::string("name") + static_cast<char>('a' + r % 4);
+    SetText(def, im, 1, name);
+    records.push_back(im);
+    expectedById.push_back(1000 - r);
+    expectedByName.emplace_back(name, 1000 - r);
+  }
+  old.Write(records, 46, 1, 1001);
+  std::sort(expectedById.begin(), expectedById.end());
+  std::sort(expectedByName.begin(), expectedByName.end());
+
+  auto walk = [&def](TSVSndvlDB& table, int i) {
+    TIndex& index = dynamic_cast<TTableIndexes&>(table.Indexes()).List().Get(i);
+    EXPECT_TRUE(index.IsOldFormat());
+    std::vector<std::pair<std::string, std::int32_t>> rows;
+    Image image(static_cast<std::size_t>(table.RecordSize()));
+    for (std::int32_t r = index.First(); r != -1; r = index.Next()) {
+      table.ReadRecordInto(r, image.data());
+      std::int32_t id;
+      std::memcpy(&id, image.data() + def.fields[0].Offset, 4);
+      rows.emplace_back(reinterpret_cast<const char*>(image.data() + def.fields[1].Offset), id);
+    }
+    return rows;
+  };
+  auto ids = [](const std::vector<std::pair<std::string, std::int32_t>>& rows) {
+    std::vector<std::int32_t> v;
+    for (const auto& row : rows) v.push_back(row.second);
+    return v;
+  };
+
+  {
+    TSVSndvlDB readOnly;
+    ASSERT_GT(readOnly.Open(SS(path), 64), 0);
+    EXPECT_EQ(readOnly.VersionTimesTen(), 20);
+    EXPECT_EQ(readOnly.RecordCount(), 70);
+    EXPECT_EQ(ids(walk(readOnly, 0)), expectedById);
+    EXPECT_EQ(walk(readOnly, 1), expectedByName);
+    readOnly.Close();
+  }
+  // Read-write, the 46 empty records are compacted away: live records move down and
+  // their entries in both old indexes are found (by record compare) and renumbered.
+  TSVSndvlDB table;
+  ASSERT_GT(table.Open(SS(path), 34), 0);
+  EXPECT_LT(table.RecordCount(), 70);
+  EXPECT_EQ(table.TotalRecords(), 24);
+  EXPECT_EQ(ids(walk(table, 0)), expectedById);
+  EXPECT_EQ(walk(table, 1), expectedByName);
+  // A search for a record's image finds its entry.
+  TIndex& byName = dynamic_cast<TTableIndexes&>(table.Indexes()).List().Get(1);
+  Image probe = old.EmptyImage();
+  SetInt(def, probe, 0, 1000 - 33);
+  SetText(def, probe, 1, "nameb");
+  std::int32_t at = -1;
+  EXPECT_TRUE(byName.Search(probe.data(), at));
+  ASSERT_GE(at, 0);
+  table.Close();
+  // The files are still in the old format, the definition still 2.0.
+  EXPECT_EQ(FileSize(dir.File("t.ma2")), 8 * 4);  // 24 entries, 7 to a page
+  EXPECT_EQ(FileSize(dir.File("t.ma1")) % 32, 0);
+  ASSERT_GT(table.Open(SS(path), 34), 0);
+  EXPECT_EQ(table.VersionTimesTen(), 20);
+  EXPECT_EQ(ids(walk(table, 0)), expectedById);
+  table.Close();
+
+  // A damaged old index refuses the open with status -4.
+  WriteInt(dir.File("t.mb2"), 8, 1);
+  EXPECT_EQ(table.Open(SS(path), 34), TSVSndvlDB::kOpenNoIndexFiles);
+  EXPECT_FALSE(table.IsOpen());
 }
 
 }  // namespace

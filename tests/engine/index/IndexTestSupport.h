@@ -3,6 +3,7 @@
 // throws a recognisable exception telling which last-error text would have been set.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -212,7 +213,72 @@ inline std::vector<std::uint8_t> EmptySecondLevelForm() {
 
 inline void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   auto f = FileSystem().Open(path, FileOpenMode::CreateAlways);
-  f->WriteAt(0, bytes.data(), bytes.size());
+  if (!bytes.empty()) f->WriteAt(0, bytes.data(), bytes.size());
+}
+
+// The index files of a table of definition version below 3.0, written byte by byte as
+// such a table holds them (the engine itself never writes this format from scratch):
+// a page file of 32-byte pages (count, then up to 7 record numbers, no keys), page 0
+// the free-page chain head, page 1 the table header; a second-level file of one 8-byte
+// record (page, first record number) per data page in index order.
+struct OldIndexLayout {
+  // The entries of each data page in index order; one empty page for an empty index.
+  std::vector<std::vector<std::int32_t>> dataPages{{}};
+  // Data pages are stored from page 2 on in index order, or in reverse order (so that
+  // only the second level tells the order).
+  bool reversed = false;
+  // Free pages behind the data pages, chained from page 0.
+  int freePages = 0;
+  // The three table-header words of page 1 (index 0 only).
+  std::int32_t header[3] = {0, -1, 0};
+};
+
+// Cuts `records` (in index order) into data pages of `perPage` entries.
+inline OldIndexLayout OldLayoutOf(const std::vector<std::int32_t>& records, int perPage = 7) {
+  OldIndexLayout layout;
+  if (records.empty()) return layout;
+  layout.dataPages.clear();
+  for (std::size_t i = 0; i < records.size(); i += static_cast<std::size_t>(perPage)) {
+    const std::size_t end = std::min(records.size(), i + static_cast<std::size_t>(perPage));
+    layout.dataPages.emplace_back(records.begin() + static_cast<std::ptrdiff_t>(i),
+                                  records.begin() + static_cast<std::ptrdiff_t>(end));
+  }
+  return layout;
+}
+
+inline void WriteOldIndexFiles(const std::string& pagePath, const std::string& secondPath,
+                               const OldIndexLayout& layout) {
+  const auto dataCount = static_cast<std::int32_t>(layout.dataPages.size());
+  const std::int32_t pageCount = 2 + dataCount + layout.freePages;
+  std::vector<std::int32_t> words(static_cast<std::size_t>(pageCount) * 8, 0);
+  auto page = [&words](std::int32_t p) { return words.data() + 8 * p; };
+  const std::int32_t firstFree = 2 + dataCount;
+  page(0)[0] = layout.freePages;
+  page(0)[1] = layout.freePages > 0 ? firstFree : -1;
+  std::copy(std::begin(layout.header), std::end(layout.header), page(1));
+  std::vector<std::int32_t> level2;
+  for (std::int32_t q = 0; q < dataCount; ++q) {
+    const std::vector<std::int32_t>& entries = layout.dataPages[static_cast<std::size_t>(q)];
+    const std::int32_t p = layout.reversed ? 1 + dataCount - q : 2 + q;
+    std::int32_t* at = page(p);
+    at[0] = static_cast<std::int32_t>(entries.size());
+    std::fill(at + 1, at + 8, -1);
+    std::copy(entries.begin(), entries.end(), at + 1);
+    level2.push_back(p);
+    level2.push_back(entries.empty() ? -1 : entries.front());
+  }
+  for (std::int32_t f = 0; f < layout.freePages; ++f) {
+    std::int32_t* at = page(firstFree + f);
+    std::fill(at + 1, at + 8, -1);
+    at[1] = f + 1 < layout.freePages ? firstFree + f + 1 : -1;
+  }
+  auto bytesOf = [](const std::vector<std::int32_t>& v) {
+    std::vector<std::uint8_t> bytes(v.size() * 4);
+    if (!v.empty()) std::memcpy(bytes.data(), v.data(), bytes.size());
+    return bytes;
+  };
+  WriteFile(pagePath, bytesOf(words));
+  WriteFile(secondPath, bytesOf(level2));
 }
 
 }  // namespace indextest

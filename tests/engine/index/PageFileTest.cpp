@@ -2,14 +2,18 @@
 // ordered model (order, page counts, second-level first entries, free pages, ordinal
 // positions, reopening), the 125/126 split, the second-level updates when a page's first
 // entry changes, freeing emptied pages, page compaction at open, the saved-cursor
-// adjustment on delete, and the refusal of damaged files.
+// adjustment on delete, and the refusal of damaged files. The old format (32-byte pages
+// of 7 entries without keys) runs the model, split, compaction, header and damage tests
+// through the same fixture, and has its byte layout and record-reading search checked.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <numeric>
 #include <random>
 #include <set>
+#include <tuple>
 
 #include "engine/Ind1.h"
 #include "tests/engine/index/IndexTestSupport.h"
@@ -23,14 +27,28 @@ namespace {
 class PageFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteFile(pages, EmptyPageFileForm());
-    WriteFile(second, EmptySecondLevelForm());
+    if (Old()) {
+      WriteOldIndexFiles(pages, second, OldIndexLayout{});
+    } else {
+      WriteFile(pages, EmptyPageFileForm());
+      WriteFile(second, EmptySecondLevelForm());
+    }
     Open();
   }
 
+  // The definition version (times ten) the index is opened with.
+  virtual int Version() const { return 40; }
+  bool Old() const { return Version() < 30; }
+  int Capacity() const { return Old() ? 7 : 250; }
+  int PageBytes() const { return Old() ? 32 : 4096; }
+  // Entries that stay in the first page when a full page splits.
+  int Half() const { return (Capacity() + 1) / 2; }
+  // The stored key of a record: none in the old format.
+  TKey StoredKey(const Image& im) const { return Old() ? TKey{} : host.Keys().BuildKey(0, im.data()); }
+
   void Open(bool readOnly = false) {
     index = std::make_unique<TIndex>(host, 0);
-    ASSERT_EQ(index->Open(pages, second, 40, readOnly), 1);
+    ASSERT_EQ(index->Open(pages, second, Version(), readOnly), 1);
     index->SetCurrent(true);
   }
   void Reopen(bool readOnly = false) {
@@ -103,8 +121,7 @@ class PageFileTest : public ::testing::Test {
       for (int i = 0; i < page.Count; ++i) {
         const std::int32_t rec = page.Records[static_cast<std::size_t>(i)];
         all.push_back(rec);
-        ASSERT_EQ(page.Keys[static_cast<std::size_t>(i)],
-                  host.Keys().BuildKey(0, host.records.at(rec).data()));
+        ASSERT_EQ(page.Keys[static_cast<std::size_t>(i)], StoredKey(host.records.at(rec)));
       }
     }
     ASSERT_EQ(all, ModelRecords());
@@ -134,6 +151,18 @@ class PageFileTest : public ::testing::Test {
     ASSERT_EQ(backward, recs);
   }
 
+  // Rounds of random inserts and deletes, each checked against the model and reopened.
+  void RunRandomModel();
+  // Index pages emptied until 8 are free: a read-only open keeps them, a read-write one
+  // compacts the file down to 4.
+  void RunCompactionAtOpen();
+  // The table header words survive a reopen; Empty leaves pages 0 to 2 only.
+  void RunTableHeaderAndEmpty();
+  // A full page of even values takes `newValue`: it splits into Half() and the rest.
+  void RunSplit(std::int32_t newValue);
+  // Random words written over the files are refused or reported, never a crash.
+  void RunRandomDamage();
+
   TempDir dir;
   std::string pages = dir.File("t.ma1");
   std::string second = dir.File("t.ma2");
@@ -143,18 +172,13 @@ class PageFileTest : public ::testing::Test {
   std::int32_t nextRecord = 0;
 };
 
-TEST_F(PageFileTest, NewIndexIsOneEmptyDataPage) {
-  EXPECT_EQ(index->DataPages(), 1);
-  EXPECT_EQ(index->TotalEntries(), 0);
-  EXPECT_EQ(index->First(), -1);
-  EXPECT_EQ(index->Last(), -1);
-  std::int32_t at = 0;
-  EXPECT_FALSE(index->Search(ImageOf(5).data(), at));
-  EXPECT_EQ(at, -1);
-  ExpectAgreesWithModel();
-}
+// The same index in the old format (definition version 2.0).
+class OldPageFileTest : public PageFileTest {
+ protected:
+  int Version() const override { return 20; }
+};
 
-TEST_F(PageFileTest, RandomInsertsAndDeletesFollowTheModel) {
+void PageFileTest::RunRandomModel() {
   std::mt19937 rng(20261212);
   auto randomValue = [&rng]() -> std::int32_t {
     switch (rng() % 8) {
@@ -190,29 +214,168 @@ TEST_F(PageFileTest, RandomInsertsAndDeletesFollowTheModel) {
   EXPECT_GT(index->DataPages(), 3);
 }
 
-// Where the 251st entry goes decides on which side of the split it lands; the cursor
-// follows it.
-class SplitTest : public PageFileTest, public ::testing::WithParamInterface<std::int32_t> {};
-
-TEST_P(SplitTest, TheTwoHundredFiftyFirstEntrySplitsIntoHalvesOf125And126) {
-  for (std::int32_t v = 0; v < 250; ++v) Insert(2 * v);
+void PageFileTest::RunSplit(std::int32_t newValue) {
+  for (std::int32_t v = 0; v < Capacity(); ++v) Insert(2 * v);
   ASSERT_EQ(index->DataPages(), 1);
-  ASSERT_EQ(index->PageCountAt(0), 250);
-  const std::int32_t rec = Insert(GetParam());
+  ASSERT_EQ(index->PageCountAt(0), Capacity());
+  const std::int32_t rec = Insert(newValue);
   ASSERT_EQ(index->DataPages(), 2);
-  EXPECT_EQ(index->PageCountAt(0), 125);
-  EXPECT_EQ(index->PageCountAt(1), 126);
+  EXPECT_EQ(index->PageCountAt(0), Half());
+  EXPECT_EQ(index->PageCountAt(1), Capacity() + 1 - Half());
   EXPECT_EQ(index->RecordAtCursor(), rec);
   const std::int32_t rank = static_cast<std::int32_t>(
-      std::distance(model.begin(), model.find(GetParam())));
+      std::distance(model.begin(), model.find(newValue)));
   EXPECT_EQ(index->OrdinalPosition(), rank + 1);
   ExpectAgreesWithModel();
   Reopen();
   ExpectAgreesWithModel();
 }
 
+void PageFileTest::RunCompactionAtOpen() {
+  // Twelve data pages of Half() entries, then pages near the front are emptied until 8
+  // pages are free, so live pages at the end must move down.
+  InsertRange(0, Half() * 12 + 1);
+  std::int32_t v = Half();
+  while (index->FreePages().size() < 8) Delete(v++);
+  ASSERT_EQ(index->FreePages().size(), 8u);
+  ExpectAgreesWithModel();
+  index->Close();
+  const std::int64_t before = FileSize(pages);
+
+  Open(/*readOnly=*/true);
+  EXPECT_EQ(index->FreePages().size(), 8u);
+  ExpectAgreesWithModel();
+  index->Close();
+  EXPECT_EQ(FileSize(pages), before);
+
+  Open();
+  EXPECT_EQ(index->FreePages().size(), 4u);
+  EXPECT_EQ(FileSize(pages), before - 4 * PageBytes());
+  ExpectAgreesWithModel();
+  InsertRange(100000, Capacity() + 50);
+  Reopen();
+  EXPECT_LT(index->FreePages().size(), 6u);
+  ExpectAgreesWithModel();
+}
+
+void PageFileTest::RunTableHeaderAndEmpty() {
+  index->WriteTableHeader({7, 42, 1001});
+  InsertRange(0, 600);
+  Reopen();
+  const TIndexTableHeader header = index->ReadTableHeader();
+  EXPECT_EQ(header.FreeCount, 7);
+  EXPECT_EQ(header.FirstFree, 42);
+  EXPECT_EQ(header.NextAutoInc, 1001);
+  // The header lies at the start of page 1.
+  EXPECT_EQ(ReadInt(pages, PageBytes() + 8), 1001);
+
+  index->Empty();
+  model.clear();
+  EXPECT_EQ(FileSize(pages), 3 * PageBytes());
+  EXPECT_EQ(FileSize(second), Old() ? 8 : 2 * 4096);
+  EXPECT_EQ(index->FreePages().size(), 0u);
+  const TIndexTableHeader emptied = index->ReadTableHeader();
+  EXPECT_EQ(emptied.FreeCount, 0);
+  EXPECT_EQ(emptied.FirstFree, -1);
+  EXPECT_EQ(emptied.NextAutoInc, 1001);
+  ExpectAgreesWithModel();
+  Reopen();
+  ExpectAgreesWithModel();
+  InsertRange(0, 10);
+  ExpectAgreesWithModel();
+}
+
+void PageFileTest::RunRandomDamage() {
+  InsertRange(0, 800);
+  index->Close();
+  const std::vector<std::uint8_t> pageFile = ReadAll(pages);
+  const std::vector<std::uint8_t> secondFile = ReadAll(second);
+  std::mt19937 rng(4242);
+  const std::int32_t nasty[] = {-1, 0, 1, 2, 3, 250, 251, 7, 8, 200, 201, INT_MAX, INT_MIN};
+  int refused = 0;
+  for (int round = 0; round < 300; ++round) {
+    WriteFile(pages, pageFile);
+    WriteFile(second, secondFile);
+    for (int w = 0; w < 1 + static_cast<int>(rng() % 3); ++w) {
+      const bool inPages = rng() % 2 == 0;
+      const std::size_t size = inPages ? pageFile.size() : secondFile.size();
+      // Mostly the words that matter: counts, first slots and second-level entries.
+      std::int64_t offset;
+      if (inPages) {
+        offset = static_cast<std::int64_t>(rng() % (size / static_cast<std::size_t>(PageBytes()))) *
+                     PageBytes() + 4 * (rng() % 3);
+      } else if (Old()) {
+        offset = static_cast<std::int64_t>(rng() % (size / 8)) * 8 + 4 * (rng() % 2);
+      } else {
+        offset = rng() % 2 == 0 ? 0 : 4096 + 20 * (rng() % 8) + 4 * (rng() % 2);
+      }
+      WriteInt(inPages ? pages : second, offset, nasty[rng() % std::size(nasty)]);
+    }
+    // The old second level's size is its entry count: cut it now and then.
+    if (Old() && rng() % 8 == 0) {
+      FileSystem().Open(second, FileOpenMode::ReadWrite)->Truncate(rng() % secondFile.size());
+    }
+    const bool readOnly = rng() % 2 == 0;
+    TIndex damaged(host, 0);
+    if (damaged.Open(pages, second, Version(), readOnly) != 1) {
+      ++refused;
+      continue;
+    }
+    try {
+      int steps = 0;
+      for (std::int32_t r = damaged.First(); r != -1 && steps < 5000; r = damaged.Next()) ++steps;
+      ASSERT_LT(steps, 5000);
+      std::int32_t at = 0;
+      for (std::int32_t v : {-5, 0, 399, 799, 900}) damaged.Search(ImageOf(v).data(), at);
+      if (!readOnly) {
+        damaged.Search(ImageOf(1000 + round).data(), at);
+        damaged.InsertAtCursor(5000 + round, host.Keys().BuildKey(0, ImageOf(1000 + round).data()));
+        damaged.Search(ImageOf(400).data(), at);
+        damaged.DeleteAtCursor(true);
+      }
+    } catch (const Exception&) {
+      // a reported failure is the right outcome for a damaged file
+    }
+    damaged.Close();
+  }
+  EXPECT_GT(refused, 0);
+}
+
+TEST_F(PageFileTest, NewIndexIsOneEmptyDataPage) {
+  EXPECT_EQ(index->DataPages(), 1);
+  EXPECT_EQ(index->TotalEntries(), 0);
+  EXPECT_EQ(index->First(), -1);
+  EXPECT_EQ(index->Last(), -1);
+  std::int32_t at = 0;
+  EXPECT_FALSE(index->Search(ImageOf(5).data(), at));
+  EXPECT_EQ(at, -1);
+  ExpectAgreesWithModel();
+}
+
+TEST_F(PageFileTest, RandomInsertsAndDeletesFollowTheModel) { RunRandomModel(); }
+TEST_F(OldPageFileTest, RandomInsertsAndDeletesFollowTheModel) { RunRandomModel(); }
+
+// Where the entry that overfills a page goes decides on which side of the split it
+// lands; the cursor follows it.
+class SplitTest : public PageFileTest, public ::testing::WithParamInterface<std::int32_t> {};
+
+TEST_P(SplitTest, TheTwoHundredFiftyFirstEntrySplitsIntoHalvesOf125And126) { RunSplit(GetParam()); }
+
 INSTANTIATE_TEST_SUITE_P(NewValue, SplitTest,
                          ::testing::Values(-1, 1, 247, 249, 251, 499, 1000),
+                         [](const auto& info) {
+                           return info.param < 0 ? std::string("Front")
+                                                 : "At" + std::to_string(info.param);
+                         });
+
+class OldSplitTest : public PageFileTest, public ::testing::WithParamInterface<std::int32_t> {
+ protected:
+  int Version() const override { return 20; }
+};
+
+TEST_P(OldSplitTest, TheEighthEntrySplitsIntoHalvesOfFour) { RunSplit(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(NewValue, OldSplitTest, ::testing::Values(-1, 1, 5, 7, 13),
                          [](const auto& info) {
                            return info.param < 0 ? std::string("Front")
                                                  : "At" + std::to_string(info.param);
@@ -272,32 +435,8 @@ TEST_F(PageFileTest, AnEmptiedPageIsFreedAndReused) {
   ExpectAgreesWithModel();
 }
 
-TEST_F(PageFileTest, FreePagesAreCompactedOnAReadWriteOpenOnly) {
-  // About twelve data pages of 125, then pages near the front are emptied until 8 pages
-  // are free, so live pages at the end must move down.
-  InsertRange(0, 125 * 12 + 1);
-  std::int32_t v = 125;
-  while (index->FreePages().size() < 8) Delete(v++);
-  ASSERT_EQ(index->FreePages().size(), 8u);
-  ExpectAgreesWithModel();
-  index->Close();
-  const std::int64_t before = FileSize(pages);
-
-  Open(/*readOnly=*/true);
-  EXPECT_EQ(index->FreePages().size(), 8u);
-  ExpectAgreesWithModel();
-  index->Close();
-  EXPECT_EQ(FileSize(pages), before);
-
-  Open();
-  EXPECT_EQ(index->FreePages().size(), 4u);
-  EXPECT_EQ(FileSize(pages), before - 4 * 4096);
-  ExpectAgreesWithModel();
-  InsertRange(100000, 300);
-  Reopen();
-  EXPECT_LT(index->FreePages().size(), 6u);
-  ExpectAgreesWithModel();
-}
+TEST_F(PageFileTest, FreePagesAreCompactedOnAReadWriteOpenOnly) { RunCompactionAtOpen(); }
+TEST_F(OldPageFileTest, FreePagesAreCompactedOnAReadWriteOpenOnly) { RunCompactionAtOpen(); }
 
 TEST_F(PageFileTest, AStaleFreeChainIsRescannedNotRefused) {
   InsertRange(0, 251);
@@ -310,29 +449,8 @@ TEST_F(PageFileTest, AStaleFreeChainIsRescannedNotRefused) {
   ExpectAgreesWithModel();
 }
 
-TEST_F(PageFileTest, TableHeaderAndEmpty) {
-  index->WriteTableHeader({7, 42, 1001});
-  InsertRange(0, 600);
-  Reopen();
-  const TIndexTableHeader header = index->ReadTableHeader();
-  EXPECT_EQ(header.FreeCount, 7);
-  EXPECT_EQ(header.FirstFree, 42);
-  EXPECT_EQ(header.NextAutoInc, 1001);
-
-  index->Empty();
-  model.clear();
-  EXPECT_EQ(FileSize(pages), 3 * 4096);
-  EXPECT_EQ(FileSize(second), 2 * 4096);
-  EXPECT_EQ(index->FreePages().size(), 0u);
-  const TIndexTableHeader emptied = index->ReadTableHeader();
-  EXPECT_EQ(emptied.FreeCount, 0);
-  EXPECT_EQ(emptied.FirstFree, -1);
-  ExpectAgreesWithModel();
-  Reopen();
-  ExpectAgreesWithModel();
-  InsertRange(0, 10);
-  ExpectAgreesWithModel();
-}
+TEST_F(PageFileTest, TableHeaderAndEmpty) { RunTableHeaderAndEmpty(); }
+TEST_F(OldPageFileTest, TableHeaderAndEmpty) { RunTableHeaderAndEmpty(); }
 
 // The saved cursor sits on the entry being deleted and leaves it as navigation needs.
 struct SavedCursorCase {
@@ -464,54 +582,8 @@ TEST_F(PageFileTest, DamageFoundAtRunTimeSuggestsARebuild) {
 
 // Random words written over the files: an open either refuses them or gives an index
 // whose use fails with a text; nothing crashes, hangs or allocates without bound.
-TEST_F(PageFileTest, RandomDamageIsRefusedOrReportedNeverACrash) {
-  InsertRange(0, 800);
-  index->Close();
-  const std::vector<std::uint8_t> pageFile = ReadAll(pages);
-  const std::vector<std::uint8_t> secondFile = ReadAll(second);
-  std::mt19937 rng(4242);
-  const std::int32_t nasty[] = {-1, 0, 1, 2, 3, 250, 251, 7, 200, 201, INT_MAX, INT_MIN};
-  int refused = 0;
-  for (int round = 0; round < 300; ++round) {
-    WriteFile(pages, pageFile);
-    WriteFile(second, secondFile);
-    for (int w = 0; w < 1 + static_cast<int>(rng() % 3); ++w) {
-      const bool inPages = rng() % 2 == 0;
-      const std::size_t size = inPages ? pageFile.size() : secondFile.size();
-      // Mostly the words that matter: counts, first slots and second-level entries.
-      std::int64_t offset;
-      if (inPages) {
-        offset = static_cast<std::int64_t>(rng() % (size / 4096)) * 4096 + 4 * (rng() % 3);
-      } else {
-        offset = rng() % 2 == 0 ? 0 : 4096 + 20 * (rng() % 8) + 4 * (rng() % 2);
-      }
-      WriteInt(inPages ? pages : second, offset, nasty[rng() % std::size(nasty)]);
-    }
-    const bool readOnly = rng() % 2 == 0;
-    TIndex damaged(host, 0);
-    if (damaged.Open(pages, second, 40, readOnly) != 1) {
-      ++refused;
-      continue;
-    }
-    try {
-      int steps = 0;
-      for (std::int32_t r = damaged.First(); r != -1 && steps < 5000; r = damaged.Next()) ++steps;
-      ASSERT_LT(steps, 5000);
-      std::int32_t at = 0;
-      for (std::int32_t v : {-5, 0, 399, 799, 900}) damaged.Search(ImageOf(v).data(), at);
-      if (!readOnly) {
-        damaged.Search(ImageOf(1000 + round).data(), at);
-        damaged.InsertAtCursor(5000 + round, host.Keys().BuildKey(0, ImageOf(1000 + round).data()));
-        damaged.Search(ImageOf(400).data(), at);
-        damaged.DeleteAtCursor(true);
-      }
-    } catch (const Exception&) {
-      // a reported failure is the right outcome for a damaged file
-    }
-    damaged.Close();
-  }
-  EXPECT_GT(refused, 0);
-}
+TEST_F(PageFileTest, RandomDamageIsRefusedOrReportedNeverACrash) { RunRandomDamage(); }
+TEST_F(OldPageFileTest, RandomDamageIsRefusedOrReportedNeverACrash) { RunRandomDamage(); }
 
 TEST_F(PageFileTest, ReadOnlyOpenWritesNothing) {
   InsertRange(0, 600);
@@ -524,5 +596,130 @@ TEST_F(PageFileTest, ReadOnlyOpenWritesNothing) {
   EXPECT_EQ(ReadAll(pages), pageFile);
   EXPECT_EQ(ReadAll(second), secondFile);
 }
+
+// The old format on disk: 32-byte pages holding a count and 7 record numbers, no keys;
+// the second level one (page, first record) pair per data page; every search compares
+// records.
+TEST_F(OldPageFileTest, PagesAreThirtyTwoBytesWithoutKeys) {
+  InsertRange(0, 8);  // records 0 .. 7; the eighth entry splits page 2, 4 and 4
+  // Pages 0 to 2, then four pages appended at once for the split (3 taken, 4 to 6 free).
+  EXPECT_EQ(FileSize(pages), 7 * 32);
+  EXPECT_EQ(ReadAll(second), (std::vector<std::uint8_t>{2, 0, 0, 0, 0, 0, 0, 0,  //
+                                                        3, 0, 0, 0, 4, 0, 0, 0}));
+  for (std::int32_t p : {2, 3}) {
+    EXPECT_EQ(ReadInt(pages, 32 * p), 4) << "page " << p;
+    for (std::int32_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(ReadInt(pages, 32 * p + 4 + 4 * i), 4 * (p - 2) + i) << "page " << p;
+    }
+  }
+  index->Close();
+  EXPECT_EQ(ReadInt(pages, 0), 3);  // free pages 4 -> 5 -> 6
+  EXPECT_EQ(ReadInt(pages, 4), 4);
+  EXPECT_EQ(ReadInt(pages, 4 * 32 + 4), 5);
+  EXPECT_EQ(ReadInt(pages, 6 * 32 + 4), -1);
+
+  Open();
+  host.recordReads = 0;
+  std::int32_t at = 0;
+  EXPECT_FALSE(index->Search(ImageOf(-3).data(), at));
+  EXPECT_EQ(at, model.at(0));
+  EXPECT_GE(host.recordReads, 2);  // nothing decides without the records
+}
+
+// Files as a table of the old version holds them: data pages not full and not in file
+// order, free pages chained, a table header. They open, walk, search, take inserts up to
+// a split and keep the header.
+TEST_F(OldPageFileTest, ReadsFilesInTheOldLayout) {
+  std::vector<std::int32_t> records;
+  for (std::int32_t rec = 0; rec < 23; ++rec) {
+    const std::int32_t value = 10 * (23 - rec);  // falls as the record number rises
+    host.records[rec] = ImageOf(value);
+    model[value] = rec;
+    records.insert(records.begin(), rec);
+  }
+  nextRecord = 23;
+  OldIndexLayout layout = OldLayoutOf(records, 5);  // pages of 5, 5, 5, 5, 3
+  layout.reversed = true;
+  layout.freePages = 2;
+  layout.header[0] = 4;
+  layout.header[1] = 17;
+  layout.header[2] = 99;
+  index->Close();
+  WriteOldIndexFiles(pages, second, layout);
+  Open();
+  EXPECT_EQ(index->DataPages(), 5);
+  EXPECT_EQ(index->FreePages(), (std::vector<std::int32_t>{7, 8}));
+  const TIndexTableHeader header = index->ReadTableHeader();
+  EXPECT_EQ(header.FreeCount, 4);
+  EXPECT_EQ(header.FirstFree, 17);
+  EXPECT_EQ(header.NextAutoInc, 99);
+  std::mt19937 rng(7);
+  ASSERT_NO_FATAL_FAILURE(ExpectAgreesWithModel());
+  ASSERT_NO_FATAL_FAILURE(ExpectPositionsAndWalks(rng));
+  for (std::int32_t v : {15, 16}) Insert(v);  // the first page (10, 20 .. 50) fills
+  EXPECT_EQ(index->DataPages(), 5);
+  Insert(17);  // its eighth entry splits it
+  EXPECT_EQ(index->DataPages(), 6);
+  EXPECT_EQ(index->FreePages(), (std::vector<std::int32_t>{8}));
+  ASSERT_NO_FATAL_FAILURE(ExpectAgreesWithModel());
+  Reopen();
+  ASSERT_NO_FATAL_FAILURE(ExpectAgreesWithModel());
+  ASSERT_NO_FATAL_FAILURE(ExpectPositionsAndWalks(rng));
+}
+
+// Damage to old-format files of three data pages (2: records 0 .. 6, 3: 7 .. 13, 4: 14
+// .. 16) and two free pages (5 -> 6); second-level entries at bytes 0, 8 and 16.
+struct OldDamageCase {
+  const char* name;
+  std::vector<std::tuple<bool, std::int64_t, std::int32_t>> writes;  // (page file?, offset, value)
+  std::int64_t truncatePagesTo = -1;
+  std::int64_t truncateSecondTo = -1;
+};
+
+class OldDamagedIndexTest : public PageFileTest,
+                            public ::testing::WithParamInterface<OldDamageCase> {
+ protected:
+  int Version() const override { return 20; }
+};
+
+TEST_P(OldDamagedIndexTest, DamagedFilesAreRefused) {
+  index->Close();
+  std::vector<std::int32_t> records(17);
+  std::iota(records.begin(), records.end(), 0);
+  OldIndexLayout layout = OldLayoutOf(records);
+  layout.freePages = 2;
+  WriteOldIndexFiles(pages, second, layout);
+  {
+    TIndex sound(host, 0);
+    ASSERT_EQ(sound.Open(pages, second, 20, true), 1);
+  }
+  const OldDamageCase& c = GetParam();
+  for (const auto& [pageFile, offset, value] : c.writes) {
+    WriteInt(pageFile ? pages : second, offset, value);
+  }
+  if (c.truncatePagesTo >= 0) FileSystem().Open(pages, FileOpenMode::ReadWrite)->Truncate(c.truncatePagesTo);
+  if (c.truncateSecondTo >= 0) FileSystem().Open(second, FileOpenMode::ReadWrite)->Truncate(c.truncateSecondTo);
+  for (bool readOnly : {false, true}) {
+    TIndex damaged(host, 0);
+    EXPECT_EQ(damaged.Open(pages, second, 20, readOnly), -1) << (readOnly ? "read-only" : "");
+    EXPECT_FALSE(damaged.IsOpen());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OldDamagedIndexTest,
+    ::testing::Values(
+        OldDamageCase{"PageCountAboveSeven", {{true, 3 * 32, 8}}},
+        OldDamageCase{"NegativePageCount", {{true, 2 * 32, -1}}},
+        OldDamageCase{"EmptyPageAmongDataPages", {{true, 3 * 32, 0}}},
+        OldDamageCase{"FreeChainSelfLoop", {{true, 5 * 32 + 4, 5}}},
+        OldDamageCase{"SecondLevelPageOne", {{false, 8, 1}}},
+        OldDamageCase{"SecondLevelPageBeyondFile", {{false, 8, 7}}},
+        OldDamageCase{"SecondLevelPageTwice", {{false, 16, 2}}},
+        OldDamageCase{"FirstRecordDisagreesWithPage", {{false, 12, 77}}},
+        OldDamageCase{"SecondLevelPartOfARecord", {}, -1, 20},
+        OldDamageCase{"SecondLevelEmpty", {}, -1, 0},
+        OldDamageCase{"DataPageCutOff", {}, 4 * 32 + 10}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

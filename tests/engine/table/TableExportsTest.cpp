@@ -71,7 +71,7 @@ TEST_F(TableExportsTest, CreatedTableAnswersThroughTheExports) {
   sv_shortstr status{};
   DLL_InternalStatus(&status, h, 0);
   EXPECT_FALSE(sv_last_call_failed());
-  EXPECT_EQ(Str(status), "CR -1:FS 0:CP -1INo0BOF 0:-1EOF 0:-1 Filt=0");
+  EXPECT_EQ(Str(status), "CR -1:FS 0:CP -1INo0BOF 1:-1EOF 1:-1 Filt=0");
   DLL_EmptyTable(h);
   EXPECT_FALSE(sv_last_call_failed());
   EXPECT_EQ(DLL_CloseTable(h), 0);

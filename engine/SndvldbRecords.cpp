@@ -1,0 +1,978 @@
+// The table object's record work: the position state, change of index, ranges, the
+// moves, key search, and insert, edit and delete (see "Position, navigation" in
+// Sndvldb.h).
+//
+// Every operation ends with the cursor of the current index on the current record,
+// checked by the consistency check (the record under the cursor must be the current
+// record), whose text names the operation that left them apart.
+//
+// Record changes run in two phases. First every step that can be refused without
+// changing a file: the caller's image, the key checks, the search for each index entry
+// that will change, the growth of the data file. Then the changes, each index entry
+// logged; when a later step fails the log is undone in reverse, so the files end as
+// they were. After a change the range bounds are found again from the range keys, and
+// the current record follows the rules of each operation.
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "engine/DLL_Comm.h"
+#include "engine/Keys.h"
+#include "engine/Sndvldb.h"
+
+namespace {
+
+const char* const kNotOpenText = "Table is not open";
+const char* const kNoIndexFilesText = "Record operations need the table's own index files";
+const char* const kInvalidImageText = "Invalid record image";
+const char* const kKeyViolationText = "Insertion Error. Key violation in Sandrovel.";
+const char* const kAutoIncLimitText =
+    "Insertion Error. The AutoInc field has reached 2147483647; no further record can be "
+    "numbered.";
+const char* const kEditKeyViolationText =
+    "Error. Edit changes will create a key violation in Sandrovel.";
+const char* const kEditEmptyText = "Edit error. Sandrovel range is empty.";
+const char* const kEditMissingText =
+    "Error on record edit(1). Sandrovel may be corrupted - suggest rebuild.";
+const char* const kDeleteEmptyText = "Unable to delete. Range is empty.";
+const char* const kDeleteMissingText =
+    "Error on record deletion (1). Sandrovel may be corrupted - suggest rebuild.";
+const char* const kListAppendText = "Error on index1 file list append.";
+const char* const kSearchEmptyText = "Unable to search. Range is empty.";
+const char* const kMoveByText = "Error in MoveBy function. Filter probably corrupt.";
+
+const char* const kInsertUndoneText =
+    "Insertion Error. The record was not inserted: a table file could not be written.";
+const char* const kEditUndoneText =
+    "Edit error. The changes were not written: a table file could not be written.";
+const char* const kDeleteUndoneText =
+    "Unable to delete. The record was not deleted: a table file could not be written.";
+const char* const kInsertNotUndoneText =
+    "Insertion Error. The insertion could not be undone. Sandrovel may be corrupted - "
+    "suggest rebuild.";
+const char* const kEditNotUndoneText =
+    "Edit error. The edit could not be undone. Sandrovel may be corrupted - suggest rebuild.";
+const char* const kDeleteNotUndoneText =
+    "Unable to delete. The deletion could not be undone. Sandrovel may be corrupted - "
+    "suggest rebuild.";
+
+constexpr std::uint8_t kAboveEveryValue = 2;
+
+void Put32(std::uint8_t* at, std::int32_t value) {
+  const auto u = static_cast<std::uint32_t>(value);
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(u >> (8 * i));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Helpers
+
+void TSVSndvlDB::RequireTable() {
+  if (!IsOpen()) RaiseError(kNotOpenText);
+  IndexList();
+}
+
+TSandrovelIndex& TSVSndvlDB::IndexList() {
+  auto* indexes = dynamic_cast<TTableIndexes*>(indexSet_.get());
+  if (indexes == nullptr) RaiseError(kNoIndexFilesText);
+  return indexes->List();
+}
+
+const TTableKeys& TSVSndvlDB::Keys() {
+  auto* indexes = dynamic_cast<TTableIndexes*>(indexSet_.get());
+  if (indexes == nullptr) RaiseError(kNoIndexFilesText);
+  return indexes->Keys();
+}
+
+TIndex& TSVSndvlDB::CurrentIndexFile() { return IndexList().Get(currentIndex_); }
+
+int TSVSndvlDB::CompareOnCurrent(const std::uint8_t* x, const std::uint8_t* y, bool tieBreak) {
+  return Keys().CompareOnIndex(x, y, tieBreak, currentIndex_);
+}
+
+std::int32_t TSVSndvlDB::CursorRecord() { return CurrentIndexFile().RecordAtCursor(); }
+
+void TSVSndvlDB::ResetPositionState() {
+  currentRecord_ = rangeFirst_ = rangeLast_ = -1;
+  bof_ = eof_ = true;
+  rangeStartPosition_ = currentPosition_ = 1;
+  rangeCount_ = 0;
+}
+
+// The current record buffer := the current record, or zeros without one.
+void TSVSndvlDB::LoadCurrent() {
+  std::uint8_t* buffer = Buffer(rbCurrent);
+  if (currentRecord_ == -1) {
+    std::memset(buffer, 0, static_cast<std::size_t>(RecordSize()));
+  } else {
+    ReadRecordInto(currentRecord_, buffer);
+  }
+  ResetBlobStates();
+}
+
+// Puts the current index's cursor on `record`, found by its stored image.
+void TSVSndvlDB::PositionOn(std::int32_t record) {
+  const std::vector<std::uint8_t> image = StoredImage(record);
+  std::int32_t found = -1;
+  CurrentIndexFile().Search(image.data(), found);
+}
+
+// `record` becomes current: the cursor on it, its ordinal, its image in the buffer.
+void TSVSndvlDB::MakeCurrent(std::int32_t record) {
+  PositionOn(record);
+  currentRecord_ = record;
+  currentPosition_ = CurrentIndexFile().OrdinalPosition();
+  LoadCurrent();
+}
+
+void TSVSndvlDB::SetNoCurrent() {
+  currentRecord_ = -1;
+  bof_ = eof_ = true;
+  currentPosition_ = rangeStartPosition_ - 1;
+  LoadCurrent();
+}
+
+void TSVSndvlDB::CheckPosition(const char* text) {
+  if (currentRecord_ != -1 && CursorRecord() != currentRecord_) RaiseError(text);
+}
+
+// After a failure: the cursor back on the current record (or no current record when it
+// cannot be found any more), its image reloaded. Never raises.
+void TSVSndvlDB::RecoverPosition() noexcept {
+  const ShortString255 tableText = LastError;
+  const ShortString255 processText = ProcessLastError();
+  try {
+    if (currentRecord_ != -1) {
+      if (currentRecord_ >= RecordCount() || IsFree(currentRecord_)) {
+        SetNoCurrent();
+      } else {
+        MakeCurrent(currentRecord_);
+      }
+    }
+  } catch (...) {
+    // The failure that brought us here is the one the caller sees, with its texts.
+    LastError = tableText;
+    SetProcessLastError(processText.View());
+  }
+}
+
+void TSVSndvlDB::FillKeyImage(const ShortString255* values, int high, bool rangeEnd,
+                              std::uint8_t* target) {
+  Keys().FillSearchImage(values, high, currentIndex_, rangeEnd, target);
+}
+
+std::vector<std::uint8_t> TSVSndvlDB::StoredImage(std::int32_t record) {
+  std::vector<std::uint8_t> image(static_cast<std::size_t>(RecordSize()));
+  ReadRecordInto(record, image.data());
+  return image;
+}
+
+std::int32_t TSVSndvlDB::CurrentRecordPosition() const {
+  if (currentRecord_ == -1) return 0;
+  return static_cast<std::int32_t>(currentPosition_ - rangeStartPosition_ + 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Ranges
+
+// The range of the whole current index, positioned on its first record.
+void TSVSndvlDB::ResetRange() {
+  TIndex& index = CurrentIndexFile();
+  rangeLast_ = index.Last();
+  rangeFirst_ = index.First();
+  if (RecordCount() > 0) {
+    eof_ = false;
+    currentRecord_ = rangeFirst_;
+  } else {
+    eof_ = true;
+    currentRecord_ = -1;
+  }
+  bof_ = true;
+  const auto size = static_cast<std::size_t>(RecordSize());
+  std::memset(Buffer(rbRangeStart), 0, size);
+  std::memset(Buffer(rbRangeEnd), kAboveEveryValue, size);
+  if (rangeFirst_ == -1) {
+    std::memset(Buffer(rbRangeFirst), kAboveEveryValue, size);
+  } else {
+    ReadRecordInto(rangeFirst_, Buffer(rbRangeFirst));
+  }
+  if (rangeLast_ == -1) {
+    std::memset(Buffer(rbRangeLast), 0, size);
+  } else {
+    ReadRecordInto(rangeLast_, Buffer(rbRangeLast));
+  }
+  LoadCurrent();
+}
+
+// The range's first record: the first entry at or after the range start key.
+void TSVSndvlDB::FindRangeStart() {
+  TIndex& index = CurrentIndexFile();
+  std::int32_t record = -1;
+  index.Search(Buffer(rbRangeStart), record);
+  if (record == -1) record = index.Next();  // past a page's end: the next page's first
+  if (record == -1) {
+    rangeFirst_ = -1;
+    std::memset(Buffer(rbRangeFirst), kAboveEveryValue, static_cast<std::size_t>(RecordSize()));
+    return;
+  }
+  rangeFirst_ = record;
+  ReadRecordInto(record, Buffer(rbRangeFirst));
+  rangeStartPosition_ = index.OrdinalPosition();
+}
+
+// The range's last record: the last entry at or before the range end key.
+void TSVSndvlDB::FindRangeEnd() {
+  TIndex& index = CurrentIndexFile();
+  std::int32_t record = -1;
+  if (!index.Search(Buffer(rbRangeEnd), record)) record = index.Prior();
+  if (record == -1) {
+    rangeLast_ = -1;
+    std::memset(Buffer(rbRangeLast), 0, static_cast<std::size_t>(RecordSize()));
+    rangeCount_ = 0;
+    return;
+  }
+  rangeLast_ = record;
+  ReadRecordInto(record, Buffer(rbRangeLast));
+  rangeCount_ = static_cast<std::int32_t>(index.OrdinalPosition() - rangeStartPosition_ + 1);
+}
+
+bool TSVSndvlDB::RangeIsEmpty() {
+  if (rangeFirst_ == -1 || rangeLast_ == -1) return true;
+  return CompareOnCurrent(Buffer(rbRangeLast), Buffer(rbRangeFirst), true) < 0;
+}
+
+void TSVSndvlDB::RecomputeRange() {
+  FindRangeStart();
+  FindRangeEnd();
+  if (RangeIsEmpty()) rangeCount_ = 0;
+}
+
+void TSVSndvlDB::RangeInitialize() {
+  bof_ = false;
+  const bool empty = RangeIsEmpty();
+  bof_ = eof_ = empty;
+  if (empty) {
+    currentRecord_ = -1;
+    rangeCount_ = 0;
+    LoadCurrent();
+  }
+  First();
+  CheckPosition("Error in index position after range initialize");
+}
+
+std::int32_t TSVSndvlDB::ChangeIndex(int index) {
+  RequireTable();
+  if (index < 0 || index >= IndexCount()) RaiseListIndexError(index);
+  IndexList().ChangeCurrent(index);
+  currentIndex_ = index;
+  ResetRange();
+  rangeStartPosition_ = currentPosition_ = 1;
+  rangeCount_ = static_cast<std::int32_t>(CurrentIndexFile().TotalEntries());
+  RangeInitialize();
+  return CursorRecord();
+}
+
+std::int32_t TSVSndvlDB::CancelRange() {
+  RequireTable();
+  ResetRange();
+  rangeStartPosition_ = currentPosition_ = 1;
+  rangeCount_ = static_cast<std::int32_t>(CurrentIndexFile().TotalEntries());
+  RangeInitialize();
+  return CursorRecord();
+}
+
+std::int32_t TSVSndvlDB::ApplyRange(const ShortString255* start, int startHigh,
+                                    const ShortString255* end, int endHigh) {
+  RequireTable();
+  // Both keys are made before either bound changes, so a bad value changes nothing.
+  const auto size = static_cast<std::size_t>(RecordSize());
+  std::vector<std::uint8_t> startKey(size), endKey(size);
+  FillKeyImage(start, startHigh, false, startKey.data());
+  FillKeyImage(end, endHigh, true, endKey.data());
+  std::memcpy(Buffer(rbRangeStart), startKey.data(), size);
+  std::memcpy(Buffer(rbRangeEnd), endKey.data(), size);
+  try {
+    FindRangeStart();
+    FindRangeEnd();
+    RangeInitialize();
+  } catch (...) {
+    RecoverPosition();
+    throw;
+  }
+  return CursorRecord();
+}
+
+// ---------------------------------------------------------------------------------------
+// Moves
+
+std::int32_t TSVSndvlDB::First() {
+  RequireTable();
+  if (!bof_) {
+    if (rangeFirst_ == -1) {
+      SetNoCurrent();
+    } else {
+      MakeCurrent(rangeFirst_);
+      eof_ = false;
+      bof_ = true;
+    }
+  }
+  CheckPosition("Error in index position after First");
+  return CursorRecord();
+}
+
+std::int32_t TSVSndvlDB::Last() {
+  RequireTable();
+  if (!eof_) {
+    if (rangeLast_ == -1) {
+      SetNoCurrent();
+    } else {
+      MakeCurrent(rangeLast_);
+      eof_ = true;
+      bof_ = false;
+    }
+  }
+  CheckPosition("Error in index position after Last");
+  return CursorRecord();
+}
+
+std::int32_t TSVSndvlDB::Next() {
+  RequireTable();
+  const char* const text = "Error in index position after Next";
+  if (!eof_) {
+    bof_ = false;
+    if (currentRecord_ == -1) {
+      SetNoCurrent();
+    } else if (currentRecord_ == rangeLast_) {
+      eof_ = true;
+    } else {
+      CheckPosition(text);
+      const std::int32_t next = CurrentIndexFile().Next();
+      if (next == -1) RaiseError(text);
+      eof_ = false;
+      currentRecord_ = next;
+      ++currentPosition_;
+      LoadCurrent();
+    }
+  }
+  CheckPosition(text);
+  return CursorRecord();
+}
+
+std::int32_t TSVSndvlDB::Prior() {
+  RequireTable();
+  const char* const text = "Error in index position after Prior";
+  if (!bof_) {
+    eof_ = false;
+    if (currentRecord_ == -1) {
+      SetNoCurrent();
+    } else if (currentRecord_ == rangeFirst_) {
+      bof_ = true;
+    } else {
+      CheckPosition(text);
+      const std::int32_t prior = CurrentIndexFile().Prior();
+      if (prior == -1) RaiseError(text);
+      bof_ = false;
+      currentRecord_ = prior;
+      --currentPosition_;
+      LoadCurrent();
+    }
+  }
+  CheckPosition(text);
+  return CursorRecord();
+}
+
+// One Next or Prior at a time, as long as the flag in that direction stays clear.
+void TSVSndvlDB::MoveByStepping(std::int64_t wanted, std::int64_t& moved) {
+  if (wanted > 0) {
+    while (moved < wanted && !eof_) {
+      Next();
+      if (!eof_) ++moved;
+    }
+  } else {
+    while (moved > wanted && !bof_) {
+      Prior();
+      if (!bof_) --moved;
+    }
+  }
+}
+
+// What stepping would do, in one jump: the range is a run of consecutive entries of the
+// current index, so the target is found by its ordinal and only it is read.
+void TSVSndvlDB::MoveByOrdinal(std::int64_t wanted, std::int64_t& moved) {
+  if (wanted == 0 || currentRecord_ == -1) return;
+  std::int64_t steps = 0;
+  if (wanted > 0) {
+    if (eof_) return;
+    const std::int64_t available = rangeStartPosition_ + rangeCount_ - 1 - currentPosition_;
+    steps = std::min(wanted, std::max<std::int64_t>(available, 0));
+    bof_ = false;
+    eof_ = wanted > steps;
+  } else {
+    if (bof_) return;
+    const std::int64_t available = currentPosition_ - rangeStartPosition_;
+    steps = -std::min(-wanted, std::max<std::int64_t>(available, 0));
+    eof_ = false;
+    bof_ = wanted < steps;
+  }
+  if (steps == 0) return;
+  const std::int32_t record = CurrentIndexFile().GoToOrdinal(currentPosition_ + steps);
+  if (record == -1) RaiseError(kMoveByText);
+  currentRecord_ = record;
+  currentPosition_ += steps;
+  moved = steps;
+  LoadCurrent();
+}
+
+std::int32_t TSVSndvlDB::MoveTo(std::int32_t position) {
+  RequireTable();
+  if (position == -1) return 0;
+  const std::int32_t before = CurrentRecordPosition();
+  const std::int64_t wanted = std::int64_t{position} - before;
+  std::int64_t moved = 0;
+  if (filtered_) {
+    MoveByStepping(wanted, moved);
+  } else {
+    MoveByOrdinal(wanted, moved);
+  }
+  ReRead();
+  CheckPosition(kMoveByText);
+  if (CurrentRecordPosition() != before + moved) RaiseError(kMoveByText);
+  return CurrentRecordPosition() - before;
+}
+
+bool TSVSndvlDB::ReRead() {
+  RequireTable();
+  if (currentRecord_ == -1) {
+    SetNoCurrent();
+    return false;
+  }
+  LoadCurrent();
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Key search
+
+bool TSVSndvlDB::FindKey(const ShortString255* values, int high) {
+  RequireTable();
+  if (currentRecord_ == -1) RaiseError(kSearchEmptyText);
+  std::uint8_t* key = Buffer(rbScratch);
+  FillKeyImage(values, high, false, key);
+  const char* const text = "Error in index position after Find Key";
+  bool found = false;
+  try {
+    if (CompareOnCurrent(key, Buffer(rbRangeFirst), false) >= 0 &&
+        CompareOnCurrent(key, Buffer(rbRangeLast), false) <= 0) {
+      TIndex& index = CurrentIndexFile();
+      std::int32_t record = -1;
+      if (!index.Search(key, record) && record == -1) record = index.Next();
+      if (record != -1) {
+        const std::vector<std::uint8_t> image = StoredImage(record);
+        found = CompareOnCurrent(image.data(), key, false) == 0;
+      }
+      if (found) {
+        currentRecord_ = record;
+        currentPosition_ = index.OrdinalPosition();
+        bof_ = eof_ = false;
+        LoadCurrent();
+      } else {
+        PositionOn(currentRecord_);
+      }
+    }
+    CheckPosition(text);
+  } catch (...) {
+    RecoverPosition();
+    throw;
+  }
+  return found;
+}
+
+void TSVSndvlDB::FindNearest(const ShortString255* values, int high) {
+  RequireTable();
+  if (currentRecord_ == -1) RaiseError(kSearchEmptyText);
+  std::uint8_t* key = Buffer(rbScratch);
+  FillKeyImage(values, high, false, key);
+  try {
+    const std::uint8_t* target = key;
+    if (CompareOnCurrent(key, Buffer(rbRangeFirst), true) <= 0) {
+      target = Buffer(rbRangeFirst);
+    } else if (CompareOnCurrent(key, Buffer(rbRangeLast), true) >= 0) {
+      target = Buffer(rbRangeLast);
+    }
+    TIndex& index = CurrentIndexFile();
+    std::int32_t record = -1;
+    if (!index.Search(target, record)) index.Nearest(record);
+    currentRecord_ = record;
+    bof_ = eof_ = false;
+    ReRead();
+    currentPosition_ = index.OrdinalPosition();
+    CheckPosition("Error in index position after find nearest");
+  } catch (...) {
+    RecoverPosition();
+    throw;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Record changes: checks and the entry log
+
+// The caller's record image, checked: every presence byte 0 or 1, no real that is not a
+// number or infinite (such values have no place in an order); the zero that ends each
+// text slot is forced in the current record buffer. Returns a copy of the buffer.
+std::vector<std::uint8_t> TSVSndvlDB::CheckedCallerImage() {
+  std::uint8_t* buffer = Buffer(rbCurrent);
+  for (int f = 0; f < FieldCount(); ++f) {
+    if (buffer[f] > 1) RaiseError(kInvalidImageText);
+  }
+  if (Keys().HasNonFiniteReal(buffer)) RaiseError(kInvalidImageText);
+  for (int f = 0; f < FieldCount(); ++f) {
+    const TSVFieldDef& field = FieldDef(f);
+    if (field.FieldType == 'S' && field.Size > 0) buffer[field.Offset + field.Size - 1] = 0;
+  }
+  return std::vector<std::uint8_t>(buffer, buffer + RecordSize());
+}
+
+// True when index `index` holds an entry equal to `image` whose record is `record`; the
+// index's cursor is then on it.
+bool TSVSndvlDB::EntryOf(int index, const std::uint8_t* image, std::int32_t record) {
+  std::int32_t found = -1;
+  return IndexList().Get(index).Search(image, found) && found == record;
+}
+
+void TSVSndvlDB::AddEntry(int index, std::int32_t record, const std::vector<std::uint8_t>& image,
+                          std::vector<TEntryChange>& log) {
+  TIndex& file = IndexList().Get(index);
+  std::int32_t found = -1;
+  file.Search(image.data(), found);
+  file.InsertAtCursor(record, Keys().BuildKey(index, image.data()));
+  log.push_back({index, true, record, image});
+}
+
+void TSVSndvlDB::RemoveEntry(int index, std::int32_t record,
+                             const std::vector<std::uint8_t>& image,
+                             std::vector<TEntryChange>& log) {
+  if (!EntryOf(index, image.data(), record)) RaiseError(kDeleteMissingText);
+  IndexList().Get(index).DeleteAtCursor(false);
+  log.push_back({index, false, record, image});
+}
+
+// Puts the logged entries back, newest first. False when that fails too.
+bool TSVSndvlDB::UndoEntries(const std::vector<TEntryChange>& log) noexcept {
+  try {
+    for (auto change = log.rbegin(); change != log.rend(); ++change) {
+      TIndex& file = IndexList().Get(change->Index);
+      std::int32_t found = -1;
+      const bool present = file.Search(change->Image.data(), found) && found == change->Record;
+      if (change->Added) {
+        if (present) file.DeleteAtCursor(false);
+      } else if (!present) {
+        file.InsertAtCursor(change->Record, Keys().BuildKey(change->Index, change->Image.data()));
+      }
+    }
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// The failure of a change after its undo: a plain refusal when the files are back as
+// they were (the process's last error as before the change), else the rebuild text.
+void TSVSndvlDB::FailAfterUndo(bool undone, const std::string& undoneText,
+                               const std::string& rebuildText,
+                               const ShortString255& processText) {
+  RecoverPosition();
+  if (undone) {
+    SetProcessLastError(processText.View());
+    RaiseError(undoneText);
+  }
+  RaiseError(rebuildText);
+}
+
+// ---------------------------------------------------------------------------------------
+// Insert
+
+std::int32_t TSVSndvlDB::PostNewRecord() {
+  RequireTable();
+  RequireWritable();
+  TSandrovelIndex& list = IndexList();
+  std::vector<std::uint8_t> image = CheckedCallerImage();
+  if (autoIncField_ >= 0 && nextAutoInc_ == std::numeric_limits<std::int32_t>::max())
+    RaiseError(kAutoIncLimitText);
+  try {
+    if (FreeList().empty()) ExtendFreeList();
+  } catch (...) {
+    RecoverPosition();
+    throw;
+  }
+  const std::int32_t record = FreeList().front();
+  std::vector<std::uint8_t> emptyBefore(image.size());
+  try {
+    ReadDataRecordRaw(record, emptyBefore.data());
+  } catch (...) {
+    RecoverPosition();
+    throw;
+  }
+  if (autoIncField_ >= 0) {
+    const TSVFieldDef& field = FieldDef(autoIncField_);
+    image[static_cast<std::size_t>(autoIncField_)] = 1;
+    Put32(image.data() + field.Offset, nextAutoInc_);
+    std::memcpy(Buffer(rbCurrent), image.data(), image.size());
+  }
+  for (int i = 0; i < list.Count(); ++i) {
+    std::int32_t found = -1;
+    bool equal = false;
+    try {
+      equal = list.Get(i).Search(image.data(), found);
+    } catch (...) {
+      RecoverPosition();
+      throw;
+    }
+    if (equal) {
+      RecoverPosition();
+      RaiseError(kKeyViolationText);
+    }
+  }
+
+  const ShortString255 processText = ProcessLastError();
+  std::vector<TEntryChange> log;
+  bool written = false;
+  bool taken = false;
+  const std::int32_t oldAutoInc = nextAutoInc_;
+  try {
+    for (int i = 0; i < list.Count(); ++i) AddEntry(i, record, image, log);
+    if (StoreChangedBlobs(record, image.data()) > 0) {
+      std::memcpy(Buffer(rbCurrent), image.data(), image.size());
+    }
+    written = true;
+    PutRecord(record, image.data());
+    RemoveFree(record);
+    taken = true;
+    if (autoIncField_ >= 0) {
+      ++nextAutoInc_;
+      const std::vector<std::int32_t>& free = FreeList();
+      indexSet_->WriteTableHeader(
+          {static_cast<std::int32_t>(free.size()),
+           free.empty() ? -1 : *std::min_element(free.begin(), free.end()), nextAutoInc_});
+    }
+  } catch (...) {
+    bool undone = UndoEntries(log);
+    try {
+      if (taken) AddFree(record, true);
+      if (written) WriteEmptyRecord(record, emptyBefore.data());
+      if (nextAutoInc_ != oldAutoInc) {
+        nextAutoInc_ = oldAutoInc;
+        const std::vector<std::int32_t>& free = FreeList();
+        indexSet_->WriteTableHeader(
+            {static_cast<std::int32_t>(free.size()),
+             free.empty() ? -1 : *std::min_element(free.begin(), free.end()), nextAutoInc_});
+      }
+    } catch (...) {
+      undone = false;
+    }
+    FailAfterUndo(undone, kInsertUndoneText, kInsertNotUndoneText, processText);
+  }
+
+  try {
+    SettleAfterInsert(image.data(), record);
+    FilterAfterChange(record);
+    ReRead();
+    CheckPosition("Error in index position");
+  } catch (...) {
+    RecoverPosition();
+    throw;
+  }
+  return 0;
+}
+
+// The range bounds found again; the inserted (or edited) record becomes current when it
+// lies in the range, else the range's first or last record, whichever it passed.
+void TSVSndvlDB::SettleAfterInsert(const std::uint8_t* image, std::int32_t record) {
+  RecomputeRange();
+  if (RangeIsEmpty()) {
+    SetNoCurrent();
+    return;
+  }
+  bof_ = eof_ = false;
+  if (CompareOnCurrent(image, Buffer(rbRangeFirst), true) < 0) {
+    MakeCurrent(rangeFirst_);
+  } else if (CompareOnCurrent(image, Buffer(rbRangeLast), true) > 0) {
+    MakeCurrent(rangeLast_);
+  } else {
+    MakeCurrent(record);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Edit
+
+void TSVSndvlDB::EditRecord() {
+  if (!IsOpen()) RaiseError(kNotOpenText);
+  std::memcpy(Buffer(rbPreEdit), Buffer(rbCurrent), static_cast<std::size_t>(RecordSize()));
+}
+
+void TSVSndvlDB::PostEditedRecord() {
+  RequireTable();
+  RequireWritable();
+  if (currentRecord_ == -1) RaiseError(kEditEmptyText);
+  const std::vector<std::uint8_t> image = CheckedCallerImage();
+  const std::int32_t c = currentRecord_;
+  std::vector<std::uint8_t> stored;
+  try {
+    stored = StoredImage(c);
+    std::memcpy(Buffer(rbPreEdit), stored.data(), stored.size());
+  } catch (...) {
+    RecoverPosition();
+    throw;
+  }
+  if (TotalRecords() == 1) {
+    EditSoleRecord(c, stored, image);
+  } else {
+    EditAnyRecord(c, stored, image);
+  }
+  try {
+    FilterAfterChange(c);
+    ReRead();
+    CheckPosition("Error in index position after edit");
+  } catch (...) {
+    RecoverPosition();
+    throw;
+  }
+}
+
+// The only record of the table: every index is emptied and gets the new entry.
+void TSVSndvlDB::EditSoleRecord(std::int32_t c, const std::vector<std::uint8_t>& stored,
+                                const std::vector<std::uint8_t>& image) {
+  TSandrovelIndex& list = IndexList();
+  const ShortString255 processText = ProcessLastError();
+  std::vector<std::uint8_t> written = image;
+  bool recordWritten = false;
+  try {
+    list.EmptyAll();
+    std::vector<TEntryChange> log;
+    for (int i = 0; i < list.Count(); ++i) AddEntry(i, c, written, log);
+    StoreChangedBlobs(c, written.data());
+    recordWritten = true;
+    PutRecord(c, written.data());
+  } catch (...) {
+    bool undone = true;
+    try {
+      list.EmptyAll();
+      std::vector<TEntryChange> log;
+      for (int i = 0; i < list.Count(); ++i) AddEntry(i, c, stored, log);
+      if (recordWritten) PutRecord(c, stored.data());
+    } catch (...) {
+      undone = false;
+    }
+    FailAfterUndo(undone, kEditUndoneText, kEditNotUndoneText, processText);
+  }
+  try {
+    SettleAfterInsert(written.data(), c);
+  } catch (...) {
+    RecoverPosition();
+    throw;
+  }
+}
+
+void TSVSndvlDB::EditAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& stored,
+                               const std::vector<std::uint8_t>& image) {
+  TSandrovelIndex& list = IndexList();
+  const TTableKeys& keys = Keys();
+  std::vector<int> changed;
+  try {
+    // Index 0's key must stay unique; every other index orders by it last, so an equal
+    // entry anywhere else means the indexes are damaged.
+    std::int32_t sameKey = -1;
+    if (list.Get(0).Search(image.data(), sameKey) && sameKey != c) {
+      RaiseError(kEditKeyViolationText);
+    }
+    for (int i = 0; i < list.Count(); ++i) {
+      if (keys.CompareOnIndex(image.data(), stored.data(), true, i) == 0) continue;
+      std::int32_t oldEntry = -1;
+      if (!list.Get(i).Search(stored.data(), oldEntry) || oldEntry != c) {
+        RaiseError(kEditMissingText);
+      }
+      std::int32_t newEntry = -1;
+      if (list.Get(i).Search(image.data(), newEntry)) {
+        RaiseError("Error on record edit(2). Sandrovel may be corrupted - suggest rebuild (" +
+                   std::to_string(i) + "/" + std::to_string(sameKey) + "/" + std::to_string(c) +
+                   "/" + std::to_string(currentRecord_) + "/e1 " + std::to_string(oldEntry) +
+                   "/e2 " + std::to_string(newEntry) + ")");
+      }
+      changed.push_back(i);
+    }
+  } catch (...) {
+    RecoverPosition();
+    throw;
+  }
+
+  const ShortString255 processText = ProcessLastError();
+  std::vector<TEntryChange> log;
+  std::vector<std::uint8_t> written = image;
+  bool recordWritten = false;
+  try {
+    for (int i : changed) {
+      RemoveEntry(i, c, stored, log);
+      AddEntry(i, c, written, log);
+    }
+    recordWritten = true;
+    PutRecord(c, written.data());
+    if (StoreChangedBlobs(c, written.data()) > 0) PutRecord(c, written.data());
+  } catch (...) {
+    bool undone = UndoEntries(log);
+    try {
+      if (recordWritten) PutRecord(c, stored.data());
+    } catch (...) {
+      undone = false;
+    }
+    FailAfterUndo(undone, kEditUndoneText, kEditNotUndoneText, processText);
+  }
+
+  try {
+    if (std::find(changed.begin(), changed.end(), currentIndex_) != changed.end()) {
+      SettleAfterInsert(written.data(), c);
+    } else {
+      // The record kept its place in the current index; the range images are refreshed.
+      RecomputeRange();
+      MakeCurrent(c);
+    }
+  } catch (...) {
+    RecoverPosition();
+    throw;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Delete
+
+std::int32_t TSVSndvlDB::DeleteRecord() {
+  RequireTable();
+  RequireWritable();
+  if (currentRecord_ == -1) RaiseError(kDeleteEmptyText);
+  const std::int32_t c = currentRecord_;
+  const bool wasFirst = c == rangeFirst_;
+  const bool wasLast = c == rangeLast_;
+  std::vector<std::uint8_t> stored;
+  try {
+    if (RangeIsEmpty()) {
+      RaiseError(kDeleteEmptyText);
+    }
+    // The entries are found by the record as stored: the caller's buffer may have been
+    // changed since it was read.
+    stored = StoredImage(c);
+    for (int i = 0; i < IndexList().Count(); ++i) {
+      if (!EntryOf(i, stored.data(), c)) {
+        RaiseError(kDeleteMissingText);
+      }
+    }
+    if (IsFree(c)) {
+      RaiseError(kListAppendText);
+    }
+  } catch (...) {
+    RecoverPosition();
+    throw;
+  }
+
+  if (TotalRecords() == 1) {
+    DeleteSoleRecord(c, stored);
+  } else {
+    DeleteAnyRecord(c, stored);
+  }
+  try {
+    ForgetDeletedRecord(c);
+    if (TotalRecords() == 0) {
+      ResetPositionState();
+      const auto size = static_cast<std::size_t>(RecordSize());
+      std::memset(Buffer(rbRangeFirst), kAboveEveryValue, size);
+      std::memset(Buffer(rbRangeLast), 0, size);
+      CurrentIndexFile().First();
+    } else {
+      SettleAfterDelete(stored.data(), wasFirst, wasLast);
+    }
+    ReRead();
+    CheckPosition("Error in index position after deletion");
+  } catch (...) {
+    RecoverPosition();
+    throw;
+  }
+  return CursorRecord();
+}
+
+// The last record of the table: every index emptied, then the data file cut to nothing
+// (the last step, so a failure leaves only the indexes to put back).
+void TSVSndvlDB::DeleteSoleRecord(std::int32_t c, const std::vector<std::uint8_t>& stored) {
+  TSandrovelIndex& list = IndexList();
+  const ShortString255 processText = ProcessLastError();
+  try {
+    list.EmptyAll();
+    TruncateRecords(-1);
+  } catch (...) {
+    bool undone = true;
+    try {
+      list.EmptyAll();
+      std::vector<TEntryChange> log;
+      for (int i = 0; i < list.Count(); ++i) AddEntry(i, c, stored, log);
+    } catch (...) {
+      undone = false;
+    }
+    FailAfterUndo(undone, kDeleteUndoneText, kDeleteNotUndoneText, processText);
+  }
+  ClearFreeList();
+  EmptyBlobFile();
+}
+
+void TSVSndvlDB::DeleteAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& stored) {
+  TSandrovelIndex& list = IndexList();
+  const ShortString255 processText = ProcessLastError();
+  std::vector<TEntryChange> log;
+  bool freed = false;
+  bool emptied = false;
+  try {
+    for (int i = 0; i < list.Count(); ++i) RemoveEntry(i, c, stored, log);
+    AddFree(c);
+    freed = true;
+    emptied = true;
+    WriteEmptyRecord(c);
+    FreeBlobsOf(stored.data());
+  } catch (...) {
+    bool undone = UndoEntries(log);
+    try {
+      if (freed) RemoveFree(c);
+      if (emptied) PutRecord(c, stored.data());
+    } catch (...) {
+      undone = false;
+    }
+    FailAfterUndo(undone, kDeleteUndoneText, kDeleteNotUndoneText, processText);
+  }
+}
+
+// The range bounds found again; the record that followed the deleted one in the current
+// index becomes current, or the range's new last record when the deleted one was last.
+void TSVSndvlDB::SettleAfterDelete(const std::uint8_t* stored, bool wasFirst, bool wasLast) {
+  RecomputeRange();
+  if ((wasFirst && wasLast) || RangeIsEmpty()) {
+    SetNoCurrent();
+    return;
+  }
+  bof_ = eof_ = false;
+  if (wasLast) {
+    MakeCurrent(rangeLast_);
+    return;
+  }
+  TIndex& index = CurrentIndexFile();
+  std::int32_t follower = -1;
+  index.Search(stored, follower);
+  if (follower == -1) follower = index.Next();
+  if (follower == -1) follower = rangeLast_;
+  MakeCurrent(follower);
+}
+
+// ---------------------------------------------------------------------------------------
+// Where blobs and the filter join in
+
+int TSVSndvlDB::StoreChangedBlobs(std::int32_t /*record*/, std::uint8_t* /*image*/) { return 0; }
+void TSVSndvlDB::FreeBlobsOf(const std::uint8_t* /*image*/) {}
+void TSVSndvlDB::ResetBlobStates() {}
+void TSVSndvlDB::EmptyBlobFile() {}
+void TSVSndvlDB::FilterAfterChange(std::int32_t /*record*/) {}
+void TSVSndvlDB::ForgetDeletedRecord(std::int32_t /*record*/) {}
