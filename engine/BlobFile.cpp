@@ -475,14 +475,14 @@ void TBlobFile::Trim() {
     MoveBlock(k * blockSize_, to);
   }
   WriteFreeChain();
-  if (target < blocks_) {
-    try {
-      file_->Truncate(std::int64_t{target} * blockSize_);
-    } catch (const EInOutError& e) {
-      Fail(e.Message());
-    }
-    blocks_ = target;
+  // A file with 5 free blocks or fewer has nothing to cut; it only got its lost ones back.
+  if (target >= blocks_) return;
+  try {
+    file_->Truncate(std::int64_t{target} * blockSize_);
+  } catch (const EInOutError& e) {
+    Fail(e.Message());
   }
+  blocks_ = target;
   if (static_cast<std::int32_t>(free_.size()) != kGrowthBlocks) {
     Fail("Fatal error in blob file trim [" + std::to_string(free_.size()) + "]");
   }

@@ -137,8 +137,9 @@ class TBlobFile {
   // rewriting each moved first block's reference in its record, and cuts the file.
   // Blocks that no live record reaches (lost free blocks, chains whose record points
   // elsewhere) become free first. Every chain is checked before anything is written.
-  // Raises "Block parity error" when the file is not a whole number of blocks, and the
-  // text "Fatal error in blob file trim [n]" when n free blocks remain instead of 5.
+  // A file with 5 free blocks or fewer is not cut. Raises "Block parity error" when the
+  // file is not a whole number of blocks, and the text "Fatal error in blob file trim
+  // [n]" when n free blocks remain instead of 5.
   // REQUIRES: writable; a TBlobRecords was given.
   void Trim();
 

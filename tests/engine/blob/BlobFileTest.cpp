@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -550,6 +553,60 @@ TEST_F(BlobTrimTest, AFileOfPartialBlocksIsNotTrimmed) {
   auto file = Open();
   EXPECT_EQ(FailureText([&] { file->Trim(); }), "Block parity error");
   EXPECT_EQ(table_test::ReadBytes(Path()), bytes);
+}
+
+}  // namespace
+
+namespace {
+
+// Random writes, updates, frees, owner moves and trimming closes against a model of
+// which record holds what; the whole file is checked against the model after each step.
+TEST_F(BlobTrimTest, RandomWorkKeepsTheFileSoundAndEveryBlobIntact) {
+  std::mt19937 random(20261212);
+  const std::vector<std::int32_t> sizes = {1, 100, 487, 488, 489, 976, 977, 1500, 3000};
+  auto pickSize = [&] {
+    return static_cast<std::size_t>(sizes[random() % sizes.size()] + static_cast<std::int32_t>(random() % 3));
+  };
+  std::map<std::int32_t, StoredBlob> model;  // by record
+  std::int32_t nextRecord = 0;
+  auto file = Open();
+  for (int step = 0; step < 300; ++step) {
+    SCOPED_TRACE(step);
+    const unsigned op = model.empty() ? 0 : random() % 6;
+    auto any = model.begin();
+    std::advance(any, static_cast<long>(random() % std::max<std::size_t>(model.size(), 1)));
+    if (op <= 1) {  // a new blob
+      const std::int32_t record = nextRecord++;
+      const std::int32_t field = random() % 2 == 0 ? 1 : 3;
+      const std::vector<std::uint8_t> data = Pattern(pickSize(), step);
+      model[record] = {Put(*file, data, record, field), record, field, data};
+    } else if (op == 2) {  // rewritten in place
+      any->second.Data = Pattern(pickSize(), step);
+      file->UpdateBlob(any->second.Reference, any->second.Data.data(),
+                       static_cast<std::int32_t>(any->second.Data.size()));
+    } else if (op == 3) {  // freed with its record
+      file->FreeBlob(any->second.Reference);
+      records_.Refs.erase({any->first, any->second.Field});
+      model.erase(any);
+    } else if (op == 4) {  // its record moved
+      StoredBlob moved = any->second;
+      records_.Refs.erase({moved.Owner, moved.Field});
+      moved.Owner = nextRecord++;
+      file->SetOwner(moved.Reference, moved.Owner);
+      records_.Refs[{moved.Owner, moved.Field}] = moved.Reference;
+      model.erase(any);
+      model[moved.Owner] = moved;
+    } else {  // closed and opened again
+      file->Close();
+      EXPECT_LE(BlobBytes(Path()).FreeChain().size(), 10u);
+      for (auto& [record, blob] : model) blob.Reference = records_.Refs.at({record, blob.Field});
+      file = Open();
+    }
+    std::vector<StoredBlob> expected;
+    for (const auto& entry : model) expected.push_back(entry.second);
+    ASSERT_TRUE(Sound(Path(), expected));
+  }
+  EXPECT_GT(records_.Changes, 0) << "no close moved a blob";
 }
 
 }  // namespace

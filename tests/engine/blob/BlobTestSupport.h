@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -44,10 +46,19 @@ struct Block {
   std::int32_t Next, Previous, Used, Owner, Total, Field;
 };
 
+// The whole file in one read.
+inline std::vector<std::uint8_t> ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
 // The bytes of a blob file, read the way the format describes them.
 class BlobBytes {
  public:
-  explicit BlobBytes(const std::string& path) : b_(table_test::ReadBytes(path)) {
+  explicit BlobBytes(const std::string& path) : b_(ReadWhole(path)) {
     blockSize_ = b_.size() >= 4 ? Get32(b_, 0) : 0;
   }
   const std::vector<std::uint8_t>& Bytes() const { return b_; }
