@@ -1,7 +1,8 @@
 // The index page file, one index with its cursor and search, and the indexes of a table.
 //
 // Page layout (4096 bytes): offset 0 the entry count; offset 4 + 4 (i - 1) the record
-// number of entry i (i = 1 .. 250); offset 1024 + 12 (i - 1) the key of entry i. Free
+// number of entry i (i = 1 .. 250); offset 1024 + 12 (i - 1) the key of entry i. The old
+// format's 32-byte page is the same without keys: the count and entries 1 .. 7. Free
 // pages have count 0 and the next free page in the first entry slot; page 0 holds the
 // number of free pages and the first one.
 //
@@ -15,6 +16,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "engine/Ind2V1.h"
 
 namespace {
 
@@ -84,25 +87,31 @@ std::int64_t TPageCounts::PrefixBefore(std::int32_t q) const {
 // TInd1FOps: pages, free pages, table header
 // ---------------------------------------------------------------------------------------
 
-void TInd1FOps::EncodePage(const TPage& page, std::uint8_t* raw) {
-  std::memset(raw, 0, kPageSize);
+void TInd1FOps::EncodePage(const TPage& page, std::uint8_t* raw) const {
+  const int capacity = format_.Capacity;
+  std::memset(raw, 0, static_cast<std::size_t>(format_.PageSize));
   std::memcpy(raw, &page.Count, 4);
-  std::memcpy(raw + 4, page.Records.data(), 4 * kCapacity);
-  for (int i = 0; i < kCapacity; ++i) {
+  std::memcpy(raw + 4, page.Records.data(), 4 * static_cast<std::size_t>(capacity));
+  if (!format_.HasKeys) return;
+  for (int i = 0; i < capacity; ++i) {
     std::memcpy(raw + kKeyAreaOffset + kKeySize * i, page.Keys[static_cast<std::size_t>(i)].data(),
                 kKeySize);
   }
 }
 
-void TInd1FOps::DecodePage(const std::uint8_t* raw, TPage& page) {
+void TInd1FOps::DecodePage(const std::uint8_t* raw, TPage& page) const {
+  const auto capacity = static_cast<std::size_t>(format_.Capacity);
   std::memcpy(&page.Count, raw, 4);
-  std::memcpy(page.Records.data(), raw + 4, 4 * kCapacity);
-  page.Records[kCapacity] = -1;
-  for (int i = 0; i < kCapacity; ++i) {
-    std::memcpy(page.Keys[static_cast<std::size_t>(i)].data(), raw + kKeyAreaOffset + kKeySize * i,
-                kKeySize);
+  std::memcpy(page.Records.data(), raw + 4, 4 * capacity);
+  std::fill(page.Records.begin() + static_cast<std::ptrdiff_t>(capacity), page.Records.end(), -1);
+  if (!format_.HasKeys) {
+    page.Keys.fill(TKey{});
+    return;
   }
-  page.Keys[kCapacity] = TKey{};
+  for (std::size_t i = 0; i < capacity; ++i) {
+    std::memcpy(page.Keys[i].data(), raw + kKeyAreaOffset + kKeySize * i, kKeySize);
+  }
+  page.Keys[capacity] = TKey{};
 }
 
 TInd1FOps::TPage TInd1FOps::FreePageImage(std::int32_t next) {
@@ -113,10 +122,10 @@ TInd1FOps::TPage TInd1FOps::FreePageImage(std::int32_t next) {
   return page;
 }
 
-std::int64_t TInd1FOps::PagesInFile() { return file_->Size() / kPageSize; }
+std::int64_t TInd1FOps::PagesInFile() { return file_->Size() / format_.PageSize; }
 std::int64_t TInd1FOps::FileRecords() {
   try {
-    return file_ ? file_->Size() / kFileRecordSize : 0;
+    return file_ ? file_->Size() / format_.FileRecordSize : 0;
   } catch (const Exception&) {
     return 0;
   }
@@ -130,12 +139,13 @@ void TInd1FOps::ReadPage(std::int32_t p) {
   std::array<std::uint8_t, kPageSize> raw;
   try {
     if (p < 0 || p >= PagesInFile()) RaiseReadError();
-    file_->ReadAt(static_cast<std::int64_t>(p) * kPageSize, raw.data(), raw.size());
+    file_->ReadAt(static_cast<std::int64_t>(p) * format_.PageSize, raw.data(),
+                  static_cast<std::size_t>(format_.PageSize));
   } catch (const EInOutError&) {
     RaiseReadError();
   }
   DecodePage(raw.data(), page_);
-  if (page_.Count < 0 || page_.Count > kCapacity) RaiseReadError();
+  if (page_.Count < 0 || page_.Count > format_.Capacity) RaiseReadError();
   bufferPage_ = p;
 }
 
@@ -144,7 +154,8 @@ void TInd1FOps::WritePage(std::int32_t p, const TPage& page) {
   std::array<std::uint8_t, kPageSize> raw;
   EncodePage(page, raw.data());
   try {
-    file_->WriteAt(static_cast<std::int64_t>(p) * kPageSize, raw.data(), raw.size());
+    file_->WriteAt(static_cast<std::int64_t>(p) * format_.PageSize, raw.data(),
+                   static_cast<std::size_t>(format_.PageSize));
   } catch (const EInOutError&) {
     host_.RaiseProcess("Error on index1 file write. Sandrovel may be corrupted - suggest rebuild (" +
                        Num(p) + "/" + Num(bufferPage_) + ")");
@@ -156,7 +167,7 @@ void TInd1FOps::WritePage(std::int32_t p, const TPage& page) {
 std::int32_t TInd1FOps::ReadPageCount(std::int32_t p, std::int32_t* firstSlot) {
   std::int32_t words[2];
   try {
-    file_->ReadAt(static_cast<std::int64_t>(p) * kPageSize, words, sizeof words);
+    file_->ReadAt(static_cast<std::int64_t>(p) * format_.PageSize, words, sizeof words);
   } catch (const EInOutError&) {
     RaiseReadError();
   }
@@ -167,7 +178,7 @@ std::int32_t TInd1FOps::ReadPageCount(std::int32_t p, std::int32_t* firstSlot) {
 TIndexTableHeader TInd1FOps::ReadTableHeader() {
   std::int32_t words[3];
   try {
-    file_->ReadAt(kPageSize, words, sizeof words);
+    file_->ReadAt(format_.PageSize, words, sizeof words);
   } catch (const EInOutError&) {
     RaiseReadError();
   }
@@ -177,7 +188,7 @@ TIndexTableHeader TInd1FOps::ReadTableHeader() {
 void TInd1FOps::WriteTableHeader(const TIndexTableHeader& header) {
   const std::int32_t words[3] = {header.FreeCount, header.FirstFree, header.NextAutoInc};
   try {
-    file_->WriteAt(kPageSize, words, sizeof words);
+    file_->WriteAt(format_.PageSize, words, sizeof words);
   } catch (const EInOutError&) {
     host_.RaiseProcess("Error on index1 file write. Sandrovel may be corrupted - suggest rebuild (1/" +
                        Num(bufferPage_) + ")");
@@ -193,7 +204,8 @@ std::int32_t TInd1FOps::AllocatePage() {
       std::array<std::uint8_t, kPageSize> raw;
       EncodePage(FreePageImage(i < 3 ? p + 1 : -1), raw.data());
       try {
-        file_->WriteAt(static_cast<std::int64_t>(p) * kPageSize, raw.data(), raw.size());
+        file_->WriteAt(static_cast<std::int64_t>(p) * format_.PageSize, raw.data(),
+                       static_cast<std::size_t>(format_.PageSize));
       } catch (const EInOutError& e) {
         host_.RaiseProcess("Append error " + Num(e.ErrorNumber()) + "- suggest rebuild (" + Num(p) +
                            "/" + Num(bufferPage_) + ")");
@@ -252,7 +264,7 @@ void TInd1FOps::WriteFreeChain() {
   file_->WriteAt(0, head, sizeof head);
   for (std::size_t i = 0; i < freePages_.size(); ++i) {
     const std::int32_t words[2] = {0, i + 1 < freePages_.size() ? freePages_[i + 1] : -1};
-    file_->WriteAt(static_cast<std::int64_t>(freePages_[i]) * kPageSize, words, sizeof words);
+    file_->WriteAt(static_cast<std::int64_t>(freePages_[i]) * format_.PageSize, words, sizeof words);
     if (freePages_[i] == bufferPage_) bufferPage_ = -1;
   }
 }
@@ -265,10 +277,15 @@ int TIndex::Open(const std::string& pagePath, const std::string& secondLevelPath
                  int versionTimesTen, bool readOnly) {
   CloseFiles();
   try {
-    if (versionTimesTen < 30) throw DamagedFile("old index format");
     versionTimesTen_ = versionTimesTen;
     readOnly_ = readOnly;
-    second_ = std::make_unique<TKeyBufSecondIndex>(secondLevelPath, readOnly);
+    if (versionTimesTen < 30) {
+      format_ = kOldFormat;
+      second_ = std::make_unique<TIndex2V1>(secondLevelPath, readOnly, host_);
+    } else {
+      format_ = kCurrentFormat;
+      second_ = std::make_unique<TKeyBufSecondIndex>(secondLevelPath, readOnly);
+    }
     second_->Open();
     file_ = FileSystem().Open(pagePath, readOnly ? FileOpenMode::ReadOnly : FileOpenMode::ReadWrite);
     bufferPage_ = -1;
@@ -313,8 +330,8 @@ void TIndex::CheckDataPages(std::unordered_set<std::int32_t>& dataPages) {
   }
 }
 
-// Reads every data page in order: its count must be 1 .. 250 (0 only for the one page
-// of an empty index) and its first entry must be the one the second level holds.
+// Reads every data page in order: its count must be 1 .. capacity (0 only for the one
+// page of an empty index) and its first entry must be the one the second level holds.
 void TIndex::BuildPageCounts() {
   const std::int32_t count = second_->Count();
   std::vector<std::int32_t> counts;
@@ -352,9 +369,10 @@ void TIndex::Compact(const std::unordered_set<std::int32_t>& dataPages) {
   std::sort(freePages_.begin(), freePages_.end());
   bufferPage_ = -1;
   for (std::size_t k = 0; k < moved.size(); ++k) {
+    const auto pageSize = static_cast<std::size_t>(format_.PageSize);
     std::array<std::uint8_t, kPageSize> raw;
-    file_->ReadAt(static_cast<std::int64_t>(moved[k]) * kPageSize, raw.data(), raw.size());
-    file_->WriteAt(static_cast<std::int64_t>(freePages_[k]) * kPageSize, raw.data(), raw.size());
+    file_->ReadAt(static_cast<std::int64_t>(moved[k]) * format_.PageSize, raw.data(), pageSize);
+    file_->WriteAt(static_cast<std::int64_t>(freePages_[k]) * format_.PageSize, raw.data(), pageSize);
   }
   const std::size_t movedCount = moved.size();
   if (second_->Renumber(moved, freePages_) != static_cast<int>(movedCount)) {
@@ -364,7 +382,7 @@ void TIndex::Compact(const std::unordered_set<std::int32_t>& dataPages) {
   freePages_.erase(std::remove_if(freePages_.begin(), freePages_.end(),
                                   [target](std::int32_t p) { return p >= target; }),
                    freePages_.end());
-  file_->Truncate(target * kPageSize);
+  file_->Truncate(target * format_.PageSize);
   WriteFreeChain();
 }
 
@@ -442,7 +460,7 @@ bool TIndex::Search(const std::uint8_t* image, std::int32_t& recNo) {
     while (lo <= hi) {
       const std::int32_t middle = (lo + hi) / 2;
       const auto slot = static_cast<std::size_t>(middle - 1);
-      const int c = Compare(image, page_.Records[slot], &page_.Keys[slot]);
+      const int c = Compare(image, page_.Records[slot], format_.HasKeys ? &page_.Keys[slot] : nullptr);
       if (c == 0) {
         found = true;
         lo = middle;
@@ -469,7 +487,8 @@ void TIndex::InsertAtCursor(std::int32_t recNo, const TKey& key) {
     ReadPage(p);
     const std::int32_t pos = cursorPos_;
     if (pos < 1 || pos > page_.Count + 1) RaiseReadError();
-    if (pos == 1) second_->Put(q, p, key.data(), recNo);
+    const TKey stored = format_.HasKeys ? key : TKey{};
+    if (pos == 1) second_->Put(q, p, stored.data(), recNo);
     const auto at = static_cast<std::size_t>(pos - 1);
     const auto count = static_cast<std::size_t>(page_.Count);
     std::copy_backward(page_.Records.begin() + at, page_.Records.begin() + count,
@@ -477,9 +496,9 @@ void TIndex::InsertAtCursor(std::int32_t recNo, const TKey& key) {
     std::copy_backward(page_.Keys.begin() + at, page_.Keys.begin() + count,
                        page_.Keys.begin() + count + 1);
     page_.Records[at] = recNo;
-    page_.Keys[at] = key;
+    page_.Keys[at] = stored;
     ++page_.Count;
-    if (page_.Count == kCapacity + 1) SplitBufferPage(q);
+    if (page_.Count == format_.Capacity + 1) SplitBufferPage(q);
     WritePage(p, page_);
     counts_.Set(q, page_.Count);
   } catch (...) {
@@ -489,12 +508,12 @@ void TIndex::InsertAtCursor(std::int32_t recNo, const TKey& key) {
   }
 }
 
-// The buffer page (at second-level position q) holds 251 entries: the first 125 stay,
-// the other 126 go to a new page listed at q + 1. The cursor (and a saved cursor) on a
-// moved entry follows it.
+// The buffer page (at second-level position q) holds capacity + 1 entries (251 or 8):
+// the first 125 (or 4) stay, the other 126 (or 4) go to a new page listed at q + 1. The
+// cursor (and a saved cursor) on a moved entry follows it.
 void TIndex::SplitBufferPage(std::int32_t q) {
-  const std::int32_t keep = (kCapacity + 1) / 2;
-  const std::int32_t rest = kCapacity + 1 - keep;
+  const std::int32_t keep = (format_.Capacity + 1) / 2;
+  const std::int32_t rest = format_.Capacity + 1 - keep;
   TPage moved = FreePageImage(-1);
   moved.Records.fill(-1);
   std::copy_n(page_.Records.begin() + keep, rest, moved.Records.begin());
@@ -733,13 +752,17 @@ TInd1FOps::TPage TIndex::ReadDataPage(std::int32_t q) {
 void TIndex::Empty() {
   TIndexTableHeader header;
   if (indexNumber_ == 0) header = ReadTableHeader();
-  // The empty form: in each 1024-byte file record 0, then -1, then zeros.
+  // The empty form: in each file record 0, then -1, then zeros.
   std::array<std::uint8_t, kPageSize> raw{};
   const std::int32_t words[2] = {0, -1};
-  for (int r = 0; r < kPageSize / kFileRecordSize; ++r) std::memcpy(raw.data() + r * kFileRecordSize, words, 8);
+  const int pageSize = format_.PageSize;
+  const int recordSize = format_.FileRecordSize;
+  for (int r = 0; r < pageSize / recordSize; ++r) std::memcpy(raw.data() + r * recordSize, words, 8);
   try {
-    for (std::int64_t p = 0; p < 3; ++p) file_->WriteAt(p * kPageSize, raw.data(), raw.size());
-    file_->Truncate(3 * kPageSize);
+    for (std::int64_t p = 0; p < 3; ++p) {
+      file_->WriteAt(p * pageSize, raw.data(), static_cast<std::size_t>(pageSize));
+    }
+    file_->Truncate(3 * pageSize);
   } catch (const EInOutError&) {
     host_.RaiseProcess("Error on index1 file write. Sandrovel may be corrupted - suggest rebuild (2/" +
                        Num(bufferPage_) + ")");

@@ -6,6 +6,13 @@
 // page 1 of index 0 holds the table header (free-record count, first free record, next
 // AutoInc value). Data pages start at page 2.
 //
+// Tables of definition version below 3.0 use the old format of both files: 32-byte pages
+// of 7 entries without keys (a full page splits on its eighth entry, 4 and 4) and the
+// old second-level file (Ind2V1). Without keys every search step compares records. The
+// page layout differs only in its sizes, so one code path serves both formats, driven by
+// a TPageFormat chosen at Open. The engine never creates old-format files; it keeps
+// using them until the table is rebuilt.
+//
 //  - TInd1FOps: the page file itself: page reads and writes (every value read is checked
 //    before use), the free-page list (allocation four pages at a time), the table header.
 //  - TIndex: one index: the second-level index, the page-count list, the cursor, search,
@@ -14,7 +21,7 @@
 //  - TSandrovelIndex: the indexes of one table and the current one.
 //
 // The page counts live in a Fenwick tree so that ordinal positions and totals cost a
-// logarithm, not a sum over every page. Only the current file format is built here.
+// logarithm, not a sum over every page.
 #pragma once
 
 #include <array>
@@ -56,14 +63,26 @@ class TPageCounts {
   std::int64_t total_ = 0;
 };
 
+// The sizes of a page-file format.
+struct TPageFormat {
+  int PageSize;        // bytes per page; page p starts at byte PageSize * p
+  int FileRecordSize;  // bytes per file record (a page is one or more of them)
+  int Capacity;        // entries per page
+  bool HasKeys;        // entries carry 12-byte keys (at byte 1024 of the page)
+};
+
 class TInd1FOps {
  public:
+  // The current format (the constants) and the old one.
   static constexpr int kPageSize = 4096;
   static constexpr int kFileRecordSize = 1024;
   static constexpr int kCapacity = 250;
   static constexpr int kKeyAreaOffset = 1024;
+  static constexpr TPageFormat kCurrentFormat{kPageSize, kFileRecordSize, kCapacity, true};
+  static constexpr TPageFormat kOldFormat{32, 32, 7, false};
 
-  // A page as held in memory, with one spare entry for the moment before a split.
+  // A page as held in memory, with one spare entry for the moment before a split (room
+  // for the current format; the old one uses the first 8 slots, keys all zero).
   struct TPage {
     std::int32_t Count = 0;
     std::array<std::int32_t, kCapacity + 1> Records{};
@@ -83,14 +102,17 @@ class TInd1FOps {
   const std::vector<std::int32_t>& FreePages() const { return freePages_; }
   // Whole pages in the file.
   std::int64_t PagesInFile();
+  // The format of the open file.
+  const TPageFormat& Format() const { return format_; }
+  bool IsOldFormat() const { return !format_.HasKeys; }
 
  protected:
-  static void EncodePage(const TPage& page, std::uint8_t* raw);
-  static void DecodePage(const std::uint8_t* raw, TPage& page);
+  void EncodePage(const TPage& page, std::uint8_t* raw) const;
+  void DecodePage(const std::uint8_t* raw, TPage& page) const;
   static TPage FreePageImage(std::int32_t next);
 
   // Reads page p into the buffer (skipped when it is there already). A page that is
-  // outside the file, cannot be read whole or has a count outside 0 .. 250 fails.
+  // outside the file, cannot be read whole or has a count outside 0 .. capacity fails.
   void ReadPage(std::int32_t p);
   // Writes `page` as page p.
   void WritePage(std::int32_t p, const TPage& page);
@@ -107,6 +129,7 @@ class TInd1FOps {
 
   TIndexHost& host_;
   int indexNumber_;
+  TPageFormat format_ = kCurrentFormat;
   std::unique_ptr<IFile> file_;
   bool readOnly_ = false;
   bool open_ = false;
@@ -122,8 +145,8 @@ class TIndex : public TInd1FOps {
   // Opens the page file and the second-level file, checks them, rescans the free pages
   // when they disagree with the data pages, compacts when 6 or more pages are free (not
   // when read-only) and builds the page-count list. Returns 1, or -1 when a file cannot
-  // be opened or is damaged (then nothing stays open). versionTimesTen below 30 (the old
-  // format) is refused the same way.
+  // be opened or is damaged (then nothing stays open). versionTimesTen below 30 selects
+  // the old format of both files.
   int Open(const std::string& pagePath, const std::string& secondLevelPath, int versionTimesTen,
            bool readOnly);
   // Writes the free-page chain back (unless read-only) and closes both files. Never raises.
@@ -134,8 +157,8 @@ class TIndex : public TInd1FOps {
   // true when an equal entry exists; recNo := the record at the cursor, or -1 when the
   // cursor lies past the last entry of its page. Failures: "Search error in database".
   bool Search(const std::uint8_t* image, std::int32_t& recNo);
-  // Inserts `recNo` with `key` at the cursor; the cursor is then on the new entry (on
-  // the new page when a full page split). REQUIRES: a Search that found no equal entry
+  // Inserts `recNo` with `key` at the cursor (the old format drops the key); the cursor
+  // is then on the new entry (on the new page when a full page split). REQUIRES: a Search that found no equal entry
   // placed the cursor. Failures: the insertion text (process's last error).
   void InsertAtCursor(std::int32_t recNo, const TKey& key);
   // Deletes the entry at the cursor; the cursor then stands on the entry that followed
