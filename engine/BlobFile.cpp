@@ -349,11 +349,15 @@ std::int32_t TBlobFile::WriteBlob(const std::uint8_t* data, std::int32_t size, s
   return WriteChain(data, size, size, field, record, -1);
 }
 
-void TBlobFile::UpdateBlob(std::int32_t reference, const std::uint8_t* data, std::int32_t size) {
+void TBlobFile::UpdateBlob(std::int32_t reference, const std::uint8_t* data, std::int32_t size,
+                           std::int32_t owner, std::int32_t field) {
   RequireWritable();
   if (size == 0) Fail(kZeroUpdateText);
   if (size < 0) Fail("Invalid blob size");
   const TChain chain = WalkChain(reference, kUpdateText);
+  if ((owner >= 0 && chain.Head.Owner != owner) || (field >= 0 && chain.Head.Field != field)) {
+    Fail(kMismatchText);
+  }
   const auto oldCount = static_cast<std::int32_t>(chain.Blocks.size());
   const std::int32_t newCount = ExpectedBlocks(size);
   const std::int32_t kept = std::min(oldCount, newCount);
@@ -545,14 +549,14 @@ bool TBlob::Store(TBlobFile& file, std::int32_t record, std::uint8_t* image) {
   bool changed = false;
   if (HasBlob(image)) {
     const std::int32_t reference = Reference(image);
-    const TBlobHeader h = file.ReadHeader(reference);
-    if (h.Owner != record || h.Field != field_) Fail(kMismatchText);
     if (contents_.empty()) {
+      const TBlobHeader h = file.ReadHeader(reference);
+      if (h.Owner != record || h.Field != field_) Fail(kMismatchText);
       file.FreeBlob(reference);
       ClearReference(image);
       changed = true;
     } else {
-      file.UpdateBlob(reference, contents_.data(), Size());
+      file.UpdateBlob(reference, contents_.data(), Size(), record, field_);
     }
   } else if (!contents_.empty()) {
     SetReference(image, file.WriteBlob(contents_.data(), Size(), field_, record));

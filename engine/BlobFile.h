@@ -122,9 +122,11 @@ class TBlobFile {
   // stays. Extra blocks are chained behind, blocks no longer needed are freed.
   // Raises "Illlegal update operation (Size = 0)" for size 0, "File access error" for a
   // reference outside the file, "Unable to update binary data - file may be corrupt"
-  // for a broken chain; nothing is written before the old chain passed its checks.
-  // REQUIRES: writable.
-  void UpdateBlob(std::int32_t reference, const std::uint8_t* data, std::int32_t size);
+  // for a broken chain, and "Blob access mismatch" when `owner` (or `field`) is given
+  // (not negative) and the blob belongs to another record (or field); nothing is written
+  // before the old chain passed its checks. REQUIRES: writable.
+  void UpdateBlob(std::int32_t reference, const std::uint8_t* data, std::int32_t size,
+                  std::int32_t owner = -1, std::int32_t field = -1);
   // Frees every block of the blob at `reference` (checked as in ReadBlob first).
   // REQUIRES: writable.
   void FreeBlob(std::int32_t reference);

@@ -216,6 +216,8 @@ TEST_F(BlobFileTest, DamagedChainsAreReportedNotFollowed) {
       {"fields disagree along the chain", 1024, 5, 3, 512, "Blob file corrupted"},
       {"reference to a middle block", 0, 0, 512, 1024, "Blob file corrupted"},
       {"first block with a previous", 512, 1, 2048, 512, "Blob file corrupted"},
+      {"middle block names another previous", 1024, 1, 2048, 512, "Blob file corrupted"},
+      {"chain runs into another blob", 512, 0, 2048, 512, "Blob file corrupted"},
       {"a free block", 0, 0, 512, 2560, "Blob file corrupted"},
   };
   for (const Case& c : cases) {

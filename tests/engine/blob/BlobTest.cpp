@@ -105,6 +105,8 @@ class BlobTest : public BlobFixture {
 TEST_F(BlobTest, LoadReadsTheRecordsBlobOnlyWhenItDoesNotHoldItAlready) {
   TBlob blob(1, kField1Offset);
   std::vector<std::uint8_t> image = Image();
+  blob.Load(*file_, -1, image.data());  // a record not stored yet
+  EXPECT_EQ(blob.State(), TBlob::bsLoaded);
   blob.Load(*file_, 4, image.data());
   EXPECT_EQ(blob.State(), TBlob::bsLoaded);
   EXPECT_EQ(blob.Size(), 0);
@@ -219,6 +221,30 @@ TEST_F(BlobTest, StoreRefusesToOverwriteABlobOfAnotherRecord) {
   EXPECT_EQ(FailureText([&] { blob.Store(*file_, 9, image.data()); }), "Blob access mismatch");
   blob.Clear();
   EXPECT_EQ(FailureText([&] { blob.Store(*file_, 9, image.data()); }), "Blob access mismatch");
+  EXPECT_EQ(table_test::ReadBytes(Path()), bytes);
+  // The right record but a blob of another field.
+  TBlob blob3(3, kField3Offset);
+  SetBlob(image, 3, kField3Offset, ref);
+  WriteAll(blob3, Pattern(10, 2));
+  EXPECT_EQ(FailureText([&] { blob3.Store(*file_, 8, image.data()); }), "Blob access mismatch");
+  EXPECT_EQ(table_test::ReadBytes(Path()), bytes);
+}
+
+TEST_F(BlobTest, StoringIntoABrokenChainIsRefusedBeforeAnythingIsWritten) {
+  const std::int32_t ref = Put(*file_, Pattern(1000, 1), 2, 1);
+  file_.reset();
+  Poke(BlobBytes(Path()).Chain(ref)[1], 0, -1);  // the chain ends a block early
+  const std::vector<std::uint8_t> bytes = table_test::ReadBytes(Path());
+  file_ = Open();
+  std::vector<std::uint8_t> image = Image();
+  SetBlob(image, 1, kField1Offset, ref);
+  TBlob blob(1, kField1Offset);
+  WriteAll(blob, Pattern(10, 2));
+  EXPECT_EQ(FailureText([&] { blob.Store(*file_, 2, image.data()); }),
+            "Unable to update binary data - file may be corrupt");
+  blob.Clear();
+  EXPECT_EQ(FailureText([&] { blob.Store(*file_, 2, image.data()); }), "Blob file corrupted");
+  file_.reset();
   EXPECT_EQ(table_test::ReadBytes(Path()), bytes);
 }
 
