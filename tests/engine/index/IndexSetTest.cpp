@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <random>
 #include <tuple>
 
@@ -369,6 +370,86 @@ TEST(TableWithIndexes, Version2TableWorksWithItsOldIndexes) {
   WriteInt(dir.File("t.mb2"), 8, 1);
   EXPECT_EQ(table.Open(SS(path), 34), TSVSndvlDB::kOpenNoIndexFiles);
   EXPECT_FALSE(table.IsOpen());
+}
+
+// Record work on a table of version 2.0 goes through its old indexes: inserts in random
+// order split the 7-entry pages, a repeated primary key is refused, deletes and moves
+// by ordinal keep both indexes in order, and the files stay in the old format.
+TEST(TableWithIndexes, Version2TableTakesInsertsAndDeletesThroughItsOldIndexes) {
+  TempDir dir;
+  const std::string path = dir.File("t.svi");
+  Version2Table old(path, {{'I'}, {'S', 10}}, {{0}, {1}});
+  old.Write({}, 0, -1, 0);
+  const TableDef& def = old.Def();
+
+  TSVSndvlDB table;
+  ASSERT_GT(table.Open(SS(path), 34), 0);
+  auto post = [&](std::int32_t id) {
+    std::uint8_t* buffer = table.CurrentRecordBuffer();
+    std::memset(buffer, 0, static_cast<std::size_t>(table.RecordSize()));
+    Image im = old.EmptyImage();
+    SetInt(def, im, 0, id);
+    SetText(def, im, 1, "n" + std::to_string(id % 5));
+    std::memcpy(buffer, im.data(), im.size());
+    table.PostNewRecord();
+  };
+  std::vector<std::int32_t> ids(60);
+  std::iota(ids.begin(), ids.end(), 100);
+  std::shuffle(ids.begin(), ids.end(), std::mt19937(5));
+  for (std::int32_t id : ids) post(id);
+  EXPECT_THROW(post(130), Exception);  // the primary key repeats
+
+  // Every third id leaves again.
+  for (std::int32_t id = 100; id < 160; id += 3) {
+    const ShortString255 key = SS(std::to_string(id));
+    ASSERT_TRUE(table.FindKey(&key, 0)) << id;
+    table.DeleteRecord();
+  }
+  std::vector<std::pair<std::string, std::int32_t>> expected;
+  for (std::int32_t id = 100; id < 160; ++id) {
+    if ((id - 100) % 3 != 0) expected.emplace_back("n" + std::to_string(id % 5), id);
+  }
+
+  auto rowsInOrder = [&](int index) {
+    table.ChangeIndex(index);
+    std::vector<std::pair<std::string, std::int32_t>> rows;
+    for (table.First(); !table.Eof() && table.CurrentRecord() != -1; table.Next()) {
+      const std::uint8_t* image = table.CurrentRecordBuffer();
+      std::int32_t id;
+      std::memcpy(&id, image + def.fields[0].Offset, 4);
+      rows.emplace_back(reinterpret_cast<const char*>(image + def.fields[1].Offset), id);
+    }
+    return rows;
+  };
+  auto check = [&]() {
+    std::vector<std::pair<std::string, std::int32_t>> byId = expected;
+    std::sort(byId.begin(), byId.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::vector<std::pair<std::string, std::int32_t>> byName = expected;
+    std::sort(byName.begin(), byName.end());
+    EXPECT_EQ(rowsInOrder(0), byId);
+    EXPECT_EQ(rowsInOrder(1), byName);
+    EXPECT_EQ(table.TotalRecords(), static_cast<std::int32_t>(expected.size()));
+    // A move by ordinal lands on the right row through the old page counts.
+    table.ChangeIndex(0);
+    table.First();
+    table.MoveTo(25);
+    std::int32_t id;
+    std::memcpy(&id, table.CurrentRecordBuffer() + def.fields[0].Offset, 4);
+    EXPECT_EQ(id, byId[24].second);
+  };
+  check();
+  TIndex& primary = dynamic_cast<TTableIndexes&>(table.Indexes()).List().Get(0);
+  EXPECT_TRUE(primary.IsOldFormat());
+  EXPECT_GT(primary.DataPages(), 5);
+  for (std::int32_t q = 0; q < primary.DataPages(); ++q) EXPECT_LE(primary.PageCountAt(q), 7);
+  table.Close();
+
+  EXPECT_EQ(FileSize(dir.File("t.ma1")) % 32, 0);
+  EXPECT_EQ(FileSize(dir.File("t.mb2")) % 8, 0);
+  ASSERT_GT(table.Open(SS(path), 34), 0);
+  EXPECT_EQ(table.VersionTimesTen(), 20);
+  check();
+  table.Close();
 }
 
 }  // namespace
