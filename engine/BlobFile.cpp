@@ -248,7 +248,8 @@ TBlobHeader TBlobFile::ReadBlob(std::int32_t reference, std::vector<std::uint8_t
   data.resize(static_cast<std::size_t>(chain.Head.Size));
   std::size_t done = 0;
   for (const std::int32_t at : chain.Blocks) {
-    const std::size_t n = std::min<std::size_t>(data.size() - done, static_cast<std::size_t>(DataSize()));
+    const std::size_t n =
+        std::min<std::size_t>(data.size() - done, static_cast<std::size_t>(DataSize()));
     ReadAt(std::int64_t{at} + kBlockHeaderSize, data.data() + done, n);
     done += n;
   }
@@ -326,7 +327,8 @@ std::int32_t TBlobFile::WriteChain(const std::uint8_t* data, std::int32_t size, 
     const std::int32_t used = std::min(size - done, DataSize());
     std::fill(block_.begin(), block_.end(), std::uint8_t{0});
     Put32(block_.data() + 4 * wNext, i + 1 < count ? blocks[static_cast<std::size_t>(i) + 1] : -1);
-    Put32(block_.data() + 4 * wPrevious, i == 0 ? previous : blocks[static_cast<std::size_t>(i) - 1]);
+    Put32(block_.data() + 4 * wPrevious,
+          i == 0 ? previous : blocks[static_cast<std::size_t>(i) - 1]);
     Put32(block_.data() + 4 * wUsed, used);
     Put32(block_.data() + 4 * wOwner, i == 0 ? owner : -1);
     Put32(block_.data() + 4 * wTotal, total);
@@ -365,8 +367,10 @@ void TBlobFile::UpdateBlob(std::int32_t reference, const std::uint8_t* data, std
     const std::int32_t at = chain.Blocks[static_cast<std::size_t>(i)];
     const std::int32_t used = std::min(size - i * DataSize(), DataSize());
     std::fill(block_.begin(), block_.end(), std::uint8_t{0});
-    Put32(block_.data() + 4 * wNext, i + 1 < kept ? chain.Blocks[static_cast<std::size_t>(i) + 1] : -1);
-    Put32(block_.data() + 4 * wPrevious, i == 0 ? -1 : chain.Blocks[static_cast<std::size_t>(i) - 1]);
+    Put32(block_.data() + 4 * wNext,
+          i + 1 < kept ? chain.Blocks[static_cast<std::size_t>(i) + 1] : -1);
+    Put32(block_.data() + 4 * wPrevious,
+          i == 0 ? -1 : chain.Blocks[static_cast<std::size_t>(i) - 1]);
     Put32(block_.data() + 4 * wUsed, used);
     Put32(block_.data() + 4 * wOwner, i == 0 ? chain.Head.Owner : -1);
     Put32(block_.data() + 4 * wTotal, size);
@@ -382,7 +386,8 @@ void TBlobFile::UpdateBlob(std::int32_t reference, const std::uint8_t* data, std
         WriteChain(data + rest, size - rest, size, chain.Head.Field, -1, lastKept);
     WriteWord(lastKept, wNext, tail);
   }
-  for (std::int32_t i = kept; i < oldCount; ++i) FreeBlock(chain.Blocks[static_cast<std::size_t>(i)]);
+  for (std::int32_t i = kept; i < oldCount; ++i)
+    FreeBlock(chain.Blocks[static_cast<std::size_t>(i)]);
 }
 
 void TBlobFile::FreeBlob(std::int32_t reference) {
@@ -446,7 +451,8 @@ void TBlobFile::MoveBlock(std::int32_t from, std::int32_t to) {
   if (previous != -1) {
     WriteWord(previous, wNext, to);
   } else {
-    records_->ChangeReference(Get32(block_.data() + 4 * wOwner), Get32(block_.data() + 4 * wField), to);
+    records_->ChangeReference(Get32(block_.data() + 4 * wOwner), Get32(block_.data() + 4 * wField),
+                              to);
   }
 }
 
@@ -588,7 +594,9 @@ void TBlob::MoveOwner(TBlobFile& file, const std::uint8_t* image, std::int32_t n
   file.SetOwner(reference, newRecord);
 }
 
-std::int32_t TBlob::Reference(const std::uint8_t* image) const { return Get32(image + fieldOffset_); }
+std::int32_t TBlob::Reference(const std::uint8_t* image) const {
+  return Get32(image + fieldOffset_);
+}
 
 void TBlob::SetReference(std::uint8_t* image, std::int32_t reference) const {
   image[field_] = 1;

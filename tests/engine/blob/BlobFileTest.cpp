@@ -53,7 +53,8 @@ TEST_F(BlobFileTest, BlobsTakeWholeBlocksOf488Bytes) {
     std::size_t size;
     std::size_t blocks;
   };
-  for (const Case c : {Case{1, 1}, Case{488, 1}, Case{489, 2}, Case{976, 2}, Case{977, 3}, Case{5000, 11}}) {
+  for (const Case c :
+       {Case{1, 1}, Case{488, 1}, Case{489, 2}, Case{976, 2}, Case{977, 3}, Case{5000, 11}}) {
     SCOPED_TRACE(c.size);
     table_test::WriteBytes(Path(), EmptyBlobFileImage());
     const std::vector<std::uint8_t> data = Pattern(c.size, 1);
@@ -94,7 +95,8 @@ TEST_F(BlobFileTest, UpdateInPlaceKeepsTheReferenceAndFreesWhatItNoLongerNeeds) 
     std::size_t blocks;
   };
   // Grow across blocks, shrink back, grow by several blocks at once, keep the size.
-  for (const Step s : {Step{489, 2}, Step{300, 1}, Step{2000, 5}, Step{2000, 5}, Step{977, 3}, Step{1, 1}}) {
+  for (const Step s :
+       {Step{489, 2}, Step{300, 1}, Step{2000, 5}, Step{2000, 5}, Step{977, 3}, Step{1, 1}}) {
     SCOPED_TRACE(s.size);
     const std::vector<std::uint8_t> data = Pattern(s.size, static_cast<int>(s.size));
     file->UpdateBlob(ref, data.data(), static_cast<std::int32_t>(s.size));
@@ -110,7 +112,8 @@ TEST_F(BlobFileTest, UpdateRefusals) {
   auto file = Open();
   const std::int32_t ref = Put(*file, Pattern(600, 1), 1, 1);
   const std::uint8_t byte = 0;
-  EXPECT_EQ(FailureText([&] { file->UpdateBlob(ref, &byte, 0); }), "Illlegal update operation (Size = 0)");
+  EXPECT_EQ(FailureText([&] { file->UpdateBlob(ref, &byte, 0); }),
+            "Illlegal update operation (Size = 0)");
   EXPECT_EQ(FailureText([&] { file->UpdateBlob(512 * 40, &byte, 1); }), "File access error");
   // The chain's second block claims to be the last: the update refuses before writing.
   file.reset();
@@ -173,9 +176,12 @@ TEST_F(BlobFileTest, AReadOnlyFileRefusesEveryChange) {
   auto file = Open(true);
   const std::uint8_t byte = 1;
   const std::vector<std::function<void()>> changes = {
-      [&] { file->WriteBlob(&byte, 1, 1, 0); },   [&] { file->UpdateBlob(ref, &byte, 1); },
-      [&] { file->FreeBlob(ref); },               [&] { file->SetOwner(ref, 3); },
-      [&] { file->Empty(); },                     [&] { file->Trim(); },
+      [&] { file->WriteBlob(&byte, 1, 1, 0); },
+      [&] { file->UpdateBlob(ref, &byte, 1); },
+      [&] { file->FreeBlob(ref); },
+      [&] { file->SetOwner(ref, 3); },
+      [&] { file->Empty(); },
+      [&] { file->Trim(); },
   };
   for (const auto& change : changes) EXPECT_EQ(FailureText(change), "Blob file is read-only");
   std::vector<std::uint8_t> data;
@@ -210,7 +216,8 @@ TEST_F(BlobFileTest, DamagedChainsAreReportedNotFollowed) {
       {"used beyond the block", 1536, 2, 600, 512, "Blob file corrupted"},
       {"used of a middle block short", 1024, 2, 100, 512, "Blob file corrupted"},
       {"totals disagree", 1024, 4, 999, 512, "Blob file corrupted"},
-      {"total claims more blocks than the file has", 512, 4, 0x7FFFFFFF, 512, "Blob file corrupted"},
+      {"total claims more blocks than the file has", 512, 4, 0x7FFFFFFF, 512,
+       "Blob file corrupted"},
       {"total zero", 2048, 4, 0, 2048, "Blob file corrupted"},
       {"field not a blob field", 2048, 5, 2, 2048, "Blob file corrupted"},
       {"fields disagree along the chain", 1024, 5, 3, 512, "Blob file corrupted"},
@@ -331,7 +338,8 @@ TEST_F(BlobFileTest, ASalvageReadsBlobsPastADamagedFreeChainAndChangesNothing) {
   old->Close();
   EXPECT_EQ(table_test::ReadBytes(Path()), before);
   Poke(0, 0, 20);
-  EXPECT_EQ(FailureText([&] { TBlobFile::OpenToSalvage(Path(), kBlobFields); }), "Blob file corrupted");
+  EXPECT_EQ(FailureText([&] { TBlobFile::OpenToSalvage(Path(), kBlobFields); }),
+            "Blob file corrupted");
 }
 
 // A file system whose files refuse every write after the first `writesLeft`.
@@ -344,8 +352,12 @@ class FailingWrites : public IFileSystem {
   }
   bool Exists(const std::string& path) override { return PosixFileSystem().Exists(path); }
   void Remove(const std::string& path) override { PosixFileSystem().Remove(path); }
-  void RenameNoReplace(const std::string& a, const std::string& b) override { PosixFileSystem().RenameNoReplace(a, b); }
-  void CopyNoReplace(const std::string& a, const std::string& b) override { PosixFileSystem().CopyNoReplace(a, b); }
+  void RenameNoReplace(const std::string& a, const std::string& b) override {
+    PosixFileSystem().RenameNoReplace(a, b);
+  }
+  void CopyNoReplace(const std::string& a, const std::string& b) override {
+    PosixFileSystem().CopyNoReplace(a, b);
+  }
   std::string ResolveCaseInsensitive(const std::string& path) override {
     return PosixFileSystem().ResolveCaseInsensitive(path);
   }
@@ -353,9 +365,12 @@ class FailingWrites : public IFileSystem {
  private:
   class File : public IFile {
    public:
-    File(std::unique_ptr<IFile> inner, int& writesLeft) : inner_(std::move(inner)), writesLeft_(writesLeft) {}
+    File(std::unique_ptr<IFile> inner, int& writesLeft)
+        : inner_(std::move(inner)), writesLeft_(writesLeft) {}
     void ReadAt(std::int64_t o, void* b, std::size_t n) override { inner_->ReadAt(o, b, n); }
-    std::size_t ReadSomeAt(std::int64_t o, void* b, std::size_t n) override { return inner_->ReadSomeAt(o, b, n); }
+    std::size_t ReadSomeAt(std::int64_t o, void* b, std::size_t n) override {
+      return inner_->ReadSomeAt(o, b, n);
+    }
     void WriteAt(std::int64_t o, const void* b, std::size_t n) override {
       if (writesLeft_-- <= 0) throw EInOutError("write refused: no space left on device", 28);
       inner_->WriteAt(o, b, n);
@@ -363,7 +378,9 @@ class FailingWrites : public IFileSystem {
     std::int64_t Size() override { return inner_->Size(); }
     void Truncate(std::int64_t size) override { inner_->Truncate(size); }
     void Flush() override { inner_->Flush(); }
-    bool TryLock(std::int64_t o, std::int64_t n, bool x) override { return inner_->TryLock(o, n, x); }
+    bool TryLock(std::int64_t o, std::int64_t n, bool x) override {
+      return inner_->TryLock(o, n, x);
+    }
     void Unlock(std::int64_t o, std::int64_t n) override { inner_->Unlock(o, n); }
     const std::string& Path() const override { return inner_->Path(); }
 
@@ -378,7 +395,8 @@ class FailingWrites : public IFileSystem {
 TEST_F(BlobFileTest, AFailingDiskIsABlobFailureAndLeavesAFileThatOpens) {
   for (const bool duringTrim : {false, true}) {
     for (const int writesAllowed : {0, 1, 2, 4, 7}) {
-      SCOPED_TRACE(std::string(duringTrim ? "trim" : "write") + " fails after " + std::to_string(writesAllowed));
+      SCOPED_TRACE(std::string(duringTrim ? "trim" : "write") + " fails after " +
+                   std::to_string(writesAllowed));
       table_test::WriteBytes(Path(), EmptyBlobFileImage());
       records_.Refs.clear();
       FailingWrites fs;
@@ -413,7 +431,8 @@ TEST_F(BlobFileTest, AFailingDiskIsABlobFailureAndLeavesAFileThatOpens) {
         }
         again->Close();
         std::vector<StoredBlob> kept;
-        for (int r = 0; r <= 14; r += 2) kept.push_back({records_.Refs.at({r, 1}), r, 1, Pattern(600, r)});
+        for (int r = 0; r <= 14; r += 2)
+          kept.push_back({records_.Refs.at({r, 1}), r, 1, Pattern(600, r)});
         EXPECT_TRUE(Sound(Path(), kept));
       }
     }
@@ -456,7 +475,8 @@ class BlobTrimTest : public BlobFixture {
 
 TEST_F(BlobTrimTest, CloseTrimsTwentyFreeBlocksToFiveAndFollowsEveryMovedBlob) {
   // Blobs of 1 to 4 blocks; freeing the early ones leaves holes below the later ones.
-  const std::vector<std::size_t> sizes = {900, 100, 1500, 488, 489, 2000, 50, 1200, 700, 300, 1900, 10};
+  const std::vector<std::size_t> sizes = {900, 100,  1500, 488, 489,  2000,
+                                          50,  1200, 700,  300, 1900, 10};
   const std::vector<StoredBlob> kept = Build(sizes, {0, 2, 3, 5, 7});
   const std::int32_t blocksBefore = BlobBytes(Path()).Blocks();
   {
@@ -500,14 +520,17 @@ TEST_F(BlobTrimTest, CloseLeavesTheFileAloneWhenTrimmingIsNotItsJob) {
     records_.Refs.clear();
     Build(std::vector<std::size_t>(12, 100), c.freed);
     const std::vector<std::uint8_t> before = table_test::ReadBytes(Path());
-    auto file = c.withRecords ? Open(c.readOnly) : std::make_unique<TBlobFile>(Path(), c.readOnly, kBlobFields, nullptr);
+    auto file = c.withRecords
+                    ? Open(c.readOnly)
+                    : std::make_unique<TBlobFile>(Path(), c.readOnly, kBlobFields, nullptr);
     file->Close();
     EXPECT_EQ(table_test::ReadBytes(Path()), before);
   }
 }
 
 TEST_F(BlobTrimTest, ChainsNoRecordReachesAreFreedNotMoved) {
-  std::vector<StoredBlob> kept = Build({800, 800, 800, 800, 800, 800, 800, 800, 800}, {0, 1, 2, 3, 4});
+  std::vector<StoredBlob> kept =
+      Build({800, 800, 800, 800, 800, 800, 800, 800, 800}, {0, 1, 2, 3, 4});
   // Record 6 no longer points at its blob: the chain is an orphan.
   const StoredBlob orphan = kept[1];
   ASSERT_EQ(orphan.Owner, 6);
@@ -517,13 +540,15 @@ TEST_F(BlobTrimTest, ChainsNoRecordReachesAreFreedNotMoved) {
     auto file = Open();
     file->Close();
   }
-  EXPECT_EQ(records_.Refs.at({6, orphan.Field}), 0) << "an orphan must never be attached to a record";
+  EXPECT_EQ(records_.Refs.at({6, orphan.Field}), 0)
+      << "an orphan must never be attached to a record";
   EXPECT_TRUE(Sound(Path(), Current(kept)));
   EXPECT_EQ(BlobBytes(Path()).FreeChain().size(), 5u);
 }
 
 TEST_F(BlobTrimTest, ALostFreeBlockIsReclaimed) {
-  std::vector<StoredBlob> kept = Build(std::vector<std::size_t>(14, 100), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+  std::vector<StoredBlob> kept =
+      Build(std::vector<std::size_t>(14, 100), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
   // Unlink the first free block from the chain: it is lost, but still looks free.
   const std::vector<std::int32_t> freeBlocks = BlobBytes(Path()).FreeChain();
   Poke(0, 1, freeBlocks[1]);
@@ -536,7 +561,8 @@ TEST_F(BlobTrimTest, ALostFreeBlockIsReclaimed) {
 }
 
 TEST_F(BlobTrimTest, ADamagedLiveChainStopsTheTrimBeforeAnythingIsWritten) {
-  const std::vector<StoredBlob> kept = Build(std::vector<std::size_t>(16, 600), {0, 1, 2, 3, 4, 5, 6, 7});
+  const std::vector<StoredBlob> kept =
+      Build(std::vector<std::size_t>(16, 600), {0, 1, 2, 3, 4, 5, 6, 7});
   Poke(BlobBytes(Path()).Chain(kept.back().Reference)[1], 4, 12345);  // totals disagree
   const std::vector<std::uint8_t> before = table_test::ReadBytes(Path());
   auto file = Open();
@@ -567,7 +593,8 @@ TEST_F(BlobTrimTest, RandomWorkKeepsTheFileSoundAndEveryBlobIntact) {
   std::mt19937 random(20261212);
   const std::vector<std::int32_t> sizes = {1, 100, 487, 488, 489, 976, 977, 1500, 3000};
   auto pickSize = [&] {
-    return static_cast<std::size_t>(sizes[random() % sizes.size()] + static_cast<std::int32_t>(random() % 3));
+    return static_cast<std::size_t>(sizes[random() % sizes.size()] +
+                                    static_cast<std::int32_t>(random() % 3));
   };
   std::map<std::int32_t, StoredBlob> model;  // by record
   std::int32_t nextRecord = 0;

@@ -25,7 +25,8 @@ constexpr std::int32_t kField3Offset = 16;
 
 std::vector<std::uint8_t> Image() { return std::vector<std::uint8_t>(kRecordSize, 0); }
 
-void SetBlob(std::vector<std::uint8_t>& image, std::int32_t field, std::int32_t offset, std::int32_t reference) {
+void SetBlob(std::vector<std::uint8_t>& image, std::int32_t field, std::int32_t offset,
+             std::int32_t reference) {
   image[static_cast<std::size_t>(field)] = 1;
   Put32(image, static_cast<std::size_t>(offset), reference);
 }
@@ -58,12 +59,14 @@ TEST(BlobContentsTest, ReadWriteClearAndSize) {
   // A write past the end fills the gap with zeros; one inside overwrites.
   EXPECT_EQ(blob.Write(10, 2, abc), 2);
   EXPECT_EQ(blob.Write(1, 1, abc + 2), 1);
-  EXPECT_EQ(Contents(blob), (std::vector<std::uint8_t>{'a', 'c', 'c', 0, 0, 0, 0, 0, 0, 0, 'a', 'b'}));
+  EXPECT_EQ(Contents(blob),
+            (std::vector<std::uint8_t>{'a', 'c', 'c', 0, 0, 0, 0, 0, 0, 0, 'a', 'b'}));
 
   struct Case {
     std::int32_t position, count, expected;
   };
-  for (const Case c : {Case{0, 12, 12}, Case{2, 5, 5}, Case{11, 10, 1}, Case{12, 1, 0}, Case{100, 4, 0}, Case{3, 0, 0}}) {
+  for (const Case c : {Case{0, 12, 12}, Case{2, 5, 5}, Case{11, 10, 1}, Case{12, 1, 0},
+                       Case{100, 4, 0}, Case{3, 0, 0}}) {
     SCOPED_TRACE(c.position);
     std::vector<std::uint8_t> buffer(16, 0xEE);
     EXPECT_EQ(blob.Read(c.position, c.count, buffer.data()), c.expected);
@@ -155,18 +158,26 @@ TEST_F(BlobTest, StoreWritesOnlyWhatTheCallerChanged) {
     const char* what;
     std::size_t stored;  // size of the blob the record holds; 0 for none
     std::function<void(TBlob&)> change;
-    bool changed;                                // Store's result
+    bool changed;                                    // Store's result
     std::optional<std::vector<std::uint8_t>> after;  // the stored blob, nullopt for none
     bool sameReference;
   };
   const Case cases[] = {
       {"untouched, no blob", 0, [](TBlob&) {}, false, std::nullopt, false},
-      {"empty write, no blob", 0, [](TBlob& b) { b.Write(0, 0, nullptr); }, false, std::nullopt, false},
+      {"empty write, no blob", 0, [](TBlob& b) { b.Write(0, 0, nullptr); }, false, std::nullopt,
+       false},
       {"cleared, no blob", 0, [](TBlob& b) { b.Clear(); }, false, std::nullopt, false},
-      {"written, no blob", 0, [](TBlob& b) { WriteAll(b, Pattern(600, 5)); }, true, Pattern(600, 5), false},
+      {"written, no blob", 0, [](TBlob& b) { WriteAll(b, Pattern(600, 5)); }, true, Pattern(600, 5),
+       false},
       {"untouched blob", 100, [](TBlob&) {}, false, Pattern(100, 9), true},
-      {"blob grown", 100, [](TBlob& b) { WriteAll(b, Pattern(900, 5)); }, false, Pattern(900, 5), true},
-      {"blob shrunk", 900, [](TBlob& b) { b.Clear(); WriteAll(b, Pattern(50, 5)); }, false, Pattern(50, 5), true},
+      {"blob grown", 100, [](TBlob& b) { WriteAll(b, Pattern(900, 5)); }, false, Pattern(900, 5),
+       true},
+      {"blob shrunk", 900,
+       [](TBlob& b) {
+         b.Clear();
+         WriteAll(b, Pattern(50, 5));
+       },
+       false, Pattern(50, 5), true},
       {"blob cleared", 900, [](TBlob& b) { b.Clear(); }, true, std::nullopt, false},
   };
   for (const Case& c : cases) {
@@ -259,10 +270,11 @@ TEST_F(BlobTest, FreeStoredFreesOnlyTheRecordsOwnBlob) {
     bool freed;
   };
   // Record 3's image in each case; the last case frees record 3's blob.
-  for (const Case c : {Case{"no blob", false, own, false}, Case{"another record's blob", true, other, false},
-                       Case{"misaligned reference", true, own + 3, false},
-                       Case{"reference past the end", true, 512 * 200, false},
-                       Case{"its own blob", true, own, true}}) {
+  for (const Case c :
+       {Case{"no blob", false, own, false}, Case{"another record's blob", true, other, false},
+        Case{"misaligned reference", true, own + 3, false},
+        Case{"reference past the end", true, 512 * 200, false},
+        Case{"its own blob", true, own, true}}) {
     SCOPED_TRACE(c.what);
     std::vector<std::uint8_t> image = Image();
     if (c.present) SetBlob(image, 1, kField1Offset, c.reference);
@@ -281,7 +293,8 @@ TEST_F(BlobTest, MoveOwnerFollowsACompactedRecord) {
   blob3.MoveOwner(*file_, image.data(), 12);
   EXPECT_TRUE(Sound(Path(), {{ref, 12, 3, Pattern(600, 1)}}));
   SetBlob(image, 1, kField1Offset, ref);
-  EXPECT_EQ(FailureText([&] { blob1.MoveOwner(*file_, image.data(), 13); }), "Blob access mismatch");
+  EXPECT_EQ(FailureText([&] { blob1.MoveOwner(*file_, image.data(), 13); }),
+            "Blob access mismatch");
   EXPECT_TRUE(Sound(Path(), {{ref, 12, 3, Pattern(600, 1)}}));
 }
 

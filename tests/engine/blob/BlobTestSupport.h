@@ -49,7 +49,8 @@ struct Block {
 // The whole file in one read.
 inline std::vector<std::uint8_t> ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+  std::vector<std::uint8_t> bytes(
+      static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
   in.seekg(0);
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return bytes;
@@ -63,18 +64,20 @@ class BlobBytes {
   }
   const std::vector<std::uint8_t>& Bytes() const { return b_; }
   std::int32_t BlockSize() const { return blockSize_; }
-  std::int32_t Blocks() const { return blockSize_ > 0 ? static_cast<std::int32_t>(b_.size() / blockSize_) : 0; }
+  std::int32_t Blocks() const {
+    return blockSize_ > 0 ? static_cast<std::int32_t>(b_.size() / blockSize_) : 0;
+  }
   std::int32_t FreeHead() const { return Get32(b_, 4); }
   Block At(std::int32_t offset) const {
     const auto o = static_cast<std::size_t>(offset);
-    return {Get32(b_, o), Get32(b_, o + 4), Get32(b_, o + 8), Get32(b_, o + 12), Get32(b_, o + 16),
-            Get32(b_, o + 20)};
+    return {Get32(b_, o),      Get32(b_, o + 4),  Get32(b_, o + 8),
+            Get32(b_, o + 12), Get32(b_, o + 16), Get32(b_, o + 20)};
   }
   // The free chain from the head, at most Blocks() members.
   std::vector<std::int32_t> FreeChain() const {
     std::vector<std::int32_t> chain;
-    for (std::int32_t at = FreeHead(); at != -1 && static_cast<std::int32_t>(chain.size()) < Blocks();
-         at = At(at).Total) {
+    for (std::int32_t at = FreeHead();
+         at != -1 && static_cast<std::int32_t>(chain.size()) < Blocks(); at = At(at).Total) {
       chain.push_back(at);
     }
     return chain;
@@ -82,8 +85,8 @@ class BlobBytes {
   // The blocks of the blob at `reference`, at most Blocks() of them.
   std::vector<std::int32_t> Chain(std::int32_t reference) const {
     std::vector<std::int32_t> chain;
-    for (std::int32_t at = reference; at != -1 && static_cast<std::int32_t>(chain.size()) < Blocks();
-         at = At(at).Next) {
+    for (std::int32_t at = reference;
+         at != -1 && static_cast<std::int32_t>(chain.size()) < Blocks(); at = At(at).Next) {
       chain.push_back(at);
     }
     return chain;
@@ -113,7 +116,8 @@ struct StoredBlob {
 // Checks the whole file: whole blocks; the free chain ascending with free headers; each
 // expected blob's chain linked both ways with the right words, its data and a zeroed
 // tail; and every block either free or in exactly one expected blob.
-inline testing::AssertionResult Sound(const std::string& path, const std::vector<StoredBlob>& blobs) {
+inline testing::AssertionResult Sound(const std::string& path,
+                                      const std::vector<StoredBlob>& blobs) {
   const BlobBytes f(path);
   const std::int32_t bs = f.BlockSize();
   if (bs <= 0 || f.Bytes().size() % static_cast<std::size_t>(bs) != 0)
@@ -133,7 +137,8 @@ inline testing::AssertionResult Sound(const std::string& path, const std::vector
     const std::vector<std::int32_t> chain = f.Chain(s.Reference);
     const auto k = static_cast<std::int32_t>((s.Data.size() + d - 1) / d);
     if (static_cast<std::int32_t>(chain.size()) != k)
-      return testing::AssertionFailure() << "blob " << s.Reference << " has " << chain.size() << " blocks, expected " << k;
+      return testing::AssertionFailure()
+             << "blob " << s.Reference << " has " << chain.size() << " blocks, expected " << k;
     for (std::int32_t i = 0; i < k; ++i) {
       const std::int32_t at = chain[static_cast<std::size_t>(i)];
       const Block b = f.At(at);
@@ -141,7 +146,8 @@ inline testing::AssertionResult Sound(const std::string& path, const std::vector
       const std::int32_t previous = i == 0 ? -1 : chain[static_cast<std::size_t>(i) - 1];
       if (b.Previous != previous || b.Used != used || b.Owner != (i == 0 ? s.Owner : -1) ||
           b.Total != static_cast<std::int32_t>(s.Data.size()) || b.Field != s.Field)
-        return testing::AssertionFailure() << "blob " << s.Reference << " block " << at << " has wrong words";
+        return testing::AssertionFailure()
+               << "blob " << s.Reference << " block " << at << " has wrong words";
       for (std::int32_t z = 24 + used; z < bs; ++z) {
         if (f.Bytes()[static_cast<std::size_t>(at + z)] != 0)
           return testing::AssertionFailure() << "blob " << s.Reference << " tail not zero";
@@ -153,7 +159,8 @@ inline testing::AssertionResult Sound(const std::string& path, const std::vector
       return testing::AssertionFailure() << "blob " << s.Reference << " holds other data";
   }
   for (std::int32_t k = 1; k < f.Blocks(); ++k) {
-    if (owner.count(k * bs) == 0) return testing::AssertionFailure() << "block " << k * bs << " is lost";
+    if (owner.count(k * bs) == 0)
+      return testing::AssertionFailure() << "block " << k * bs << " is lost";
   }
   return testing::AssertionSuccess();
 }
@@ -161,7 +168,8 @@ inline testing::AssertionResult Sound(const std::string& path, const std::vector
 // `n` bytes of a pattern that differs per `seed`.
 inline std::vector<std::uint8_t> Pattern(std::size_t n, int seed) {
   std::vector<std::uint8_t> v(n);
-  for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>((i * 7 + static_cast<std::size_t>(seed) * 31 + 1) % 251);
+  for (std::size_t i = 0; i < n; ++i)
+    v[i] = static_cast<std::uint8_t>((i * 7 + static_cast<std::size_t>(seed) * 31 + 1) % 251);
   return v;
 }
 
@@ -174,12 +182,14 @@ class BlobFixture : public testing::Test {
   BlobFixture() { table_test::WriteBytes(path_, EmptyBlobFileImage()); }
 
   std::unique_ptr<TBlobFile> Open(bool readOnly = false, TBlobRecords* records = nullptr) {
-    return std::make_unique<TBlobFile>(path_, readOnly, kBlobFields, records == nullptr ? &records_ : records);
+    return std::make_unique<TBlobFile>(path_, readOnly, kBlobFields,
+                                       records == nullptr ? &records_ : records);
   }
   // Writes a blob and remembers it in the records as (record, field).
   std::int32_t Put(TBlobFile& file, const std::vector<std::uint8_t>& data, std::int32_t record,
                    std::int32_t field = 1) {
-    const std::int32_t ref = file.WriteBlob(data.data(), static_cast<std::int32_t>(data.size()), field, record);
+    const std::int32_t ref =
+        file.WriteBlob(data.data(), static_cast<std::int32_t>(data.size()), field, record);
     records_.Refs[{record, field}] = ref;
     return ref;
   }
