@@ -218,7 +218,7 @@ TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* broke
   if (count > blocks_ - 1) Fail(brokenText);
   TChain chain;
   chain.Head = {h.Owner, h.Total, h.Field};
-  chain.Blocks.reserve(static_cast<std::size_t>(count));
+  chain.Blocks.reserve(static_cast<std::size_t>(std::min(count, 4096)));
   std::int32_t at = reference;
   for (std::int32_t i = 0; i < count; ++i) {
     if (i > 0) {
