@@ -1,6 +1,7 @@
 // Shared helpers of the index tests: a table definition laid out like the engine lays
-// out record images, setters for field values in an image, and a failure sink that
-// throws a recognisable exception telling which last-error text would have been set.
+// out record images, setters for field values in an image, a failure sink that throws a
+// recognisable exception telling which last-error text would have been set, the empty
+// current-format index files and writers of old-format index files.
 #pragma once
 
 #include <algorithm>
