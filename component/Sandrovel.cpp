@@ -1,0 +1,541 @@
+// TSandrovel's life, opening and closing, field definitions, buffer layout, fetching,
+// navigation, editing and bookmarks. Field values, defaults and field parameters are in
+// SandrovelData.cpp.
+#include "component/Sandrovel.h"
+
+#include <cstring>
+#include <exception>
+#include <limits>
+
+#include "component/common/SVcomm.h"
+#include "platform/core/Application.h"
+#include "platform/core/SysUtils.h"
+#include "platform/db/DBConsts.h"
+#include "platform/db/Field.h"
+
+namespace {
+
+// The dataset type of each field-type ordinal 0..11 (B C D F I R S A L G M E).
+constexpr TFieldType kOrdinalTypes[12] = {ftBoolean, ftCurrency, ftDateTime, ftFloat,
+                                          ftInteger, ftFloat,    ftString,   ftAutoInc,
+                                          ftBlob,    ftGraphic,  ftMemo,     ftFmtMemo};
+
+constexpr std::int32_t kReadWriteMode = 34;
+constexpr std::int32_t kReadOnlyMode = 0;
+constexpr std::int32_t kOpenExclusiveFailure = -1;
+
+// Runs `body`; an exception other than ESandrovelError becomes one with its own message.
+template <typename Body>
+auto Wrapped(Body&& body) {
+  try {
+    return body();
+  } catch (const ESandrovelError&) {
+    throw;
+  } catch (const Exception& e) {
+    throw ESandrovelError(e.Message());
+  } catch (const std::exception& e) {
+    throw ESandrovelError(e.what());
+  }
+}
+
+}  // namespace
+
+TFieldType SVFieldTypeToDBFieldType(char letter) {
+  switch (letter) {
+    case 'A': return ftAutoInc;
+    case 'B': return ftBoolean;
+    case 'C': return ftCurrency;
+    case 'D': return ftDateTime;
+    case 'E': return ftFmtMemo;
+    case 'F':
+    case 'R': return ftFloat;
+    case 'G': return ftGraphic;
+    case 'I': return ftInteger;
+    case 'L': return ftBlob;
+    case 'M': return ftMemo;
+    case 'S': return ftString;
+    default: return ftUnknown;
+  }
+}
+
+TFieldType OrdinalToDBFieldType(int ordinal) {
+  return ordinal >= 0 && ordinal <= 11 ? kOrdinalTypes[ordinal] : ftUnknown;
+}
+
+int DBFieldTypeToOrdinal(TFieldType type) {
+  for (int ordinal = 0; ordinal <= 10; ++ordinal) {
+    if (kOrdinalTypes[ordinal] == type) return ordinal;
+  }
+  return 11;
+}
+
+// ---- life -----------------------------------------------------------------------
+
+TSandrovel::TSandrovel(TComponent* owner) : TDataSet(owner), engine_(Application().Handle()) {}
+
+TSandrovel::~TSandrovel() {
+  Destroying();
+  try {
+    Close();
+  } catch (...) {
+    Application().HandleException(this);
+  }
+  // engine_ disconnects the handle when it goes.
+}
+
+void TSandrovel::SetTableName(std::string_view path) {
+  if (Active()) DatabaseError(SSVTableOpenName);
+  if (path.size() > 255) DatabaseError(SSVTableNameTooLong);
+  tableName_ = std::string(path);
+}
+
+void TSandrovel::SetReadOnly(bool on) {
+  CheckInactive();
+  readOnly_ = on;
+}
+
+void TSandrovel::EmptyTable() {
+  CheckBrowseMode();
+  if (!GetCanModify()) DatabaseError(SSVEmptyReadOnly);
+  engine_.DLL_EmptyTable(EngineHandle());
+  First();
+}
+
+int TSandrovel::getTotalRecCount() {
+  CheckActive();
+  return engine_.DLL_TotalRecords(EngineHandle());
+}
+
+int TSandrovel::RebuildSandrovel(int& good, int& bad) {
+  CheckInactive();
+  const sv_shortstr path = ToSVText(tableName_);
+  std::int32_t g = 0;
+  std::int32_t b = 0;
+  const std::int32_t status = engine_.DLL_RebuildTable(EngineHandle(), &path, 0, &g, &b);
+  good = g;
+  bad = b;
+  return status;
+}
+
+std::string TSandrovel::InternalStatus() {
+  sv_shortstr line{};
+  engine_.DLL_InternalStatus(&line, EngineHandle(), 0);
+  return FromSVText(line);
+}
+
+// ---- opening and closing --------------------------------------------------------
+
+void TSandrovel::OpenEngineTable(std::int32_t mode) {
+  const sv_shortstr path = ToSVText(tableName_);
+  const std::int32_t status = engine_.DLL_OpenTable(EngineHandle(), &path, mode);
+  if (status >= 0) return;
+  // The engine kept its own text of the failure; the dataset reports it in its words.
+  engine_.DiscardKeptError();
+  DatabaseErrorFmt(status == kOpenExclusiveFailure ? SSVOpenExclusive : SSVOpenCorrupt,
+                   {tableName_});
+}
+
+void TSandrovel::InternalOpen() {
+  const bool readOnlyMode =
+      ComponentState().Contains(csDesigning) || readOnlyOpen_ || readOnly_;
+  const std::int32_t mode = readOnlyMode ? kReadOnlyMode : kReadWriteMode;
+  canModify_ = mode == kReadWriteMode;
+  OpenEngineTable(mode);
+  cursorOpen_ = true;
+  marker_ = tpAtFirst;
+  // A failure from here on closes the cursor again (the base calls InternalClose).
+  InternalInitFieldDefs();
+  if (DefaultFields()) CreateFields();
+  BindFields(true);
+  SetBookmarkSize(8);
+  ReadFieldLayouts();
+  LayOutBuffers();
+  SetFieldParams();
+  filterBuffer_ = AllocRecordBuffer();
+  oldValueBuffer_ = AllocRecordBuffer();
+  RegisterFilterCallbacks();
+}
+
+void TSandrovel::InternalClose() {
+  BindFields(false);
+  if (DefaultFields()) DestroyFields();
+  FreeRecordBuffer(filterBuffer_);
+  FreeRecordBuffer(oldValueBuffer_);
+  layouts_.clear();
+  canModify_ = false;
+  if (!cursorOpen_) return;
+  // The cursor counts as closed even when the engine fails to close the table.
+  cursorOpen_ = false;
+  engine_.DLL_CloseTable(EngineHandle());
+}
+
+void TSandrovel::InternalInitFieldDefs() {
+  const std::int32_t h = EngineHandle();
+  bool openedHere = false;
+  if (!engine_.DLL_CheckOpen(h)) {
+    const sv_shortstr path = ToSVText(tableName_);
+    std::int32_t status = -1;
+    try {
+      status = engine_.DLL_OpenTable(h, &path, kReadOnlyMode);
+    } catch (const ESandrovelError&) {
+      return;  // no table to describe: the definitions stay as they were
+    }
+    if (status < 0) {
+      engine_.DiscardKeptError();
+      return;
+    }
+    openedHere = status > 0;
+  }
+  try {
+    Wrapped([&] {
+      FieldDefs().Clear();
+      const std::int32_t count = engine_.DLL_FieldCount(h);
+      for (std::int32_t i = 0; i < count; ++i) {
+        std::int32_t offset = 0;
+        std::int32_t size = 0;
+        char letter = 0;
+        engine_.DLL_FieldInfo(h, i, &offset, &size, &letter);
+        const TFieldType type = SVFieldTypeToDBFieldType(letter);
+        sv_shortstr name{};
+        engine_.DLL_FieldName(&name, h, i);
+        FieldDefs().Add(Trim(FromSVText(name)), type, type == ftString ? size - 1 : 0, false);
+      }
+    });
+  } catch (...) {
+    // The table opened here is closed in every outcome, so that a later open is not
+    // taken for a read-only open still standing.
+    if (openedHere) {
+      try {
+        engine_.DLL_CloseTable(h);
+      } catch (...) {
+        // The description failure is the one to report.
+      }
+    }
+    throw;
+  }
+  if (openedHere) engine_.DLL_CloseTable(h);
+}
+
+void TSandrovel::ReadFieldLayouts() {
+  const std::int32_t h = EngineHandle();
+  const std::int32_t recordSize = engine_.DLL_RecordSize(h);
+  const std::int32_t count = engine_.DLL_FieldCount(h);
+  if (recordSize <= 0 || count < 0 || count > recordSize) {
+    DatabaseErrorFmt(SSVOpenCorrupt, {tableName_});
+  }
+  recordSize_ = static_cast<std::uint32_t>(recordSize);
+  layouts_.assign(static_cast<std::size_t>(count), TSVFieldLayout{});
+  for (std::int32_t i = 0; i < count; ++i) {
+    std::int32_t offset = 0;
+    std::int32_t size = 0;
+    char letter = 0;
+    engine_.DLL_FieldInfo(h, i, &offset, &size, &letter);
+    const int stored = GetFieldSize(letter);
+    // Every value slot lies behind the presence bytes and inside the record image, and
+    // holds at least its type's stored form.
+    const bool fits = offset >= count && size > 0 &&
+                      std::int64_t{offset} + size <= std::int64_t{recordSize} &&
+                      (stored < 0 || size >= stored) && (letter != 'S' || size >= 1);
+    if (!fits) {
+      sv_shortstr name{};
+      engine_.DLL_FieldName(&name, h, i);
+      DatabaseErrorFmt(SSVBadFieldLayout, {Trim(FromSVText(name))});
+    }
+    layouts_[static_cast<std::size_t>(i)] =
+        TSVFieldLayout{static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(size), letter};
+  }
+}
+
+void TSandrovel::LayOutBuffers() {
+  const std::uint64_t calcOffset = std::uint64_t{recordSize_} + 1;
+  const std::uint64_t infoOffset = calcOffset + CalcFieldsSize();
+  const std::uint64_t bookmarkOffset = infoOffset + 8;
+  const std::uint64_t bufferSize = bookmarkOffset + 8;
+  if (bufferSize > std::numeric_limits<std::uint32_t>::max()) DatabaseError(SSVBufferTooLarge);
+  calcFieldsOffset_ = static_cast<std::uint32_t>(calcOffset);
+  recordInfoOffset_ = static_cast<std::uint32_t>(infoOffset);
+  bookmarkOffset_ = static_cast<std::uint32_t>(bookmarkOffset);
+  bufferSize_ = static_cast<std::uint32_t>(bufferSize);
+}
+
+// ---- filter callbacks -----------------------------------------------------------
+
+void TSandrovel::RegisterFilterCallbacks() {
+  engine_.DLL_SetFilterProc(EngineHandle(), &TSandrovel::RecordProcEntry, this,
+                            &TSandrovel::RecordExprEntry, this);
+  useRecordCallback_ = static_cast<bool>(OnFilterRecord());
+  filterActivationPending_ = true;
+}
+
+void TSandrovel::CompleteFilterActivation() {
+  if (Filtered()) {
+    // No expression filter is parsed here: only the record callback filters.
+    useExpressionFilter_ = false;
+    const std::int32_t h = EngineHandle();
+    engine_.DLL_SetFilterStatus(h, useRecordCallback_ ? 1 : 0, useExpressionFilter_ ? 1 : 0);
+    engine_.DLL_SetFiltered(h, 1);
+    engine_.DLL_First(h);
+  }
+  filterActivationPending_ = false;
+}
+
+std::uint8_t TSandrovel::RecordProcEntry(void* context, const std::uint8_t* record) noexcept {
+  auto* self = static_cast<TSandrovel*>(context);
+  return self != nullptr && record != nullptr && self->RecordProcFilter(record) ? 1 : 0;
+}
+
+std::uint8_t TSandrovel::RecordExprEntry(void* context, const std::uint8_t* record) noexcept {
+  auto* self = static_cast<TSandrovel*>(context);
+  return self != nullptr && record != nullptr && self->RecordExprFilter(record) ? 1 : 0;
+}
+
+bool TSandrovel::RecordProcFilter(const std::uint8_t* recBuf) {
+  bool accept = true;
+  const TDataSetState saved = SetTempState(dsFilter);
+  try {
+    std::memset(filterBuffer_, 0, bufferSize_);
+    std::memcpy(filterBuffer_, recBuf, recordSize_);
+    if (useRecordCallback_ && OnFilterRecord()) OnFilterRecord()(this, accept);
+  } catch (...) {
+    // Errors never reach the engine: they are shown, and the record keeps its verdict.
+    Application().HandleException(this);
+  }
+  RestoreState(saved);
+  return accept;
+}
+
+bool TSandrovel::RecordExprFilter(const std::uint8_t* recBuf) {
+  const TDataSetState saved = SetTempState(dsFilter);
+  try {
+    std::memset(filterBuffer_, 0, bufferSize_);
+    std::memcpy(filterBuffer_, recBuf, recordSize_);
+  } catch (...) {
+    Application().HandleException(this);
+  }
+  RestoreState(saved);
+  // Without an active expression filter no record passes this callback.
+  return false;
+}
+
+// ---- record buffers -------------------------------------------------------------
+
+TRecordBuffer TSandrovel::AllocRecordBuffer() { return new std::uint8_t[bufferSize_](); }
+
+void TSandrovel::FreeRecordBuffer(TRecordBuffer& buffer) {
+  delete[] buffer;
+  buffer = nullptr;
+}
+
+std::int32_t TSandrovel::RecordPosition(TRecordBuffer buffer) const {
+  std::int32_t position = 0;
+  std::memcpy(&position, buffer + recordInfoOffset_, 4);
+  return position;
+}
+
+void TSandrovel::SetRecordPosition(TRecordBuffer buffer, std::int32_t position) const {
+  std::memcpy(buffer + recordInfoOffset_, &position, 4);
+}
+
+TRecordStatus TSandrovel::RecordStatus(TRecordBuffer buffer) const {
+  return static_cast<TRecordStatus>(buffer[recordInfoOffset_ + 4]);
+}
+
+void TSandrovel::SetRecordStatus(TRecordBuffer buffer, TRecordStatus status) const {
+  buffer[recordInfoOffset_ + 4] = static_cast<std::uint8_t>(status);
+}
+
+TBookmarkFlag TSandrovel::GetBookmarkFlag(TRecordBuffer buffer) {
+  return static_cast<TBookmarkFlag>(buffer[recordInfoOffset_ + 5]);
+}
+
+void TSandrovel::SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) {
+  buffer[recordInfoOffset_ + 5] = static_cast<std::uint8_t>(flag);
+}
+
+void TSandrovel::GetBookmarkData(TRecordBuffer buffer, void* data) {
+  std::memcpy(data, buffer + bookmarkOffset_, 8);
+}
+
+void TSandrovel::SetBookmarkData(TRecordBuffer buffer, const void* data) {
+  std::memcpy(buffer + bookmarkOffset_, data, 8);
+}
+
+std::int32_t TSandrovel::BookmarkWord(const std::uint8_t* bookmark, int word) {
+  std::int32_t value = 0;
+  std::memcpy(&value, bookmark + 4 * word, 4);
+  return value;
+}
+
+void TSandrovel::SetBookmarkWord(std::uint8_t* bookmark, int word, std::int32_t value) {
+  std::memcpy(bookmark + 4 * word, &value, 4);
+}
+
+void TSandrovel::ClearCalcFields(TRecordBuffer buffer) {
+  std::memset(buffer + calcFieldsOffset_, 0, CalcFieldsSize());
+}
+
+// ---- fetching and navigation ----------------------------------------------------
+
+TGetResult TSandrovel::GetRecord(TRecordBuffer buffer, TGetMode mode, bool) {
+  return Wrapped([&] { return FetchRecord(buffer, mode); });
+}
+
+TGetResult TSandrovel::FetchRecord(TRecordBuffer buffer, TGetMode mode) {
+  const std::int32_t h = EngineHandle();
+  if (filterActivationPending_) CompleteFilterActivation();
+  TGetResult result = grOK;
+  switch (mode) {
+    case gmCurrent:
+      if (engine_.DLL_RangeEmpty(h)) result = grError;
+      break;
+    case gmNext:
+      // Right after First the engine already stands on the record to deliver.
+      if (marker_ != tpAtFirst) engine_.DLL_Next(h);
+      if (engine_.DLL_EOF(h)) result = grEOF;
+      break;
+    case gmPrior:
+      if (marker_ != tpAtLast) engine_.DLL_Prior(h);
+      if (engine_.DLL_BOF(h)) result = grBOF;
+      break;
+    default: result = grError; break;
+  }
+  engine_.DLL_MoveFromDB(h, buffer);
+  marker_ = tpInTable;
+  if (result != grOK) return result;
+  GetCalcFields(buffer);
+  SetRecordPosition(buffer, engine_.DLL_CurrentRecordPosition(h));
+  SetRecordStatus(buffer, rsBrowse);
+  SetBookmarkFlag(buffer, bfCurrent);
+  const std::int32_t record = engine_.DLL_GetCurrentBookMarkData(h);
+  SetBookmarkWord(buffer + bookmarkOffset_, 0, record);
+  SetBookmarkWord(buffer + bookmarkOffset_, 1, record);
+  return grOK;
+}
+
+void TSandrovel::InternalFirst() {
+  if (State() == dsInsert) return;
+  engine_.DLL_First(EngineHandle());
+  marker_ = tpAtFirst;
+}
+
+void TSandrovel::InternalLast() {
+  if (State() == dsInsert) return;
+  engine_.DLL_Last(EngineHandle());
+  marker_ = tpAtLast;
+}
+
+void TSandrovel::InternalSetToRecord(TRecordBuffer buffer) {
+  if (ComponentState().Contains(csDesigning)) return;
+  // A new record (position -1) is not in the table yet: the engine stays where it is.
+  const std::int32_t position = RecordPosition(buffer);
+  if (position > 0) engine_.DLL_MoveTo(EngineHandle(), position);
+}
+
+int TSandrovel::GetRecNo() {
+  TRecordBuffer active = ActiveBuffer();
+  if (IsEmpty() || active == nullptr) return -1;
+  return RecordPosition(active);
+}
+
+void TSandrovel::SetRecNo(int recNo) { MoveBy(recNo - GetRecNo()); }
+
+int TSandrovel::GetRecordCount() {
+  CheckActive();
+  return engine_.DLL_RangeCount(EngineHandle());
+}
+
+bool TSandrovel::GetCurrentRecord(TRecordBuffer buffer) {
+  TRecordBuffer active = ActiveBuffer();
+  if (IsEmpty() || active == nullptr || buffer == nullptr) return false;
+  std::memcpy(buffer, active, recordSize_);
+  return true;
+}
+
+// ---- editing --------------------------------------------------------------------
+
+void TSandrovel::InternalEdit() {
+  TRecordBuffer active = ActiveBuffer();
+  if (RecordStatus(active) != rsBrowse) DatabaseError(SSVRecordLocked);
+  engine_.DLL_EditRecord(EngineHandle());
+  SetRecordStatus(active, rsEdit);
+}
+
+void TSandrovel::InternalPost() {
+  const std::int32_t h = EngineHandle();
+  TRecordBuffer active = ActiveBuffer();
+  engine_.DLL_MoveToDB(h, active);
+  if (State() == dsEdit) {
+    engine_.DLL_PostEditedRecord(h);
+  } else {
+    engine_.DLL_PostNewRecord(h);
+  }
+  SetRecordStatus(active, rsBrowse);
+}
+
+void TSandrovel::InternalAddRecord(TRecordBuffer buffer, bool) {
+  // The engine places the record by its keys: appending and inserting are the same.
+  const std::int32_t h = EngineHandle();
+  engine_.DLL_MoveToDB(h, buffer);
+  engine_.DLL_PostNewRecord(h);
+}
+
+void TSandrovel::InternalCancel() {
+  engine_.DLL_ReadRecord(EngineHandle());
+  if (TRecordBuffer active = ActiveBuffer(); active != nullptr) SetRecordStatus(active, rsBrowse);
+}
+
+void TSandrovel::InternalDelete() {
+  engine_.DLL_DeleteRecord(EngineHandle());
+  SetRecordStatus(ActiveBuffer(), rsInvalid);
+}
+
+// ---- bookmarks ------------------------------------------------------------------
+
+TBookmark TSandrovel::GetBookmark() {
+  TBookmark bookmark = TDataSet::GetBookmark();
+  if (bookmark == nullptr) return nullptr;
+  try {
+    const std::int32_t slot = engine_.DLL_AddBookmark(EngineHandle(), BookmarkWord(bookmark, 0));
+    SetBookmarkWord(bookmark, 1, slot);
+  } catch (...) {
+    TDataSet::FreeBookmark(bookmark);
+    throw;
+  }
+  return bookmark;
+}
+
+void TSandrovel::FreeBookmark(TBookmark bookmark) {
+  if (bookmark == nullptr) {
+    TDataSet::FreeBookmark(bookmark);
+    return;
+  }
+  try {
+    CheckActive();
+    engine_.DLL_DeleteBookmark(EngineHandle(), BookmarkWord(bookmark, 1));
+  } catch (...) {
+    TDataSet::FreeBookmark(bookmark);
+    throw;
+  }
+  TDataSet::FreeBookmark(bookmark);
+}
+
+bool TSandrovel::BookmarkValid(TBookmark bookmark) {
+  CheckActive();
+  if (bookmark == nullptr) return false;
+  return engine_.DLL_CheckBookmarkValid(EngineHandle(), BookmarkWord(bookmark, 1)) >= 0;
+}
+
+void TSandrovel::InternalGotoBookmark(TBookmark bookmark) {
+  if (!engine_.DLL_GoToBookmark(EngineHandle(), BookmarkWord(bookmark, 1))) {
+    DatabaseError(SSVBookmarkGone);
+  }
+}
+
+int TSandrovel::CompareBookmarks(TBookmark a, TBookmark b) {
+  if (a == b) return 0;
+  if (a == nullptr) return -1;
+  if (b == nullptr) return 1;
+  const std::int32_t x = BookmarkWord(a, 0);
+  const std::int32_t y = BookmarkWord(b, 0);
+  return x < y ? -1 : (x > y ? 1 : 0);
+}

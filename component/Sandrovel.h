@@ -1,0 +1,203 @@
+// TSandrovel: the dataset that presents one engine table to the class library's
+// data-aware controls.
+//
+// It owns one engine user handle for its whole life, opens the table named by
+// TableName through it, makes its field definitions from the engine's field
+// descriptions, and lays out its record buffers around the engine's record image:
+//
+//   record image   R bytes (DLL_RecordSize): presence bytes, then the fields
+//   spare          1 byte
+//   calc fields    C bytes: calculated and lookup values, each a presence byte + value
+//   record info    8 bytes: record position (int32, 1-based in the range), record
+//                  status (byte), bookmark flag (byte), 2 spare bytes
+//   bookmark       8 bytes: engine record number, then the record number again (in a
+//                  record buffer) or the engine bookmark slot (in a handed-out bookmark)
+//
+// Sizes and offsets are 32-bit and computed without wrapping. The offset, size and type
+// letter of every engine field are read once at open, so reading or writing a field
+// value makes no engine call.
+//
+// Field values move between the record image and the fields' buffer forms (Field.h):
+// D fields are stored as a day count (TDateTime) and handed out as time stamps, R fields
+// as six-byte reals handed out as doubles, S fields as zero-terminated slots.
+//
+// Engine failures surface as ESandrovelError with the engine's text (SVImport.h); the
+// component's own refusals are database errors with fixed texts.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "component/SVImport.h"
+#include "platform/db/DataSet.h"
+
+// The dataset field type of each engine type letter; ftUnknown for a letter of no type.
+TFieldType SVFieldTypeToDBFieldType(char letter);
+// The dataset field type of a field-type ordinal 0..11; ftUnknown for any other.
+TFieldType OrdinalToDBFieldType(int ordinal);
+// The first ordinal 0..10 whose dataset type is `type`; 11 when none is (so every type
+// the table does not hold gives 11, and ftFloat gives 3).
+int DBFieldTypeToOrdinal(TFieldType type);
+
+// Where the engine's cursor stands relative to the dataset's last fetch.
+enum TPositionMarker { tpInTable, tpAtFirst, tpAtLast };
+// The status of a record buffer.
+enum TRecordStatus : std::uint8_t { rsBrowse, rsEdit, rsInvalid };
+
+// Database errors of the component.
+inline constexpr const char* SSVTableOpenName = "Sandrovel must be closed to set new table name.";
+inline constexpr const char* SSVTableNameTooLong =
+    "The table name is longer than 255 characters";
+inline constexpr const char* SSVEmptyReadOnly = "Unable to empty a table in ReadOnly mode";
+inline constexpr const char* SSVRecordLocked = "That record is already locked";
+inline constexpr const char* SSVBookmarkGone = "The bookmarked record is unavailable or deleted";
+inline constexpr const char* SSVOpenExclusive = "The table %s cannot be opened for exclusive use";
+inline constexpr const char* SSVOpenCorrupt =
+    "The table %s cannot be opened - it may be corrupted. Suggest rebuild";
+inline constexpr const char* SSVBadFieldLayout =
+    "Field '%s' does not fit the table's record layout";
+inline constexpr const char* SSVBufferTooLarge = "The record buffer would exceed 4 GB";
+
+class TSandrovel : public TDataSet {
+ public:
+  // Connects a new engine handle (the application's window handle as client value).
+  // Raises ESandrovelError when the engine refuses.
+  explicit TSandrovel(TComponent* owner = nullptr);
+  // Closes the dataset and disconnects the handle.
+  ~TSandrovel() override;
+
+  std::int32_t EngineHandle() const { return engine_.Handle(); }
+
+  // Path of the table's definition file (".svi").
+  const std::string& TableName() const { return tableName_; }
+  // REQUIRES a closed dataset (EDatabaseError SSVTableOpenName) and a path of at most
+  // 255 characters (EDatabaseError SSVTableNameTooLong); the path is never cut.
+  void SetTableName(std::string_view path);
+  // Read-only datasets open the table in read-only mode and refuse editing.
+  bool ReadOnly() const { return readOnly_; }
+  // REQUIRES a closed dataset.
+  void SetReadOnly(bool on);
+  // Opens the table in read-only mode without making the dataset read-only.
+  bool ReadOnlyOpen() const { return readOnlyOpen_; }
+  void SetReadOnlyOpen(bool on) { readOnlyOpen_ = on; }
+
+  // Deletes every record, then moves to the first (none). Posts or cancels a pending
+  // edit first. REQUIRES an open dataset that can modify (EDatabaseError SSVEmptyReadOnly).
+  void EmptyTable();
+  // Records in the data file, deleted ones not counted. REQUIRES an open dataset.
+  int getTotalRecCount();
+  // Rebuilds the closed table's file set; returns the engine's status and counts.
+  // REQUIRES a closed dataset.
+  int RebuildSandrovel(int& good, int& bad);
+  // The engine's status line of the current position.
+  std::string InternalStatus();
+
+  // ---- overrides of the dataset's public contract ------------------------------
+  bool GetFieldData(TField* field, void* buffer) override;
+  void SetFieldData(TField* field, const void* buffer) override;
+  Variant GetStateFieldValue(TDataSetState state, TField* field) override;
+  int GetRecNo() override;
+  void SetRecNo(int recNo) override;
+  int GetRecordCount() override;
+  TBookmark GetBookmark() override;
+  void FreeBookmark(TBookmark bookmark) override;
+  bool BookmarkValid(TBookmark bookmark) override;
+  // The order of the two bookmarks' record numbers (-1, 0, 1); a null bookmark comes
+  // before every other.
+  int CompareBookmarks(TBookmark a, TBookmark b) override;
+  // Copies the active record's image (record size bytes); false when there is none.
+  bool GetCurrentRecord(TRecordBuffer buffer) override;
+
+ protected:
+  // ---- the buffer-management contract -------------------------------------------
+  TRecordBuffer AllocRecordBuffer() override;
+  void FreeRecordBuffer(TRecordBuffer& buffer) override;
+  TGetResult GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) override;
+  std::uint32_t GetRecordSize() override { return recordSize_; }
+  void InternalOpen() override;
+  void InternalClose() override;
+  bool IsCursorOpen() override { return cursorOpen_; }
+  void InternalInitFieldDefs() override;
+  void InternalFirst() override;
+  void InternalLast() override;
+  void InternalPost() override;
+  void InternalDelete() override;
+  void InternalAddRecord(TRecordBuffer buffer, bool append) override;
+  void InternalInitRecord(TRecordBuffer buffer) override;
+  void InternalGotoBookmark(TBookmark bookmark) override;
+  void InternalSetToRecord(TRecordBuffer buffer) override;
+  void InternalEdit() override;
+  void InternalCancel() override;
+  void InternalRefresh() override {}
+  void GetBookmarkData(TRecordBuffer buffer, void* data) override;
+  void SetBookmarkData(TRecordBuffer buffer, const void* data) override;
+  TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) override;
+  void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) override;
+  bool GetCanModify() override { return canModify_ && !readOnly_; }
+  void ClearCalcFields(TRecordBuffer buffer) override;
+
+  // Applies the required flag, default text and limits of the table definition to the
+  // data fields, each by its own engine field number.
+  void SetFieldParams();
+  // The filter callbacks handed to the engine (a record image in, pass or fail out).
+  bool RecordProcFilter(const std::uint8_t* recBuf);
+  bool RecordExprFilter(const std::uint8_t* recBuf);
+
+ private:
+  // Offset, size and letter of one engine field, read at open.
+  struct TSVFieldLayout {
+    std::uint32_t Offset = 0;
+    std::uint32_t Size = 0;
+    char Letter = 'X';
+  };
+
+  // The C entry points of the two filter callbacks; the context is the dataset.
+  static std::uint8_t RecordProcEntry(void* context, const std::uint8_t* record) noexcept;
+  static std::uint8_t RecordExprEntry(void* context, const std::uint8_t* record) noexcept;
+
+  void OpenEngineTable(std::int32_t mode);
+  void ReadFieldLayouts();
+  void LayOutBuffers();
+  void RegisterFilterCallbacks();
+  void CompleteFilterActivation();
+  TGetResult FetchRecord(TRecordBuffer buffer, TGetMode mode);
+  // The record buffer of the current state, or null.
+  TRecordBuffer StateBuffer();
+  // The engine field behind a data field. REQUIRES fieldNo within the table's fields.
+  const TSVFieldLayout& LayoutOf(const TField* field) const;
+  void ReadDataField(const TField* field, const TSVFieldLayout& at, const std::uint8_t* record,
+                     void* buffer) const;
+  void WriteDataField(const TField* field, const TSVFieldLayout& at, std::uint8_t* record,
+                      const void* buffer) const;
+
+  // The record info of a buffer (read and written byte-wise: it need not be aligned).
+  std::int32_t RecordPosition(TRecordBuffer buffer) const;
+  void SetRecordPosition(TRecordBuffer buffer, std::int32_t position) const;
+  TRecordStatus RecordStatus(TRecordBuffer buffer) const;
+  void SetRecordStatus(TRecordBuffer buffer, TRecordStatus status) const;
+  // The first word of a bookmark (the record number) and its second (the slot).
+  static std::int32_t BookmarkWord(const std::uint8_t* bookmark, int word);
+  static void SetBookmarkWord(std::uint8_t* bookmark, int word, std::int32_t value);
+
+  TSVEngine engine_;
+  std::string tableName_;
+  bool readOnly_ = false;
+  bool readOnlyOpen_ = false;
+  bool canModify_ = false;
+  bool cursorOpen_ = false;
+  TPositionMarker marker_ = tpAtFirst;
+  std::vector<TSVFieldLayout> layouts_;
+  std::uint32_t recordSize_ = 0;
+  std::uint32_t calcFieldsOffset_ = 0;
+  std::uint32_t recordInfoOffset_ = 0;
+  std::uint32_t bookmarkOffset_ = 0;
+  std::uint32_t bufferSize_ = 0;
+  TRecordBuffer filterBuffer_ = nullptr;
+  TRecordBuffer oldValueBuffer_ = nullptr;
+  bool useRecordCallback_ = false;
+  bool useExpressionFilter_ = false;
+  bool filterActivationPending_ = false;
+};

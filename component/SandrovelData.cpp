@@ -1,0 +1,260 @@
+// TSandrovel's field data: values moved between the engine's record image inside the
+// record buffers and the fields' buffer forms, old values, the default values of a new
+// record and the field parameters of the table definition.
+//
+// Every data field is found by its own field number (engine field = FieldNo - 1), never
+// by its position in the field list, so persistent fields in any order and calculated
+// fields among them address the right bytes. Offsets, sizes and letters come from the
+// layouts read at open; no value access calls the engine.
+#include <algorithm>
+#include <cstring>
+
+#include "component/Sandrovel.h"
+#include "component/common/SVcomm.h"
+#include "platform/core/SysUtils.h"
+#include "platform/core/TimeStamp.h"
+#include "platform/db/DBConsts.h"
+#include "platform/db/Field.h"
+#include "platform/db/FloatField.h"
+#include "platform/db/IntegerField.h"
+
+namespace {
+
+double LoadDouble(const std::uint8_t* at) {
+  double value = 0;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+void StoreDouble(std::uint8_t* at, double value) { std::memcpy(at, &value, sizeof value); }
+
+template <typename T>
+T LoadFrom(const void* buffer) {
+  T value{};
+  std::memcpy(&value, buffer, sizeof value);
+  return value;
+}
+
+}  // namespace
+
+TRecordBuffer TSandrovel::StateBuffer() {
+  switch (State()) {
+    case dsBrowse: return IsEmpty() ? nullptr : ActiveBuffer();
+    case dsEdit:
+    case dsInsert:
+    case dsNewValue: return ActiveBuffer();
+    case dsCalcFields: return CalcBuffer();
+    case dsFilter: return filterBuffer_;
+    case dsOldValue: return oldValueBuffer_;
+    default: return nullptr;
+  }
+}
+
+const TSandrovel::TSVFieldLayout& TSandrovel::LayoutOf(const TField* field) const {
+  const auto index = static_cast<std::size_t>(field->FieldNo() - 1);
+  if (field->FieldNo() <= 0 || index >= layouts_.size()) {
+    DatabaseErrorFmt(SFieldNotFound, {field->DisplayName()});
+  }
+  return layouts_[index];
+}
+
+// ---- reading --------------------------------------------------------------------
+
+bool TSandrovel::GetFieldData(TField* field, void* buffer) {
+  TRecordBuffer record = StateBuffer();
+  if (record == nullptr) return false;
+  if (field->FieldNo() > 0) {
+    const TSVFieldLayout& at = LayoutOf(field);
+    if (record[field->FieldNo() - 1] == 0) return false;
+    if (buffer != nullptr) ReadDataField(field, at, record, buffer);
+    return true;
+  }
+  const std::uint8_t* calc = record + calcFieldsOffset_ + field->Offset();
+  if (calc[0] == 0) return false;
+  if (buffer != nullptr) std::memcpy(buffer, calc + 1, static_cast<std::size_t>(field->DataSize()));
+  return true;
+}
+
+void TSandrovel::ReadDataField(const TField* field, const TSVFieldLayout& at,
+                               const std::uint8_t* record, void* buffer) const {
+  const auto dataSize = static_cast<std::size_t>(field->DataSize());
+  std::memset(buffer, 0, dataSize);
+  const std::uint8_t* value = record + at.Offset;
+  switch (field->DataType()) {
+    case ftDate:
+    case ftTime:
+    case ftDateTime: {
+      // A day count that is no date (NaN, out of the years 1..9999) raises EConvertError.
+      const TTimeStamp stamp = DateTimeToTimeStamp(LoadDouble(value));
+      if (field->DataType() == ftDate) {
+        std::memcpy(buffer, &stamp.Date, 4);
+      } else if (field->DataType() == ftTime) {
+        std::memcpy(buffer, &stamp.Time, 4);
+      } else {
+        const double msecs = TimeStampToMSecs(stamp);
+        std::memcpy(buffer, &msecs, 8);
+      }
+      break;
+    }
+    case ftFloat: {
+      const double number = at.Letter == 'R' ? Real48ToDouble(value) : LoadDouble(value);
+      std::memcpy(buffer, &number, 8);
+      break;
+    }
+    case ftString: {
+      // The slot is read only as far as it goes and always ends in a zero byte, even
+      // when the stored text filled it without one.
+      const std::size_t n = std::min<std::size_t>(at.Size, dataSize);
+      if (n == 0) break;
+      std::memcpy(buffer, value, n);
+      static_cast<char*>(buffer)[n - 1] = '\0';
+      break;
+    }
+    default:
+      std::memcpy(buffer, value, std::min<std::size_t>(at.Size, dataSize));
+      break;
+  }
+}
+
+// ---- writing --------------------------------------------------------------------
+
+void TSandrovel::SetFieldData(TField* field, const void* buffer) {
+  const TDataSetState state = State();
+  TRecordBuffer record = StateBuffer();
+  const bool writable = state == dsEdit || state == dsInsert || state == dsCalcFields ||
+                        state == dsFilter || state == dsNewValue;
+  if (!writable || record == nullptr) DatabaseError(SNotEditing, this);
+  if (field->FieldNo() > 0) {
+    if (state == dsCalcFields) DatabaseError(SNotEditing, this);
+    field->Validate(buffer);
+    WriteDataField(field, LayoutOf(field), record, buffer);
+  } else {
+    std::uint8_t* calc = record + calcFieldsOffset_ + field->Offset();
+    const auto dataSize = static_cast<std::size_t>(field->DataSize());
+    calc[0] = buffer != nullptr ? 1 : 0;
+    if (buffer != nullptr) {
+      std::memcpy(calc + 1, buffer, dataSize);
+    } else {
+      std::memset(calc + 1, 0, dataSize);
+    }
+  }
+  if (state != dsCalcFields) DataEvent(deFieldChange, field);
+}
+
+void TSandrovel::WriteDataField(const TField* field, const TSVFieldLayout& at,
+                                std::uint8_t* record, const void* buffer) const {
+  const auto engineField = static_cast<std::size_t>(field->FieldNo() - 1);
+  std::uint8_t* value = record + at.Offset;
+  const bool emptyText = field->DataType() == ftString && buffer != nullptr &&
+                         static_cast<const char*>(buffer)[0] == '\0';
+  if (buffer == nullptr || emptyText) {
+    std::memset(value, 0, at.Size);
+    record[engineField] = 0;
+    return;
+  }
+  // Everything that can fail (conversions) runs before a byte of the record changes.
+  switch (field->DataType()) {
+    case ftDate: {
+      const TTimeStamp stamp{0, LoadFrom<std::int32_t>(buffer)};
+      StoreDouble(value, TimeStampToDateTime(stamp));
+      break;
+    }
+    case ftTime: {
+      const TTimeStamp stamp{LoadFrom<std::int32_t>(buffer), DateDelta};
+      StoreDouble(value, TimeStampToDateTime(stamp));
+      break;
+    }
+    case ftDateTime: {
+      // A count that is no date-time raises EConvertError instead of storing another date.
+      const TTimeStamp stamp = MSecsToTimeStamp(LoadFrom<double>(buffer));
+      StoreDouble(value, TimeStampToDateTime(stamp));
+      break;
+    }
+    case ftFloat: {
+      const double number = LoadFrom<double>(buffer);
+      if (at.Letter == 'R') {
+        std::uint8_t real[6];
+        DoubleToReal48(number, real);
+        std::memcpy(value, real, 6);
+      } else {
+        StoreDouble(value, number);
+      }
+      break;
+    }
+    case ftBoolean: {
+      // Stored as one byte 1 or 0 in its slot.
+      const bool on = LoadFrom<std::int16_t>(buffer) != 0;
+      std::memset(value, 0, at.Size);
+      value[0] = on ? 1 : 0;
+      break;
+    }
+    default: {
+      const std::size_t n =
+          std::min<std::size_t>(at.Size, static_cast<std::size_t>(field->DataSize()));
+      std::memcpy(value, buffer, n);
+      std::memset(value + n, 0, at.Size - n);
+      if (field->DataType() == ftString) value[at.Size - 1] = 0;
+      break;
+    }
+  }
+  record[engineField] = 1;
+}
+
+Variant TSandrovel::GetStateFieldValue(TDataSetState state, TField* field) {
+  if (state == dsOldValue && oldValueBuffer_ != nullptr) {
+    // Old values are those of the stored record, not of the edit buffer.
+    std::memset(oldValueBuffer_, 0, bufferSize_);
+    engine_.DLL_MoveFromDB(EngineHandle(), oldValueBuffer_);
+  }
+  return TDataSet::GetStateFieldValue(state, field);
+}
+
+// ---- new records and field parameters ---------------------------------------------
+
+void TSandrovel::InternalInitRecord(TRecordBuffer buffer) {
+  engine_.DLL_InitNewRecord(EngineHandle(), buffer);
+  SetRecordPosition(buffer, -1);
+  for (TField* field : Fields().List()) {
+    if (field->FieldNo() <= 0 || field->DefaultExpression().empty()) continue;
+    const TSVFieldLayout& at = LayoutOf(field);
+    const int maxLength = at.Letter == 'S' ? static_cast<int>(at.Size) - 1 : static_cast<int>(at.Size);
+    StringToSVField(buffer[field->FieldNo() - 1], buffer + at.Offset,
+                    ShortString255::Cut(field->DefaultExpression()), at.Letter, maxLength);
+  }
+}
+
+void TSandrovel::SetFieldParams() {
+  const std::int32_t h = EngineHandle();
+  for (TField* field : Fields().List()) {
+    if (field->FieldKind() != fkData || field->FieldNo() <= 0) continue;
+    std::uint8_t present[4] = {};
+    std::string texts[4];
+    for (std::int32_t p = 0; p < 4; ++p) {
+      sv_shortstr text{};
+      engine_.DLL_GetFieldParams(h, field->FieldNo() - 1, p, &present[p], &text, 255);
+      texts[p] = FromSVText(text);
+    }
+    try {
+      for (int p = 0; p < 4; ++p) {
+        if (field->DataType() == ftAutoInc) field->SetReadOnly(true);
+        if (present[p] == 0) continue;
+        const std::string& text = texts[p];
+        if (p == 0) {
+          field->SetRequired(!text.empty());
+        } else if (p == 1) {
+          field->SetDefaultExpression(text);
+        } else if (field->DataType() == ftInteger) {
+          auto* integer = static_cast<TIntegerField*>(field);
+          if (p == 2) integer->SetMinValue(StrToInt(text));
+          if (p == 3) integer->SetMaxValue(StrToInt(text));
+        } else if (field->DataType() == ftFloat || field->DataType() == ftCurrency) {
+          auto* number = static_cast<TFloatField*>(field);
+          if (p == 2) number->SetMinValue(StrToFloat(text));
+          if (p == 3) number->SetMaxValue(StrToFloat(text));
+        }
+      }
+    } catch (const std::exception&) {
+      // A parameter text that does not convert: the field keeps what it got so far.
+    }
+  }
+}

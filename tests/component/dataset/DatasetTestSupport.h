@@ -1,0 +1,103 @@
+// Helpers of the dataset tests: real engine tables created through the definition lists
+// and DLL_SVIFileOps in a temporary folder, a fixture that binds the datasets to the
+// engine and captures the application's exception sink, and a dataset that exposes its
+// record callback so tests can hand it record images of their own.
+//
+// Exports the engine library does not offer yet (they answer "<name> is not
+// implemented") are replaced, in the export table the datasets bind to, by stand-ins
+// built from the exports that exist: re-reading the current record, the current record
+// number, zeroing a new record image, the filter registration and the bookmark list.
+// As soon as the library offers an export, the tests use the library's own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "component/Sandrovel.h"
+#include "engine/include/sandrovel.h"
+
+namespace dataset_test {
+
+// A fresh folder, removed with everything in it at the end of the test.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// One field of a table design.
+struct FieldSpec {
+  FieldSpec(std::string name, char type, int size = 0, bool required = false,
+            std::string def = "", std::string min = "", std::string max = "")
+      : Name(std::move(name)), Type(type), Size(size), Required(required),
+        Default(std::move(def)), Min(std::move(min)), Max(std::move(max)) {}
+  std::string Name;
+  char Type = 'I';
+  int Size = 0;  // S only: the declared length
+  bool Required = false;
+  std::string Default;
+  std::string Min;
+  std::string Max;
+};
+
+// One index of a table design: its name and its key fields' numbers. Index 0 comes first.
+struct IndexSpec {
+  std::string Name;
+  std::vector<int> Fields;
+};
+
+// Creates the file set of a table at `path` through TSVFieldList, TSVIndexList and
+// DLL_SVIFileOps. Returns "" or the engine's failure text.
+std::string CreateTable(const std::string& path, const std::vector<FieldSpec>& fields,
+                        const std::vector<IndexSpec>& indexes);
+
+// The export table the tests bind: the library's, with stand-ins where it has none yet.
+const sv_export_table* TestExportTable();
+// True when the export of that ordinal is a stand-in.
+bool IsStandIn(int ordinal);
+
+// A dataset whose record callback the tests can call with an image of their own.
+class TestSandrovel : public TSandrovel {
+ public:
+  using TSandrovel::TSandrovel;
+  using TSandrovel::RecordProcFilter;
+  using TSandrovel::GetRecordSize;
+};
+
+// Binds the datasets to TestExportTable() and collects the messages that reach the
+// application's exception sink.
+class DatasetTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  TempDir dir_;
+  std::vector<std::string> sunk_;
+
+ private:
+  const sv_export_table* before_ = nullptr;
+};
+
+// Runs `body` and returns the message of the exception of type E it raises ("" when it
+// raises nothing; a different exception fails the test).
+template <typename E, typename Body>
+std::string MessageOf(Body&& body) {
+  try {
+    body();
+  } catch (const E& e) {
+    return e.Message();
+  }
+  return "";
+}
+
+}  // namespace dataset_test
