@@ -541,33 +541,54 @@ bool TSVSndvlDB::EntryOf(int index, const std::uint8_t* image, std::int32_t reco
 }
 
 void TSVSndvlDB::AddEntry(int index, std::int32_t record, const std::vector<std::uint8_t>& image,
-                          std::vector<TEntryChange>& log) {
+                          std::vector<TChangeStep>& log) {
   TIndex& file = IndexList().Get(index);
   std::int32_t found = -1;
   file.Search(image.data(), found);
   file.InsertAtCursor(record, Keys().BuildKey(index, image.data()));
-  log.push_back({index, true, record, image});
+  log.push_back({TChangeStep::ckEntryAdded, index, record, image, false});
 }
 
 void TSVSndvlDB::RemoveEntry(int index, std::int32_t record,
                              const std::vector<std::uint8_t>& image,
-                             std::vector<TEntryChange>& log) {
+                             std::vector<TChangeStep>& log) {
   if (!EntryOf(index, image.data(), record)) RaiseError(kDeleteMissingText);
   IndexList().Get(index).DeleteAtCursor(false);
-  log.push_back({index, false, record, image});
+  log.push_back({TChangeStep::ckEntryRemoved, index, record, image, false});
 }
 
-// Puts the logged entries back, newest first. False when that fails too.
-bool TSVSndvlDB::UndoEntries(const std::vector<TEntryChange>& log) noexcept {
+// Writes `image` at `record` through the cache; `former` (an empty record when
+// `formerEmpty`) is what the undo writes back.
+void TSVSndvlDB::WriteRecord(std::int32_t record, const std::vector<std::uint8_t>& image,
+                             std::vector<std::uint8_t> former, bool formerEmpty,
+                             std::vector<TChangeStep>& log) {
+  log.push_back({TChangeStep::ckRecordWritten, -1, record, std::move(former), formerEmpty});
+  if (image.empty()) {
+    WriteEmptyRecord(record);
+  } else {
+    PutRecord(record, image.data());
+  }
+}
+
+// Takes the logged steps back, newest first. False when that fails too.
+bool TSVSndvlDB::Undo(const std::vector<TChangeStep>& log) noexcept {
   try {
-    for (auto change = log.rbegin(); change != log.rend(); ++change) {
-      TIndex& file = IndexList().Get(change->Index);
+    for (auto step = log.rbegin(); step != log.rend(); ++step) {
+      if (step->Kind == TChangeStep::ckRecordWritten) {
+        if (step->WasEmpty) {
+          WriteEmptyRecord(step->Record, step->Image.data());
+        } else {
+          PutRecord(step->Record, step->Image.data());
+        }
+        continue;
+      }
+      TIndex& file = IndexList().Get(step->Index);
       std::int32_t found = -1;
-      const bool present = file.Search(change->Image.data(), found) && found == change->Record;
-      if (change->Added) {
+      const bool present = file.Search(step->Image.data(), found) && found == step->Record;
+      if (step->Kind == TChangeStep::ckEntryAdded) {
         if (present) file.DeleteAtCursor(false);
       } else if (!present) {
-        file.InsertAtCursor(change->Record, Keys().BuildKey(change->Index, change->Image.data()));
+        file.InsertAtCursor(step->Record, Keys().BuildKey(step->Index, step->Image.data()));
       }
     }
     return true;
@@ -591,6 +612,15 @@ void TSVSndvlDB::FailAfterUndo(bool undone, const std::string& undoneText,
 
 // ---------------------------------------------------------------------------------------
 // Insert
+
+// The table header as it stands in memory (free count, lowest free record, next AutoInc)
+// written to index 0.
+void TSVSndvlDB::WriteHeaderWords() {
+  const std::vector<std::int32_t>& free = FreeList();
+  indexSet_->WriteTableHeader(
+      {static_cast<std::int32_t>(free.size()),
+       free.empty() ? -1 : *std::min_element(free.begin(), free.end()), nextAutoInc_});
+}
 
 std::int32_t TSVSndvlDB::PostNewRecord() {
   RequireTable();
@@ -635,37 +665,30 @@ std::int32_t TSVSndvlDB::PostNewRecord() {
   }
 
   const ShortString255 processText = ProcessLastError();
-  std::vector<TEntryChange> log;
-  bool written = false;
+  std::vector<TChangeStep> log;
   bool taken = false;
   const std::int32_t oldAutoInc = nextAutoInc_;
   try {
-    for (int i = 0; i < list.Count(); ++i) AddEntry(i, record, image, log);
+    // The record is written first: its entries are found again (to undo them) only
+    // while the data file holds it.
     if (StoreChangedBlobs(record, image.data()) > 0) {
       std::memcpy(Buffer(rbCurrent), image.data(), image.size());
     }
-    written = true;
-    PutRecord(record, image.data());
+    WriteRecord(record, image, emptyBefore, true, log);
+    for (int i = 0; i < list.Count(); ++i) AddEntry(i, record, image, log);
     RemoveFree(record);
     taken = true;
     if (autoIncField_ >= 0) {
       ++nextAutoInc_;
-      const std::vector<std::int32_t>& free = FreeList();
-      indexSet_->WriteTableHeader(
-          {static_cast<std::int32_t>(free.size()),
-           free.empty() ? -1 : *std::min_element(free.begin(), free.end()), nextAutoInc_});
+      WriteHeaderWords();
     }
   } catch (...) {
-    bool undone = UndoEntries(log);
+    bool undone = Undo(log);
     try {
       if (taken) AddFree(record, true);
-      if (written) WriteEmptyRecord(record, emptyBefore.data());
       if (nextAutoInc_ != oldAutoInc) {
         nextAutoInc_ = oldAutoInc;
-        const std::vector<std::int32_t>& free = FreeList();
-        indexSet_->WriteTableHeader(
-            {static_cast<std::int32_t>(free.size()),
-             free.empty() ? -1 : *std::min_element(free.begin(), free.end()), nextAutoInc_});
+        WriteHeaderWords();
       }
     } catch (...) {
       undone = false;
@@ -746,21 +769,19 @@ void TSVSndvlDB::EditSoleRecord(std::int32_t c, const std::vector<std::uint8_t>&
   TSandrovelIndex& list = IndexList();
   const ShortString255 processText = ProcessLastError();
   std::vector<std::uint8_t> written = image;
-  bool recordWritten = false;
+  std::vector<TChangeStep> log;
   try {
-    list.EmptyAll();
-    std::vector<TEntryChange> log;
-    for (int i = 0; i < list.Count(); ++i) AddEntry(i, c, written, log);
     StoreChangedBlobs(c, written.data());
-    recordWritten = true;
-    PutRecord(c, written.data());
+    WriteRecord(c, written, stored, false, log);
+    list.EmptyAll();
+    for (int i = 0; i < list.Count(); ++i) AddEntry(i, c, written, log);
   } catch (...) {
     bool undone = true;
     try {
       list.EmptyAll();
-      std::vector<TEntryChange> log;
-      for (int i = 0; i < list.Count(); ++i) AddEntry(i, c, stored, log);
-      if (recordWritten) PutRecord(c, stored.data());
+      if (!log.empty()) PutRecord(c, stored.data());
+      std::vector<TChangeStep> again;
+      for (int i = 0; i < list.Count(); ++i) AddEntry(i, c, stored, again);
     } catch (...) {
       undone = false;
     }
@@ -807,25 +828,17 @@ void TSVSndvlDB::EditAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& 
   }
 
   const ShortString255 processText = ProcessLastError();
-  std::vector<TEntryChange> log;
+  std::vector<TChangeStep> log;
   std::vector<std::uint8_t> written = image;
-  bool recordWritten = false;
   try {
-    for (int i : changed) {
-      RemoveEntry(i, c, stored, log);
-      AddEntry(i, c, written, log);
-    }
-    recordWritten = true;
-    PutRecord(c, written.data());
-    if (StoreChangedBlobs(c, written.data()) > 0) PutRecord(c, written.data());
+    // Old entries go while the data file holds the old image, new ones come after the
+    // new image is written.
+    StoreChangedBlobs(c, written.data());
+    for (int i : changed) RemoveEntry(i, c, stored, log);
+    WriteRecord(c, written, stored, false, log);
+    for (int i : changed) AddEntry(i, c, written, log);
   } catch (...) {
-    bool undone = UndoEntries(log);
-    try {
-      if (recordWritten) PutRecord(c, stored.data());
-    } catch (...) {
-      undone = false;
-    }
-    FailAfterUndo(undone, kEditUndoneText, kEditNotUndoneText, processText);
+    FailAfterUndo(Undo(log), kEditUndoneText, kEditNotUndoneText, processText);
   }
 
   try {
@@ -910,7 +923,7 @@ void TSVSndvlDB::DeleteSoleRecord(std::int32_t c, const std::vector<std::uint8_t
     bool undone = true;
     try {
       list.EmptyAll();
-      std::vector<TEntryChange> log;
+      std::vector<TChangeStep> log;
       for (int i = 0; i < list.Count(); ++i) AddEntry(i, c, stored, log);
     } catch (...) {
       undone = false;
@@ -924,26 +937,19 @@ void TSVSndvlDB::DeleteSoleRecord(std::int32_t c, const std::vector<std::uint8_t
 void TSVSndvlDB::DeleteAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& stored) {
   TSandrovelIndex& list = IndexList();
   const ShortString255 processText = ProcessLastError();
-  std::vector<TEntryChange> log;
+  std::vector<TChangeStep> log;
   bool freed = false;
-  bool emptied = false;
   try {
     for (int i = 0; i < list.Count(); ++i) RemoveEntry(i, c, stored, log);
     AddFree(c);
     freed = true;
-    emptied = true;
-    WriteEmptyRecord(c);
-    FreeBlobsOf(stored.data());
+    WriteRecord(c, {}, stored, false, log);
   } catch (...) {
-    bool undone = UndoEntries(log);
-    try {
-      if (freed) RemoveFree(c);
-      if (emptied) PutRecord(c, stored.data());
-    } catch (...) {
-      undone = false;
-    }
+    bool undone = Undo(log);
+    if (freed) RemoveFree(c);
     FailAfterUndo(undone, kDeleteUndoneText, kDeleteNotUndoneText, processText);
   }
+  FreeBlobsOf(stored.data());
 }
 
 // The range bounds found again; the record that followed the deleted one in the current

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,13 +55,14 @@ inline std::ostream& operator<<(std::ostream& out, const Row& r) {
 }
 
 // The people table: Id (I, or A with `autoInc`), Name (S of 8), Age (I). Index 0 on Id,
-// index 1 "ByName" on Name, index 2 "ByAgeName" on Age and Name. Opened read-write on
-// its own handle through the exports.
+// index 1 "ByName" on Name, index 2 "ByAgeName" on Age and Name. Created in `dir` (unless
+// `create` is false: then the table there is used) and opened read-write on its own
+// handle through the exports.
 class PeopleTable {
  public:
   static constexpr int kNameLength = 8;
 
-  explicit PeopleTable(const TempDir& dir, bool autoInc = false)
+  explicit PeopleTable(const TempDir& dir, bool autoInc = false, bool create = true)
       : path_(Text(dir / "people.svi")) {
     TSVFieldList fields;
     TSVIndexList indexes;
@@ -70,8 +73,10 @@ class PeopleTable {
     indexes.AddIndex(true, 0, "ByName", {1});
     indexes.AddIndex(true, 0, "ByAgeName", {2, 1});
     h_ = DLL_Connect(1);
-    DLL_SVIFileOps(h_, 0, &path_, &fields, &indexes);
-    EXPECT_FALSE(sv_last_call_failed()) << LastCallError();
+    if (create) {
+      DLL_SVIFileOps(h_, 0, &path_, &fields, &indexes);
+      EXPECT_FALSE(sv_last_call_failed()) << LastCallError();
+    }
     Open();
     for (int f = 0; f < 3; ++f) {
       std::int32_t offset = 0, size = 0;
@@ -184,6 +189,29 @@ class PeopleTable {
   std::int32_t offset_[3] = {};
   int size_ = 0;
 };
+
+// The names of the files that differ between two snapshots, each with the first
+// differing byte offset (or the two sizes).
+inline std::string Differences(const std::map<std::string, std::vector<std::uint8_t>>& a,
+                               const std::map<std::string, std::vector<std::uint8_t>>& b) {
+  std::string text;
+  for (const auto& [name, bytes] : a) {
+    const auto other = b.find(name);
+    if (other == b.end()) {
+      text += name + " missing; ";
+    } else if (other->second.size() != bytes.size()) {
+      text += name + " size " + std::to_string(bytes.size()) + " against " +
+              std::to_string(other->second.size()) + "; ";
+    } else if (other->second != bytes) {
+      const auto at = std::mismatch(bytes.begin(), bytes.end(), other->second.begin()).first;
+      text += name + " from byte " + std::to_string(at - bytes.begin()) + "; ";
+    }
+  }
+  for (const auto& [name, bytes] : b) {
+    if (a.count(name) == 0) text += name + " added; ";
+  }
+  return text;
+}
 
 // A key value array of texts.
 struct KeyArray {

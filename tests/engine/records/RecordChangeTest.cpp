@@ -1,0 +1,487 @@
+// Insert, edit and delete through the exports: growth of the data file, AutoInc values,
+// key violations, the caller's image checks, where the current record goes in and out of
+// a range, deletes that find their entries by the stored record, and changes that fail
+// half-way leaving every file as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "engine/DLL_Comm.h"
+#include "tests/engine/records/RecordsTestSupport.h"
+
+using namespace records_test;
+using table_test::ReadBytes;
+
+namespace {
+
+const char kKeyViolation[] = "Insertion Error. Key violation in Sandrovel.";
+
+// Entry slots past a data page's count may hold anything: they are cleared to zero.
+void ClearUnusedEntrySlots(std::vector<std::uint8_t>& pageFile) {
+  constexpr std::size_t kPage = 4096, kKeys = 1024, kKey = 12, kCapacity = 250;
+  for (std::size_t page = 2; (page + 1) * kPage <= pageFile.size(); ++page) {
+    std::uint8_t* p = pageFile.data() + page * kPage;
+    const std::int32_t count = table_test::Get32(pageFile, page * kPage);
+    if (count < 1 || count > static_cast<std::int32_t>(kCapacity)) continue;
+    const auto used = static_cast<std::size_t>(count);
+    std::fill(p + 4 + 4 * used, p + 4 + 4 * kCapacity, 0);
+    std::fill(p + kKeys + kKey * used, p + kKeys + kKey * kCapacity, 0);
+  }
+}
+
+// The bytes of every file of the table set (the page files without their unused entry
+// slots), and of the data file's first `records` records only.
+std::map<std::string, std::vector<std::uint8_t>> Snapshot(const TempDir& dir, int recordSize,
+                                                          int records) {
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    const std::string name = entry.path().filename().string();
+    std::vector<std::uint8_t> bytes = ReadBytes(entry.path().string());
+    if (name == "people.svd") bytes.resize(static_cast<std::size_t>(recordSize * records));
+    if (name.size() == 10 && name.compare(6, 2, ".m") == 0 && name.back() == '1') {
+      ClearUnusedEntrySlots(bytes);
+    }
+    files[name] = bytes;
+  }
+  return files;
+}
+
+std::size_t DataRecords(const TempDir& dir, const PeopleTable& table) {
+  return ReadBytes(dir / "people.svd").size() / static_cast<std::size_t>(table.RecordSize());
+}
+
+class RecordChangeTest : public ::testing::Test {
+ protected:
+  std::int32_t h() const { return table.Handle(); }
+  void InsertAll(const std::vector<Row>& rows) {
+    for (const Row& row : rows) ASSERT_EQ(table.Insert(row), "") << row;
+  }
+  std::vector<std::vector<std::int32_t>> AllIndexes() {
+    return {table.IndexIds(0), table.IndexIds(1), table.IndexIds(2)};
+  }
+
+  TempDir dir;
+  PeopleTable table{dir};
+};
+
+TEST_F(RecordChangeTest, FirstInsertGrowsTheDataFileByTenAndTakesRecordZero) {
+  ASSERT_EQ(table.Insert({7, "Ann", 30}), "");
+  EXPECT_EQ(DataRecords(dir, table), 10u);
+  EXPECT_EQ(DLL_TotalRecords(h()), 1);
+  EXPECT_EQ(table.Current(), (Row{7, "Ann", 30}));
+  sv_shortstr line{};
+  DLL_InternalStatus(&line, h(), 0);
+  EXPECT_EQ(Str(line), "CR 0:FS 10:CP 0INo0BOF 0:0EOF 0:0 Filt=0");
+  for (int id = 8; id < 17; ++id) ASSERT_EQ(table.Insert({id, "B", 1}), "");
+  EXPECT_EQ(DataRecords(dir, table), 10u);
+  ASSERT_EQ(table.Insert({17, "C", 1}), "");
+  EXPECT_EQ(DataRecords(dir, table), 20u);
+}
+
+TEST(RecordAutoInc, NumbersTheFirstInsertsFromZeroAcrossCloseAndOpen) {
+  TempDir dir;
+  PeopleTable table(dir, true);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(table.Insert({99, "x", i}), "");
+  table.Close();
+  table.Open();
+  ASSERT_EQ(table.Insert({99, "y", 3}), "");
+  EXPECT_EQ(table.IndexIds(0), (std::vector<std::int32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(table.Current().Id, 3);
+  EXPECT_EQ(table.Current().Age, 3);
+}
+
+TEST(RecordAutoInc, TheLargestValueRefusesTheInsertInsteadOfOverflowing) {
+  TempDir dir;
+  {
+    PeopleTable table(dir, true);
+  }
+  // The next AutoInc value is the third word of page 1 of index 0's page file.
+  auto header = ReadBytes(dir / "people.ma1");
+  table_test::Put32(header, 4096 + 8, std::numeric_limits<std::int32_t>::max());
+  table_test::WriteBytes(dir / "people.ma1", header);
+  PeopleTable table(dir, true, false);
+  EXPECT_EQ(table.Insert({0, "x", 1}),
+            "Insertion Error. The AutoInc field has reached 2147483647; no further record can "
+            "be numbered.");
+  EXPECT_EQ(DLL_TotalRecords(table.Handle()), 0);
+  EXPECT_EQ(table.IndexIds(0), std::vector<std::int32_t>{});
+}
+
+TEST_F(RecordChangeTest, KeyViolationLeavesRecordsAndIndexesAsTheyWere) {
+  // Ten records fill the first growth, so the refused insert grows the file first.
+  for (int id = 1; id <= 10; ++id) ASSERT_EQ(table.Insert({id, "N" + std::to_string(id), id}), "");
+  DLL_ChangeIndex(h(), 1);
+  DLL_MoveTo(h(), 4);
+  const Row current = table.Current();
+  const auto before = Snapshot(dir, table.RecordSize(), 10);
+  EXPECT_EQ(table.Insert({5, "Other", 1}), kKeyViolation);
+  EXPECT_EQ(Differences(Snapshot(dir, table.RecordSize(), 10), before), "");
+  EXPECT_EQ(DataRecords(dir, table), 20u);
+  EXPECT_EQ(DLL_TotalRecords(h()), 10);
+  EXPECT_EQ(table.Current(), current);
+  EXPECT_EQ(DLL_CurrentRecordPosition(h()), 4);
+  sv_shortstr kept{};
+  DLL_InternalStatus(&kept, h(), 1);
+  EXPECT_EQ(Str(kept), kKeyViolation);
+  // The grown records are used by the next insert.
+  ASSERT_EQ(table.Insert({11, "N11", 11}), "");
+  EXPECT_EQ(DataRecords(dir, table), 20u);
+}
+
+TEST_F(RecordChangeTest, TheCallersImageIsCheckedBeforeAnythingChanges) {
+  InsertAll({{1, "Ann", 30}});
+  const auto before = Snapshot(dir, table.RecordSize(), 10);
+  const struct {
+    const char* name;
+    int byte;
+    std::uint8_t value;
+  } cases[] = {
+      {"presence byte 2", 1, 2},
+      {"empty-record mark in byte 0", 0, 255},
+      {"presence byte 7", 2, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> image = table.Image({2, "Bob", 40});
+    image[static_cast<std::size_t>(c.byte)] = c.value;
+    EXPECT_EQ(table.Post(image, true), "Invalid record image");
+    EXPECT_EQ(table.Post(image, false), "Invalid record image");
+    EXPECT_EQ(Differences(Snapshot(dir, table.RecordSize(), 10), before), "");
+  }
+}
+
+TEST_F(RecordChangeTest, TextsAreStoredWithTheirClosingZero) {
+  std::vector<std::uint8_t> image = table.Image({1, std::nullopt, 5});
+  image[1] = 1;
+  std::memset(image.data() + table.Offset(1), 'z', PeopleTable::kNameLength + 1);
+  ASSERT_EQ(table.Post(image, true), "");
+  EXPECT_EQ(table.Current().Name, std::string(PeopleTable::kNameLength, 'z'));
+  const auto data = ReadBytes(dir / "people.svd");
+  EXPECT_EQ(data.at(static_cast<std::size_t>(table.Offset(1) + PeopleTable::kNameLength)), 0);
+}
+
+TEST_F(RecordChangeTest, ReadOnlyTablesRefuseChanges) {
+  InsertAll({{1, "Ann", 30}});
+  const sv_shortstr path = Text(table.DefinitionPath());
+  const std::int32_t reader = DLL_Connect(2);
+  ASSERT_GT(DLL_OpenTable(reader, &path, 64), 0);
+  const std::vector<std::uint8_t> image = table.Image({2, "Bob", 1});
+  DLL_MoveToDB(reader, image.data());
+  for (auto change : {DLL_PostNewRecord, DLL_DeleteRecord}) {
+    change(reader);
+    EXPECT_EQ(LastCallError(), "Table is read-only");
+  }
+  DLL_PostEditedRecord(reader);
+  EXPECT_EQ(LastCallError(), "Table is read-only");
+  DLL_Disconnect(reader);
+  EXPECT_EQ(DLL_TotalRecords(h()), 1);
+}
+
+TEST_F(RecordChangeTest, InsertIntoARangeKeepsTheCurrentRecordInsideIt) {
+  InsertAll({{1, "Cole", 40}, {2, "Adams", 30}, {3, "Baker", 30}, {4, "Baker", 25}});
+  DLL_ChangeIndex(h(), 1);
+  const KeyArray from{"B"}, to{"C"};
+  DLL_ApplyRange(h(), from.Data(), 0, to.Data(), 0);  // 3, 4
+  DLL_Last(h());
+  const struct {
+    Row row;
+    std::int32_t current, position, count;
+  } cases[] = {
+      {{7, "Aaron", 1}, 3, 1, 2},  // before the range: its first record
+      {{8, "Zed", 1}, 4, 2, 2},    // after the range: its last record
+      {{9, "Bell", 1}, 9, 3, 3},   // inside: the new record
+      {{10, "B", 1}, 10, 1, 4},    // inside, before every other: the new first
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row.Id);
+    ASSERT_EQ(table.Insert(c.row), "");
+    EXPECT_EQ(table.CurrentId(), c.current);
+    EXPECT_EQ(DLL_CurrentRecordPosition(h()), c.position);
+    EXPECT_EQ(DLL_RangeCount(h()), c.count);
+    EXPECT_EQ(DLL_BOF(h()) + DLL_EOF(h()), 0);
+  }
+  EXPECT_EQ(table.RangeIds(), (std::vector<std::int32_t>{10, 3, 4, 9}));
+}
+
+TEST_F(RecordChangeTest, InsertIntoAnEmptyRangeMakesTheRecordCurrentOnlyWhenItIsInside) {
+  DLL_ChangeIndex(h(), 0);
+  const KeyArray from{"10"}, to{"20"};
+  DLL_ApplyRange(h(), from.Data(), 0, to.Data(), 0);
+  ASSERT_EQ(table.Insert({5, "Out", 1}), "");
+  EXPECT_EQ(DLL_RangeEmpty(h()), 1);
+  EXPECT_EQ(DLL_BOF(h()) + DLL_EOF(h()), 2);
+  ASSERT_EQ(table.Insert({15, "In", 1}), "");
+  EXPECT_EQ(table.CurrentId(), 15);
+  EXPECT_EQ(DLL_RangeCount(h()), 1);
+  EXPECT_EQ(DLL_CurrentRecordPosition(h()), 1);
+}
+
+TEST_F(RecordChangeTest, EditMovesTheEntriesOfTheIndexesWhoseKeyChangedOnly) {
+  InsertAll({{1, "Cole", 40}, {2, "Adams", 30}, {3, "Baker", 30}, {4, "Baker", 25}});
+  DLL_ChangeIndex(h(), 0);
+  DLL_MoveTo(h(), 2);
+  DLL_Next(h());  // 3, neither flag
+  ASSERT_EQ(table.Edit({3, "Baker", 50}), "");
+  EXPECT_EQ(table.IndexIds(0), (std::vector<std::int32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(table.IndexIds(1), (std::vector<std::int32_t>{2, 3, 4, 1}));
+  EXPECT_EQ(table.IndexIds(2), (std::vector<std::int32_t>{4, 2, 1, 3}));
+  EXPECT_EQ(table.Current(), (Row{3, "Baker", 50}));
+  EXPECT_EQ(DLL_CurrentRecordPosition(h()), 3);
+  EXPECT_EQ(DLL_TotalRecords(h()), 4);
+}
+
+TEST_F(RecordChangeTest, EditFollowsTheRecordOnTheCurrentIndexAndOutOfTheRange) {
+  InsertAll({{1, "Cole", 40}, {2, "Adams", 30}, {3, "Baker", 30}, {4, "Baker", 25}});
+  DLL_ChangeIndex(h(), 1);
+  ASSERT_TRUE(DLL_FindKeyRecord(h(), KeyArray{"Adams"}.Data(), 0));
+  ASSERT_EQ(table.Edit({2, "Dunn", 30}), "");
+  EXPECT_EQ(table.CurrentId(), 2);
+  EXPECT_EQ(DLL_CurrentRecordPosition(h()), 4);
+  DLL_Prior(h());
+  EXPECT_EQ(table.CurrentId(), 1);
+
+  const KeyArray from{"B"}, to{"C"};
+  DLL_ApplyRange(h(), from.Data(), 0, to.Data(), 0);  // 3, 4
+  ASSERT_EQ(table.Edit({3, "Zorn", 30}), "");  // leaves the range after its end
+  EXPECT_EQ(table.CurrentId(), 4);
+  EXPECT_EQ(DLL_RangeCount(h()), 1);
+  ASSERT_EQ(table.Edit({4, "Able", 25}), "");  // leaves the range before its start
+  EXPECT_EQ(DLL_RangeEmpty(h()), 1);
+  EXPECT_EQ(DLL_BOF(h()) + DLL_EOF(h()), 2);
+  EXPECT_EQ(DLL_RangeCount(h()), 0);
+}
+
+TEST_F(RecordChangeTest, EditRefusalsChangeNothing) {
+  InsertAll({{1, "Cole", 40}, {2, "Adams", 30}});
+  const auto before = Snapshot(dir, table.RecordSize(), 10);
+  EXPECT_EQ(table.Edit({1, "Cole", 1}),
+            "Error. Edit changes will create a key violation in Sandrovel.");
+  EXPECT_EQ(Differences(Snapshot(dir, table.RecordSize(), 10), before), "");
+  EXPECT_EQ(table.Current(), (Row{2, "Adams", 30}));
+  const KeyArray from{"5"}, to{"6"};
+  DLL_ApplyRange(h(), from.Data(), 0, to.Data(), 0);
+  EXPECT_EQ(table.Edit({1, "Cole", 1}), "Edit error. Sandrovel range is empty.");
+  EXPECT_EQ(Differences(Snapshot(dir, table.RecordSize(), 10), before), "");
+}
+
+TEST_F(RecordChangeTest, EditOfTheOnlyRecordRebuildsItsEntries) {
+  InsertAll({{1, "Cole", 40}});
+  ASSERT_EQ(table.Edit({9, "Ames", 20}), "");
+  EXPECT_EQ(AllIndexes(), (std::vector<std::vector<std::int32_t>>{{9}, {9}, {9}}));
+  EXPECT_EQ(table.Current(), (Row{9, "Ames", 20}));
+  EXPECT_EQ(DLL_BOF(h()) + DLL_EOF(h()), 0);
+  EXPECT_EQ(DLL_TotalRecords(h()), 1);
+}
+
+TEST_F(RecordChangeTest, DeleteMakesTheNextRecordCurrentOrThePriorAtTheEnd) {
+  InsertAll({{1, "A", 1}, {2, "B", 2}, {3, "C", 3}, {4, "D", 4}});
+  DLL_ChangeIndex(h(), 0);
+  DLL_MoveTo(h(), 2);
+  ASSERT_EQ(table.Delete(), "");
+  EXPECT_EQ(table.CurrentId(), 3);
+  EXPECT_EQ(DLL_CurrentRecordPosition(h()), 2);
+  DLL_Last(h());
+  ASSERT_EQ(table.Delete(), "");
+  EXPECT_EQ(table.CurrentId(), 3);
+  EXPECT_EQ(DLL_CurrentRecordPosition(h()), 2);
+  EXPECT_EQ(DLL_BOF(h()) + DLL_EOF(h()), 0);
+  DLL_First(h());
+  ASSERT_EQ(table.Delete(), "");
+  EXPECT_EQ(table.CurrentId(), 3);
+  EXPECT_EQ(DLL_CurrentRecordPosition(h()), 1);
+  EXPECT_EQ(AllIndexes(), (std::vector<std::vector<std::int32_t>>{{3}, {3}, {3}}));
+  EXPECT_EQ(DLL_TotalRecords(h()), 1);
+}
+
+TEST_F(RecordChangeTest, DeletingTheOnlyRecordOfARangeLeavesItEmpty) {
+  InsertAll({{1, "A", 1}, {2, "B", 2}, {3, "C", 3}});
+  const KeyArray from{"2"}, to{"2"};
+  DLL_ApplyRange(h(), from.Data(), 0, to.Data(), 0);
+  ASSERT_EQ(table.Delete(), "");
+  EXPECT_EQ(DLL_RangeEmpty(h()), 1);
+  EXPECT_EQ(DLL_BOF(h()) + DLL_EOF(h()), 2);
+  EXPECT_EQ(table.Delete(), "Unable to delete. Range is empty.");
+  DLL_CancelRange(h());
+  EXPECT_EQ(table.RangeIds(), (std::vector<std::int32_t>{1, 3}));
+}
+
+TEST_F(RecordChangeTest, DeletingTheLastRecordLeavesAnEmptyTable) {
+  InsertAll({{1, "A", 1}});
+  ASSERT_EQ(table.Delete(), "");
+  EXPECT_EQ(DataRecords(dir, table), 0u);
+  EXPECT_EQ(AllIndexes(), (std::vector<std::vector<std::int32_t>>{{}, {}, {}}));
+  EXPECT_EQ(DLL_TotalRecords(h()), 0);
+  EXPECT_EQ(DLL_RangeEmpty(h()), 1);
+  EXPECT_EQ(DLL_BOF(h()) + DLL_EOF(h()), 2);
+  table.Close();
+  table.Open();
+  EXPECT_EQ(DLL_TotalRecords(h()), 0);
+  ASSERT_EQ(table.Insert({2, "B", 2}), "");
+  EXPECT_EQ(table.RangeIds(), std::vector<std::int32_t>{2});
+}
+
+TEST_F(RecordChangeTest, DeleteFindsTheEntriesByTheStoredRecordNotTheCallersBuffer) {
+  InsertAll({{1, "A", 1}, {2, "B", 2}, {3, "C", 3}});
+  DLL_MoveTo(h(), 2);
+  // The caller's buffer names another record's keys, or none at all.
+  const std::vector<std::uint8_t> other = table.Image({3, "C", 3});
+  DLL_MoveToDB(h(), other.data());
+  ASSERT_EQ(table.Delete(), "");
+  EXPECT_EQ(AllIndexes(), (std::vector<std::vector<std::int32_t>>{{1, 3}, {1, 3}, {1, 3}}));
+  DLL_SetFieldToNull(h(), 0);
+  DLL_SetFieldToNull(h(), 1);
+  ASSERT_EQ(table.Delete(), "");
+  EXPECT_EQ(AllIndexes(), (std::vector<std::vector<std::int32_t>>{{1}, {1}, {1}}));
+}
+
+TEST_F(RecordChangeTest, ADeletedRecordIsReusedByTheNextInsert) {
+  InsertAll({{1, "A", 1}, {2, "B", 2}});
+  ASSERT_EQ(table.Delete(), "");
+  for (int id = 3; id < 12; ++id) ASSERT_EQ(table.Insert({id, "N", id}), "");
+  EXPECT_EQ(DataRecords(dir, table), 10u);
+  EXPECT_EQ(DLL_TotalRecords(h()), 10);
+}
+
+// --- Changes that fail half-way ---
+
+// A file system that forwards to the real one but fails chosen writes to the files
+// whose names end in one of `Suffixes`: those writes are counted from 0 once armed, and
+// the ones numbered in `FailOn` fail without writing anything.
+class FailingWrites final : public IFileSystem {
+ public:
+  std::vector<std::string> Suffixes;
+  std::set<int> FailOn;
+  bool Armed = false;
+  int Count = 0;
+
+  void Arm(std::vector<std::string> suffixes, std::set<int> failOn) {
+    Suffixes = std::move(suffixes);
+    FailOn = std::move(failOn);
+    Count = 0;
+    Armed = true;
+  }
+
+  std::unique_ptr<IFile> Open(const std::string& path, FileOpenMode mode) override {
+    return std::make_unique<File>(*this, PosixFileSystem().Open(path, mode));
+  }
+  bool Exists(const std::string& p) override { return PosixFileSystem().Exists(p); }
+  void Remove(const std::string& p) override { PosixFileSystem().Remove(p); }
+  void RenameNoReplace(const std::string& a, const std::string& b) override {
+    PosixFileSystem().RenameNoReplace(a, b);
+  }
+  void CopyNoReplace(const std::string& a, const std::string& b) override {
+    PosixFileSystem().CopyNoReplace(a, b);
+  }
+  std::string ResolveCaseInsensitive(const std::string& p) override {
+    return PosixFileSystem().ResolveCaseInsensitive(p);
+  }
+
+ private:
+  class File final : public IFile {
+   public:
+    File(FailingWrites& fs, std::unique_ptr<IFile> real) : fs_(fs), real_(std::move(real)) {}
+    void ReadAt(std::int64_t o, void* b, std::size_t n) override { real_->ReadAt(o, b, n); }
+    std::size_t ReadSomeAt(std::int64_t o, void* b, std::size_t n) override {
+      return real_->ReadSomeAt(o, b, n);
+    }
+    void WriteAt(std::int64_t o, const void* b, std::size_t n) override {
+      const std::string& path = real_->Path();
+      bool watched = false;
+      for (const std::string& suffix : fs_.Suffixes) {
+        watched = watched || (path.size() >= suffix.size() &&
+                              path.compare(path.size() - suffix.size(), std::string::npos,
+                                           suffix) == 0);
+      }
+      if (fs_.Armed && watched && fs_.FailOn.count(fs_.Count++) != 0) {
+        throw EInOutError("disk full", 28);
+      }
+      real_->WriteAt(o, b, n);
+    }
+    std::int64_t Size() override { return real_->Size(); }
+    void Truncate(std::int64_t s) override { real_->Truncate(s); }
+    void Flush() override { real_->Flush(); }
+    bool TryLock(std::int64_t o, std::int64_t l, bool e) override { return real_->TryLock(o, l, e); }
+    void Unlock(std::int64_t o, std::int64_t l) override { real_->Unlock(o, l); }
+    const std::string& Path() const override { return real_->Path(); }
+
+   private:
+    FailingWrites& fs_;
+    std::unique_ptr<IFile> real_;
+  };
+};
+
+TEST(RecordChangeFailure, AChangeThatFailsHalfWayLeavesEveryFileAsItWas) {
+  const struct {
+    const char* name;
+    const char* file;  // its first write fails
+    const char* text;
+    std::function<std::string(PeopleTable&)> change;
+  } cases[] = {
+      {"insert, last index", ".mc1",
+       "Insertion Error. The record was not inserted: a table file could not be written.",
+       [](PeopleTable& t) { return t.Insert({5, "Eve", 50}); }},
+      {"insert, data file", ".svd",
+       "Insertion Error. The record was not inserted: a table file could not be written.",
+       [](PeopleTable& t) { return t.Insert({5, "Eve", 50}); }},
+      {"edit, last index", ".mc1",
+       "Edit error. The changes were not written: a table file could not be written.",
+       [](PeopleTable& t) { return t.Edit({2, "Zed", 99}); }},
+      {"edit, data file", ".svd",
+       "Edit error. The changes were not written: a table file could not be written.",
+       [](PeopleTable& t) { return t.Edit({2, "Zed", 99}); }},
+      {"delete, last index", ".mc1",
+       "Unable to delete. The record was not deleted: a table file could not be written.",
+       [](PeopleTable& t) { return t.Delete(); }},
+      {"delete, data file", ".svd",
+       "Unable to delete. The record was not deleted: a table file could not be written.",
+       [](PeopleTable& t) { return t.Delete(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FailingWrites fs;
+    SetFileSystem(&fs);
+    {
+      TempDir dir;
+      PeopleTable table(dir);
+      for (int id = 1; id <= 4; ++id) ASSERT_EQ(table.Insert({id, "N" + std::to_string(id), id}), "");
+      DLL_MoveTo(table.Handle(), 2);
+      const Row current = table.Current();
+      const auto before = Snapshot(dir, table.RecordSize(), 10);
+      fs.Arm({c.file}, {0});
+      EXPECT_EQ(c.change(table), c.text);
+      fs.Armed = false;
+      EXPECT_EQ(Differences(Snapshot(dir, table.RecordSize(), 10), before), "");
+      EXPECT_EQ(table.Current(), current);
+      EXPECT_EQ(DLL_TotalRecords(table.Handle()), 4);
+      EXPECT_EQ(ProcessLastError().View(), "");  // no rebuild text is left behind
+      // The table goes on working.
+      ASSERT_EQ(table.Insert({6, "F", 6}), "");
+      EXPECT_EQ(table.IndexIds(2), (std::vector<std::int32_t>{1, 2, 3, 4, 6}));
+    }
+    SetFileSystem(nullptr);
+  }
+}
+
+TEST(RecordChangeFailure, AnUndoThatFailsTooSuggestsARebuild) {
+  FailingWrites fs;
+  SetFileSystem(&fs);
+  {
+    TempDir dir;
+    PeopleTable table(dir);
+    for (int id = 1; id <= 4; ++id) ASSERT_EQ(table.Insert({id, "N", id}), "");
+    // Index 0's page file takes the new entry (write 0), the data file refuses the record
+    // (write 1), and index 0 refuses to give the entry up again (write 2).
+    fs.Arm({".ma1", ".svd"}, {1, 2});
+    EXPECT_EQ(table.Insert({5, "Eve", 50}),
+              "Insertion Error. The insertion could not be undone. Sandrovel may be corrupted "
+              "- suggest rebuild.");
+    fs.Armed = false;
+  }
+  SetFileSystem(nullptr);
+}
+
+}  // namespace
