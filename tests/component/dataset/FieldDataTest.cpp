@@ -1,0 +1,265 @@
+// Field values of a dataset on a real engine table: every stored form round-trips
+// through the fields and survives close and reopen; six-byte reals, day counts and
+// string slots are converted exactly; values that cannot be stored or read are refused
+// instead of becoming other values; strings written empty become null; old values come
+// from the stored record; and many large calculated fields keep apart.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "DatasetTestSupport.h"
+#include "component/common/SVcomm.h"
+#include "platform/core/DateTime.h"
+#include "platform/db/DBConsts.h"
+#include "platform/db/Field.h"
+#include "platform/db/IntegerField.h"
+#include "platform/db/StringField.h"
+
+namespace dataset_test {
+namespace {
+
+// Field numbers of the table below (0-based, as the engine counts them).
+enum { kId, kName, kFlag, kAmount, kStamp, kRatio, kCount, kReal, kAuto, kFieldCount };
+
+class FieldDataTest : public DatasetTest {
+ protected:
+  void SetUp() override {
+    DatasetTest::SetUp();
+    path_ = dir_ / "types.svi";
+    ASSERT_EQ(CreateTable(path_,
+                          {{"Id", 'I'}, {"Name", 'S', 10}, {"Flag", 'B'}, {"Amount", 'C'},
+                           {"Stamp", 'D'}, {"Ratio", 'F'}, {"Count", 'I'}, {"Real", 'R'},
+                           {"Auto", 'A'}},
+                          {{"", {0}}}),
+              "");
+  }
+
+  void Open(TSandrovel& ds) {
+    ds.SetTableName(path_);
+    ds.Open();
+  }
+  // Offset of an engine field's slot in the record image.
+  static std::int32_t OffsetOf(const TSandrovel& ds, int field) {
+    std::int32_t offset = 0, size = 0;
+    char letter = 0;
+    DLL_FieldInfo(ds.EngineHandle(), field, &offset, &size, &letter);
+    return offset;
+  }
+  // The active record's image as the dataset holds it.
+  static std::vector<std::uint8_t> Image(TestSandrovel& ds) {
+    std::vector<std::uint8_t> image(ds.GetRecordSize());
+    EXPECT_TRUE(ds.GetCurrentRecord(image.data()));
+    return image;
+  }
+
+  std::string path_;
+};
+
+const TDateTime kStampValue = EncodeDate(2024, 2, 29) + EncodeTime(13, 45, 30, 250);
+
+TEST_F(FieldDataTest, EveryStoredFormRoundTripsAndSurvivesReopen) {
+  const struct {
+    const char* field;
+    Variant value;
+  } values[] = {{"Id", 7},         {"Name", "Zo\xEB 1234567"}, {"Flag", true},
+                {"Amount", 12.5},  {"Ratio", -0.1},            {"Count", std::numeric_limits<int>::min()},
+                {"Real", 1.5}};
+  {
+    TSandrovel ds;
+    Open(ds);
+    ds.Insert();
+    for (const auto& v : values) ds.FieldByName(v.field)->SetValue(v.value);
+    ds.FieldByName("Stamp")->SetAsDateTime(kStampValue);
+    ds.Post();
+    ds.Insert();  // a second record with nothing but its key
+    ds.FieldByName("Id")->SetAsInteger(8);
+    ds.Post();
+  }
+  TSandrovel ds;
+  Open(ds);
+  ds.First();
+  for (const auto& v : values) {
+    // The string is cut to its declared length of 10.
+    const Variant expected = std::string(v.field) == "Name" ? Variant("Zo\xEB 123456") : v.value;
+    EXPECT_EQ(ds.FieldByName(v.field)->Value(), expected) << v.field;
+  }
+  EXPECT_NEAR(ds.FieldByName("Stamp")->AsDateTime(), kStampValue, 1e-9);
+  EXPECT_FALSE(ds.FieldByName("Auto")->IsNull());
+  ds.Next();
+  EXPECT_EQ(ds.FieldByName("Id")->AsInteger(), 8);
+  for (const char* name : {"Name", "Flag", "Amount", "Stamp", "Ratio", "Count", "Real"}) {
+    EXPECT_TRUE(ds.FieldByName(name)->IsNull()) << name;
+  }
+}
+
+TEST_F(FieldDataTest, SixByteRealsAndDayCountsAreStoredInTheirOwnForms) {
+  TestSandrovel ds;
+  Open(ds);
+  ds.Insert();
+  ds.FieldByName("Id")->SetAsInteger(1);
+  ds.FieldByName("Real")->SetAsFloat(2.25);
+  ds.FieldByName("Stamp")->SetAsDateTime(EncodeTime(6, 0, 0, 0));  // on day 0
+  ds.Post();
+  const std::vector<std::uint8_t> image = Image(ds);
+  const std::uint8_t real[6] = {0x82, 0, 0, 0, 0, 0x10};
+  EXPECT_EQ(std::memcmp(image.data() + OffsetOf(ds, kReal), real, 6), 0);
+  double days = 0;
+  std::memcpy(&days, image.data() + OffsetOf(ds, kStamp), 8);
+  EXPECT_DOUBLE_EQ(days, 0.25);
+  EXPECT_EQ(image[kReal], 1);
+  EXPECT_EQ(image[kName], 0);
+}
+
+TEST_F(FieldDataTest, ValuesThatCannotBeStoredAreRefusedAndTheOldValueKept) {
+  TSandrovel ds;
+  Open(ds);
+  ds.Insert();
+  ds.FieldByName("Id")->SetAsInteger(1);
+  ds.FieldByName("Stamp")->SetAsDateTime(kStampValue);
+  ds.FieldByName("Real")->SetAsFloat(3.0);
+  // Millisecond counts that are no date-time in the years 1 to 9999.
+  for (double msecs : {-1.0, 1e20, std::nan(""), std::numeric_limits<double>::infinity()}) {
+    EXPECT_THROW(ds.FieldByName("Stamp")->SetData(&msecs), EConvertError) << msecs;
+  }
+  EXPECT_NEAR(ds.FieldByName("Stamp")->AsDateTime(), kStampValue, 1e-9);
+  // Beyond the six-byte real's range.
+  EXPECT_THROW(ds.FieldByName("Real")->SetAsFloat(1e39), ESVBError);
+  EXPECT_EQ(ds.FieldByName("Real")->AsFloat(), 3.0);
+}
+
+TEST_F(FieldDataTest, StoredValuesThatAreNoValueAreReportedNotMisread) {
+  TestSandrovel ds;
+  std::vector<std::string> names;
+  std::vector<std::string> stampErrors;
+  ds.SetOnFilterRecord([&](TDataSet* d, bool&) {
+    names.push_back(d->FieldByName("Name")->AsString());
+    try {
+      d->FieldByName("Stamp")->AsDateTime();
+    } catch (const EConvertError& e) {
+      stampErrors.push_back(e.Message());
+    }
+  });
+  Open(ds);
+  std::vector<std::uint8_t> image(ds.GetRecordSize(), 0);
+  image[kName] = 1;
+  image[kStamp] = 1;
+  // A string slot filled to its end without its zero byte.
+  std::memset(image.data() + OffsetOf(ds, kName), 'x', 11);
+  for (double days : {std::nan(""), 1e300, -1e300}) {
+    std::memcpy(image.data() + OffsetOf(ds, kStamp), &days, 8);
+    ds.RecordProcFilter(image.data());
+  }
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_EQ(names[0], std::string(10, 'x'));
+  EXPECT_EQ(stampErrors.size(), 3u);
+  EXPECT_TRUE(sunk_.empty());
+}
+
+TEST_F(FieldDataTest, EmptyTextMakesAStringNullAndWritesNeedAnEditState) {
+  TSandrovel ds;
+  Open(ds);
+  ds.Insert();
+  ds.FieldByName("Id")->SetAsInteger(1);
+  ds.FieldByName("Name")->SetAsString("abc");
+  ds.FieldByName("Name")->SetAsString("");
+  EXPECT_TRUE(ds.FieldByName("Name")->IsNull());
+  ds.Post();
+  EXPECT_TRUE(ds.FieldByName("Name")->IsNull());
+  EXPECT_EQ(MessageOf<EDatabaseError>([&] { ds.FieldByName("Name")->SetAsString("x"); }),
+            SNotEditing);
+}
+
+TEST_F(FieldDataTest, ValidationThatRaisesKeepsTheValueOut) {
+  TSandrovel ds;
+  Open(ds);
+  ds.FieldByName("Count")->OnValidate = [](TField* f) {
+    if (f->AsInteger() < 0) throw EDatabaseError("negative");
+  };
+  ds.Insert();
+  ds.FieldByName("Count")->SetAsInteger(5);
+  EXPECT_THROW(ds.FieldByName("Count")->SetAsInteger(-5), EDatabaseError);
+  EXPECT_EQ(ds.FieldByName("Count")->AsInteger(), 5);
+}
+
+TEST_F(FieldDataTest, OldValuesComeFromTheStoredRecord) {
+  TSandrovel ds;
+  Open(ds);
+  ds.Insert();
+  ds.FieldByName("Id")->SetAsInteger(1);
+  ds.FieldByName("Name")->SetAsString("before");
+  ds.Post();
+  ds.Edit();
+  ds.FieldByName("Name")->SetAsString("after");
+  EXPECT_EQ(ds.FieldByName("Name")->OldValue(), Variant("before"));
+  EXPECT_EQ(ds.FieldByName("Name")->NewValue(), Variant("after"));
+  EXPECT_EQ(ds.FieldByName("Name")->AsString(), "after");
+  ds.Cancel();
+  EXPECT_EQ(ds.FieldByName("Name")->AsString(), "before");
+}
+
+TEST_F(FieldDataTest, PersistentStringFieldShorterThanItsSlotReadsAndWritesWithinItself) {
+  TSandrovel ds;
+  auto* name = new TStringField(&ds);
+  name->SetFieldName("Name");
+  name->SetSize(4);
+  name->SetDataSet(&ds);
+  auto* id = new TIntegerField(&ds);
+  id->SetFieldName("Id");
+  id->SetDataSet(&ds);
+  Open(ds);
+  ds.Insert();
+  id->SetAsInteger(1);
+  name->SetAsString("wxyz");
+  ds.Post();
+  EXPECT_EQ(name->AsString(), "wxyz");
+  ds.Close();
+  TSandrovel wide;
+  Open(wide);
+  wide.Edit();
+  wide.FieldByName("Name")->SetAsString("abcdefgh");
+  wide.Post();
+  wide.Close();
+  ds.Open();
+  EXPECT_EQ(name->AsString(), "abcd");
+}
+
+TEST_F(FieldDataTest, ManyLargeCalculatedFieldsKeepTheirOwnValues) {
+  // Nine calculated strings of 8192 characters: the calculated part and every offset
+  // behind it lie far beyond 64 KB.
+  TSandrovel ds;
+  ds.SetTableName(path_);
+  ds.FieldDefs().Update();
+  for (int i = 0; i < ds.FieldDefs().Count(); ++i) ds.FieldDefs()[i].CreateField(&ds, &ds);
+  std::vector<TField*> calcs;
+  for (int i = 0; i < 9; ++i) {
+    auto* f = new TStringField(&ds);
+    f->SetFieldName("Calc" + std::to_string(i));
+    f->SetSize(TStringField::MaxSize);
+    f->SetCalculated(true);
+    f->SetDataSet(&ds);
+    calcs.push_back(f);
+  }
+  ds.OnCalcFields = [&](TDataSet* d) {
+    const std::string name = d->FieldByName("Name")->AsString();
+    for (int i = 0; i < 9; ++i) {
+      calcs[static_cast<std::size_t>(i)]->SetAsString(std::string(TStringField::MaxSize, static_cast<char>('a' + i)) + name);
+    }
+  };
+  ds.Open();
+  ds.Insert();
+  ds.FieldByName("Id")->SetAsInteger(1);
+  ds.FieldByName("Name")->SetAsString("n");
+  ds.Post();
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(calcs[static_cast<std::size_t>(i)]->AsString(),
+              std::string(TStringField::MaxSize, static_cast<char>('a' + i)))
+        << i;
+  }
+  EXPECT_EQ(ds.FieldByName("Name")->AsString(), "n");
+  EXPECT_EQ(ds.FieldByName("Id")->AsInteger(), 1);
+}
+
+}  // namespace
+}  // namespace dataset_test
