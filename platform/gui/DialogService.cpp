@@ -1,0 +1,31 @@
+// The current dialog service and the shorthands over it.
+#include "platform/gui/DialogService.h"
+
+#include "platform/gui/QtDialogService.h"
+
+namespace {
+
+TDialogService*& Current() {
+  static TDialogService* current = nullptr;
+  return current;
+}
+
+}  // namespace
+
+TDialogService& Dialogs() {
+  static QtDialogService boxes;
+  TDialogService* current = Current();
+  return current != nullptr ? *current : boxes;
+}
+
+TDialogService* SetDialogs(TDialogService* service) {
+  TDialogService* old = Current();
+  Current() = service;
+  return old;
+}
+
+TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
+  return Dialogs().MessageDlg(text, type, buttons);
+}
+
+void ShowMessage(const std::string& text) { MessageDlg(text, mtInformation, {mbOK}); }

@@ -1,0 +1,37 @@
+// Modal message dialogs of the user interface, behind one replaceable service.
+//
+// Every message, warning and confirmation the program shows goes through
+// MessageDlg, which asks the current dialog service. The installed service shows a Qt
+// message box; a test installs a scripted service (ScriptedDialogService.h) that
+// records each dialog and answers it without a screen.
+#pragma once
+
+#include <string>
+
+#include "platform/core/Set.h"
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbHelp };
+using TMsgDlgButtons = TSet<TMsgDlgBtn>;
+
+// The modal results a dialog returns (mrNone: closed without a button).
+enum TModalResult { mrNone, mrOk, mrCancel, mrAbort, mrRetry, mrIgnore, mrYes, mrNo, mrAll };
+
+class TDialogService {
+ public:
+  virtual ~TDialogService() = default;
+  // Shows text modally with the type's icon and caption and the buttons; returns the
+  // result of the button pressed. REQUIRES at least one button.
+  virtual TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) = 0;
+};
+
+// The service in use (a Qt message box service unless one was installed).
+TDialogService& Dialogs();
+// Installs service (not owned; null restores the Qt message box service) and returns
+// the one it replaces.
+TDialogService* SetDialogs(TDialogService* service);
+
+// Shorthand for Dialogs().MessageDlg.
+TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons);
+// An information box with an OK button.
+void ShowMessage(const std::string& text);

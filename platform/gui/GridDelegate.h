@@ -1,0 +1,21 @@
+// The item delegate of the data grid: cells are painted by the grid (default drawing,
+// the owner-draw hook, the grid lines), and a cell editor is only made after the
+// dataset went into edit mode for it.
+#pragma once
+
+#include <QStyledItemDelegate>
+
+class TDBGrid;
+
+class TGridDelegate : public QStyledItemDelegate {
+ public:
+  TGridDelegate(TDBGrid& grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override;
+  void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+
+ private:
+  TDBGrid& grid_;
+};
