@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build make binutils pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev qt6-base-dev
+  libsqlite3-dev
 )
 
 missing=()

@@ -1,13 +1,8 @@
 // Helpers of the dataset tests: real engine tables created through the definition lists
 // and DLL_SVIFileOps in a temporary folder, a fixture that binds the datasets to the
-// engine and captures the application's exception sink, and a dataset that exposes its
-// record callback so tests can hand it record images of their own.
-//
-// Exports the engine library does not offer yet (they answer "<name> is not
-// implemented") are replaced, in the export table the datasets bind to, by stand-ins
-// built from the exports that exist: re-reading the current record, the current record
-// number, zeroing a new record image, the filter registration and the bookmark list.
-// As soon as the library offers an export, the tests use the library's own.
+// engine (through EngineStandIns.h while the library lacks some exports) and captures
+// the application's exception sink, and a dataset that exposes its record callback so
+// tests can hand it record images of their own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "EngineStandIns.h"
 #include "component/Sandrovel.h"
 #include "engine/include/sandrovel.h"
 
@@ -60,11 +56,6 @@ struct IndexSpec {
 // DLL_SVIFileOps. Returns "" or the engine's failure text.
 std::string CreateTable(const std::string& path, const std::vector<FieldSpec>& fields,
                         const std::vector<IndexSpec>& indexes);
-
-// The export table the tests bind: the library's, with stand-ins where it has none yet.
-const sv_export_table* TestExportTable();
-// True when the export of that ordinal is a stand-in.
-bool IsStandIn(int ordinal);
 
 // A dataset whose record callback the tests can call with an image of their own.
 class TestSandrovel : public TSandrovel {
