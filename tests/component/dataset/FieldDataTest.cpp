@@ -261,5 +261,31 @@ TEST_F(FieldDataTest, ManyLargeCalculatedFieldsKeepTheirOwnValues) {
   EXPECT_EQ(ds.FieldByName("Id")->AsInteger(), 1);
 }
 
+std::int64_t g_fieldInfoCalls = 0;
+
+char CountingFieldInfo(std::int32_t h, std::int32_t field, std::int32_t* offset, std::int32_t* size,
+                       char* letter) {
+  ++g_fieldInfoCalls;
+  return reinterpret_cast<sv_fn_DLL_FieldInfo>(TestExportTable()->slot[SV_ORD_DLL_FieldInfo])(
+      h, field, offset, size, letter);
+}
+
+TEST_F(FieldDataTest, ReadingAndWritingValuesAsksTheEngineNothing) {
+  sv_export_table counting = *TestExportTable();
+  counting.slot[SV_ORD_DLL_FieldInfo] = reinterpret_cast<void (*)(void)>(&CountingFieldInfo);
+  SVBindExportTable(&counting);
+  TSandrovel ds;
+  Open(ds);
+  const std::int64_t atOpen = g_fieldInfoCalls;
+  EXPECT_GT(atOpen, 0);
+  ds.Insert();
+  for (TField* f : ds.Fields().List()) {
+    if (!f->ReadOnly()) f->SetValue(Variant(1));
+  }
+  ds.Post();
+  for (TField* f : ds.Fields().List()) f->AsString();
+  EXPECT_EQ(g_fieldInfoCalls, atOpen);
+}
+
 }  // namespace
 }  // namespace dataset_test
