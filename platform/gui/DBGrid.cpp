@@ -341,8 +341,14 @@ void TDBGrid::UpdateScrollBar() {
 }
 
 void TDBGrid::UpdateRowCount() {
-  link_.SetBufferCount(VisibleRowCount());
-  Refresh();
+  // New rows can bring or remove the horizontal scroll bar, which changes the room for
+  // rows once more: repeat until the count holds (it settles at once in practice).
+  for (int round = 0; round < 3; ++round) {
+    const int rows = VisibleRowCount();
+    if (round > 0 && rows == link_.BufferCount()) break;
+    link_.SetBufferCount(rows);
+    Refresh();
+  }
 }
 
 void TDBGrid::MoveBy(int distance) {

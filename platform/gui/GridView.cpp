@@ -50,9 +50,10 @@ void TGridView::currentChanged(const QModelIndex& current, const QModelIndex& pr
   if (current.isValid()) Guarded([&] { grid_.ViewCurrentChanged(current.row(), current.column()); });
 }
 
-void TGridView::resizeEvent(QResizeEvent* event) {
-  QTableView::resizeEvent(event);
-  Guarded([this] { grid_.ViewResized(); });
+bool TGridView::viewportEvent(QEvent* event) {
+  const bool result = QTableView::viewportEvent(event);
+  if (event->type() == QEvent::Resize) Guarded([this] { grid_.ViewResized(); });
+  return result;
 }
 
 void TGridView::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -21,7 +21,9 @@ class TGridView : public QTableView {
   void keyPressEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
-  void resizeEvent(QResizeEvent* event) override;
+  // The viewport changes height with the view and when the horizontal scroll bar comes
+  // or goes: either changes how many rows fit.
+  bool viewportEvent(QEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
