@@ -24,20 +24,6 @@ constexpr std::int32_t kReadWriteMode = 34;
 constexpr std::int32_t kReadOnlyMode = 0;
 constexpr std::int32_t kOpenExclusiveFailure = -1;
 
-// Runs `body`; an exception other than ESandrovelError becomes one with its own message.
-template <typename Body>
-auto Wrapped(Body&& body) {
-  try {
-    return body();
-  } catch (const ESandrovelError&) {
-    throw;
-  } catch (const Exception& e) {
-    throw ESandrovelError(e.Message());
-  } catch (const std::exception& e) {
-    throw ESandrovelError(e.what());
-  }
-}
-
 }  // namespace
 
 TFieldType SVFieldTypeToDBFieldType(char letter) {

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -138,6 +139,22 @@ class TSandrovel : public TDataSet {
   void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) override;
   bool GetCanModify() override { return canModify_ && !readOnly_; }
   void ClearCalcFields(TRecordBuffer buffer) override;
+
+  // Runs `body` as one wrapped block: an engine failure inside already is an
+  // ESandrovelError with the engine's text; any other exception (a calculated field's,
+  // a filter's) becomes an ESandrovelError with its own message.
+  template <typename Body>
+  static auto Wrapped(Body&& body) {
+    try {
+      return body();
+    } catch (const ESandrovelError&) {
+      throw;
+    } catch (const Exception& e) {
+      throw ESandrovelError(e.Message());
+    } catch (const std::exception& e) {
+      throw ESandrovelError(e.what());
+    }
+  }
 
   // Applies the required flag, default text and limits of the table definition to the
   // data fields, each by its own engine field number.
