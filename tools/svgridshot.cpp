@@ -1,0 +1,195 @@
+// Renders a table window's grid to a PNG, so that the look of the data-aware controls
+// can be reviewed by a person and not only their behaviour tested.
+//
+//   svgridshot <out.png> [<table.svi>] [--page-down N]
+//
+// With a table path the table is opened as it is; without one a sample table of
+// 10,000 records is made in a temporary folder (through the engine's table creation)
+// and removed afterwards. The window holds what a table window shows: the navigator
+// on top and the grid below, the grid with default drawing off and the owner-draw
+// handler that stretches graphic fields over their cells and draws every other cell
+// the default way with the focus rectangle. --page-down presses Page Down N times in
+// the grid before the picture is taken. Runs without a screen with
+// QT_QPA_PLATFORM=offscreen.
+#include <QApplication>
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "component/Sandrovel.h"
+#include "component/common/SVcomm.h"
+#include "engine/include/sandrovel.h"
+#include "platform/core/DateTime.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Field.h"
+#include "platform/gui/DBGrid.h"
+#include "platform/gui/DBNavigator.h"
+#include "platform/gui/GridView.h"
+
+#ifdef SVGRIDSHOT_STANDINS
+#include "EngineStandIns.h"
+#endif
+
+namespace {
+
+// Creates the sample table's file set; "" or the engine's failure text.
+std::string CreateSampleTable(const std::string& path) {
+  TSVFieldList fields;
+  TSVIndexList indexes;
+  const struct {
+    const char* name;
+    char type;
+    int size;
+  } design[] = {{"CustNo", 'I', 0}, {"Company", 'S', 30}, {"City", 'S', 20}, {"Balance", 'C', 0},
+                {"Rating", 'F', 0}, {"Active", 'B', 0},   {"Since", 'D', 0}};
+  for (const auto& f : design) {
+    fields.AddField(true, 0, ShortString255::Cut(f.name), f.type, f.size, 0, false, ShortString255(),
+                    ShortString255(), ShortString255());
+  }
+  indexes.AddIndex(true, 0, "", {0});
+  sv_shortstr shortPath{};
+  shortPath.len = static_cast<std::uint8_t>(path.size());
+  std::memcpy(shortPath.text, path.data(), path.size());
+  const std::int32_t h = DLL_Connect(1);
+  DLL_SVIFileOps(h, 0, &shortPath, &fields, &indexes);
+  std::string failure;
+  if (sv_last_call_failed()) {
+    sv_shortstr text{};
+    sv_last_call_error(&text);
+    failure.assign(text.text, text.len);
+  }
+  DLL_Disconnect(h);
+  return failure;
+}
+
+void FillSampleTable(TSandrovel& ds) {
+  // Windows-1252 text on purpose: the accented letters must show as such.
+  const char* companies[] = {"Caf\xe9 du Nord", "M\xfcller & S\xf6hne", "Blue Heron Supply", "Aster Tools",
+                             "Ni\xf1o Imports",  "Quayside Marine",    "Lumen Optics",      "Harrow & Vale"};
+  const char* cities[] = {"Li\xe8ge", "K\xf6ln", "Portland", "Leeds", "M\xe1laga", "Bergen", "Turku", "York"};
+  ds.DisableControls();
+  for (int i = 1; i <= 10000; ++i) {
+    ds.AppendRecord({Variant(1000 + i), Variant(std::string(companies[i % 8]) + " " + std::to_string(i)),
+                     Variant(cities[(i * 3) % 8]), Variant((i * 37 % 100000) / 100.0), Variant((i % 50) / 10.0),
+                     Variant(i % 3 != 0), Variant::FromDateTime(EncodeDate(1990 + i % 30, 1 + i % 12, 1 + i % 28))});
+  }
+  ds.First();
+  ds.EnableControls();
+}
+
+// The table window's cell drawing: graphic fields stretched over the cell, every other
+// cell drawn the default way with the focus rectangle on the focused cell.
+void DrawCell(TDBGrid* grid, QPainter& painter, const QRect& rect, int dataCol, TColumn* column,
+              TGridDrawState state) {
+  TField* field = column->Field();
+  if (field != nullptr && field->DataType() == ftGraphic) {
+    QImage picture;
+    const std::string bytes = field->AsString();
+    picture.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
+    painter.fillRect(rect, grid->palette().base());
+    if (!picture.isNull()) painter.drawImage(rect, picture);
+    return;
+  }
+  grid->DefaultDrawColumnCell(painter, rect, dataCol, column, state);
+  if (state.Contains(gdFocused)) grid->DrawFocusRect(painter, rect);
+}
+
+int Run(const std::string& out, std::string table, int pageDowns) {
+  std::filesystem::path scratch;
+  if (table.empty()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "svgridshot-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      std::fprintf(stderr, "svgridshot: cannot make a temporary folder\n");
+      return 1;
+    }
+    scratch = pattern;
+    table = (scratch / "customer.svi").string();
+    if (const std::string failure = CreateSampleTable(table); !failure.empty()) {
+      std::fprintf(stderr, "svgridshot: %s\n", failure.c_str());
+      return 1;
+    }
+  }
+
+  int status = 0;
+  try {
+    TSandrovel ds;
+    ds.SetTableName(table);
+    ds.Open();
+    if (!scratch.empty()) FillSampleTable(ds);
+    TDataSource source;
+    source.SetDataSet(&ds);
+
+    QWidget window;
+    window.setWindowTitle(QString::fromStdString(std::filesystem::path(table).filename().string()));
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* nav = new TDBNavigator(&window);
+    nav->SetDataSource(&source);
+    auto* grid = new TDBGrid(&window);
+    grid->DefaultDrawing = false;
+    grid->OnDrawColumnCell = DrawCell;
+    QFont title = grid->TitleFont();
+    title.setBold(true);
+    grid->SetTitleFont(title);
+    layout->addWidget(nav);
+    layout->addWidget(grid, 1);
+    window.resize(720, 360);
+    grid->SetDataSource(&source);
+    window.show();
+    grid->setFocus();
+    for (int i = 0; i < pageDowns; ++i) QTest::keyClick(grid->View(), Qt::Key_PageDown);
+    QApplication::processEvents();
+    if (!window.grab().save(QString::fromStdString(out), "PNG")) {
+      std::fprintf(stderr, "svgridshot: cannot write %s\n", out.c_str());
+      status = 1;
+    } else {
+      std::printf("%s: %d records, current record %d\n", out.c_str(), ds.RecordCount(), ds.RecNo());
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "svgridshot: %s\n", e.what());
+    status = 1;
+  }
+  if (!scratch.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(scratch, ec);
+  }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string out;
+  std::string table;
+  int pageDowns = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--page-down" && i + 1 < argc) {
+      pageDowns = std::atoi(argv[++i]);
+    } else if (out.empty()) {
+      out = arg;
+    } else if (table.empty()) {
+      table = arg;
+    } else {
+      out.clear();
+      break;
+    }
+  }
+  if (out.empty() || pageDowns < 0) {
+    std::fprintf(stderr, "usage: svgridshot <out.png> [<table.svi>] [--page-down N]\n");
+    return 2;
+  }
+#ifdef SVGRIDSHOT_STANDINS
+  SVBindExportTable(dataset_test::TestExportTable());
+#endif
+  QApplication app(argc, argv);
+  return Run(out, table, pageDowns);
+}
