@@ -6,6 +6,7 @@
 
 TDBCheckBox::TDBCheckBox(QWidget* parent) : QCheckBox(parent) {
   link_.OnDataChange = [this] { Load(); };
+  link_.OnFocusControl = [this] { setFocus(); };
   link_.OnEditingChange = [this] { Load(); };
   link_.OnUpdateData = [] {};
   connect(this, &QCheckBox::clicked, this, [this] {

@@ -9,6 +9,7 @@
 
 TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent) {
   link_.OnDataChange = [this] { Load(); };
+  link_.OnFocusControl = [this] { setFocus(); };
   link_.OnEditingChange = [this] { Load(); };
   link_.OnUpdateData = [this] { Store(); };
   connect(this, &QLineEdit::textEdited, this, [this] { Guarded([this] { UserEdited(); }); });

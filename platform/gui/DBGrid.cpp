@@ -243,13 +243,27 @@ void TDBGrid::DropEditor() {
 // ---- the link's news ---------------------------------------------------------------
 
 void TDBGrid::LinkActiveChanged() {
+  recordCount_ = -1;
   if (!link_.Active()) DropEditor();
   RebuildColumns();
 }
 
 void TDBGrid::LinkLayoutChanged() { RebuildColumns(); }
 
-void TDBGrid::LinkDataChanged() { Refresh(); }
+void TDBGrid::LinkDataChanged(bool countMayChange) {
+  if (countMayChange) recordCount_ = -1;
+  Refresh();
+}
+
+void TDBGrid::LinkFocusField(TField* field) {
+  for (int i = 0; i < columns_.Count(); ++i) {
+    if (columns_.Items(i)->Field() == field) {
+      SetSelectedIndex(i);
+      view_->setFocus();
+      return;
+    }
+  }
+}
 
 void TDBGrid::LinkEditingChanged() {
   if (!link_.Editing()) DropEditor();
@@ -327,7 +341,8 @@ void TDBGrid::UpdateScrollBar() {
   }
   scrollBar_->setEnabled(true);
   const int recNo = ds->State() == dsInsert ? -1 : ds->RecNo();
-  const int count = ds->RecordCount();
+  if (recordCount_ < 0) recordCount_ = ds->RecordCount();
+  const int count = recordCount_;
   if (recNo > 0 && count > 0) {
     scrollBar_->setRange(0, count - 1);
     scrollBar_->setPageStep(VisibleRowCount());

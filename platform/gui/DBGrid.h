@@ -114,10 +114,12 @@ class TDBGrid : public QWidget {
 
   // ---- from the data link ----
   void LinkActiveChanged();
-  void LinkDataChanged();
+  // countMayChange: records may have come or gone (not a mere scroll or field change).
+  void LinkDataChanged(bool countMayChange);
   void LinkEditingChanged();
   void LinkLayoutChanged();
   void LinkUpdateData();
+  void LinkFocusField(TField* field);
 
   // ---- from the view, the model and the delegate ----
   bool ViewKeyPress(QKeyEvent* event);
@@ -162,6 +164,7 @@ class TDBGrid : public QWidget {
   QScrollBar* scrollBar_;
   QMenu* popupMenu_ = nullptr;
   QPointer<QWidget> editor_;
+  int recordCount_ = -1;  // the dataset's RecordCount, read again only when it may change
   bool syncing_ = false;
   bool applyingColumns_ = false;
 };

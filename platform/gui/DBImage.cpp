@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "platform/db/Field.h"
@@ -13,6 +14,7 @@
 TDBImage::TDBImage(QWidget* parent) : QFrame(parent) {
   setFrameShape(QFrame::StyledPanel);
   link_.OnDataChange = [this] { Load(); };
+  link_.OnFocusControl = [this] { setFocus(); };
   link_.OnUpdateData = [] {};
   Load();
 }
@@ -62,6 +64,13 @@ void TDBImage::StorePicture(const QImage& image) {
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "BMP");
   link_.Field()->SetAsString(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+void TDBImage::mouseReleaseEvent(QMouseEvent* event) {
+  QFrame::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick) {
+    Guarded([this] { OnClick(this); });
+  }
 }
 
 void TDBImage::paintEvent(QPaintEvent* event) {

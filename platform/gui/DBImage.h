@@ -7,6 +7,7 @@
 
 #include <QFrame>
 #include <QImage>
+#include <functional>
 #include <string_view>
 
 #include "platform/gui/FieldDataLink.h"
@@ -30,6 +31,9 @@ class TDBImage : public QFrame {
   bool Center() const { return center_; }
   void SetCenter(bool on);
 
+  // A click on the picture.
+  std::function<void(TDBImage* sender)> OnClick;
+
   void CopyToClipboard();
   void CutToClipboard();
   // REQUIRES an image on the clipboard (nothing happens otherwise).
@@ -37,6 +41,7 @@ class TDBImage : public QFrame {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   void Load();

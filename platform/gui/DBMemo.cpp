@@ -7,6 +7,7 @@
 
 TDBMemo::TDBMemo(QWidget* parent) : QPlainTextEdit(parent) {
   link_.OnDataChange = [this] { Load(); };
+  link_.OnFocusControl = [this] { setFocus(); };
   link_.OnEditingChange = [this] { setReadOnly(!link_.CanModify()); };
   link_.OnUpdateData = [this] {
     link_.Field()->SetAsString(QStringToAnsiMemo(toPlainText()));

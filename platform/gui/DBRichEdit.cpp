@@ -9,6 +9,7 @@
 TDBRichEdit::TDBRichEdit(QWidget* parent) : QTextEdit(parent) {
   setAcceptRichText(false);
   link_.OnDataChange = [this] { Load(); };
+  link_.OnFocusControl = [this] { setFocus(); };
   link_.OnEditingChange = [this] { setReadOnly(!link_.CanModify()); };
   link_.OnUpdateData = [this] {
     link_.Field()->SetAsString(QStringToAnsiMemo(toPlainText()));

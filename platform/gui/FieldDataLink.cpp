@@ -27,6 +27,10 @@ void TFieldDataLink::ActiveChanged() {
 
 void TFieldDataLink::EditingChanged() { Fire(OnEditingChange); }
 
+void TFieldDataLink::FocusControl(TField* field) {
+  if (field != nullptr && field == field_) Fire(OnFocusControl);
+}
+
 void TFieldDataLink::LayoutChanged() { Bind(); }
 
 void TFieldDataLink::RecordChanged(TField* field) {

@@ -35,10 +35,13 @@ class TFieldDataLink : public TDataLink {
   TNotify OnEditingChange;  // editing began or ended
   TNotify OnUpdateData;     // write the pending edit into the field
   TNotify OnActiveChange;   // the link became active or inactive
+  TNotify OnFocusControl;   // the dataset asks for the control of this field (e.g. a
+                            // required field left empty)
 
  protected:
   void ActiveChanged() override;
   void EditingChanged() override;
+  void FocusControl(TField* field) override;
   void LayoutChanged() override;
   void RecordChanged(TField* field) override;
   void UpdateData() override;

@@ -15,6 +15,7 @@ class TGridDataLink : public TDataLink {
   void DataSetChanged() override;
   void DataSetScrolled(int distance) override;
   void EditingChanged() override;
+  void FocusControl(TField* field) override;
   void LayoutChanged() override;
   void RecordChanged(TField* field) override;
   void UpdateData() override;

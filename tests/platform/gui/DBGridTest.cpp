@@ -259,6 +259,21 @@ TEST_F(DBGridTest, FailedPostIsShownAndKeepsTheRow) {
   EXPECT_EQ(Cell(0, 1), "Bad");
 }
 
+TEST_F(DBGridTest, RequiredFieldLeftEmptyGetsTheCurrentCell) {
+  grid.SetSelectedIndex(1);
+  Key(Qt::Key_Insert);
+  Type("Nameless");
+  Key(Qt::Key_Down);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_NE(dialogs.shown[0].text.find("ID"), std::string::npos) << dialogs.shown[0].text;
+  EXPECT_EQ(t.ds.State(), dsInsert);
+  EXPECT_EQ(grid.SelectedField(), t.id);
+  Type("30000");
+  Key(Qt::Key_Down);
+  EXPECT_EQ(t.ds.State(), dsBrowse);
+  EXPECT_EQ(t.ds.RecordCount(), 10001);
+}
+
 TEST_F(DBGridTest, OwnerDrawReadsTheRowBeingDrawn) {
   grid.DefaultDrawing = false;
   std::map<int, int> idByTop;

@@ -90,6 +90,21 @@ TEST_F(FieldControlsTest, TypingEditsTheRecordAndPostWritesIt) {
   EXPECT_EQ(edit.text(), "Name 1X");
 }
 
+TEST_F(FieldControlsTest, PastingEditsTheRecordLikeTyping) {
+  TDBEdit edit;
+  Bind(edit, "Name");
+  TDBMemo memo;
+  Bind(memo, "Notes");
+  QGuiApplication::clipboard()->setText(QString::fromUtf8("caf\u00e9"));
+  edit.selectAll();
+  edit.paste();
+  EXPECT_EQ(t.ds.State(), dsEdit);
+  memo.paste();
+  t.ds.Post();
+  EXPECT_EQ(t.name->AsString(), "caf\xe9");
+  EXPECT_EQ(t.notes->AsString(), "caf\xe9");
+}
+
 TEST_F(FieldControlsTest, EditOfAFieldThatCannotChangeRefusesTyping) {
   TDBEdit edit;
   Bind(edit, "Name");
@@ -231,6 +246,11 @@ TEST_F(BlobControlsTest, ImageShowsThePictureAndTakesOneFromTheClipboard) {
   ASSERT_FALSE(image.Picture().isNull());
   EXPECT_EQ(image.Picture().size(), QSize(4, 3));
   EXPECT_EQ(image.Picture().pixelColor(1, 1), QColor(Qt::red));
+  int clicks = 0;
+  image.OnClick = [&](TDBImage*) { ++clicks; };
+  image.resize(40, 30);
+  QTest::mouseClick(&image, Qt::LeftButton);
+  EXPECT_EQ(clicks, 1);
   ds.Next();
   EXPECT_TRUE(image.Picture().isNull());
 
