@@ -24,8 +24,19 @@ bench: setup
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 	@echo "No benchmarks yet."
 
-fuzz: setup
-	@echo "No fuzz targets yet."
+# The fuzz targets, built with clang and libFuzzer (and the sanitizers) in their own
+# folder; the filter target runs for FUZZ_SECONDS from its seed corpus. New inputs go
+# to the build folder, the corpus in the repository stays as it is.
+FUZZ_DIR := build/fuzz
+FUZZ_SECONDS ?= 60
+fuzz:
+	bash scripts/setup.sh fuzz
+	cmake -S . -B $(FUZZ_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSV_SANITIZE=ON -DSV_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target filter_fuzz
+	mkdir -p $(FUZZ_DIR)/corpus/filter
+	$(FUZZ_DIR)/fuzz/filter_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
+	  $(FUZZ_DIR)/corpus/filter fuzz/corpus/filter
 
 clean:
 	rm -rf build

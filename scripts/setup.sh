@@ -9,6 +9,8 @@ packages=(
   zlib1g-dev qt6-base-dev
   libsqlite3-dev
 )
+# `setup.sh fuzz` adds clang and its fuzzer runtime (for `make fuzz`).
+if [ "${1:-}" = fuzz ]; then packages+=(clang libclang-rt-dev); fi
 
 missing=()
 for p in "${packages[@]}"; do
