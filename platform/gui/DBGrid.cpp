@@ -227,6 +227,8 @@ bool TDBGrid::BeginCellEdit(int row, int column) {
 bool TDBGrid::WriteCell(int row, int column, const std::string& text) {
   TField* field = columns_.Items(column)->Field();
   if (field == nullptr || row != link_.ActiveRecord()) return false;
+  // An editor closed without a change leaves the record unmodified (nothing to post).
+  if (text == field->Text()) return true;
   if (!link_.Editing() && !link_.Edit()) return false;
   field->SetText(text);
   return true;

@@ -191,6 +191,18 @@ TEST_F(DBGridTest, EnterKeepsTheEditUntilTheRowIsLeftAndEscapeCancels) {
   EXPECT_EQ(Cell(0, 1), "Name 1");
 }
 
+TEST_F(DBGridTest, EditorClosedUnchangedPostsNothing) {
+  t.ds.BeforePost = [](TDataSet*) { FAIL() << "nothing was changed"; };
+  grid.SetSelectedIndex(1);
+  grid.View()->edit(grid.View()->currentIndex());  // as a double click does
+  ASSERT_NE(grid.InplaceEditor(), nullptr);
+  EXPECT_EQ(grid.InplaceEditor()->text(), "Name 1");
+  Key(Qt::Key_Down);
+  EXPECT_EQ(t.ds.State(), dsBrowse);
+  EXPECT_FALSE(t.ds.Modified());
+  EXPECT_EQ(t.Id(), 2);
+}
+
 TEST_F(DBGridTest, InsertAndDeleteKeys) {
   Key(Qt::Key_Down);
   Key(Qt::Key_Insert);
