@@ -343,6 +343,52 @@ TEST_F(DBGridTest, FontDecidesRowHeightAndTheNumberOfRows) {
   ExpectOn(1);
 }
 
+// A dataset that does not number its records (as a filtered table may not).
+class UnnumberedDataSet : public MemDataSet {
+ public:
+  int GetRecNo() override { return -1; }
+  int GetRecordCount() override { return -1; }
+};
+
+TEST(UnnumberedGridTest, ScrollBarShowsTopMiddleAndBottom) {
+  ScriptedDialogService dialogs;
+  UnnumberedDataSet ds;
+  ds.AddColumn("ID", ftInteger);
+  TIntegerField* id = AddField<TIntegerField>(ds, "ID");
+  ds.Open();
+  for (int i = 1; i <= 200; ++i) ds.AppendRecord({Variant(i)});
+  ds.First();
+  TDataSource source;
+  source.SetDataSet(&ds);
+  TDBGrid grid;
+  grid.resize(300, 200);
+  grid.SetDataSource(&source);
+  grid.show();
+  QScrollBar* bar = grid.VerticalScrollBar();
+  EXPECT_EQ(bar->maximum(), 2);
+  EXPECT_EQ(bar->value(), 0);
+  bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  EXPECT_EQ(id->AsInteger(), 1 + grid.VisibleRowCount());
+  EXPECT_EQ(bar->value(), 1);
+
+  struct Drag {
+    int position;
+    int id;  // where the dataset is afterwards
+    int value;
+  };
+  const int middle = id->AsInteger();
+  const Drag drags[] = {{2, 200, 2}, {0, 1, 0}, {1, 1, 0}};  // the middle is no place to go to
+  for (const Drag& d : drags) {
+    bar->setSliderDown(true);
+    bar->setSliderPosition(d.position);
+    bar->setSliderDown(false);
+    EXPECT_EQ(id->AsInteger(), d.id) << d.position;
+    EXPECT_EQ(bar->value(), d.value) << d.position;
+  }
+  EXPECT_GT(middle, 1);
+  EXPECT_TRUE(dialogs.shown.empty());
+}
+
 TEST_F(EmptyGridTest, EmptyTableShowsNoRowsAndTakesAnInsert) {
   EXPECT_EQ(Rows(), 0);
   EXPECT_FALSE(grid.VerticalScrollBar()->isEnabled());
