@@ -1,6 +1,7 @@
 // TSandrovel's life, opening and closing, field definitions, buffer layout, fetching,
 // navigation, editing and bookmarks. Field values, defaults and field parameters are in
-// SandrovelData.cpp.
+// SandrovelData.cpp; indexes, key search, ranges, Locate and Lookup in
+// SandrovelIndexes.cpp; the master-detail link in SandrovelLinks.cpp.
 #include "component/Sandrovel.h"
 
 #include <cstring>
@@ -57,7 +58,9 @@ int DBFieldTypeToOrdinal(TFieldType type) {
 
 // ---- life -----------------------------------------------------------------------
 
-TSandrovel::TSandrovel(TComponent* owner) : TDataSet(owner), engine_(Application().Handle()) {}
+TSandrovel::TSandrovel(TComponent* owner) : TDataSet(owner), engine_(Application().Handle()) {
+  CreateMasterLink();
+}
 
 TSandrovel::~TSandrovel() {
   Destroying();
@@ -140,6 +143,7 @@ void TSandrovel::InternalOpen() {
   filterBuffer_ = AllocRecordBuffer();
   oldValueBuffer_ = AllocRecordBuffer();
   RegisterFilterCallbacks();
+  ApplyMasterRangeAtOpen();
 }
 
 void TSandrovel::InternalClose() {

@@ -21,6 +21,11 @@
 // D fields are stored as a day count (TDateTime) and handed out as time stamps, R fields
 // as six-byte reals handed out as doubles, S fields as zero-terminated slots.
 //
+// Indexes, key searches, ranges, Locate and Lookup drive the engine's current index
+// (SandrovelIndexes.cpp); the master-detail link keeps the dataset limited to the range
+// of its current index that matches a master dataset's current record
+// (SandrovelLinks.cpp).
+//
 // Engine failures surface as ESandrovelError with the engine's text (SVImport.h); the
 // component's own refusals are database errors with fixed texts.
 #pragma once
@@ -34,6 +39,11 @@
 
 #include "component/SVImport.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/IndexDefs.h"
+#include "platform/db/MasterDataLink.h"
+
+class TDataSource;
+class TStringList;
 
 // The dataset field type of each engine type letter; ftUnknown for a letter of no type.
 TFieldType SVFieldTypeToDBFieldType(char letter);
@@ -42,6 +52,14 @@ TFieldType OrdinalToDBFieldType(int ordinal);
 // The first ordinal 0..10 whose dataset type is `type`; 11 when none is (so every type
 // the table does not hold gives 11, and ftFloat gives 3).
 int DBFieldTypeToOrdinal(TFieldType type);
+
+// The text of a field's value that the engine's key conversion reads back as exactly
+// that value, whatever the process's formats: integers in decimal, Booleans as True or
+// False, floating-point values with 17 significant digits, date-times as date and time
+// with a four-digit year and milliseconds in the order and separators of the short date
+// format; a null field gives the empty text (the engine's null). Texts are given as they
+// are. REQUIRES a field of a dataset.
+std::string KeyTextOf(const TField* field);
 
 // Where the engine's cursor stands relative to the dataset's last fetch.
 enum TPositionMarker { tpInTable, tpAtFirst, tpAtLast };
@@ -61,8 +79,21 @@ inline constexpr const char* SSVOpenCorrupt =
 inline constexpr const char* SSVBadFieldLayout =
     "Field '%s' does not fit the table's record layout";
 inline constexpr const char* SSVBufferTooLarge = "The record buffer would exceed 4 GB";
+inline constexpr const char* SSVIndexNotFound = "Index name %s not found.";
+inline constexpr const char* SSVInvalidLocateField = "%s is not a valid locate field.";
+inline constexpr const char* SSVMasterDetail = "Master-detail error.";
+inline constexpr const char* SSVNotIndexField = " is not a valid index field for this index";
+inline constexpr const char* SSVKeyTooLong = "A key value is longer than 255 characters";
+inline constexpr const char* SSVKeyCount = "Variant array index out of bounds";
+// The most master fields a link can pair: an index has at most 10 key fields.
+inline constexpr int SVMaxLinkFields = 10;
 
 class TSandrovel : public TDataSet {
+  // Tables are created through this dataset's handle (TableStructure.h); blob streams
+  // read the current state's buffer and its record number (BlobStream.h).
+  friend class TTableStructure;
+  friend class TBlobStream;
+
  public:
   // Connects a new engine handle (the application's window handle as client value).
   // Raises ESandrovelError when the engine refuses.
@@ -96,6 +127,96 @@ class TSandrovel : public TDataSet {
   // The engine's status line of the current position.
   std::string InternalStatus();
 
+  // ---- indexes ---------------------------------------------------------------------
+  // The current index's name; empty while closed. Index 0 (the primary index) usually
+  // has the empty name.
+  std::string GetIndexName();
+  // Makes the named index (exact name) current and moves to its first record; the
+  // index's whole range is in force afterwards. While the component is being loaded the
+  // name is kept and applied by Loaded. REQUIRES an open dataset; posts or cancels a
+  // pending edit. Raises EDatabaseError "Index name <name> not found."; in the designer
+  // a failure goes to the application's exception handler instead.
+  void SetIndexName(std::string_view name);
+  // Opens a dataset stored active, then applies a kept index name.
+  void Loaded() override;
+  // The names of the table's indexes by number; empty while closed.
+  void ListIndexNames(TStringList& list);
+  // REQUIRE an open dataset (EDatabaseError SDataSetClosed).
+  int getIndexCount();
+  int getIndexFieldCount();
+  // The current index's field names in key order, each followed by ";" (at most 255
+  // characters).
+  std::string getIndexFields();
+  // Fills IndexDefs from the table's indexes (index 0 primary); empties it while closed.
+  void UpdateIndexDefs() override;
+  TIndexDefs& IndexDefs() { return indexDefs_; }
+
+  // ---- key search and ranges -----------------------------------------------------
+  // Key value arrays: element k is the text of the current index's k-th key field;
+  // "Nil", "Null", "NIL", "NULL" and "" mean null; missing trailing elements leave those
+  // fields out of the search. Each REQUIRES an open dataset, posts or cancels a pending
+  // edit, and refuses a value longer than 255 characters (EDatabaseError SSVKeyTooLong).
+  // Engine failures (a search in an empty range, a value that does not convert) raise
+  // ESandrovelError. No scroll events fire.
+  //
+  // Moves to the record whose key equals `values`; false leaves the position unchanged.
+  bool FindKey(const std::vector<std::string>& values);
+  // Moves to the first record whose key is not below `values` (the range's last one when
+  // every key is below).
+  void FindNearest(const std::vector<std::string>& values);
+  // Limits the dataset to the records whose keys lie from `start` to `end` (missing end
+  // fields count as above every value) and moves to the first of them.
+  void setRange(const std::vector<std::string>& start, const std::vector<std::string>& end);
+  // Returns to the current index's whole range and moves to its first record.
+  void CancelRange();
+  // True when the range holds no record. REQUIRES an open dataset.
+  bool CheckRange();
+
+  // ---- locate and lookup -----------------------------------------------------------
+  // The first record whose fields named in `keyFields` (";"-separated data fields)
+  // equal `keyValues` (the value itself for one field, an array for several; null
+  // matches null): through the highest index that starts with exactly those fields when
+  // the search is case-sensitive, by a scan otherwise. loPartialKey compares the last
+  // field, when it is a string, over the length of the given text only.
+  // Locate moves there (scroll events around it) and returns true, or returns false and
+  // stays. Lookup returns the value of `resultFields` (an array for several) of that
+  // record with its calculated fields, or null, and never moves.
+  // REQUIRE an open dataset; a calculated or lookup key field raises EDatabaseError
+  // "<name> is not a valid locate field."; a name no field has raises SFieldNotFound.
+  bool Locate(std::string_view keyFields, const Variant& keyValues,
+              TLocateOptions options) override;
+  Variant Lookup(std::string_view keyFields, const Variant& keyValues,
+                 std::string_view resultFields) override;
+
+  // ---- master-detail link ----------------------------------------------------------
+  // The master's data source; the dataset follows the master's current record through
+  // the leading fields of its current index, paired in order with MasterFields.
+  TDataSource* GetDataSource() override;
+  TDataSource* MasterSource() { return GetDataSource(); }
+  // REQUIRES a source that does not lead back to this dataset (EDatabaseError
+  // SCircularDataLink; nothing changes then).
+  void SetDataSource(TDataSource* source);
+  void SetMasterSource(TDataSource* source) { SetDataSource(source); }
+  // The master's field names, ";"-separated. A name the open master has no field for
+  // raises SFieldNotFound.
+  const std::string& GetMasterFields() const;
+  void SetMasterFields(std::string_view names);
+  const std::string& MasterFields() const { return GetMasterFields(); }
+  // The link's reports: the master moved or a link field changed (new range), the link
+  // stopped (range cancelled). Both REQUIRE an open dataset.
+  void MasterChanged(TObject* sender);
+  void MasterDisabled(TObject* sender);
+  // Applies the master's range now when the link is active and names fields.
+  void CheckMasterRange();
+  // Limits the dataset to the records whose leading index fields equal the values of
+  // `masterFields` and moves to the first. More than 10 fields raise EDatabaseError
+  // "Master-detail error.<name> is not a valid index field for this index" naming the
+  // eleventh.
+  void SetDetailLinkRange(const std::vector<TField*>& masterFields);
+  // The master's link fields and the detail fields paired with them (the current
+  // index's fields); both empty without a master or field names.
+  void GetDetailLinkFields(std::vector<TField*>& master, std::vector<TField*>& detail) override;
+
   // ---- overrides of the dataset's public contract ------------------------------
   bool GetFieldData(TField* field, void* buffer) override;
   void SetFieldData(TField* field, const void* buffer) override;
@@ -111,6 +232,8 @@ class TSandrovel : public TDataSet {
   int CompareBookmarks(TBookmark a, TBookmark b) override;
   // Copies the active record's image (record size bytes); false when there is none.
   bool GetCurrentRecord(TRecordBuffer buffer) override;
+  // A stream on blob field `field` of the current record (BlobStream.h); the caller owns it.
+  std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
 
  protected:
   // ---- the buffer-management contract -------------------------------------------
@@ -139,6 +262,10 @@ class TSandrovel : public TDataSet {
   void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) override;
   bool GetCanModify() override { return canModify_ && !readOnly_; }
   void ClearCalcFields(TRecordBuffer buffer) override;
+  // Copies the master's link values into the paired index fields of a new record, then
+  // fires OnNewRecord. A master field without a paired index field raises
+  // EDatabaseError "Master-detail error.<name> is not a valid index field for this index".
+  void DoOnNewRecord() override;
 
   // Runs `body` as one wrapped block: an engine failure inside already is an
   // ESandrovelError with the engine's text; any other exception (a calculated field's,
@@ -176,6 +303,16 @@ class TSandrovel : public TDataSet {
   static std::uint8_t RecordExprEntry(void* context, const std::uint8_t* record) noexcept;
 
   void OpenEngineTable(std::int32_t mode);
+  void CreateMasterLink();
+  // Applies the master's range to the engine before the first fetch of an open.
+  void ApplyMasterRangeAtOpen();
+  // The range values of the master's link fields (SetDetailLinkRange's refusal included).
+  std::vector<std::string> MasterRangeValues(const std::vector<TField*>& masterFields) const;
+  // Locate's and Lookup's common search; leaves the found record in the filter buffer.
+  bool LocateRecord(std::string_view keyFields, const Variant& keyValues,
+                    TLocateOptions options, bool move);
+  // Writes the key values into the filter buffer through the key fields.
+  void WriteLocateKeys(const std::vector<TField*>& fields, const Variant& keyValues);
   void ReadFieldLayouts();
   void LayOutBuffers();
   void RegisterFilterCallbacks();
@@ -217,4 +354,7 @@ class TSandrovel : public TDataSet {
   bool useRecordCallback_ = false;
   bool useExpressionFilter_ = false;
   bool filterActivationPending_ = false;
+  TIndexDefs indexDefs_;
+  std::string deferredIndexName_;
+  std::unique_ptr<TMasterDataLink> masterLink_;
 };

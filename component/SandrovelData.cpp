@@ -138,7 +138,11 @@ void TSandrovel::SetFieldData(TField* field, const void* buffer) {
       std::memset(calc + 1, 0, dataSize);
     }
   }
-  if (state != dsCalcFields) DataEvent(deFieldChange, field);
+  // Scratch records (calculated values, search keys written by Locate and Lookup, new
+  // values) change no record the user sees: no field-change notification.
+  if (state != dsCalcFields && state != dsFilter && state != dsNewValue) {
+    DataEvent(deFieldChange, field);
+  }
 }
 
 void TSandrovel::WriteDataField(const TField* field, const TSVFieldLayout& at,
