@@ -89,6 +89,10 @@ inline constexpr const char* SSVKeyCount = "Variant array index out of bounds";
 inline constexpr int SVMaxLinkFields = 10;
 
 class TSandrovel : public TDataSet {
+  // Tables are created through this dataset's handle (TableStructure.h); blob streams
+  // read the current state's buffer and its record number (BlobStream.h).
+  friend class TTableStructure;
+  friend class TBlobStream;
 
  public:
   // Connects a new engine handle (the application's window handle as client value).
@@ -228,6 +232,8 @@ class TSandrovel : public TDataSet {
   int CompareBookmarks(TBookmark a, TBookmark b) override;
   // Copies the active record's image (record size bytes); false when there is none.
   bool GetCurrentRecord(TRecordBuffer buffer) override;
+  // A stream on blob field `field` of the current record (BlobStream.h); the caller owns it.
+  std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
 
  protected:
   // ---- the buffer-management contract -------------------------------------------
