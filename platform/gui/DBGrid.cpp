@@ -80,9 +80,13 @@ TDBGrid::TDBGrid(QWidget* parent)
     Guarded([&] { columns_.Items(index)->SetWidth(size); });
     applyingColumns_ = false;
   });
-  columns_.OnChange = [this](TColumn*) {
+  columns_.OnChange = [this](TColumn* column) {
     if (applyingColumns_) return;
-    RebuildColumns();
+    if (column == nullptr) {
+      RebuildColumns();
+    } else {
+      ColumnChanged();
+    }
   };
 
   SetFont(view_->font());
@@ -93,6 +97,10 @@ TDBGrid::TDBGrid(QWidget* parent)
 TDBGrid::~TDBGrid() {
   columns_.OnChange = nullptr;
   link_.SetDataSource(nullptr);
+  // The view and the model read the columns and the link, which die before the
+  // QWidget part closes the window: they go first.
+  delete view_;
+  delete model_;
 }
 
 void TDBGrid::SetDataSource(TDataSource* source) {
@@ -132,9 +140,10 @@ void TDBGrid::SetSelectedIndex(int index) {
   if (row < model_->rowCount()) view_->setCurrentIndex(model_->index(row, index));
 }
 
-TField* TDBGrid::SelectedField() const {
-  const int index = SelectedIndex();
-  return index >= 0 && index < columns_.Count() ? columns_.Items(index)->Field() : nullptr;
+TField* TDBGrid::SelectedField() const { return ColumnField(SelectedIndex()); }
+
+TField* TDBGrid::ColumnField(int column) const {
+  return column >= 0 && column < columns_.Count() ? columns_.Items(column)->Field() : nullptr;
 }
 
 QLineEdit* TDBGrid::InplaceEditor() const { return qobject_cast<QLineEdit*>(editor_.data()); }
@@ -205,7 +214,7 @@ void TDBGrid::PaintCell(QPainter& painter, const QStyleOptionViewItem& option, c
 // ---- cells -----------------------------------------------------------------------
 
 std::string TDBGrid::CellText(int row, int column, bool forEdit) {
-  TField* field = columns_.Items(column)->Field();
+  TField* field = ColumnField(column);
   if (field == nullptr || !link_.Active()) return {};
   std::string text;
   AtRow(row, [&] { text = forEdit ? field->Text() : field->DisplayText(); });
@@ -214,7 +223,7 @@ std::string TDBGrid::CellText(int row, int column, bool forEdit) {
 
 bool TDBGrid::CellEditable(int column) const {
   if (!options_.Contains(dgEditing) || !link_.Active() || link_.ReadOnly()) return false;
-  const TField* field = columns_.Items(column)->Field();
+  const TField* field = ColumnField(column);
   return field != nullptr && !field->IsBlob() && field->CanModify();
 }
 
@@ -225,7 +234,7 @@ bool TDBGrid::BeginCellEdit(int row, int column) {
 }
 
 bool TDBGrid::WriteCell(int row, int column, const std::string& text) {
-  TField* field = columns_.Items(column)->Field();
+  TField* field = ColumnField(column);
   if (field == nullptr || row != link_.ActiveRecord()) return false;
   // An editor closed without a change leaves the record unmodified (nothing to post).
   if (text == field->Text()) return true;
@@ -290,6 +299,13 @@ void TDBGrid::RebuildColumns() {
                    [this](TField* field) { return DefaultColumnWidth(field); });
   Refresh();
   ApplyColumns();
+}
+
+void TDBGrid::ColumnChanged() {
+  columns_.Bind(link_.Active() ? link_.DataSet() : nullptr);
+  Refresh();
+  ApplyColumns();
+  if (model_->columnCount() > 0) emit model_->headerDataChanged(Qt::Horizontal, 0, model_->columnCount() - 1);
 }
 
 void TDBGrid::ApplyColumns() {

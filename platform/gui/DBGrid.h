@@ -135,9 +135,13 @@ class TDBGrid : public QWidget {
   bool WriteCell(int row, int column, const std::string& text);
   std::string CellText(int row, int column, bool forEdit);
   bool CellEditable(int column) const;
+  // The field of a column, or null (no such column, or a column without a field).
+  TField* ColumnField(int column) const;
 
   // ---- own work ----
   void RebuildColumns();
+  // A column's field name, width or title changed.
+  void ColumnChanged();
   void ApplyColumns();
   void ApplyOptions();
   void Refresh();

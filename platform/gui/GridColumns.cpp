@@ -11,6 +11,7 @@ TColumn* TDBGridColumns::Items(int index) const {
 }
 
 TColumn* TDBGridColumns::Add() {
+  if (state_ == csDefault) items_.clear();  // the first own column replaces the defaults
   state_ = csCustomized;
   items_.push_back(std::make_unique<TColumn>(this));
   ColumnChanged(items_.back().get());
@@ -43,11 +44,15 @@ void TDBGridColumns::Rebuild(TDataSet* dataSet, const std::function<int(TField*)
       }
     }
   } else {
-    for (auto& column : items_) {
-      column->field_ = dataSet != nullptr ? dataSet->FindField(column->fieldName_) : nullptr;
-    }
+    Bind(dataSet);
   }
   rebuilding_ = false;
+}
+
+void TDBGridColumns::Bind(TDataSet* dataSet) {
+  for (auto& column : items_) {
+    column->field_ = dataSet != nullptr ? dataSet->FindField(column->fieldName_) : nullptr;
+  }
 }
 
 void TDBGridColumns::ColumnChanged(TColumn* column) {

@@ -20,7 +20,8 @@ class TDBGridColumns {
   // REQUIRES 0 <= index < Count() (EListError otherwise).
   TColumn* Items(int index) const;
   TColumn* operator[](int index) const { return Items(index); }
-  // Appends a column; the list becomes customised.
+  // Appends a column; the list becomes customised (the first one replaces the default
+  // columns).
   TColumn* Add();
   void Clear();
   TDBGridColumnsState State() const { return state_; }
@@ -31,8 +32,11 @@ class TDBGridColumns {
   // given the width widthOf(field). Customised: the columns are bound to the fields of
   // their names.
   void Rebuild(TDataSet* dataSet, const std::function<int(TField*)>& widthOf);
+  // Binds every column to the field of its name in dataSet (none when null).
+  void Bind(TDataSet* dataSet);
 
-  // Called after a column's property changed (the grid lays out again).
+  // Called after a column's property changed (the grid lays out again), with null
+  // after the list itself changed.
   std::function<void(TColumn*)> OnChange;
 
  private:

@@ -18,7 +18,7 @@ QVariant TGridModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole || role == Qt::EditRole) {
       result = AnsiToQString(grid_.CellText(index.row(), index.column(), role == Qt::EditRole));
     } else if (role == Qt::TextAlignmentRole) {
-      const TField* field = grid_.columns_.Items(index.column())->Field();
+      const TField* field = grid_.ColumnField(index.column());
       const TAlignment a = field != nullptr ? field->Alignment() : taLeftJustify;
       const Qt::Alignment h = a == taRightJustify ? Qt::AlignRight : a == taCenter ? Qt::AlignHCenter : Qt::AlignLeft;
       result = QVariant::fromValue(h | Qt::AlignVCenter);
@@ -32,7 +32,7 @@ QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int ro
   QVariant result;
   Guarded([&] {
     if (orientation == Qt::Horizontal) {
-      if (section < columns_) result = AnsiToQString(grid_.columns_.Items(section)->Title());
+      if (section < grid_.columns_.Count()) result = AnsiToQString(grid_.columns_.Items(section)->Title());
       return;
     }
     // The record indicator: an arrow on the current record, a pencil while it is

@@ -86,6 +86,37 @@ TEST_F(DBGridTest, ShowsTheLinkWindowAsRowsAndTheFieldsAsColumns) {
   EXPECT_EQ(grid.View()->horizontalHeader()->sectionSize(1), grid.Columns()[1]->Width());
 }
 
+TEST_F(DBGridTest, ColumnsKeepWhatTheProgramSets) {
+  grid.Columns()[1]->SetWidth(300);
+  grid.Columns()[1]->SetTitle("Full name");
+  QHeaderView* header = grid.View()->horizontalHeader();
+  EXPECT_EQ(header->sectionSize(1), 300);
+  EXPECT_EQ(Model()->headerData(1, Qt::Horizontal).toString(), "Full name");
+  Key(Qt::Key_PageDown);
+  EXPECT_EQ(header->sectionSize(1), 300);
+  EXPECT_EQ(grid.Columns().State(), csDefault);
+
+  // Dragging a column border is a width the program reads back.
+  header->resizeSection(0, 77);
+  EXPECT_EQ(grid.Columns()[0]->Width(), 77);
+
+  // Columns of the program's own: only those, bound by name.
+  grid.Columns().Clear();
+  grid.Columns().Add()->SetFieldName("Twice");
+  TColumn* missing = grid.Columns().Add();
+  missing->SetFieldName("NoSuchField");
+  EXPECT_EQ(grid.Columns().State(), csCustomized);
+  ASSERT_EQ(Model()->columnCount(), 2);
+  EXPECT_EQ(grid.Columns()[0]->Field(), t.twice);
+  EXPECT_EQ(grid.Columns()[1]->Field(), nullptr);
+  EXPECT_EQ(Model()->headerData(1, Qt::Horizontal).toString(), "NoSuchField");
+  EXPECT_EQ(Cell(CurrentRow(), 0), QString::number(2 * t.Id()));
+  EXPECT_EQ(Cell(CurrentRow(), 1), "");
+
+  grid.Columns().RestoreDefaults();
+  EXPECT_EQ(Model()->columnCount(), 7);
+}
+
 TEST_F(DBGridTest, KeysMoveTheDatasetAndTheWindowFollows) {
   const int page = grid.VisibleRowCount();
   struct Step {
