@@ -22,7 +22,8 @@ run: setup
 bench: setup
 	cmake -S . -B $(RELEASE_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
-	@echo "No benchmarks yet."
+	@status=0; for b in $(RELEASE_DIR)/bench/run/*; do [ -x "$$b" ] || continue; \
+	  echo "== $$b"; "$$b" || status=1; done; exit $$status
 
 # The fuzz targets, built with clang and libFuzzer (and the sanitizers) in their own
 # folder; the filter target runs for FUZZ_SECONDS from its seed corpus. New inputs go
