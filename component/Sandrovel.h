@@ -234,6 +234,9 @@ class TSandrovel : public TDataSet {
   bool GetCurrentRecord(TRecordBuffer buffer) override;
   // A stream on blob field `field` of the current record (BlobStream.h); the caller owns it.
   std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
+  // Creates the table named TableName from FieldDefs and IndexDefs, without defaults or
+  // limits (TableStructure.h). REQUIRES a closed dataset and a table name.
+  void CreateTable();
 
  protected:
   // ---- the buffer-management contract -------------------------------------------

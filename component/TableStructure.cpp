@@ -7,6 +7,10 @@
 
 #include "component/SVImport.h"
 #include "component/Sandrovel.h"
+#include "platform/core/SysUtils.h"
+#include "platform/db/DBConsts.h"
+#include "platform/db/FieldDefs.h"
+#include "platform/db/IndexDefs.h"
 
 namespace {
 
@@ -34,6 +38,20 @@ void TryConversion(std::string_view text, char letter, int size) {
   std::uint8_t scratch[kScratchSize] = {};
   std::uint8_t present = 0;
   StringToSVField(present, scratch, ShortString255::Cut(text), letter, size);
+}
+
+// The names of a ";"-separated field list, each without surrounding blanks; an empty
+// name between two separators stays (and is refused as an unknown field).
+TStringList SplitFieldNames(std::string_view names) {
+  TStringList list;
+  std::size_t pos = 0;
+  while (pos <= names.size()) {
+    const std::size_t semi = std::min(names.find(';', pos), names.size());
+    const std::string name = Trim(names.substr(pos, semi - pos));
+    if (!name.empty() || semi < names.size()) list.Add(name);
+    pos = semi + 1;
+  }
+  return list;
 }
 
 void CheckTextLength(std::string_view text, const char* what, std::string_view field) {
@@ -176,4 +194,21 @@ std::int32_t TTableStructure::CreateNewTable(std::string_view path) {
   const sv_shortstr shortPath = ToSVText(path);
   return dataSet_.engine_.DLL_SVIFileOps(dataSet_.EngineHandle(), 0, &shortPath, &fields_,
                                          &indexes_);
+}
+
+// ---- the dataset's own table creation ---------------------------------------------
+
+void TSandrovel::CreateTable() {
+  CheckInactive();
+  if (tableName_.empty()) DatabaseError(SSVNoNewTableName);
+  TTableStructure structure(*this);
+  for (int i = 0; i < FieldDefs().Count(); ++i) {
+    const TFieldDef& def = FieldDefs()[i];
+    structure.AddNewField(def.Name(), def.DataType(), def.Size(), def.Required(), "", "", "");
+  }
+  for (int i = 0; i < IndexDefs().Count(); ++i) {
+    const TIndexDef& def = IndexDefs()[i];
+    structure.AddNewIndex(def.Name(), SplitFieldNames(def.Fields()));
+  }
+  structure.CreateNewTable(tableName_);
 }

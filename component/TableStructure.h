@@ -46,6 +46,7 @@ inline constexpr const char* SSVDuplicateIndexField = "Error, duplicate fields f
 inline constexpr const char* SSVInvalidStructure = "Error - invalid structure. Unable to create table";
 inline constexpr const char* SSVInvalidFieldNumber = "Error - invalid field number";
 inline constexpr const char* SSVInvalidIndexNumber = "Error - invalid index number";
+inline constexpr const char* SSVNoNewTableName = "No table name specified for the new table";
 inline constexpr const char* SSVTablePathTooLong = "Error - table path longer than 255 characters";
 
 // The type letter a field of dataset type `type` is stored with: S I B F C D A L M G E,

@@ -400,5 +400,37 @@ TEST_F(TableStructureTest, EngineFailuresOfTheCreationAreDatasetErrors) {
   EXPECT_EQ(S().CreateNewTable(path), 4);
 }
 
+// ---- the dataset's own creation ------------------------------------------------------
+
+TEST_F(TableStructureTest, TheDatasetCreatesItsTableFromItsDefinitions) {
+  TSandrovel& ds = Ds();
+  ds.FieldDefs().Add("Id", ftInteger, 0, true);
+  ds.FieldDefs().Add("Name", ftString, 20, false);
+  ds.FieldDefs().Add("City", ftString, 30, false);
+  ds.IndexDefs().Add("Primary", "Id", {});
+  ds.IndexDefs().Add("ByPlace", "City; Name", {});
+  EXPECT_EQ(MessageOf<EDatabaseError>([&] { ds.CreateTable(); }),
+            "No table name specified for the new table");
+
+  const std::string path = dir_ / "own.svi";
+  ds.SetTableName(path);
+  ds.CreateTable();
+  EXPECT_EQ(EngineIndexes(path), (std::vector<std::string>{"=Id", "ByPlace=City;Name"}));
+  ds.Open();
+  ASSERT_EQ(ds.FieldCount(), 3);
+  EXPECT_TRUE(ds.FieldByName("Id")->Required());
+  EXPECT_EQ(ds.FieldByName("City")->Size(), 30);
+  EXPECT_THROW(ds.CreateTable(), EDatabaseError);  // open
+  ds.Close();
+
+  // A definition the structure refuses creates nothing.
+  TSandrovel other;
+  other.SetTableName(dir_ / "refused.svi");
+  other.FieldDefs().Add("Id", ftInteger, 0, false);
+  other.IndexDefs().Add("", "Id;;Id", {});
+  EXPECT_EQ(MessageOf<ESVBError>([&] { other.CreateTable(); }), "Error. Unknown Field Name -");
+  EXPECT_FALSE(std::ifstream(dir_ / "refused.svi").good());
+}
+
 }  // namespace
 }  // namespace dataset_test
