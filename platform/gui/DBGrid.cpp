@@ -58,6 +58,7 @@ TDBGrid::TDBGrid(QWidget* parent)
   view_->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
   view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   view_->horizontalHeader()->setHighlightSections(false);
+  view_->horizontalHeader()->setSectionsClickable(false);  // a title click selects nothing
   view_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
   scrollBar_ = new QScrollBar(Qt::Vertical, this);
