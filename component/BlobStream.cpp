@@ -49,11 +49,10 @@ TBlobStream::TBlobStream(TField* field, TBlobStreamMode mode) : field_(field), m
 }
 
 void TBlobStream::CheckWritable() const {
-  const auto* blobField = dynamic_cast<const TBlobField*>(field_);
-  const bool fieldModified = blobField != nullptr && blobField->Modified();
-  if (!fieldModified && field_->ReadOnly()) DatabaseErrorFmt(SFieldReadOnly, {field_->DisplayName()});
-  // Whatever the field's mark says, contents written outside an edit would stay with the
-  // engine and be stored with the next post of some other change.
+  // The field's modified mark is not asked: it outlives the edit that set it, and
+  // contents written outside an edit would stay with the engine and be stored with the
+  // next post of some other change.
+  if (field_->ReadOnly()) DatabaseErrorFmt(SFieldReadOnly, {field_->DisplayName()});
   const TDataSetState state = dataSet_->State();
   if (state != dsEdit && state != dsInsert) DatabaseError(SNotEditing, dataSet_);
 }
