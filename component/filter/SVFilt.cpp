@@ -2,6 +2,7 @@
 // dataset's fields, and evaluation for the record under test.
 #include "component/filter/SVFilt.h"
 
+#include <unordered_map>
 #include <utility>
 
 #include "platform/core/Cp1252.h"
@@ -91,6 +92,7 @@ void TExprFilter::SetActive(bool on) {
 void TExprFilter::Clear() {
   stack_.Clear();
   postOrder_.clear();
+  shortCut_.clear();
   parser_.Clear();
 }
 
@@ -114,7 +116,7 @@ bool TExprFilter::EvaluateFilterExpr() {
   stack_.Reset();
   TraverseExprTree();
   RequireOneResult();
-  return stack_.Pop().value.AsBoolean();
+  return stack_.Pop().result;
 }
 
 void TExprFilter::RequireOneResult() {
@@ -150,24 +152,54 @@ void TExprFilter::CheckExprTree() {
     if (node->left != nullptr) work.emplace_back(node->left, false);
   }
   for (TExprNode* node : postOrder_) ValidateNode(node);
+  PlanShortCuts();
+}
+
+// In post-order an AND or OR node follows its right subtree, which directly follows its
+// left subtree. So when the left operand decides the outcome, the walk can skip from
+// the left operand to the node. Validation has proved that the skipped operand
+// evaluates without error, so skipping changes no result.
+void TExprFilter::PlanShortCuts() {
+  std::unordered_map<const TExprNode*, std::size_t> position;
+  for (std::size_t i = 0; i < postOrder_.size(); ++i) position[postOrder_[i]] = i;
+  shortCut_.assign(postOrder_.size(), 0);
+  for (std::size_t i = 0; i < postOrder_.size(); ++i) {
+    const TExprNode* node = postOrder_[i];
+    if (node->kind == enOperator && (node->op == canAND || node->op == canOR)) {
+      shortCut_[position.at(node->left)] = i;
+    }
+  }
 }
 
 void TExprFilter::TraverseExprTree() {
-  for (TExprNode* node : postOrder_) EvaluateNode(node);
+  const std::size_t n = postOrder_.size();
+  for (std::size_t i = 0; i < n;) {
+    EvaluateNode(postOrder_[i]);
+    const std::size_t to = shortCut_[i];
+    if (to != 0) {
+      const bool left = stack_.Top().result;
+      if (left == (postOrder_[to]->op == canOR)) {
+        stack_.PushResult(left);  // stands in for the skipped right operand
+        i = to;
+        continue;
+      }
+    }
+    ++i;
+  }
 }
 
 // ---- nodes ------------------------------------------------------------------------
 
 void TExprFilter::ValidateNode(TExprNode* node) {
   switch (node->kind) {
-    case enField: stack_.Push(snField, node->data, node); return;
-    case enConst: stack_.Push(snConst, node->data, node); return;
+    case enField: stack_.PushField(node->data, node); return;
+    case enConst: stack_.PushConst(node); return;
     case enOperator: break;
   }
   if (node->op == canNOT) {
     TStackNode& operand = stack_.Pop();
     if (operand.dataType != snResult) EvalError();
-    stack_.Push(snResult, Variant(!operand.value.AsBoolean()));
+    stack_.PushResult(!operand.result);
     return;
   }
   TStackNode& right = stack_.Pop();
@@ -176,13 +208,12 @@ void TExprFilter::ValidateNode(TExprNode* node) {
   const bool fieldAndConst = left.dataType == snField && right.dataType == snConst;
   const bool twoResults = left.dataType == snResult && right.dataType == snResult;
   if (!fieldAndConst && !twoResults) EvalError();
-  if (right.dataType == snConst && right.value.IsNull() && IsOrdering(node->op)) {
+  if (right.dataType == snConst && right.constant->IsNull() && IsOrdering(node->op)) {
     DatabaseError(SFilterNullCompare);
   }
   // The trial evaluation on the current record's values.
   if (fieldAndConst) left.value = left.source->field->Value();
-  const bool result = Apply(*node, left, right);
-  stack_.Push(snResult, Variant(result));
+  stack_.PushResult(Apply(*node, left, right));
 }
 
 // Resolves the field of a field operand, fixes the string comparison of the operator
@@ -193,7 +224,7 @@ void TExprFilter::ResolveField(TStackNode& field, TStackNode& constant, TExprNod
   if (f->FieldKind() != fkData) DatabaseError(f->FieldName() + SFilterNotFilterType);
   field.source->field = f;
   if (constant.dataType != snConst) return;
-  Variant value = constant.value;
+  Variant value = *constant.constant;
   if (f->DataType() == ftString && (caseInsensitive_ || partialCompare_) && !value.IsClear()) {
     const std::string text = value.Type() == varString ? value.AsString() : std::string();
     if (!text.empty() && text.back() == '*') {
@@ -210,57 +241,55 @@ void TExprFilter::ResolveField(TStackNode& field, TStackNode& constant, TExprNod
     throw EVariantError(std::string("Could not convert variant of type (") + VarTypeName(varString) +
                         ") into type (" + VarTypeName(varBoolean) + ")");
   }
-  constant.source->data = value;
-  constant.value = std::move(value);
+  constant.source->data = std::move(value);
 }
 
 void TExprFilter::EvaluateNode(TExprNode* node) {
   switch (node->kind) {
     case enField:
       if (node->field == nullptr) EvalError();
-      stack_.Push(snField, node->field->Value(), node);
+      stack_.PushField(node->field->Value(), node);
       return;
-    case enConst: stack_.Push(snConst, node->data, node); return;
+    case enConst: stack_.PushConst(node); return;
     case enOperator: break;
   }
   if (node->op == canNOT) {
     TStackNode& operand = stack_.Pop();
-    stack_.Push(snResult, Variant(!operand.value.AsBoolean()));
+    stack_.PushResult(!operand.result);
     return;
   }
   TStackNode& right = stack_.Pop();
   TStackNode& left = stack_.Pop();
-  const bool result = Apply(*node, left, right);
-  stack_.Push(snResult, Variant(result));
+  stack_.PushResult(Apply(*node, left, right));
 }
 
 // Applies a binary operator to its two operands (a field's value and a constant, or two
 // results).
-bool TExprFilter::Apply(const TExprNode& op, const TStackNode& left, const TStackNode& right) {
-  const Variant* l = &left.value;
-  const Variant* r = &right.value;
-  Variant compared, zero;
-  if (op.partialLength != -1 && !l->IsClear() && !r->IsClear() &&
-      (op.partialLength >= 0 || caseInsensitive_)) {
-    compared = Variant(StringCompare(l->AsString(), r->AsString(), op.partialLength));
-    zero = Variant(0);
-    l = &compared;
-    r = &zero;
-  }
+bool TExprFilter::Apply(const TExprNode& op, const TStackNode& left, const TStackNode& right) const {
   switch (op.op) {
     case canAND:
-    case canOR: {
+    case canOR:
       if (left.dataType != snResult || right.dataType != snResult) InvalidVariantOperation();
-      const bool a = l->AsBoolean();
-      const bool b = r->AsBoolean();
-      return op.op == canAND ? (a && b) : (a || b);
-    }
-    case canLT: return VarCompare(*l, *r) < 0;
-    case canLE: return VarCompare(*l, *r) <= 0;
-    case canEQ: return VarCompare(*l, *r) == 0;
-    case canGE: return VarCompare(*l, *r) >= 0;
-    case canGT: return VarCompare(*l, *r) > 0;
-    case canNE: return VarCompare(*l, *r) != 0;
+      return op.op == canAND ? (left.result && right.result) : (left.result || right.result);
+    case canLT: return Compare(op, left, right) < 0;
+    case canLE: return Compare(op, left, right) <= 0;
+    case canEQ: return Compare(op, left, right) == 0;
+    case canGE: return Compare(op, left, right) >= 0;
+    case canGT: return Compare(op, left, right) > 0;
+    case canNE: return Compare(op, left, right) != 0;
     default: EvalError();
   }
+}
+
+// Compares two operands: results as Booleans, a string field's value with its constant
+// by StringCompare when the node makes a string comparison of its own and neither side
+// is null, every other pair by the variant comparison.
+int TExprFilter::Compare(const TExprNode& op, const TStackNode& left, const TStackNode& right) const {
+  if (left.dataType == snResult || right.dataType == snResult) return VarCompare(left.Value(), right.Value());
+  const Variant& l = left.dataType == snConst ? *left.constant : left.value;
+  const Variant& r = right.dataType == snConst ? *right.constant : right.value;
+  if (op.partialLength != -1 && !l.IsClear() && !r.IsClear() && (op.partialLength >= 0 || caseInsensitive_)) {
+    return StringCompare(l.AsString(), r.AsString(), op.partialLength);
+  }
+  return VarCompare(l, r);
 }

@@ -16,7 +16,8 @@
 // below every value. A null constant allows only = and <>.
 //
 // Both walks are loops over the tree's nodes in post-order, so neither deep nesting
-// nor long AND/OR chains use the call stack.
+// nor long AND/OR chains use the call stack. Validation visits every node; evaluation
+// skips the right operand of an AND or OR that its left operand decides.
 #pragma once
 
 #include <string_view>
@@ -67,17 +68,22 @@ class TExprFilter {
 
  private:
   void CheckExprTree();
+  void PlanShortCuts();
   void TraverseExprTree();
   void ValidateNode(TExprNode* node);
   void EvaluateNode(TExprNode* node);
   void ResolveField(TStackNode& field, TStackNode& constant, TExprNode* op);
-  bool Apply(const TExprNode& op, const TStackNode& left, const TStackNode& right);
+  bool Apply(const TExprNode& op, const TStackNode& left, const TStackNode& right) const;
+  int Compare(const TExprNode& op, const TStackNode& left, const TStackNode& right) const;
   void RequireOneResult();
 
   TDataSet* dataSet_;
   TExprParser parser_;
   TStack stack_;
   std::vector<TExprNode*> postOrder_;
+  // For the position of each AND or OR node's left operand: the node's position (0 for
+  // every other position).
+  std::vector<std::size_t> shortCut_;
   bool active_ = false;
   bool caseInsensitive_ = false;
   bool partialCompare_ = false;
