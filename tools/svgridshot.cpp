@@ -15,7 +15,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTest>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 #include <cstdio>
 #include <cstdlib>
@@ -145,7 +145,10 @@ int Run(const std::string& out, std::string table, int pageDowns) {
     grid->SetDataSource(&source);
     window.show();
     grid->setFocus();
-    for (int i = 0; i < pageDowns; ++i) QTest::keyClick(grid->View(), Qt::Key_PageDown);
+    for (int i = 0; i < pageDowns; ++i) {
+      QKeyEvent pageDown(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+      QCoreApplication::sendEvent(grid->View(), &pageDown);
+    }
     QApplication::processEvents();
     if (!window.grab().save(QString::fromStdString(out), "PNG")) {
       std::fprintf(stderr, "svgridshot: cannot write %s\n", out.c_str());
