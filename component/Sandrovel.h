@@ -54,11 +54,12 @@ TFieldType OrdinalToDBFieldType(int ordinal);
 int DBFieldTypeToOrdinal(TFieldType type);
 
 // The text of a field's value that the engine's key conversion reads back as exactly
-// that value, whatever the process's formats: integers in decimal, Booleans as True or
-// False, floating-point values with 17 significant digits, date-times as date and time
-// with a four-digit year and milliseconds in the order and separators of the short date
-// format; a null field gives the empty text (the engine's null). Texts are given as they
-// are. REQUIRES a field of a dataset.
+// that value. The engine reads texts in its own fixed formats (the defaults of
+// FormatSettings), so the text never depends on the formats the application has set:
+// integers in decimal, Booleans as True or False, floating-point values with 17
+// significant digits and the decimal point, date-times as m/d/yyyy h:nn:ss.zzz; a null
+// field gives the empty text (the engine's null). Texts are given as they are.
+// REQUIRES a field of a dataset.
 std::string KeyTextOf(const TField* field);
 
 // Where the engine's cursor stands relative to the dataset's last fetch.

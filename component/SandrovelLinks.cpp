@@ -6,10 +6,12 @@
 // link field values (the k-th master field paired with the k-th index field), and fills
 // those index fields of every new record from the master.
 //
-// The master's values reach the engine as key texts, which the engine converts with the
-// process's formats. The texts are therefore made to read back as exactly the values
-// the master holds (KeyTextOf): a display form (15 digits, a two-digit year, no
-// milliseconds) would miss detail records whose values differ only beyond it.
+// The master's values reach the engine as key texts. The engine library converts them
+// with formats of its own, the fixed defaults of FormatSettings, whatever formats the
+// application has set for itself; the texts are therefore written in those defaults and
+// so that they read back as exactly the values the master holds (KeyTextOf): a display
+// form (15 digits, a two-digit year, no milliseconds) would miss detail records whose
+// values differ only beyond it.
 #include <charconv>
 #include <cstdio>
 
@@ -67,7 +69,8 @@ std::string DateTimeKeyText(TDateTime value, const FormatSettings& settings) {
 
 std::string KeyTextOf(const TField* field) {
   if (field->IsNull()) return "";
-  const FormatSettings& settings = GlobalFormatSettings();
+  // The engine's formats, not the application's.
+  static const FormatSettings settings;
   switch (field->DataType()) {
     case ftSmallint:
     case ftInteger:
