@@ -138,17 +138,17 @@ void TSVSndvlDB::CheckPosition(const char* text) {
 }
 
 // After a failure: the cursor back on the current record (or no current record when it
-// cannot be found any more), its image reloaded. Never raises.
+// cannot be found any more), its image reloaded (zeros without one). Never raises.
 void TSVSndvlDB::RecoverPosition() noexcept {
   const ShortString255 tableText = LastError;
   const ShortString255 processText = ProcessLastError();
   try {
-    if (currentRecord_ != -1) {
-      if (currentRecord_ >= RecordCount() || IsFree(currentRecord_)) {
-        SetNoCurrent();
-      } else {
-        MakeCurrent(currentRecord_);
-      }
+    if (currentRecord_ == -1) {
+      LoadCurrent();
+    } else if (currentRecord_ >= RecordCount() || IsFree(currentRecord_)) {
+      SetNoCurrent();
+    } else {
+      MakeCurrent(currentRecord_);
     }
   } catch (...) {
     // The failure that brought us here is the one the caller sees, with its texts.

@@ -214,6 +214,10 @@ TEST_F(RecordChangeTest, InsertIntoAnEmptyRangeMakesTheRecordCurrentOnlyWhenItIs
   ASSERT_EQ(table.Insert({5, "Out", 1}), "");
   EXPECT_EQ(DLL_RangeEmpty(h()), 1);
   EXPECT_EQ(DLL_BOF(h()) + DLL_EOF(h()), 2);
+  // A refused insert without a current record leaves the current buffer empty.
+  EXPECT_EQ(table.Insert({5, "Again", 1}), kKeyViolation);
+  EXPECT_EQ(table.Current(), Row{});
+  EXPECT_EQ(DLL_RangeEmpty(h()), 1);
   ASSERT_EQ(table.Insert({15, "In", 1}), "");
   EXPECT_EQ(table.CurrentId(), 15);
   EXPECT_EQ(DLL_RangeCount(h()), 1);
