@@ -107,6 +107,7 @@ void TExprFilter::ParseExpr() {
     RequireOneResult();
   } catch (...) {
     Clear();
+    active_ = false;
     throw;
   }
 }

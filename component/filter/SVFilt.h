@@ -46,7 +46,8 @@ class TExprFilter {
   // Filter text. Raises EDatabaseError (the messages of ExprParser.h and of the dataset
   // layer), EConvertError for a constant that does not convert to its field's type, or
   // EVariantError for AND/OR on operands that are not comparison results and for a
-  // text field compared with a Boolean constant.
+  // text field compared with a Boolean constant. A failure frees the tree and leaves
+  // the filter inactive.
   void ParseExpr();
 
   // True while inactive; else whether the dataset's record under test passes.

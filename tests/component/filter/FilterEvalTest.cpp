@@ -232,6 +232,13 @@ TEST(FilterEvalTest, ActivationLifeCycle) {
   EXPECT_EQ(t.filter.Parser().Root(), nullptr);
   EXPECT_EQ(t.Passing().size(), 8u);
 
+  // So does a failed re-parse of an active filter.
+  t.Activate("Qty = 10");
+  t.ds.SetFilterText("Qty = 'ten'");
+  EXPECT_THROW(t.filter.ParseExpr(), EConvertError);
+  EXPECT_FALSE(t.filter.Active());
+  EXPECT_EQ(t.Passing().size(), 8u);
+
   t.Activate("Qty = 10");
   t.filter.SetActive(false);
   EXPECT_FALSE(t.filter.Active());
