@@ -8,7 +8,6 @@ TDBCheckBox::TDBCheckBox(QWidget* parent) : QCheckBox(parent) {
   link_.OnDataChange = [this] { Load(); };
   link_.OnFocusControl = [this] { setFocus(); };
   link_.OnEditingChange = [this] { Load(); };
-  link_.OnUpdateData = [] {};
   connect(this, &QCheckBox::clicked, this, [this] {
     if (!Guarded([this] { UserClicked(); })) Guarded([this] { Load(); });
   });

@@ -15,7 +15,6 @@ TDBImage::TDBImage(QWidget* parent) : QFrame(parent) {
   setFrameShape(QFrame::StyledPanel);
   link_.OnDataChange = [this] { Load(); };
   link_.OnFocusControl = [this] { setFocus(); };
-  link_.OnUpdateData = [] {};
   Load();
 }
 
