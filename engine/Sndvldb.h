@@ -240,6 +240,16 @@ class TSVSndvlDB : public TSVRecBase {
   void SetNoCurrent();
   void CheckPosition(const char* text);
   void RecoverPosition() noexcept;
+  // Runs `step`; when it fails, the position is recovered before the failure goes on.
+  template <typename Step>
+  decltype(auto) Recovering(Step&& step) {
+    try {
+      return step();
+    } catch (...) {
+      RecoverPosition();
+      throw;
+    }
+  }
   std::int32_t CursorRecord();
   void FillKeyImage(const ShortString255* values, int high, bool rangeEnd, std::uint8_t* target);
   void MoveByStepping(std::int64_t wanted, std::int64_t& moved);
@@ -247,6 +257,10 @@ class TSVSndvlDB : public TSVRecBase {
 
   // Record-change helpers.
   std::vector<std::uint8_t> CheckedCallerImage();
+  std::int32_t PrepareInsert(std::vector<std::uint8_t>& image,
+                             std::vector<std::uint8_t>& emptyBefore);
+  void ApplyInsert(std::int32_t record, std::vector<std::uint8_t>& image,
+                   const std::vector<std::uint8_t>& emptyBefore);
   std::vector<std::uint8_t> StoredImage(std::int32_t record);
   bool EntryOf(int index, const std::uint8_t* image, std::int32_t record);
   void AddEntry(int index, std::int32_t record, const std::vector<std::uint8_t>& image,

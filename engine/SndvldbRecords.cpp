@@ -625,45 +625,48 @@ void TSVSndvlDB::WriteHeaderWords() {
 std::int32_t TSVSndvlDB::PostNewRecord() {
   RequireTable();
   RequireWritable();
-  TSandrovelIndex& list = IndexList();
   std::vector<std::uint8_t> image = CheckedCallerImage();
   if (autoIncField_ >= 0 && nextAutoInc_ == std::numeric_limits<std::int32_t>::max())
     RaiseError(kAutoIncLimitText);
-  try {
-    if (FreeList().empty()) ExtendFreeList();
-  } catch (...) {
-    RecoverPosition();
-    throw;
-  }
+  std::vector<std::uint8_t> emptyBefore;
+  const std::int32_t record = Recovering([&] { return PrepareInsert(image, emptyBefore); });
+  ApplyInsert(record, image, emptyBefore);
+  Recovering([&] {
+    SettleAfterInsert(image.data(), record);
+    FilterAfterChange(record);
+    ReRead();
+    CheckPosition("Error in index position");
+  });
+  return 0;
+}
+
+// The steps of an insert that change no file but the data file's growth: the record to
+// use (its bytes kept in `emptyBefore`), the AutoInc value, the key check on every index.
+std::int32_t TSVSndvlDB::PrepareInsert(std::vector<std::uint8_t>& image,
+                                       std::vector<std::uint8_t>& emptyBefore) {
+  if (FreeList().empty()) ExtendFreeList();
   const std::int32_t record = FreeList().front();
-  std::vector<std::uint8_t> emptyBefore(image.size());
-  try {
-    ReadDataRecordRaw(record, emptyBefore.data());
-  } catch (...) {
-    RecoverPosition();
-    throw;
-  }
+  emptyBefore.assign(image.size(), 0);
+  ReadDataRecordRaw(record, emptyBefore.data());
   if (autoIncField_ >= 0) {
     const TSVFieldDef& field = FieldDef(autoIncField_);
     image[static_cast<std::size_t>(autoIncField_)] = 1;
     Put32(image.data() + field.Offset, nextAutoInc_);
     std::memcpy(Buffer(rbCurrent), image.data(), image.size());
   }
+  TSandrovelIndex& list = IndexList();
   for (int i = 0; i < list.Count(); ++i) {
     std::int32_t found = -1;
-    bool equal = false;
-    try {
-      equal = list.Get(i).Search(image.data(), found);
-    } catch (...) {
-      RecoverPosition();
-      throw;
-    }
-    if (equal) {
-      RecoverPosition();
-      RaiseError(kKeyViolationText);
-    }
+    if (list.Get(i).Search(image.data(), found)) RaiseError(kKeyViolationText);
   }
+  return record;
+}
 
+// The changes of an insert: the record, its entries, the free list and the header; all
+// undone when one fails.
+void TSVSndvlDB::ApplyInsert(std::int32_t record, std::vector<std::uint8_t>& image,
+                             const std::vector<std::uint8_t>& emptyBefore) {
+  TSandrovelIndex& list = IndexList();
   const ShortString255 processText = ProcessLastError();
   std::vector<TChangeStep> log;
   bool taken = false;
@@ -695,17 +698,6 @@ std::int32_t TSVSndvlDB::PostNewRecord() {
     }
     FailAfterUndo(undone, kInsertUndoneText, kInsertNotUndoneText, processText);
   }
-
-  try {
-    SettleAfterInsert(image.data(), record);
-    FilterAfterChange(record);
-    ReRead();
-    CheckPosition("Error in index position");
-  } catch (...) {
-    RecoverPosition();
-    throw;
-  }
-  return 0;
 }
 
 // The range bounds found again; the inserted (or edited) record becomes current when it
