@@ -423,7 +423,9 @@ class ModelRun {
           DLL_FindNearestRecord(h(), texts.Data(), texts.High());
         } else {
           const bool found = DLL_FindKeyRecord(h(), texts.Data(), texts.High()) != 0;
-          if (model_.Current) EXPECT_EQ(found, model_.FindKey(key));
+          if (model_.Current) {
+            EXPECT_EQ(found, model_.FindKey(key));
+          }
         }
         if (!model_.Current) {
           ExpectFailure("Unable to search. Range is empty.");
@@ -511,7 +513,9 @@ class ModelRun {
     EXPECT_EQ(DLL_EOF(h()) != 0, model_.Eof);
     EXPECT_EQ(DLL_RangeCount(h()), static_cast<std::int32_t>(model_.Range().size()));
     EXPECT_EQ(DLL_CurrentRecordPosition(h()), model_.Position());
-    if (model_.Current) EXPECT_EQ(table_.Current(), model_.Rows.at(*model_.Current));
+    if (model_.Current) {
+      EXPECT_EQ(table_.Current(), model_.Rows.at(*model_.Current));
+    }
   }
 
   const TempDir& dir_;

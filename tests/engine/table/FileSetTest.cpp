@@ -133,7 +133,9 @@ TEST_F(FileSetTest, RefusalsChangeNothing) {
     for (const auto& [name, bytes] : Folder(dir)) WriteBytes(d / name, bytes);
     if (c.prepare) c.prepare(d);
     Holder holder;
-    if (c.holdMode != 0) ASSERT_GT(holder.table.Open(S(d / "t.svi"), c.holdMode), 0);
+    if (c.holdMode != 0) {
+      ASSERT_GT(holder.table.Open(S(d / "t.svi"), c.holdMode), 0);
+    }
     const auto before = Folder(d);
     EXPECT_EQ(TMiscFileOps::TableUtils(d / "t.svi", c.second.empty() ? "" : d / c.second, c.op),
               -1);
