@@ -5,6 +5,7 @@
 
 #include "platform/db/Field.h"
 #include "platform/gui/AnsiText.h"
+#include "platform/gui/FocusExit.h"
 #include "platform/gui/GuiGuard.h"
 
 TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent) {
@@ -66,6 +67,7 @@ void TDBEdit::focusInEvent(QFocusEvent* event) {
 
 void TDBEdit::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
+  if (!LeavesControl(event)) return;
   Guarded([this] {
     if (link_.IsModified() && link_.Editing()) link_.UpdateRecord();
     if (!link_.IsModified()) Load();

@@ -3,6 +3,7 @@
 
 #include "platform/db/Field.h"
 #include "platform/gui/AnsiText.h"
+#include "platform/gui/FocusExit.h"
 #include "platform/gui/GuiGuard.h"
 
 TDBMemo::TDBMemo(QWidget* parent) : QPlainTextEdit(parent) {
@@ -49,6 +50,7 @@ void TDBMemo::UserEdited() {
 
 void TDBMemo::focusOutEvent(QFocusEvent* event) {
   QPlainTextEdit::focusOutEvent(event);
+  if (!LeavesControl(event)) return;
   Guarded([this] {
     if (link_.IsModified() && link_.Editing()) link_.UpdateRecord();
   });

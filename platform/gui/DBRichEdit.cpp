@@ -3,6 +3,7 @@
 
 #include "platform/db/Field.h"
 #include "platform/gui/AnsiText.h"
+#include "platform/gui/FocusExit.h"
 #include "platform/gui/GuiGuard.h"
 #include "platform/gui/RtfText.h"
 
@@ -61,6 +62,7 @@ void TDBRichEdit::UserEdited() {
 
 void TDBRichEdit::focusOutEvent(QFocusEvent* event) {
   QTextEdit::focusOutEvent(event);
+  if (!LeavesControl(event)) return;
   Guarded([this] {
     if (link_.IsModified() && link_.Editing()) link_.UpdateRecord();
   });

@@ -105,6 +105,29 @@ TEST_F(FieldControlsTest, PastingEditsTheRecordLikeTyping) {
   EXPECT_EQ(t.notes->AsString(), "caf\xe9");
 }
 
+TEST_F(FieldControlsTest, LeavingTheControlWritesTheFieldPassingFocusLossDoesNot) {
+  TDBEdit edit;
+  Bind(edit, "Name");
+  TDBMemo memo;
+  Bind(memo, "Notes");
+  QTest::keyClicks(&edit, "X");
+  QTest::keyClicks(&memo, "M");
+  struct Case {
+    Qt::FocusReason reason;
+    bool writes;
+  };
+  const Case cases[] = {{Qt::PopupFocusReason, false}, {Qt::ActiveWindowFocusReason, false},
+                        {Qt::TabFocusReason, true}};
+  for (const Case& c : cases) {
+    QFocusEvent out(QEvent::FocusOut, c.reason);
+    QCoreApplication::sendEvent(&edit, &out);
+    QCoreApplication::sendEvent(&memo, &out);
+    EXPECT_EQ(t.name->AsString() == "Name 1X", c.writes) << c.reason;
+    EXPECT_EQ(t.notes->AsString() == "M", c.writes) << c.reason;
+  }
+  EXPECT_EQ(t.ds.State(), dsEdit);  // written, not posted
+}
+
 TEST_F(FieldControlsTest, EditOfAFieldThatCannotChangeRefusesTyping) {
   TDBEdit edit;
   Bind(edit, "Name");
