@@ -106,6 +106,16 @@ TEST_F(LocateLookupTest, LocateMovesToTheFirstMatchOrStays) {
   EXPECT_EQ(Id(), 3);
 }
 
+TEST_F(LocateLookupTest, EmptyDatasetFindsNothing) {
+  OpenWith({});
+  EXPECT_FALSE(ds_->Locate("Name", Variant("Abe"), {}));
+  EXPECT_FALSE(ds_->Locate("Name", Variant("Abe"), {loCaseInsensitive}));
+  EXPECT_TRUE(ds_->Lookup("Id", Variant(1), "Name").IsNull());
+  EXPECT_TRUE(ds_->IsEmpty());
+  ds_->AppendRecord({Variant(1), Variant("Abe"), Variant("Rome")});  // still usable
+  EXPECT_TRUE(ds_->Locate("Name", Variant("Abe"), {}));
+}
+
 TEST_F(LocateLookupTest, EngineIsAskedThroughAMatchingIndexOnlyWhenCaseCounts) {
   OpenPeople();
   struct Case {

@@ -104,6 +104,14 @@ TEST_F(MasterDetailTest, DetailFollowsTheMastersScrolling) {
   EXPECT_EQ(Qtys(), (Ints{30, 40, 50}));
   master_->Cancel();
   EXPECT_EQ(Qtys(), (Ints{70, 80}));
+  // A pending detail edit is posted before the detail follows the master.
+  detail_->First();
+  detail_->Edit();
+  detail_->FieldByName("Qty")->SetAsInteger(71);
+  master_->Last();
+  EXPECT_EQ(detail_->State(), dsBrowse);
+  master_->First();
+  EXPECT_EQ(Qtys(), (Ints{71, 80}));
 }
 
 TEST_F(MasterDetailTest, NullMasterValueAndMasterWithoutRecordsSelectNullLinks) {
