@@ -284,6 +284,25 @@ TEST_F(DBGridTest, FieldsThatCannotBeModifiedOpenNoEditor) {
   EXPECT_EQ(t.ds.State(), dsBrowse);
 }
 
+TEST_F(DBGridTest, KeyPressSeesTypedCharactersAndCanSwallowThem) {
+  std::string seen;
+  grid.OnKeyPress = [&](TDBGrid*, char& key) {
+    seen += key;
+    if (key == 'a') key = 0;
+  };
+  grid.SetSelectedIndex(1);
+  QTest::keyClick(grid.View(), 'a');
+  QTest::keyClick(grid.View(), Qt::Key_Right);  // not a character
+  QTest::keyClick(grid.View(), Qt::Key_Left);
+  EXPECT_EQ(grid.InplaceEditor(), nullptr);  // swallowed: no editor, no edit mode
+  EXPECT_EQ(t.ds.State(), dsBrowse);
+  QKeyEvent accented(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QString::fromUtf8("\u00e9"));
+  QCoreApplication::sendEvent(grid.View(), &accented);
+  EXPECT_EQ(seen, "a\xe9");
+  ASSERT_NE(grid.InplaceEditor(), nullptr);
+  EXPECT_EQ(grid.InplaceEditor()->text(), QString::fromUtf8("\u00e9"));
+}
+
 TEST_F(DBGridTest, FailedPostIsShownAndKeepsTheRow) {
   t.ds.failingPosts = 1;
   grid.SetSelectedIndex(1);
