@@ -143,6 +143,7 @@ void TSandrovel::InternalOpen() {
   filterBuffer_ = AllocRecordBuffer();
   oldValueBuffer_ = AllocRecordBuffer();
   RegisterFilterCallbacks();
+  ApplyDeferredIndexAtOpen();
   ApplyMasterRangeAtOpen();
 }
 

@@ -138,7 +138,9 @@ class TSandrovel : public TDataSet {
   // pending edit. Raises EDatabaseError "Index name <name> not found."; in the designer
   // a failure goes to the application's exception handler instead.
   void SetIndexName(std::string_view name);
-  // Opens a dataset stored active, then applies a kept index name.
+  // Opens a dataset stored active, then applies a kept index name; a dataset stored
+  // closed keeps the name until it opens (an open then fails with the not-found error
+  // when the table has no such index, and the name is dropped).
   void Loaded() override;
   // The names of the table's indexes by number; empty while closed.
   void ListIndexNames(TStringList& list);
@@ -310,6 +312,8 @@ class TSandrovel : public TDataSet {
   void CreateMasterLink();
   // Applies the master's range to the engine before the first fetch of an open.
   void ApplyMasterRangeAtOpen();
+  // Makes an index name kept from loading current before the first fetch of an open.
+  void ApplyDeferredIndexAtOpen();
   // The range values of the master's link fields (SetDetailLinkRange's refusal included).
   std::vector<std::string> MasterRangeValues(const std::vector<TField*>& masterFields) const;
   // Locate's and Lookup's common search; leaves the found record in the filter buffer.

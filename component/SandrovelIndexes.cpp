@@ -70,10 +70,22 @@ void TSandrovel::SetIndexName(std::string_view name) {
 
 void TSandrovel::Loaded() {
   TDataSet::Loaded();
-  if (deferredIndexName_.empty()) return;
+  // A dataset stored closed keeps the name for its open: the index cannot be chosen
+  // before the table is open.
+  if (deferredIndexName_.empty() || !Active()) return;
   const std::string name = std::move(deferredIndexName_);
   deferredIndexName_.clear();
   SetIndexName(name);
+}
+
+void TSandrovel::ApplyDeferredIndexAtOpen() {
+  if (deferredIndexName_.empty()) return;
+  const std::string name = std::move(deferredIndexName_);
+  deferredIndexName_.clear();
+  const sv_shortstr wanted = ToSVText(name);
+  const std::int32_t index = engine_.DLL_FindIndexName(EngineHandle(), &wanted);
+  if (index < 0) DatabaseErrorFmt(SSVIndexNotFound, {name});
+  engine_.DLL_ChangeIndex(EngineHandle(), index);
 }
 
 void TSandrovel::ListIndexNames(TStringList& list) {

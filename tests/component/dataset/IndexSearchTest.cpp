@@ -134,6 +134,25 @@ TEST_F(IndexSearchTest, IndexNameGivenWhileLoadingIsAppliedAfterTheOpen) {
   ASSERT_TRUE(loaded.Active());
   EXPECT_EQ(loaded.GetIndexName(), "ByName");
   EXPECT_EQ(loaded.FieldByName("Name")->AsString(), "Abe");
+
+  // Stored closed: the name waits for the open; a name the table lacks fails that open
+  // once.
+  loaded.Close();
+  for (const char* name : {"ByCityName", "Nope"}) {
+    TSandrovel closed;
+    closed.BeginLoading();
+    closed.SetTableName(path_);
+    closed.SetIndexName(name);
+    closed.Loaded();
+    EXPECT_FALSE(closed.Active());
+    if (std::string(name) == "Nope") {
+      EXPECT_EQ(MessageOf<EDatabaseError>([&] { closed.Open(); }), "Index name Nope not found.");
+      EXPECT_FALSE(closed.Active());
+    }
+    closed.Open();
+    EXPECT_EQ(closed.GetIndexName(), std::string(name) == "Nope" ? "" : name);
+    EXPECT_EQ(closed.FieldByName("Name")->AsString(), std::string(name) == "Nope" ? "Cleo" : "Bert");
+  }
 }
 
 TEST_F(IndexSearchTest, FindKeyMovesOnlyToAnEqualKey) {
