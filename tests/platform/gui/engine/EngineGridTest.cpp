@@ -34,17 +34,17 @@ namespace {
 
 constexpr int kRecords = 10000;
 
-struct FieldSpec {
+struct FieldDesign {
   const char* name;
   char type;
   int size;
 };
 
 // Creates a table with index 0 on its first field; "" or the engine's failure text.
-std::string CreateTable(const std::string& path, std::initializer_list<FieldSpec> fields) {
+std::string CreateTable(const std::string& path, std::initializer_list<FieldDesign> fields) {
   TSVFieldList fieldList;
   TSVIndexList indexList;
-  for (const FieldSpec& f : fields) {
+  for (const FieldDesign& f : fields) {
     fieldList.AddField(true, 0, ShortString255::Cut(f.name), f.type, f.size, 0, false, ShortString255(),
                        ShortString255(), ShortString255());
   }
