@@ -131,7 +131,7 @@ TEST_F(LocateLookupTest, EngineIsAskedThroughAMatchingIndexOnlyWhenCaseCounts) {
       {"Name", Variant("ABE"), {loCaseInsensitive}, {1}, -1, 0, 2},
       {"Name;City", VarArrayOf({"Abel", "Oslo"}), {}, {2, 1}, 2, 0, 3},  // put in key order
       {"City;Id", VarArrayOf({"Oslo", 3}), {}, {2, 0}, -1, 0, 3},
-      {"Name", Variant("Ab"), {loPartialKey}, {1}, 1, 2, 3},
+      {"Name", Variant("Be"), {loPartialKey}, {1}, 1, 2, 4},
       {"Name", Variant("AB"), {loPartialKey, loCaseInsensitive}, {1}, -1, 2, 2},
       // the partial field moved by the mapping: scanned in the given order
       {"Name;City", VarArrayOf({"Ab", "Oslo"}), {loPartialKey}, {1, 2}, -1, 4, 0},
