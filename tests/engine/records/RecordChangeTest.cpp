@@ -342,6 +342,30 @@ TEST_F(RecordChangeTest, DeleteFindsTheEntriesByTheStoredRecordNotTheCallersBuff
   EXPECT_EQ(AllIndexes(), (std::vector<std::vector<std::int32_t>>{{1}, {1}, {1}}));
 }
 
+TEST(RecordDelete, AnEqualEntryOfAnotherRecordIsNeverDeleted) {
+  TempDir dir;
+  std::vector<std::uint8_t> before;
+  {
+    PeopleTable table(dir);
+    for (int id = 1; id <= 3; ++id) ASSERT_EQ(table.Insert({id, "Same", id}), "");
+    table.Close();
+    // Damage: record 1 now claims record 0's Id, so on the name index (whose keys tie)
+    // the search for record 0 meets record 1's entry first.
+    auto data = ReadBytes(dir / "people.svd");
+    table_test::Put32(data, static_cast<std::size_t>(table.RecordSize() + table.Offset(0)), 1);
+    table_test::WriteBytes(dir / "people.svd", data);
+  }
+  PeopleTable table(dir, false, false);
+  before = ReadBytes(dir / "people.mb1");
+  DLL_First(table.Handle());
+  EXPECT_EQ(table.Delete(),
+            "Error on record deletion (1). Sandrovel may be corrupted - suggest rebuild.");
+  EXPECT_EQ(table.IndexIds(0).size(), 3u);
+  EXPECT_EQ(table.IndexIds(1).size(), 3u);
+  EXPECT_EQ(ReadBytes(dir / "people.mb1"), before);
+  EXPECT_EQ(DLL_TotalRecords(table.Handle()), 3);
+}
+
 TEST_F(RecordChangeTest, ADeletedRecordIsReusedByTheNextInsert) {
   InsertAll({{1, "A", 1}, {2, "B", 2}});
   ASSERT_EQ(table.Delete(), "");
