@@ -321,6 +321,13 @@ class TSandrovel : public TDataSet {
                     TLocateOptions options, bool move);
   // Writes the key values into the filter buffer through the key fields.
   void WriteLocateKeys(const std::vector<TField*>& fields, const Variant& keyValues);
+  // The engine field numbers of the key fields, refusing fields that are not data fields.
+  std::vector<std::int32_t> LocateFieldNumbers(const std::vector<TField*>& fields,
+                                               std::string_view keyFields) const;
+  // Has the engine search for the key in the filter buffer (through the matching index
+  // when the case counts); a found record's image replaces the key there.
+  bool SearchLocateKey(const std::vector<std::int32_t>& numbers, std::int32_t partialLength,
+                       bool caseInsensitive, bool move);
   void ReadFieldLayouts();
   void LayOutBuffers();
   void RegisterFilterCallbacks();

@@ -196,21 +196,48 @@ void TSandrovel::WriteLocateKeys(const std::vector<TField*>& fields, const Varia
   for (std::size_t k = 0; k < fields.size(); ++k) fields[k]->SetValue(items[k]);
 }
 
+std::vector<std::int32_t> TSandrovel::LocateFieldNumbers(const std::vector<TField*>& fields,
+                                                         std::string_view keyFields) const {
+  if (fields.empty()) DatabaseErrorFmt(SFieldNotFound, {keyFields});
+  std::vector<std::int32_t> numbers;
+  for (const TField* field : fields) {
+    if (field->FieldKind() != fkData || field->FieldNo() <= 0) {
+      DatabaseErrorFmt(SSVInvalidLocateField, {field->FieldName()});
+    }
+    numbers.push_back(field->FieldNo() - 1);
+  }
+  return numbers;
+}
+
+bool TSandrovel::SearchLocateKey(const std::vector<std::int32_t>& numbers,
+                                 std::int32_t partialLength, bool caseInsensitive, bool move) {
+  const std::int32_t h = EngineHandle();
+  std::vector<std::int32_t> order = numbers;
+  sv_int_list list{static_cast<std::int32_t>(order.size()), order.data()};
+  std::int32_t index = engine_.DLL_MapFieldsToIndex(h, &list, caseInsensitive ? 0 : 1);
+  // The engine puts the list into the index's key order, but the partial length belongs
+  // to the last field as given: when that one moved, the search scans in the given order.
+  if (partialLength > 0 && order.back() != numbers.back()) {
+    order = numbers;
+    list = sv_int_list{static_cast<std::int32_t>(order.size()), order.data()};
+    index = -1;
+  }
+  std::vector<std::uint8_t> key(filterBuffer_, filterBuffer_ + recordSize_);
+  const bool found = Wrapped([&] {
+    return engine_.DLL_LocateRecord(h, &list, key.data(), index, partialLength,
+                                     caseInsensitive ? 1 : 0, move ? 1 : 0) != 0;
+  });
+  if (found) std::memcpy(filterBuffer_, key.data(), recordSize_);
+  return found;
+}
+
 bool TSandrovel::LocateRecord(std::string_view keyFields, const Variant& keyValues,
                               TLocateOptions options, bool move) {
   CheckBrowseMode();
   CursorPosChanged();
   std::vector<TField*> fields;
   GetFieldList(fields, keyFields);
-  if (fields.empty()) DatabaseErrorFmt(SFieldNotFound, {keyFields});
-  std::vector<std::int32_t> numbers;
-  for (TField* field : fields) {
-    if (field->FieldKind() != fkData || field->FieldNo() <= 0) {
-      DatabaseErrorFmt(SSVInvalidLocateField, {field->FieldName()});
-    }
-    numbers.push_back(field->FieldNo() - 1);
-  }
-  const bool caseInsensitive = options.Contains(loCaseInsensitive);
+  const std::vector<std::int32_t> numbers = LocateFieldNumbers(fields, keyFields);
   const TDataSetState saved = SetTempState(dsFilter);
   bool found = false;
   try {
@@ -221,24 +248,7 @@ bool TSandrovel::LocateRecord(std::string_view keyFields, const Variant& keyValu
     if (options.Contains(loPartialKey) && fields.back()->DataType() == ftString) {
       partialLength = static_cast<std::int32_t>(fields.back()->AsString().size());
     }
-    const std::int32_t h = EngineHandle();
-    std::vector<std::int32_t> order = numbers;
-    sv_int_list list{static_cast<std::int32_t>(order.size()), order.data()};
-    std::int32_t index = engine_.DLL_MapFieldsToIndex(h, &list, caseInsensitive ? 0 : 1);
-    // The engine puts the list into the index's key order, but the partial length
-    // belongs to the last field as given: when that one moved, the search scans in the
-    // given order.
-    if (partialLength > 0 && order.back() != numbers.back()) {
-      order = numbers;
-      list = sv_int_list{static_cast<std::int32_t>(order.size()), order.data()};
-      index = -1;
-    }
-    std::vector<std::uint8_t> key(filterBuffer_, filterBuffer_ + recordSize_);
-    found = Wrapped([&] {
-      return engine_.DLL_LocateRecord(h, &list, key.data(), index, partialLength,
-                                       caseInsensitive ? 1 : 0, move ? 1 : 0) != 0;
-    });
-    if (found) std::memcpy(filterBuffer_, key.data(), recordSize_);
+    found = SearchLocateKey(numbers, partialLength, options.Contains(loCaseInsensitive), move);
   } catch (...) {
     RestoreState(saved);
     throw;
