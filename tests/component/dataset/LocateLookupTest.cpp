@@ -14,6 +14,8 @@
 #include "DatasetTestSupport.h"
 #include "platform/core/Cp1252.h"
 #include "platform/db/DBConsts.h"
+#include "platform/db/DataLink.h"
+#include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 #include "platform/db/IntegerField.h"
 #include "platform/db/StringField.h"
@@ -104,6 +106,33 @@ TEST_F(LocateLookupTest, LocateMovesToTheFirstMatchOrStays) {
   EXPECT_EQ(Id(), 4);
   ds_->Prior();  // the window was read around the found record
   EXPECT_EQ(Id(), 3);
+}
+
+TEST_F(LocateLookupTest, WindowOfBuffersIsReadAroundTheFoundRecord) {
+  std::vector<std::vector<Variant>> rows;
+  for (int id = 1; id <= 20; ++id) rows.push_back({Variant(id), Variant("n" + std::to_string(id)), Variant("c")});
+  OpenWith(rows);
+  TDataSource source;
+  source.SetDataSet(ds_.get());
+  TDataLink link;
+  link.SetBufferCount(5);
+  link.SetDataSource(&source);
+  ASSERT_TRUE(ds_->Locate("Name", Variant("n12"), {}));
+  EXPECT_EQ(Id(), 12);
+  EXPECT_EQ(link.ActiveRecord(), 2);  // in the middle of the window
+  const int active = link.ActiveRecord();
+  std::vector<int> window;
+  for (int i = 0; i < link.RecordCount(); ++i) {
+    link.SetActiveRecord(i);
+    window.push_back(Id());
+  }
+  link.SetActiveRecord(active);
+  EXPECT_EQ(window, (std::vector<int>{10, 11, 12, 13, 14}));
+  ds_->MoveBy(3);
+  EXPECT_EQ(Id(), 15);
+  ds_->MoveBy(-6);
+  EXPECT_EQ(Id(), 9);
+  link.SetDataSource(nullptr);
 }
 
 TEST_F(LocateLookupTest, EmptyDatasetFindsNothing) {
