@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "DatasetTestSupport.h"
+#include "component/common/SVcomm.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/db/DBConsts.h"
@@ -284,6 +287,58 @@ TEST_F(MasterDetailTest, LinkValuesReachTheEngineExactlyInAnyFormat) {
     }
   }
   d->SetMasterSource(nullptr);
+}
+
+// The engine's own conversion of key texts (with the default formats it keeps) gives
+// back the stored form of each value, for random values of every kind.
+TEST_F(MasterDetailTest, KeyTextsReadBackExactlyForRandomValues) {
+  ASSERT_EQ(CreateTable(dir_ / "r.svi", {{"N", 'I'}, {"F", 'F'}, {"D", 'D'}, {"R", 'R'}, {"C", 'C'}},
+                        {{"", {0}}}),
+            "");
+  auto t = Open("r.svi");
+  t->Insert();
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+  std::uniform_int_distribution<int> exponent(-300, 300);
+  std::uniform_int_distribution<long long> msecs(86400000LL, 3652059LL * 86400000LL - 1);
+  struct Value {
+    const char* Field;
+    char Letter;
+    std::string Text;
+    std::uint8_t Stored[8];
+  };
+  std::vector<Value> values;
+  GlobalFormatSettings().ShortDateFormat = "yyyy-mm-dd";
+  GlobalFormatSettings().DateSeparator = '-';
+  GlobalFormatSettings().DecimalSeparator = ',';
+  for (int i = 0; i < 2000; ++i) {
+    const double number = (i % 2 ? -1 : 1) * mantissa(random) * std::pow(10.0, exponent(random));
+    const double small = (i % 2 ? -1 : 1) * mantissa(random) * std::pow(10.0, exponent(random) / 10);
+    t->FieldByName("F")->SetAsFloat(number);
+    t->FieldByName("R")->SetAsFloat(small);
+    t->FieldByName("C")->SetAsFloat(std::round(small * 10000) / 10000);
+    const auto ms = static_cast<double>(msecs(random));  // the field's buffer form
+    t->FieldByName("D")->SetData(&ms);
+    for (const char* name : {"F", "R", "C", "D"}) {
+      Value v{name, name[0], KeyTextOf(t->FieldByName(name)), {}};
+      const double stored = name[0] == 'D' ? t->FieldByName(name)->AsDateTime() : t->FieldByName(name)->AsFloat();
+      if (name[0] == 'R') {
+        DoubleToReal48(stored, v.Stored);
+      } else {
+        std::memcpy(v.Stored, &stored, 8);
+      }
+      values.push_back(v);
+    }
+  }
+  t->Cancel();
+  ResetGlobalFormatSettings();  // the engine's formats
+  for (const Value& v : values) {
+    std::uint8_t present = 0;
+    std::uint8_t read[8] = {};
+    StringToSVField(present, read, ShortString255::Cut(v.Text), v.Letter, 255);
+    ASSERT_EQ(present, 1) << v.Field << " " << v.Text;
+    ASSERT_EQ(std::memcmp(read, v.Stored, v.Letter == 'R' ? 6 : 8), 0) << v.Field << " " << v.Text;
+  }
 }
 
 TEST_F(MasterDetailTest, KeyTextsHaveTheRoundTripForm) {
