@@ -313,11 +313,15 @@ TEST_F(TableStructureTest, ACreatedTableReopensWithItsFieldsParametersAndIndexes
   S().AddNewField("Ratio", ftFloat, 0, false, "", "-1.5", "2.5");
   S().AddNewField("Flag", ftBoolean, 0, false, "TRUE", "", "");
   S().AddNewField("When", ftDate, 0, false, "", "", "");
+  // The longest name and text the definition file keeps.
+  const std::string name63(63, 'L');
+  const std::string text63(63, 'd');
+  S().AddNewField(name63, ftString, 70, false, text63, "", "");
   S().AddNewIndex("Main", Names({"Id"}));
   S().AddNewIndex("ByName", Names({"Name", "Count"}));
   S().AddNewIndex("ByAmount", Names({"Amount"}));
   // Any extension given becomes the definition file's.
-  EXPECT_EQ(S().CreateNewTable(dir_ / "design.txt"), 7 + 3);
+  EXPECT_EQ(S().CreateNewTable(dir_ / "design.txt"), 8 + 3);
   const std::string path = dir_ / "design.svi";
   EXPECT_EQ(EngineIndexes(path),
             (std::vector<std::string>{"=Id", "ByName=Name;Count", "ByAmount=Amount"}));
@@ -331,7 +335,7 @@ TEST_F(TableStructureTest, ACreatedTableReopensWithItsFieldsParametersAndIndexes
   } defs[] = {{"Id", ftAutoInc, 0}, {"Name", ftString, 20}, {"Count", ftInteger, 0},
               {"Amount", ftCurrency, 0}, {"Ratio", ftFloat, 0}, {"Flag", ftBoolean, 0},
               {"When", ftDateTime, 0}};
-  ASSERT_EQ(Ds().FieldDefs().Count(), 7);
+  ASSERT_EQ(Ds().FieldDefs().Count(), 8);
   for (int i = 0; i < 7; ++i) {
     SCOPED_TRACE(defs[i].name);
     EXPECT_EQ(Ds().FieldDefs()[i].Name(), defs[i].name);
@@ -343,6 +347,7 @@ TEST_F(TableStructureTest, ACreatedTableReopensWithItsFieldsParametersAndIndexes
   EXPECT_TRUE(Ds().FieldByName("Id")->ReadOnly());
   EXPECT_EQ(Ds().FieldByName("Name")->DefaultExpression(), "anon");
   EXPECT_EQ(Ds().FieldByName("Flag")->DefaultExpression(), "TRUE");
+  EXPECT_EQ(Ds().FieldByName(name63)->DefaultExpression(), text63);
   // The engine keeps currency texts without their first dollar sign.
   EXPECT_EQ(Ds().FieldByName("Amount")->DefaultExpression(), "5");
   auto* count = static_cast<TIntegerField*>(Ds().FieldByName("Count"));
