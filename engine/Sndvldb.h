@@ -200,6 +200,30 @@ class TSVSndvlDB : public TSVRecBase {
   // before when it was the last). Returns the record number under the cursor.
   std::int32_t DeleteRecord();
 
+  // --- Bulk reload of a rebuild (SndvldbRebuild.cpp) ---
+  // The records a reload took (good) and the ones it left out (bad).
+  struct TReloadCounts {
+    std::int32_t Good = 0;
+    std::int32_t Bad = 0;
+  };
+  // Inserts every readable record of the old data file `oldDataPath` into this open,
+  // read-write table, which must be empty. Empty records are skipped; a record that is
+  // short, has a presence byte other than 0 and 1, holds a value that does not read as
+  // its type, or repeats a key of a record taken before is counted bad and left out.
+  // AutoInc values are kept as stored; a missing or repeated one is replaced by a new
+  // value above the largest stored, and the next AutoInc becomes the largest + 1.
+  // Returns false when the reload stopped early: the old file could not be read or the
+  // table could not take a record (a file failure, not the record's fault); the table
+  // must then be treated as incomplete.
+  bool ReloadFrom(const std::string& oldDataPath, TReloadCounts& counts);
+
+ private:
+  struct TAutoIncPlan;
+  enum class TReloadOutcome { Good, Bad, Skipped };
+  TReloadOutcome ReloadRecord(std::uint8_t* image, TAutoIncPlan& plan);
+  bool FieldsReadable(const std::uint8_t* image);
+  bool RepeatsKey(const std::uint8_t* image);
+
  protected:
   void TableFailure(const std::string& text) override;
 

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "engine/FileOps.h"
+#include "engine/Rebuild.h"
 
 namespace {
 
@@ -459,9 +460,15 @@ std::int32_t DLL_ApplyRange(std::int32_t h, const sv_shortstr* startKeys, std::i
 
 std::int32_t DLL_CancelRange(std::int32_t h) { return OpenEngineOf(h).CancelRange(); }
 void DLL_EmptyTable(std::int32_t h) { OpenEngineOf(h).EmptyTable(); }
-std::int32_t DLL_RebuildTable(std::int32_t h, const sv_shortstr*, std::int32_t, std::int32_t*,
-                              std::int32_t*) {
-  NotImplemented(h, __func__);
+std::int32_t DLL_RebuildTable(std::int32_t h, const sv_shortstr* path,
+                              std::int32_t deleteTemporaries, std::int32_t* good,
+                              std::int32_t* bad) {
+  TSVSndvlDB& engine = EngineOf(h);
+  std::int32_t& goodOut = Required(good, "good count");
+  std::int32_t& badOut = Required(bad, "bad count");
+  goodOut = badOut = -1;
+  const ShortString255 copy = FromCaller(Required(path, "path"));
+  return TTableRebuild::Run(engine, copy.Str(), deleteTemporaries != 0, goodOut, badOut);
 }
 
 void ShowStats(sv_shortstr* buffer) {

@@ -323,7 +323,7 @@ std::vector<ExportCase> AllExportsTakingAHandle() {
        [](std::int32_t h) { DLL_ApplyRange(h, keys, 0, keys + 1, 0); }},
       {"DLL_CancelRange", O::NotOpen, [](std::int32_t h) { DLL_CancelRange(h); }},
       {"DLL_EmptyTable", O::NotOpen, [](std::int32_t h) { DLL_EmptyTable(h); }},
-      {"DLL_RebuildTable", O::NotImplemented,
+      {"DLL_RebuildTable", O::Answers,
        [](std::int32_t h) { DLL_RebuildTable(h, &text, 1, &numbers[0], &numbers[1]); }},
       {"DLL_GetFieldParams", O::NotOpen,
        [](std::int32_t h) { DLL_GetFieldParams(h, 0, 1, &flag, &text, 255); }},
@@ -422,7 +422,7 @@ TEST(EngineExports, FailedCallsAnswerTheNeutralValue) {
   const std::int32_t h = DLL_Connect(1);
   const sv_shortstr path = Text("a.svi");
   std::int32_t good = 7, bad = 7;
-  EXPECT_EQ(DLL_RebuildTable(h, &path, 0, &good, &bad), -1);
+  EXPECT_EQ(DLL_RebuildTable(0, &path, 0, &good, &bad), -1);
   EXPECT_EQ(good, 7);
   EXPECT_EQ(bad, 7);
   EXPECT_EQ(DLL_LocateRecord(h, nullptr, nullptr, -1, 0, 0, 0), 0);

@@ -1,0 +1,177 @@
+// The bulk reload of a rebuild: every readable record of a table's old data file goes
+// back into the freshly created, empty table through the normal insert, which rebuilds
+// every index entry and hands out consecutive record numbers from 0.
+//
+// Each record is tested before it is inserted, so that a damaged record is counted bad
+// and left out instead of stopping the reload: presence bytes, values that must read as
+// their type, and keys that repeat a record already taken. Only a failure that is not
+// the record's fault (the old file cannot be read, a table file cannot be written)
+// stops the reload, and the caller then keeps the old files.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <set>
+
+#include "engine/Keys.h"
+#include "engine/Sndvldb.h"
+#include "platform/core/DateTime.h"
+
+namespace {
+
+constexpr std::uint8_t kEmptyRecordMark = 255;
+
+std::int32_t Get32(const std::uint8_t* at) {
+  std::int32_t value = 0;
+  std::memcpy(&value, at, 4);
+  return value;
+}
+
+void Put32(std::uint8_t* at, std::int32_t value) { std::memcpy(at, &value, 4); }
+
+double GetDouble(const std::uint8_t* at) {
+  double value = 0;
+  std::memcpy(&value, at, 8);
+  return value;
+}
+
+}  // namespace
+
+// How AutoInc values are given out during a reload: stored values are kept once each;
+// a record without a usable value gets the next fresh one, which lies above every
+// stored value of the old file, so it can never collide with a record still to come.
+struct TSVSndvlDB::TAutoIncPlan {
+  bool Active = false;
+  std::int64_t NextFresh = 0;
+  std::set<std::int32_t> Taken;
+  bool AnyTaken = false;
+  std::int32_t Largest = 0;
+};
+
+bool TSVSndvlDB::ReloadFrom(const std::string& oldDataPath, TReloadCounts& counts) {
+  counts = {};
+  RequireTable();
+  RequireWritable();
+  const auto size = static_cast<std::size_t>(RecordSize());
+  std::unique_ptr<IFile> old;
+  try {
+    old = FileSystem().Open(oldDataPath, FileOpenMode::ReadOnly);
+  } catch (const std::exception&) {
+    return false;
+  }
+  try {
+    const std::int64_t bytes = old->Size();
+    const std::int64_t whole = bytes / static_cast<std::int64_t>(size);
+    std::vector<std::uint8_t> image(size);
+
+    TAutoIncPlan plan;
+    plan.Active = autoIncField_ >= 0;
+    if (plan.Active) {
+      const auto offset = static_cast<std::size_t>(FieldDef(autoIncField_).Offset);
+      std::int64_t largest = -1;
+      for (std::int64_t n = 0; n < whole; ++n) {
+        old->ReadAt(n * static_cast<std::int64_t>(size), image.data(), size);
+        if (image[0] == kEmptyRecordMark || image[static_cast<std::size_t>(autoIncField_)] != 1)
+          continue;
+        largest = std::max<std::int64_t>(largest, Get32(image.data() + offset));
+      }
+      plan.NextFresh = largest + 1;
+    }
+
+    for (std::int64_t n = 0; n < whole; ++n) {
+      old->ReadAt(n * static_cast<std::int64_t>(size), image.data(), size);
+      switch (ReloadRecord(image.data(), plan)) {
+        case TReloadOutcome::Good: ++counts.Good; break;
+        case TReloadOutcome::Bad: ++counts.Bad; break;
+        case TReloadOutcome::Skipped: break;
+      }
+    }
+    // A record cut off by the end of the file cannot be read whole.
+    if (bytes % static_cast<std::int64_t>(size) != 0) ++counts.Bad;
+
+    if (plan.Active && plan.AnyTaken) {
+      nextAutoInc_ = plan.Largest + 1;
+      WriteHeaderWords();
+    }
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+// Tests and inserts one record image of the old file. Raises when the insert itself
+// fails, since the checks before it leave nothing of the record's own to refuse.
+TSVSndvlDB::TReloadOutcome TSVSndvlDB::ReloadRecord(std::uint8_t* image, TAutoIncPlan& plan) {
+  if (image[0] == kEmptyRecordMark) return TReloadOutcome::Skipped;
+  if (!FieldsReadable(image)) return TReloadOutcome::Bad;
+
+  std::int32_t autoInc = 0;
+  if (plan.Active) {
+    const std::size_t presence = static_cast<std::size_t>(autoIncField_);
+    std::uint8_t* slot = image + FieldDef(autoIncField_).Offset;
+    const std::int32_t stored = Get32(slot);
+    constexpr std::int32_t kLimit = std::numeric_limits<std::int32_t>::max();
+    if (image[presence] == 1 && stored != kLimit && plan.Taken.count(stored) == 0) {
+      autoInc = stored;
+    } else if (plan.NextFresh < kLimit) {
+      autoInc = static_cast<std::int32_t>(plan.NextFresh);
+    } else {
+      return TReloadOutcome::Bad;  // no value left to number it with
+    }
+    image[presence] = 1;
+    Put32(slot, autoInc);
+    nextAutoInc_ = autoInc;  // the insert numbers the record with it
+  }
+  if (Keys().HasNonFiniteReal(image) || RepeatsKey(image)) return TReloadOutcome::Bad;
+
+  std::memcpy(Buffer(rbCurrent), image, static_cast<std::size_t>(RecordSize()));
+  PostNewRecord();
+
+  if (plan.Active) {
+    if (autoInc == plan.NextFresh) ++plan.NextFresh;
+    plan.Taken.insert(autoInc);
+    plan.Largest = plan.AnyTaken ? std::max(plan.Largest, autoInc) : autoInc;
+    plan.AnyTaken = true;
+  }
+  return TReloadOutcome::Good;
+}
+
+// True when every presence byte is 0 or 1 and every present value reads as its type:
+// numbers and currency finite, dates inside the years 1 to 9999.
+bool TSVSndvlDB::FieldsReadable(const std::uint8_t* image) {
+  for (int f = 0; f < FieldCount(); ++f) {
+    const std::uint8_t presence = image[f];
+    if (presence > 1) return false;
+    if (presence == 0) continue;
+    const TSVFieldDef& field = FieldDef(f);
+    const std::uint8_t* value = image + field.Offset;
+    switch (field.FieldType) {
+      case 'C':
+      case 'F':
+        if (!std::isfinite(GetDouble(value))) return false;
+        break;
+      case 'D': {
+        const double stamp = GetDouble(value);
+        int year = 0, month = 0, day = 0;
+        if (std::isfinite(stamp)) DecodeDate(stamp, year, month, day);
+        if (year == 0) return false;
+        break;
+      }
+      case 'R':
+        if (!std::isfinite(Real48ToDouble(value))) return false;
+        break;
+      default:
+        break;  // integers and texts always read; blob fields are copied by the blob step
+    }
+  }
+  return true;
+}
+
+// True when an index already holds a record with the key of `image`.
+bool TSVSndvlDB::RepeatsKey(const std::uint8_t* image) {
+  TSandrovelIndex& list = IndexList();
+  for (int i = 0; i < list.Count(); ++i) {
+    std::int32_t found = -1;
+    if (list.Get(i).Search(image, found)) return true;
+  }
+  return false;
+}

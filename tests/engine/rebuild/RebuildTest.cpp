@@ -1,0 +1,584 @@
+// Tests of the table rebuild through DLL_RebuildTable: the reload of every good record
+// into dense, current-format files, the records left out, the repair of damaged and old
+// tables, AutoInc values, and the refusals and failures that must not lose data.
+//
+// The rebuild works in the process's current directory, so every test moves into a
+// fresh folder of its own (the tables live in another one).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/FileOps.h"
+#include "engine/Sndvldb.h"
+#include "engine/TableIndexSet.h"
+#include "engine/dll_src.h"
+#include "engine/include/sandrovel.h"
+#include "tests/engine/index/Version2Table.h"
+#include "tests/engine/records/RecordsTestSupport.h"
+
+namespace {
+
+using records_test::KeyArray;
+using records_test::PeopleTable;
+using records_test::Row;
+using records_test::Text;
+using table_test::ReadBytes;
+using table_test::TempDir;
+using table_test::WriteBytes;
+using Files = std::map<std::string, std::vector<std::uint8_t>>;
+
+struct Outcome {
+  std::int32_t Status = 0;
+  std::int32_t Good = 0;
+  std::int32_t Bad = 0;
+};
+
+class Rebuild : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(work_.Path());
+  }
+  void TearDown() override { std::filesystem::current_path(previous_); }
+
+  // Rebuilds the table `definition` on `h`, or on a handle of its own when h is 0.
+  static Outcome RebuildTable(const std::string& definition, bool deleteTemporaries = true,
+                              std::int32_t h = 0) {
+    const std::int32_t handle = h != 0 ? h : DLL_Connect(7);
+    const sv_shortstr path = Text(definition);
+    Outcome out;
+    out.Status = DLL_RebuildTable(handle, &path, deleteTemporaries ? 1 : 0, &out.Good, &out.Bad);
+    if (h == 0) DLL_Disconnect(handle);
+    return out;
+  }
+
+  static std::string DataPath(const std::string& definition) {
+    return ChangeFileExt(definition, ".svd");
+  }
+
+  // The data file of the people table made of `images`, in record-number order.
+  static void WriteData(const PeopleTable& table, const std::vector<std::vector<std::uint8_t>>& images) {
+    std::vector<std::uint8_t> data;
+    for (const auto& image : images) data.insert(data.end(), image.begin(), image.end());
+    WriteBytes(DataPath(table.DefinitionPath()), data);
+  }
+
+  // An empty record of the data file linking to `next`.
+  static std::vector<std::uint8_t> EmptyRecord(const PeopleTable& table, std::int32_t next) {
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(table.RecordSize()), 0);
+    image[0] = 255;
+    std::memcpy(image.data() + 4, &next, 4);
+    return image;
+  }
+
+  // Every file of the table folder and of the working folder, with its bytes.
+  Files Snapshot() const {
+    Files files;
+    for (const TempDir* dir : {&tables_, &work_}) {
+      for (const auto& entry : std::filesystem::directory_iterator(dir->Path())) {
+        files[entry.path().string()] = ReadBytes(entry.path().string());
+      }
+    }
+    return files;
+  }
+
+  static std::vector<std::string> TraceLines() {
+    std::ifstream in("test.txt", std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
+  TempDir tables_;
+  TempDir work_;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+std::string NameOf(int id) {
+  char text[8];
+  std::snprintf(text, sizeof text, "N%03d", id);
+  return text;
+}
+
+// --- The main path ---
+
+TEST_F(Rebuild, ReloadsEveryLiveRecordIntoADenseDataFileAndFreshIndexes) {
+  std::string definition;
+  std::vector<std::uint8_t> oldData;
+  int recordSize = 0;
+  std::vector<std::int32_t> expected;
+  {
+    PeopleTable table(tables_);
+    table.Close();
+    // 130 records: every record whose number leaves 1 when divided by 4, up to 117, is
+    // empty (30 of them); ids fall as record numbers rise, so the new order differs.
+    std::vector<std::vector<std::uint8_t>> images;
+    for (int r = 0; r < 130; ++r) {
+      if (r % 4 == 1 && r < 120) {
+        images.push_back(EmptyRecord(table, r + 4 < 120 ? r + 4 : -1));
+      } else {
+        images.push_back(table.Image({500 - r, NameOf(r), r % 7}));
+        expected.push_back(500 - r);
+      }
+    }
+    WriteData(table, images);
+    definition = table.DefinitionPath();
+    oldData = ReadBytes(DataPath(definition));
+    recordSize = table.RecordSize();
+  }
+  std::sort(expected.begin(), expected.end());
+  ASSERT_EQ(expected.size(), 100u);
+
+  const Outcome out = RebuildTable(definition, /*deleteTemporaries=*/false);
+  ASSERT_GT(out.Status, 0);
+  EXPECT_EQ(out.Good, 100);
+  EXPECT_EQ(out.Bad, 0);
+  // Ten growth steps of ten records, every one of them taken.
+  EXPECT_EQ(ReadBytes(DataPath(definition)).size(), 100u * static_cast<std::size_t>(recordSize));
+  EXPECT_EQ(ReadBytes("__temp.svd"), oldData);
+  EXPECT_EQ(TraceLines(), (std::vector<std::string>{"1-", "1-", "1", "1", "new OK", "Open OK",
+                                                    "Rec size=" + std::to_string(recordSize),
+                                                    "rebuild OK"}));
+
+  PeopleTable table(tables_, false, /*create=*/false);
+  EXPECT_EQ(table.RangeIds(), expected);
+  EXPECT_EQ(DLL_TotalRecords(table.Handle()), 100);
+  // Index 1 orders by name: record r's name belongs to id 500 - r.
+  std::vector<std::int32_t> byName;
+  for (int r = 129; r >= 0; --r) {
+    if (!(r % 4 == 1 && r < 120)) byName.push_back(500 - r);
+  }
+  std::reverse(byName.begin(), byName.end());
+  EXPECT_EQ(table.IndexIds(1), byName);
+}
+
+TEST_F(Rebuild, TheNextRebuildClearsTemporariesLeftBehindAndTheFlagDeletesThem) {
+  PeopleTable table(tables_);
+  for (int id = 1; id <= 5; ++id) ASSERT_EQ(table.Insert({id, NameOf(id), id}), "");
+  table.Close();
+  const std::string definition = table.DefinitionPath();
+  WriteBytes("__temp.svd", std::vector<std::uint8_t>(100, 7));  // a former rebuild's
+
+  const std::vector<std::uint8_t> before = ReadBytes(DataPath(definition));
+  Outcome out = RebuildTable(definition, /*deleteTemporaries=*/false);
+  ASSERT_GT(out.Status, 0);
+  EXPECT_EQ(ReadBytes("__temp.svd"), before);
+
+  out = RebuildTable(definition, /*deleteTemporaries=*/true);
+  ASSERT_GT(out.Status, 0);
+  EXPECT_EQ(out.Good, 5);
+  EXPECT_FALSE(std::filesystem::exists("__temp.svd"));
+  table.Open();
+  EXPECT_EQ(table.RangeIds(), (std::vector<std::int32_t>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(Rebuild, ATraceFileThatCannotBeWrittenDoesNotStopTheRebuild) {
+  PeopleTable table(tables_);
+  ASSERT_EQ(table.Insert({1, "A", 1}), "");
+  table.Close();
+  std::filesystem::create_directory("test.txt");
+  const Outcome out = RebuildTable(table.DefinitionPath());
+  EXPECT_GT(out.Status, 0);
+  EXPECT_EQ(out.Good, 1);
+}
+
+// --- Records left out ---
+
+TEST_F(Rebuild, RecordsThatCannotBeTakenAreCountedBadAndTheRestKept) {
+  struct Case {
+    const char* name;
+    std::function<std::vector<std::vector<std::uint8_t>>(const PeopleTable&)> records;
+    std::int32_t good;
+    std::int32_t bad;
+    std::vector<Row> kept;  // in Id order
+  };
+  const std::vector<Case> cases = {
+      {"a repeated primary key: the later record is bad",
+       [](const PeopleTable& t) {
+         return std::vector{t.Image({1, "A", 1}), t.Image({2, "B", 2}), t.Image({1, "C", 3})};
+       },
+       2, 1, {{1, "A", 1}, {2, "B", 2}}},
+      {"a repeated name is no repeated key",
+       [](const PeopleTable& t) {
+         return std::vector{t.Image({1, "A", 1}), t.Image({2, "A", 1})};
+       },
+       2, 0, {{1, "A", 1}, {2, "A", 1}}},
+      {"a presence byte other than 0 and 1",
+       [](const PeopleTable& t) {
+         auto bad = t.Image({2, "B", 2});
+         bad[2] = 2;
+         return std::vector{t.Image({1, "A", 1}), bad};
+       },
+       1, 1, {{1, "A", 1}}},
+      {"empty records are counted nowhere",
+       [](const PeopleTable& t) {
+         return std::vector{EmptyRecord(t, 2), t.Image({1, "A", 1}), EmptyRecord(t, -1)};
+       },
+       1, 0, {{1, "A", 1}}},
+      {"a record cut off by the end of the file",
+       [](const PeopleTable& t) {
+         auto cut = t.Image({2, "B", 2});
+         cut.resize(cut.size() / 2);
+         return std::vector{t.Image({1, "A", 1}), cut};
+       },
+       1, 1, {{1, "A", 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    PeopleTable table(dir);
+    table.Close();
+    WriteData(table, c.records(table));
+    const Outcome out = RebuildTable(table.DefinitionPath());
+    ASSERT_GT(out.Status, 0);
+    EXPECT_EQ(out.Good, c.good);
+    EXPECT_EQ(out.Bad, c.bad);
+    table.Open();
+    std::vector<Row> rows;
+    DLL_First(table.Handle());
+    while (!DLL_RangeEmpty(table.Handle()) && !DLL_EOF(table.Handle())) {
+      rows.push_back(table.Current());
+      DLL_Next(table.Handle());
+    }
+    EXPECT_EQ(rows, c.kept);
+  }
+}
+
+// Values that do not read as their type: a date outside the years 1 to 9999, numbers
+// that are not finite.
+TEST_F(Rebuild, ValuesThatDoNotReadAsTheirTypeMakeTheRecordBad) {
+  TSVFieldList fields;
+  TSVIndexList indexes;
+  table_test::AddField(fields, "Id", 'I');
+  table_test::AddField(fields, "When", 'D');
+  table_test::AddField(fields, "Amount", 'F');
+  table_test::AddField(fields, "Price", 'C');
+  indexes.AddIndex(true, 0, "", {0});
+  const std::string definition = tables_ / "mixed.svi";
+  TMiscFileOps::CreateTable(definition, fields, indexes);
+  TSVSndvlDB probe;
+  ASSERT_GT(probe.Open(ShortString255::Cut(definition), 64), 0);
+  const int size = probe.RecordSize();
+  std::vector<int> offset;
+  for (int f = 0; f < 4; ++f) offset.push_back(probe.FieldDef(f).Offset);
+  probe.Close();
+
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Value {
+    int field;
+    double value;
+  };
+  const std::vector<std::vector<Value>> records = {
+      {{1, 36526.5}, {2, 1.5}, {3, 2.25}},  // good
+      {{1, 1e9}},                            // past the year 9999
+      {{1, nan}},
+      {{2, inf}},
+      {{3, -inf}},
+      {{1, -693593.0}, {2, -0.0}},  // 0001-01-01: good
+  };
+  std::vector<std::uint8_t> data;
+  for (std::size_t r = 0; r < records.size(); ++r) {
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(size), 0);
+    image[0] = 1;
+    const auto id = static_cast<std::int32_t>(r);
+    std::memcpy(image.data() + offset[0], &id, 4);
+    for (const Value& v : records[r]) {
+      image[static_cast<std::size_t>(v.field)] = 1;
+      std::memcpy(image.data() + offset[static_cast<std::size_t>(v.field)], &v.value, 8);
+    }
+    data.insert(data.end(), image.begin(), image.end());
+  }
+  WriteBytes(DataPath(definition), data);
+
+  const Outcome out = RebuildTable(definition);
+  ASSERT_GT(out.Status, 0);
+  EXPECT_EQ(out.Good, 2);
+  EXPECT_EQ(out.Bad, 4);
+}
+
+// --- Repairs ---
+
+TEST_F(Rebuild, ADamagedTableOpensCleanlyAfterwardsWithEveryGoodRecord) {
+  struct Case {
+    const char* name;
+    std::int32_t openStatus;  // of the damaged table
+    std::function<void(const PeopleTable&)> damage;
+    std::vector<std::int32_t> ids;
+  };
+  std::vector<std::int32_t> survivors;
+  for (int id = 1; id <= 11; ++id) survivors.push_back(id);
+  std::vector<std::int32_t> withOrphan = survivors;
+  withOrphan.push_back(100);
+  const std::vector<Case> cases = {
+      {"an index file missing", TSVSndvlDB::kOpenNoIndexFiles,
+       [](const PeopleTable& t) {
+         std::filesystem::remove(ChangeFileExt(t.DefinitionPath(), ".mb1"));
+       },
+       survivors},
+      // The chain leads into a live record, and a record no index knows follows the
+      // file's end, so the empty records cannot be taken from the file either.
+      {"a broken free chain", TSVSndvlDB::kOpenBadChain,
+       [](const PeopleTable& t) {
+         std::vector<std::uint8_t> data = ReadBytes(DataPath(t.DefinitionPath()));
+         const std::int32_t live = 1;
+         std::memcpy(data.data() + 4, &live, 4);  // record 0 is the deleted one
+         const auto orphan = t.Image({100, "Orphan", 1});
+         data.insert(data.end(), orphan.begin(), orphan.end());
+         WriteBytes(DataPath(t.DefinitionPath()), data);
+       },
+       withOrphan},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    PeopleTable table(dir);
+    for (int id = 0; id <= 11; ++id) ASSERT_EQ(table.Insert({id, NameOf(id), id}), "");
+    DLL_First(table.Handle());
+    ASSERT_EQ(table.Delete(), "");  // id 0, record 0
+    table.Close();
+    c.damage(table);
+    const sv_shortstr path = Text(table.DefinitionPath());
+    ASSERT_EQ(DLL_OpenTable(table.Handle(), &path, 34), c.openStatus);
+
+    const Outcome out = RebuildTable(table.DefinitionPath());
+    ASSERT_GT(out.Status, 0);
+    EXPECT_EQ(out.Good, static_cast<std::int32_t>(c.ids.size()));
+    EXPECT_EQ(out.Bad, 0);
+    ASSERT_GT(DLL_OpenTable(table.Handle(), &path, 34), 0);
+    EXPECT_EQ(table.RangeIds(), c.ids);
+  }
+}
+
+TEST_F(Rebuild, AVersion2TableComesOutAtVersion4WithCurrentIndexFiles) {
+  using namespace indextest;
+  const std::string definition = tables_ / "old.svi";
+  Version2Table old(definition, {{'I'}, {'S', 20}}, {{0}, {1}});
+  const TableDef& def = old.Def();
+  std::vector<Image> records;
+  std::vector<std::int32_t> ids;
+  // 20 records: every fourth empty, chained; names repeat.
+  for (std::int32_t r = 0; r < 20; ++r) {
+    if (r % 4 == 3) {
+      records.push_back(old.EmptyRecord(r + 4 < 20 ? r + 4 : -1));
+      continue;
+    }
+    Image im = old.EmptyImage();
+    SetInt(def, im, 0, 100 - r);
+    SetText(def, im, 1, std::string("name") + static_cast<char>('a' + r % 3));
+    records.push_back(im);
+    ids.push_back(100 - r);
+  }
+  old.Write(records, 5, 3, 0);
+  std::sort(ids.begin(), ids.end());
+
+  const Outcome out = RebuildTable(definition);
+  ASSERT_GT(out.Status, 0);
+  EXPECT_EQ(out.Good, 15);
+  EXPECT_EQ(out.Bad, 0);
+
+  TDefRecord header{};
+  const std::vector<std::uint8_t> svi = ReadBytes(definition);
+  ASSERT_GE(svi.size(), header.size());
+  std::copy_n(svi.begin(), header.size(), header.begin());
+  EXPECT_EQ(DecodeHeader(header).Version, (std::array<std::uint8_t, 6>{0x83, 0, 0, 0, 0, 0}));
+
+  TSVSndvlDB table;
+  ASSERT_GT(table.Open(ShortString255::Cut(definition), 34), 0);
+  EXPECT_EQ(table.VersionTimesTen(), 40);
+  auto& indexes = dynamic_cast<TTableIndexes&>(table.Indexes());
+  for (int i = 0; i < 2; ++i) EXPECT_FALSE(indexes.List().Get(i).IsOldFormat()) << i;
+  std::vector<std::int32_t> found;
+  for (std::int32_t r = table.First(); !table.Eof(); r = table.Next()) {
+    std::int32_t id = 0;
+    std::memcpy(&id, table.CurrentRecordBuffer() + def.fields[0].Offset, 4);
+    found.push_back(id);
+    (void)r;
+  }
+  EXPECT_EQ(found, ids);
+  table.Close();
+}
+
+// AutoInc values stay as stored; a missing or repeated one gets a value above the
+// largest stored (the record is kept), and new records continue above them all.
+TEST_F(Rebuild, AutoIncValuesSurviveAndMissingOrRepeatedOnesAreRenumbered) {
+  PeopleTable table(tables_, /*autoInc=*/true);
+  table.Close();
+  auto missing = table.Image({0, "D", 4});
+  missing[0] = 0;
+  WriteData(table, {table.Image({5, "A", 1}), table.Image({9, "B", 2}),
+                    table.Image({5, "C", 3}), missing, table.Image({7, "E", 5})});
+
+  const Outcome out = RebuildTable(table.DefinitionPath());
+  ASSERT_GT(out.Status, 0);
+  EXPECT_EQ(out.Good, 5);
+  EXPECT_EQ(out.Bad, 0);
+
+  table.Open();
+  EXPECT_EQ(table.Engine().NextAutoInc(), 12);
+  ASSERT_EQ(table.Insert({0, "F", 6}), "");
+  std::vector<Row> rows;
+  DLL_First(table.Handle());
+  while (!DLL_RangeEmpty(table.Handle()) && !DLL_EOF(table.Handle())) {
+    rows.push_back(table.Current());
+    DLL_Next(table.Handle());
+  }
+  EXPECT_EQ(rows, (std::vector<Row>{{5, "A", 1}, {7, "E", 5}, {9, "B", 2}, {10, "C", 3},
+                                    {11, "D", 4}, {12, "F", 6}}));
+}
+
+// --- Refusals and failures ---
+
+TEST_F(Rebuild, ARefusedRebuildTouchesNoFile) {
+  struct Case {
+    const char* name;
+    // Prepares the refusal; returns the handle to rebuild on (0: a handle of its own).
+    std::function<std::int32_t(PeopleTable&)> prepare;
+  };
+  const std::vector<Case> cases = {
+      {"the table open on the rebuilding handle",
+       [](PeopleTable& t) {
+         t.Open();
+         return t.Handle();
+       }},
+      {"the table open on another handle",
+       [](PeopleTable& t) {
+         t.Open();
+         return 0;
+       }},
+      // What a rebuild that stopped after moving the data file aside leaves behind: the
+      // data lives on in the temporary, which must survive the next attempt.
+      {"the data file missing",
+       [](PeopleTable& t) {
+         std::filesystem::rename(DataPath(t.DefinitionPath()), "__temp.svd");
+         return 0;
+       }},
+      {"an unusable definition",
+       [](PeopleTable& t) {
+         std::vector<std::uint8_t> svi = ReadBytes(t.DefinitionPath());
+         svi[330] = 0x7F;  // the record size, far beyond the largest
+         WriteBytes(t.DefinitionPath(), svi);
+         WriteBytes("__temp.svd", {1, 2, 3});
+         return 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove("__temp.svd");
+    TempDir dir;
+    PeopleTable table(dir);
+    ASSERT_EQ(table.Insert({1, "A", 1}), "");
+    table.Close();
+    const std::int32_t h = c.prepare(table);
+    Files before = Snapshot();
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+      before[entry.path().string()] = ReadBytes(entry.path().string());
+
+    const Outcome out = RebuildTable(table.DefinitionPath(), true, h);
+    EXPECT_EQ(out.Status, -1);
+    EXPECT_EQ(out.Good, -1);
+    EXPECT_EQ(out.Bad, -1);
+    Files after = Snapshot();
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+      after[entry.path().string()] = ReadBytes(entry.path().string());
+    EXPECT_EQ(records_test::Differences(before, after), "");
+    table.Close();
+  }
+}
+
+// A file system that fails every write to the files whose names end in `suffix` from the
+// `failFrom`-th one on (counted from 0).
+class FailingWrites final : public IFileSystem {
+ public:
+  FailingWrites(std::string suffix, int failFrom) : suffix_(std::move(suffix)), failFrom_(failFrom) {}
+
+  std::unique_ptr<IFile> Open(const std::string& path, FileOpenMode mode) override {
+    return std::make_unique<File>(*this, PosixFileSystem().Open(path, mode));
+  }
+  bool Exists(const std::string& p) override { return PosixFileSystem().Exists(p); }
+  void Remove(const std::string& p) override { PosixFileSystem().Remove(p); }
+  void RenameNoReplace(const std::string& a, const std::string& b) override {
+    PosixFileSystem().RenameNoReplace(a, b);
+  }
+  void CopyNoReplace(const std::string& a, const std::string& b) override {
+    PosixFileSystem().CopyNoReplace(a, b);
+  }
+  std::string ResolveCaseInsensitive(const std::string& p) override {
+    return PosixFileSystem().ResolveCaseInsensitive(p);
+  }
+
+ private:
+  class File final : public IFile {
+   public:
+    File(FailingWrites& fs, std::unique_ptr<IFile> real) : fs_(fs), real_(std::move(real)) {}
+    void ReadAt(std::int64_t o, void* b, std::size_t n) override { real_->ReadAt(o, b, n); }
+    std::size_t ReadSomeAt(std::int64_t o, void* b, std::size_t n) override {
+      return real_->ReadSomeAt(o, b, n);
+    }
+    void WriteAt(std::int64_t o, const void* b, std::size_t n) override {
+      const std::string& path = real_->Path();
+      if (path.size() >= fs_.suffix_.size() &&
+          path.compare(path.size() - fs_.suffix_.size(), std::string::npos, fs_.suffix_) == 0 &&
+          fs_.count_++ >= fs_.failFrom_) {
+        throw EInOutError("disk full", 28);
+      }
+      real_->WriteAt(o, b, n);
+    }
+    std::int64_t Size() override { return real_->Size(); }
+    void Truncate(std::int64_t s) override { real_->Truncate(s); }
+    void Flush() override { real_->Flush(); }
+    bool TryLock(std::int64_t o, std::int64_t l, bool e) override { return real_->TryLock(o, l, e); }
+    void Unlock(std::int64_t o, std::int64_t l) override { real_->Unlock(o, l); }
+    const std::string& Path() const override { return real_->Path(); }
+
+   private:
+    FailingWrites& fs_;
+    std::unique_ptr<IFile> real_;
+  };
+
+  std::string suffix_;
+  int failFrom_;
+  int count_ = 0;
+};
+
+// A reload that cannot write the new files fails, whatever the delete flag says, and
+// keeps the old data: in the temporary and back under the table's name, so that the
+// table is refused until a rebuild that can write takes every record.
+TEST_F(Rebuild, AReloadThatFailsKeepsTheOldDataForTheNextRebuild) {
+  PeopleTable table(tables_);
+  for (int id = 1; id <= 25; ++id) ASSERT_EQ(table.Insert({id, NameOf(id), id}), "");
+  table.Close();
+  const std::string definition = table.DefinitionPath();
+  const std::vector<std::uint8_t> oldData = ReadBytes(DataPath(definition));
+
+  FailingWrites failing(".svd", 12);
+  SetFileSystem(&failing);
+  const Outcome failed = RebuildTable(definition, /*deleteTemporaries=*/true);
+  SetFileSystem(nullptr);
+  EXPECT_LT(failed.Status, 0);
+  EXPECT_EQ(ReadBytes("__temp.svd"), oldData);
+  EXPECT_EQ(ReadBytes(DataPath(definition)), oldData);
+  const sv_shortstr path = Text(definition);
+  EXPECT_LT(DLL_OpenTable(table.Handle(), &path, 34), 0);
+
+  const Outcome out = RebuildTable(definition);
+  ASSERT_GT(out.Status, 0);
+  EXPECT_EQ(out.Good, 25);
+  table.Open();
+  EXPECT_EQ(table.RangeIds().size(), 25u);
+}
+
+}  // namespace
