@@ -65,7 +65,8 @@ class Rebuild : public ::testing::Test {
   }
 
   // The data file of the people table made of `images`, in record-number order.
-  static void WriteData(const PeopleTable& table, const std::vector<std::vector<std::uint8_t>>& images) {
+  static void WriteData(const PeopleTable& table,
+                        const std::vector<std::vector<std::uint8_t>>& images) {
     std::vector<std::uint8_t> data;
     for (const auto& image : images) data.insert(data.end(), image.begin(), image.end());
     WriteBytes(DataPath(table.DefinitionPath()), data);
@@ -503,7 +504,8 @@ TEST_F(Rebuild, ARefusedRebuildTouchesNoFile) {
 // `failFrom`-th one on (counted from 0).
 class FailingWrites final : public IFileSystem {
  public:
-  FailingWrites(std::string suffix, int failFrom) : suffix_(std::move(suffix)), failFrom_(failFrom) {}
+  FailingWrites(std::string suffix, int failFrom)
+      : suffix_(std::move(suffix)), failFrom_(failFrom) {}
 
   std::unique_ptr<IFile> Open(const std::string& path, FileOpenMode mode) override {
     return std::make_unique<File>(*this, PosixFileSystem().Open(path, mode));
@@ -540,7 +542,9 @@ class FailingWrites final : public IFileSystem {
     std::int64_t Size() override { return real_->Size(); }
     void Truncate(std::int64_t s) override { real_->Truncate(s); }
     void Flush() override { real_->Flush(); }
-    bool TryLock(std::int64_t o, std::int64_t l, bool e) override { return real_->TryLock(o, l, e); }
+    bool TryLock(std::int64_t o, std::int64_t l, bool e) override {
+      return real_->TryLock(o, l, e);
+    }
     void Unlock(std::int64_t o, std::int64_t l) override { real_->Unlock(o, l); }
     const std::string& Path() const override { return real_->Path(); }
 
@@ -553,6 +557,58 @@ class FailingWrites final : public IFileSystem {
   int failFrom_;
   int count_ = 0;
 };
+
+// A file system that refuses to rename the files whose names end in `suffix`.
+class FailingRenames final : public IFileSystem {
+ public:
+  explicit FailingRenames(std::string suffix) : suffix_(std::move(suffix)) {}
+
+  std::unique_ptr<IFile> Open(const std::string& path, FileOpenMode mode) override {
+    return PosixFileSystem().Open(path, mode);
+  }
+  bool Exists(const std::string& p) override { return PosixFileSystem().Exists(p); }
+  void Remove(const std::string& p) override { PosixFileSystem().Remove(p); }
+  void RenameNoReplace(const std::string& a, const std::string& b) override {
+    if (a.size() >= suffix_.size() &&
+        a.compare(a.size() - suffix_.size(), std::string::npos, suffix_) == 0) {
+      throw EInOutError("permission denied", 13);
+    }
+    PosixFileSystem().RenameNoReplace(a, b);
+  }
+  void CopyNoReplace(const std::string& a, const std::string& b) override {
+    PosixFileSystem().CopyNoReplace(a, b);
+  }
+  std::string ResolveCaseInsensitive(const std::string& p) override {
+    return PosixFileSystem().ResolveCaseInsensitive(p);
+  }
+
+ private:
+  std::string suffix_;
+};
+
+// The blob file goes aside first; when the data file then cannot follow, the blob file
+// comes back, and the table is as it was.
+TEST_F(Rebuild, ADataFileThatCannotBeMovedAsideBringsTheBlobFileBack) {
+  TSVFieldList fields;
+  TSVIndexList indexes;
+  table_test::AddField(fields, "Id", 'I');
+  table_test::AddField(fields, "Notes", 'M');
+  indexes.AddIndex(true, 0, "", {0});
+  const std::string definition = tables_ / "notes.svi";
+  TMiscFileOps::CreateTable(definition, fields, indexes);
+  WriteBytes(DataPath(definition), std::vector<std::uint8_t>(24, 1));
+  const Files before = Snapshot();
+
+  FailingRenames failing(".svd");
+  SetFileSystem(&failing);
+  const Outcome out = RebuildTable(definition);
+  SetFileSystem(nullptr);
+  EXPECT_EQ(out.Status, -1);
+  EXPECT_EQ(out.Good, -1);
+  Files after = Snapshot();
+  after.erase((std::filesystem::path(work_.Path()) / "test.txt").string());
+  EXPECT_EQ(records_test::Differences(before, after), "");
+}
 
 // A reload that cannot write the new files fails, whatever the delete flag says, and
 // keeps the old data: in the temporary and back under the table's name, so that the
