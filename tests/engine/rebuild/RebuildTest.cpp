@@ -6,6 +6,7 @@
 // fresh folder of its own (the tables live in another one).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -194,6 +195,30 @@ TEST_F(Rebuild, ATraceFileThatCannotBeWrittenDoesNotStopTheRebuild) {
   const Outcome out = RebuildTable(table.DefinitionPath());
   EXPECT_GT(out.Status, 0);
   EXPECT_EQ(out.Good, 1);
+}
+
+// Across file systems a move is a copy and a delete: a table on another file system
+// than the working folder rebuilds all the same.
+TEST_F(Rebuild, WorksWhenTheTemporariesLieOnAnotherFileSystem) {
+  struct stat shm {}, work {};
+  if (::stat("/dev/shm", &shm) != 0 || ::stat(work_.Path().c_str(), &work) != 0 ||
+      shm.st_dev == work.st_dev || ::access("/dev/shm", W_OK) != 0) {
+    GTEST_SKIP() << "no second file system to put the table on";
+  }
+  ::setenv("TMPDIR", "/dev/shm", 1);
+  TempDir elsewhere;
+  ::unsetenv("TMPDIR");
+  PeopleTable table(elsewhere);
+  for (int id = 1; id <= 12; ++id) ASSERT_EQ(table.Insert({id, NameOf(id), id}), "");
+  table.Close();
+  const std::vector<std::uint8_t> oldData = ReadBytes(DataPath(table.DefinitionPath()));
+
+  const Outcome out = RebuildTable(table.DefinitionPath(), /*deleteTemporaries=*/false);
+  ASSERT_GT(out.Status, 0);
+  EXPECT_EQ(out.Good, 12);
+  EXPECT_EQ(ReadBytes("__temp.svd"), oldData);
+  table.Open();
+  EXPECT_EQ(table.RangeIds().size(), 12u);
 }
 
 // --- Records left out ---
