@@ -51,6 +51,11 @@ bool TSVSndvlDB::ReloadFrom(const std::string& oldDataPath, TReloadCounts& count
   counts = {};
   RequireTable();
   RequireWritable();
+  // Blob contents are not copied yet: a table with blob fields is not reloaded, so that
+  // its old blob file is never given up.
+  for (int f = 0; f < FieldCount(); ++f) {
+    if (IsBlobFieldType(FieldDef(f).FieldType)) return false;
+  }
   const auto size = static_cast<std::size_t>(RecordSize());
   std::unique_ptr<IFile> old;
   try {
