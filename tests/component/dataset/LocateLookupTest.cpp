@@ -135,6 +135,31 @@ TEST_F(LocateLookupTest, WindowOfBuffersIsReadAroundTheFoundRecord) {
   link.SetDataSource(nullptr);
 }
 
+// The engine asks the record filter about each record it passes while it searches; the
+// filter's scratch record must not be the key it compares with.
+TEST_F(LocateLookupTest, RecordFilterRunningDuringTheSearchLeavesTheKeyAlone) {
+  ds_ = std::make_unique<TestSandrovel>();
+  ds_->SetTableName(path_);
+  int calls = 0;
+  ds_->SetOnFilterRecord([&](TDataSet*, bool& accept) {
+    ++calls;
+    accept = true;
+  });
+  ds_->SetFiltered(true);
+  ds_->Open();
+  ds_->AppendRecord({Variant(1), Variant("Cleo"), Variant("Oslo")});
+  ds_->AppendRecord({Variant(2), Variant("abe"), Variant("Rome")});
+  ds_->AppendRecord({Variant(3), Variant("Abel"), Variant("Oslo")});
+  ds_->AppendRecord({Variant(4), Variant("Bert"), Variant::Null()});
+  ds_->First();
+  EXPECT_TRUE(ds_->Locate("Name", Variant("ABEL"), {loCaseInsensitive}));  // a scan
+  EXPECT_EQ(Id(), 3);
+  EXPECT_TRUE(ds_->Locate("Name", Variant("Bert"), {}));  // through the index
+  EXPECT_EQ(Id(), 4);
+  EXPECT_EQ(ds_->Lookup("City", Variant("Rome"), "Name"), Variant("abe"));
+  if (!IsStandIn(SV_ORD_DLL_SetFiltered)) EXPECT_GT(calls, 0);
+}
+
 TEST_F(LocateLookupTest, EmptyDatasetFindsNothing) {
   OpenWith({});
   EXPECT_FALSE(ds_->Locate("Name", Variant("Abe"), {}));
