@@ -9,6 +9,8 @@
 //          the size and fill it with sqlite3_blob_write, one transaction per record
 //   read   visit every record and read its whole blob through a read stream; SQLite:
 //          sqlite3_blob_reopen and sqlite3_blob_read per row
+// The dataset's read time is also shown in parts (navigation alone, the engine loading
+// each blob when a stream is opened, the reads through the stream), to tell where it goes.
 // Neither side syncs to disk (SQLite runs with synchronous=OFF). Each phase runs three
 // times on fresh tables and the best time is shown, with the dataset's time as a
 // multiple of SQLite's. The data read back is checked against what was written.
@@ -55,6 +57,10 @@ double Seconds(const std::function<void()>& body) {
 struct Times {
   double write = 1e30;
   double read = 1e30;
+  // The dataset's read phase in parts: navigation alone, and navigation with a read
+  // stream opened (the engine loading each blob) but nothing read through it.
+  double navigate = 1e30;
+  double load = 1e30;
 };
 
 // ---- the dataset ------------------------------------------------------------------
@@ -106,6 +112,17 @@ Times RunDataset(const std::string& dir, int records, std::size_t size) {
         std::exit(1);
       }
       ++checked;
+      ds.Next();
+    }
+  });
+  t.navigate = Seconds([&] {
+    ds.First();
+    while (!ds.Eof()) ds.Next();
+  });
+  t.load = Seconds([&] {
+    ds.First();
+    while (!ds.Eof()) {
+      std::unique_ptr<TStream> s = ds.CreateBlobStream(blob, bmRead);
       ds.Next();
     }
   });
@@ -192,6 +209,8 @@ Times Best(const std::function<Times(const std::string&)>& run) {
     const Times t = run(dir);
     best.write = std::min(best.write, t.write);
     best.read = std::min(best.read, t.read);
+    best.navigate = std::min(best.navigate, t.navigate);
+    best.load = std::min(best.load, t.load);
     std::filesystem::remove_all(dir);
   }
   return best;
@@ -205,6 +224,9 @@ void Report(const char* label, int records, std::size_t size) {
               records, ds.write * 1e3, sq.write * 1e3, ds.write / sq.write, mb / ds.write);
   std::printf("%-5s x %5d  read   dataset %8.2f ms  sqlite %8.2f ms  ratio %5.2f  (%.0f MB/s)\n", label,
               records, ds.read * 1e3, sq.read * 1e3, ds.read / sq.read, mb / ds.read);
+  std::printf("%-5s x %5d  read parts: navigation %.2f ms, blob loads %.2f ms, stream reads %.2f ms\n",
+              label, records, ds.navigate * 1e3, std::max(0.0, ds.load - ds.navigate) * 1e3,
+              std::max(0.0, ds.read - ds.load) * 1e3);
 }
 
 }  // namespace
