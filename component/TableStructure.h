@@ -112,10 +112,6 @@ class TTableStructure : public TObject {
   // SSVInvalidIndexNumber).
   std::string ReadIndex(int i, TStringList& fieldNames) const;
 
-  // The lists the engine reads.
-  const TSVFieldList& FieldList() const { return fields_; }
-  const TSVIndexList& IndexList() const { return indexes_; }
-
  private:
   // The checks of one field / index, in the order their refusals take precedence.
   void ValidateField(std::string_view name, TFieldType fieldType, int size,
