@@ -27,7 +27,8 @@ namespace {
 
 std::string FloatKeyText(double value, char decimalSeparator) {
   char text[64];
-  const auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 17);
+  const auto [end, ec] =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::general, 17);
   std::string result(text, ec == std::errc() ? end : text);
   for (char& c : result) {
     if (c == '.') c = decimalSeparator;

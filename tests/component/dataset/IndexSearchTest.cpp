@@ -33,7 +33,8 @@ class IndexSearchTest : public DatasetTest {
                              {"Bert", ""},     {"Eve", "Rome"}, {"Finn", "Oslo"}};
     int id = 1;
     for (const auto& row : rows) {
-      ds_->AppendRecord({Variant(id++), Variant(row[0]), *row[1] ? Variant(row[1]) : Variant::Null()});
+      ds_->AppendRecord(
+          {Variant(id++), Variant(row[0]), *row[1] ? Variant(row[1]) : Variant::Null()});
     }
     ds_->First();
     ds_->BeforeScroll = [this](TDataSet*) { ++scrolls_; };
@@ -151,7 +152,8 @@ TEST_F(IndexSearchTest, IndexNameGivenWhileLoadingIsAppliedAfterTheOpen) {
     }
     closed.Open();
     EXPECT_EQ(closed.GetIndexName(), std::string(name) == "Nope" ? "" : name);
-    EXPECT_EQ(closed.FieldByName("Name")->AsString(), std::string(name) == "Nope" ? "Cleo" : "Bert");
+    EXPECT_EQ(closed.FieldByName("Name")->AsString(),
+              std::string(name) == "Nope" ? "Cleo" : "Bert");
   }
 }
 

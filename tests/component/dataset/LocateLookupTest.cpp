@@ -43,7 +43,8 @@ std::int32_t SpyMapFields(std::int32_t h, sv_int_list* list, std::int32_t allow)
 }
 
 std::uint8_t SpyLocate(std::int32_t h, sv_int_list* list, const std::uint8_t* key,
-                       std::int32_t index, std::int32_t partial, std::int32_t ci, std::int32_t move) {
+                       std::int32_t index, std::int32_t partial, std::int32_t ci,
+                       std::int32_t move) {
   g_call.Fields.assign(list->items, list->items + list->count);
   g_call.Index = index;
   g_call.Partial = partial;
@@ -110,7 +111,9 @@ TEST_F(LocateLookupTest, LocateMovesToTheFirstMatchOrStays) {
 
 TEST_F(LocateLookupTest, WindowOfBuffersIsReadAroundTheFoundRecord) {
   std::vector<std::vector<Variant>> rows;
-  for (int id = 1; id <= 20; ++id) rows.push_back({Variant(id), Variant("n" + std::to_string(id)), Variant("c")});
+  for (int id = 1; id <= 20; ++id) {
+    rows.push_back({Variant(id), Variant("n" + std::to_string(id)), Variant("c")});
+  }
   OpenWith(rows);
   TDataSource source;
   source.SetDataSet(ds_.get());
@@ -211,7 +214,9 @@ TEST_F(LocateLookupTest, LookupReadsTheFoundRecordWithoutMoving) {
   ds_ = std::make_unique<TestSandrovel>();
   ds_->SetTableName(path_);
   ds_->FieldDefs().Update();
-  for (int i = 0; i < ds_->FieldDefs().Count(); ++i) ds_->FieldDefs()[i].CreateField(ds_.get(), ds_.get());
+  for (int i = 0; i < ds_->FieldDefs().Count(); ++i) {
+    ds_->FieldDefs()[i].CreateField(ds_.get(), ds_.get());
+  }
   auto* calc = new TStringField(ds_.get());
   calc->SetFieldName("Label");
   calc->SetSize(30);
@@ -266,7 +271,9 @@ TEST_F(LocateLookupTest, BadKeyFieldsAndValuesAreRefused) {
   ds_ = std::make_unique<TestSandrovel>();
   ds_->SetTableName(path_);
   ds_->FieldDefs().Update();
-  for (int i = 0; i < ds_->FieldDefs().Count(); ++i) ds_->FieldDefs()[i].CreateField(ds_.get(), ds_.get());
+  for (int i = 0; i < ds_->FieldDefs().Count(); ++i) {
+    ds_->FieldDefs()[i].CreateField(ds_.get(), ds_.get());
+  }
   auto* calc = new TIntegerField(ds_.get());
   calc->SetFieldName("Twice");
   calc->SetCalculated(true);

@@ -35,8 +35,8 @@ class MasterDetailTest : public DatasetTest {
                           {{"", {0, 1}}, {"ByQty", {2}}}),
               "");
     master_ = Open("orders.svi");
-    for (const auto& row : std::vector<std::vector<Variant>>{{1, 7, "ann"}, {2, Variant::Null(), "bob"},
-                                                             {3, 9, "cy"}}) {
+    for (const auto& row : std::vector<std::vector<Variant>>{
+             {1, 7, "ann"}, {2, Variant::Null(), "bob"}, {3, 9, "cy"}}) {
       master_->AppendRecord(row);
     }
     master_->First();
@@ -256,7 +256,8 @@ TEST_F(MasterDetailTest, LinkValuesReachTheEngineExactlyInAnyFormat) {
     m->AppendRecord({static_cast<int>(i), numbers[i], when, numbers[i] * 3});
     d->AppendRecord({numbers[i], when, numbers[i] * 3, static_cast<int>(i)});
     // Neighbours that differ only beyond a display form's digits or milliseconds.
-    d->AppendRecord({std::nextafter(numbers[i], 1e308), Variant::FromDateTime(stamps[i] + 1.5 / 86400000),
+    d->AppendRecord({std::nextafter(numbers[i], 1e308),
+                     Variant::FromDateTime(stamps[i] + 1.5 / 86400000),
                      std::nextafter(numbers[i] * 3, -1e308), static_cast<int>(i) + 100});
   }
   TDataSource source;
@@ -292,8 +293,8 @@ TEST_F(MasterDetailTest, LinkValuesReachTheEngineExactlyInAnyFormat) {
 // The engine's own conversion of key texts (with the default formats it keeps) gives
 // back the stored form of each value, for random values of every kind.
 TEST_F(MasterDetailTest, KeyTextsReadBackExactlyForRandomValues) {
-  ASSERT_EQ(CreateTable(dir_ / "r.svi", {{"N", 'I'}, {"F", 'F'}, {"D", 'D'}, {"R", 'R'}, {"C", 'C'}},
-                        {{"", {0}}}),
+  ASSERT_EQ(CreateTable(dir_ / "r.svi",
+                        {{"N", 'I'}, {"F", 'F'}, {"D", 'D'}, {"R", 'R'}, {"C", 'C'}}, {{"", {0}}}),
             "");
   auto t = Open("r.svi");
   t->Insert();
@@ -313,7 +314,8 @@ TEST_F(MasterDetailTest, KeyTextsReadBackExactlyForRandomValues) {
   GlobalFormatSettings().DecimalSeparator = ',';
   for (int i = 0; i < 2000; ++i) {
     const double number = (i % 2 ? -1 : 1) * mantissa(random) * std::pow(10.0, exponent(random));
-    const double small = (i % 2 ? -1 : 1) * mantissa(random) * std::pow(10.0, exponent(random) / 10);
+    const double small =
+        (i % 2 ? -1 : 1) * mantissa(random) * std::pow(10.0, exponent(random) / 10);
     t->FieldByName("F")->SetAsFloat(number);
     t->FieldByName("R")->SetAsFloat(small);
     t->FieldByName("C")->SetAsFloat(std::round(small * 10000) / 10000);
@@ -321,7 +323,8 @@ TEST_F(MasterDetailTest, KeyTextsReadBackExactlyForRandomValues) {
     t->FieldByName("D")->SetData(&ms);
     for (const char* name : {"F", "R", "C", "D"}) {
       Value v{name, name[0], KeyTextOf(t->FieldByName(name)), {}};
-      const double stored = name[0] == 'D' ? t->FieldByName(name)->AsDateTime() : t->FieldByName(name)->AsFloat();
+      const double stored =
+          name[0] == 'D' ? t->FieldByName(name)->AsDateTime() : t->FieldByName(name)->AsFloat();
       if (name[0] == 'R') {
         DoubleToReal48(stored, v.Stored);
       } else {
@@ -342,9 +345,10 @@ TEST_F(MasterDetailTest, KeyTextsReadBackExactlyForRandomValues) {
 }
 
 TEST_F(MasterDetailTest, KeyTextsHaveTheRoundTripForm) {
-  ASSERT_EQ(CreateTable(dir_ / "t.svi", {{"F", 'F'}, {"D", 'D'}, {"B", 'B'}, {"S", 'S', 8}, {"I", 'I'}},
-                        {{"", {4}}}),
-            "");
+  ASSERT_EQ(
+      CreateTable(dir_ / "t.svi", {{"F", 'F'}, {"D", 'D'}, {"B", 'B'}, {"S", 'S', 8}, {"I", 'I'}},
+                  {{"", {4}}}),
+      "");
   auto t = Open("t.svi");
   t->AppendRecord({0.1, Variant::FromDateTime(Stamp(7, 8, 9, 3, 4, 5, 6)), true, "Null", -12});
   t->AppendRecord({});

@@ -113,7 +113,8 @@ double BestOfThree(const std::function<void()>& run) {
   for (int i = 0; i < 3; ++i) {
     const auto start = std::chrono::steady_clock::now();
     run();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    best = std::min(
+        best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   return best;
 }
@@ -186,7 +187,9 @@ int main(int argc, char** argv) {
     }
   });
   ds.Close();
-  if (found != 3L * (indexed + scanned)) std::printf("warning: %ld locates found nothing\n", 3L * (indexed + scanned) - found);
+  if (found != 3L * (indexed + scanned)) {
+    std::printf("warning: %ld locates found nothing\n", 3L * (indexed + scanned) - found);
+  }
   std::printf("locate by index   %10.1f us per locate\n", byIndex / indexed * 1e6);
   std::printf("locate by scan    %10.1f us per locate (%.1f x the index)\n", byScan / scanned * 1e6,
               (byScan / scanned) / (byIndex / indexed));
@@ -204,10 +207,14 @@ int main(int argc, char** argv) {
   long lines = 0;
   const double scroll = BestOfThree([&] {
     for (master.First(); !master.Eof(); master.Next()) {
-      for (detail.First(); !detail.Eof(); detail.Next()) lines += detail.FieldByName("Qty")->AsInteger() >= 0;
+      for (detail.First(); !detail.Eof(); detail.Next()) {
+        lines += detail.FieldByName("Qty")->AsInteger() >= 0 ? 1 : 0;
+      }
     }
   });
-  if (lines != 3L * orderCount * 100) std::printf("warning: %ld detail lines read, not %ld\n", lines, 3L * orderCount * 100);
+  if (lines != 3L * orderCount * 100) {
+    std::printf("warning: %ld detail lines read, not %ld\n", lines, 3L * orderCount * 100);
+  }
   std::printf("master scroll     %10.1f ms for %d masters of 100 details (%.1f us per master)\n",
               scroll * 1e3, orderCount, scroll / orderCount * 1e6);
   detail.Close();
