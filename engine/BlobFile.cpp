@@ -550,7 +550,8 @@ void TBlob::Reset() {
   record_ = -1;
 }
 
-bool TBlob::Store(TBlobFile& file, std::int32_t record, std::uint8_t* image) {
+bool TBlob::Store(TBlobFile& file, std::int32_t record, std::uint8_t* image,
+                  std::vector<std::int32_t>* released) {
   if (state_ != bsChanged) return false;
   bool changed = false;
   if (HasBlob(image)) {
@@ -558,7 +559,11 @@ bool TBlob::Store(TBlobFile& file, std::int32_t record, std::uint8_t* image) {
     if (contents_.empty()) {
       const TBlobHeader h = file.ReadHeader(reference);
       if (h.Owner != record || h.Field != field_) Fail(kMismatchText);
-      file.FreeBlob(reference);
+      if (released != nullptr) {
+        released->push_back(reference);
+      } else {
+        file.FreeBlob(reference);
+      }
       ClearReference(image);
       changed = true;
     } else {

@@ -253,7 +253,11 @@ class TBlob {
   // contents of a field without a blob become a new blob (presence 1 and its
   // reference). Returns true when the image's presence byte or reference changed.
   // Contents not changed by the caller leave everything as it is.
-  bool Store(TBlobFile& file, std::int32_t record, std::uint8_t* image);
+  // With `released` given, an emptied blob is only checked and its reference appended
+  // there instead of being freed: the caller frees it once the record no longer refers
+  // to it, so a change that fails later never leaves a record naming free blocks.
+  bool Store(TBlobFile& file, std::int32_t record, std::uint8_t* image,
+             std::vector<std::int32_t>* released = nullptr);
   // Frees the stored blob named by `image` of `record` (a record being deleted) and
   // returns true. A blob that fails its checks or belongs to another record or field is
   // left alone (false): a damaged blob never stops a delete, and the trim at close

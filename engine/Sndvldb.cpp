@@ -20,7 +20,6 @@ constexpr std::size_t kCompactAbove = 20;
 const char* const kNotOpenText = "Table is not open";
 const char* const kBadChainText =
     "Free record chain is inconsistent. Sandrovel may be corrupted - suggest rebuild";
-const char* const kNoBlobsYetText = "Blob fields are not supported yet";
 
 // The positive result of a successful open: a number that stands for the definition file.
 int NextOpenNumber() {
@@ -124,7 +123,7 @@ int TSVSndvlDB::OpenDataAndIndexes(const std::string& definitionPath) {
   }
 
   try {
-    if (blobFlag_ || blobFieldCount_ > 0) RaiseError(kNoBlobsYetText);
+    OpenBlobs(definitionPath);
     const int status = LoadChain();
     if (status < 0) return status;
   } catch (const std::exception&) {
@@ -171,6 +170,8 @@ void TSVSndvlDB::ReleaseDefinition() {
   currentIndex_ = 0;
   filtered_ = false;
   ResetPositionState();
+  blobFile_.reset();  // a failed open writes nothing back; Close trims before this
+  blobs_.clear();
   definitionFile_.reset();  // releases the table lock
 }
 
@@ -197,6 +198,7 @@ int TSVSndvlDB::Close() {
     if (indexSet_) indexSet_->Close();
   });
   indexSet_.reset();
+  step([&] { CloseBlobs(); });
   step([&] { CloseDataFile(); });
   ReleaseDefinition();
   if (first) std::rethrow_exception(first);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "component/common/SVcomm.h"
+#include "engine/BlobFile.h"
 #include "engine/Ind1.h"
 #include "engine/SVRecBase.h"
 #include "engine/TableIndexSet.h"
@@ -312,7 +313,7 @@ class TSVSndvlDB : public TSVRecBase {
   // nothing. StoreChangedBlobs returns the number of blob references it changed in
   // `image`.
   int StoreChangedBlobs(std::int32_t record, std::uint8_t* image);
-  void FreeBlobsOf(const std::uint8_t* image);
+  void FreeBlobsOf(std::int32_t record, const std::uint8_t* image);
   void ResetBlobStates();
   void EmptyBlobFile();
   void FilterAfterChange(std::int32_t record);
@@ -342,4 +343,64 @@ class TSVSndvlDB : public TSVRecBase {
   std::int64_t rangeStartPosition_ = 1;
   std::int64_t currentPosition_ = 1;
   std::int32_t rangeCount_ = 0;
+
+  // ===== Blob fields (SndvldbBlobs.cpp) =====
+  // A table whose blob flag is set has its blob file open while the table is open, and
+  // one blob object per blob field (in field order) that holds the field's contents
+  // while a caller reads or writes them. Blob presence bytes and references belong to
+  // the engine: the record operations put them into every image they write.
+ public:
+  // DLL_AccessBlob. Operation 0 loads `field`'s blob of record `position` from the
+  // record image `buffer` and returns the field's blob handle (0 when `field` is not a
+  // blob field); operations 1 read, 2 write, 3 clear and 4 size work on the blob object
+  // whose handle is `handle`, at `position` with `count` bytes of `buffer`. A table
+  // without blob fields answers 0 to everything. Raises "Invalid blob handle" for a
+  // handle that is not one of this table's, EBlobError for a negative position or
+  // count and for the blob file's failures.
+  // REQUIRES: IsOpen(); buffer holds RecordSize() bytes (operation 0) or count bytes.
+  std::int32_t AccessBlob(std::int32_t operation, std::int32_t field, std::int32_t position,
+                          std::int32_t count, std::int32_t handle, std::uint8_t* buffer);
+  // DLL_InitNewRecord: RecordSize() zeros into `buffer`, every blob object reset.
+  // REQUIRES: IsOpen(); buffer holds RecordSize() bytes.
+  void InitNewRecord(std::uint8_t* buffer);
+  // True when the table has blob fields (and so a blob file).
+  bool HasBlobFields() const { return !blobs_.empty(); }
+  // The open table's blob file, for the rebuild's reload, which writes the blobs it
+  // copies itself. Raises a table-object failure when the table has none.
+  TBlobFile& OpenBlobFile();
+  // Inserts the current record buffer as PostNewRecord does, but keeps the blob
+  // presence bytes and references the buffer holds: the rebuild's reload, whose blobs
+  // were written with the record number the insert takes (the first free record).
+  std::int32_t PostReloadedRecord();
+
+ private:
+  // The table's records as the blob file's trim sees them, through the record cache.
+  class TRecordReferences : public TBlobRecords {
+   public:
+    explicit TRecordReferences(TSVSndvlDB& table) : table_(table) {}
+    bool HoldsReference(std::int32_t record, std::int32_t field, std::int32_t reference) override;
+    void ChangeReference(std::int32_t record, std::int32_t field, std::int32_t reference) override;
+
+   private:
+    TSVSndvlDB& table_;
+  };
+
+  // Opens the blob file beside `definitionPath` and makes the blob objects (nothing
+  // for a table without blob fields). Raises on a blob file that does not open.
+  void OpenBlobs(const std::string& definitionPath);
+  // Closes the blob file (trimming a writable one) and drops the blob objects. Never raises.
+  void CloseBlobs() noexcept;
+  // Frees the blobs that the edit just written emptied. They are freed only once the
+  // record no longer names them, so an edit that fails and is undone never leaves its
+  // record pointing at free blocks. A blob that cannot be freed stays behind unreached,
+  // and the trim at close reclaims it. Never raises.
+  void FreeEmptiedBlobs() noexcept;
+  TBlob* BlobOfHandle(std::int32_t handle);
+  void MoveRecordOwners(const std::uint8_t* image, std::int32_t newRecord) override;
+
+  std::unique_ptr<TBlobFile> blobFile_;
+  std::vector<TBlob> blobs_;
+  TRecordReferences blobReferences_{*this};
+  std::vector<std::int32_t> emptiedBlobs_;  // references emptied by the edit in progress
+  bool keepBlobReferences_ = false;         // the rebuild's reload is inserting
 };

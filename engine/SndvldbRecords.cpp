@@ -767,6 +767,7 @@ void TSVSndvlDB::EditSoleRecord(std::int32_t c, const std::vector<std::uint8_t>&
     WriteRecord(c, written, stored, false, log);
     list.EmptyAll();
     for (int i = 0; i < list.Count(); ++i) AddEntry(i, c, written, log);
+    FreeEmptiedBlobs();
   } catch (...) {
     bool undone = true;
     try {
@@ -829,6 +830,7 @@ void TSVSndvlDB::EditAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& 
     for (int i : changed) RemoveEntry(i, c, stored, log);
     WriteRecord(c, written, stored, false, log);
     for (int i : changed) AddEntry(i, c, written, log);
+    FreeEmptiedBlobs();
   } catch (...) {
     FailAfterUndo(Undo(log), kEditUndoneText, kEditNotUndoneText, processText);
   }
@@ -941,7 +943,7 @@ void TSVSndvlDB::DeleteAnyRecord(std::int32_t c, const std::vector<std::uint8_t>
     if (freed) RemoveFree(c);
     FailAfterUndo(undone, kDeleteUndoneText, kDeleteNotUndoneText, processText);
   }
-  FreeBlobsOf(stored.data());
+  FreeBlobsOf(c, stored.data());
 }
 
 // The range bounds found again; the record that followed the deleted one in the current
@@ -966,11 +968,7 @@ void TSVSndvlDB::SettleAfterDelete(const std::uint8_t* stored, bool wasFirst, bo
 }
 
 // ---------------------------------------------------------------------------------------
-// Where blobs and the filter join in
+// Where the filter joins in
 
-int TSVSndvlDB::StoreChangedBlobs(std::int32_t /*record*/, std::uint8_t* /*image*/) { return 0; }
-void TSVSndvlDB::FreeBlobsOf(const std::uint8_t* /*image*/) {}
-void TSVSndvlDB::ResetBlobStates() {}
-void TSVSndvlDB::EmptyBlobFile() {}
 void TSVSndvlDB::FilterAfterChange(std::int32_t /*record*/) {}
 void TSVSndvlDB::ForgetDeletedRecord(std::int32_t /*record*/) {}

@@ -7,8 +7,7 @@
 // field or index numbers, so a bad call fails with a clear text and changes nothing
 // (only DLL_GetFieldParams empties its text buffer before its checks, as callers expect).
 //
-// Exports whose table work belongs to the blob, filter, bookmark and rebuild code are
-// present and fail with "<name> is not implemented" until that code is wired in.
+// An export whose table work is not wired in yet fails with "<name> is not implemented".
 #include "engine/dll_src.h"
 
 #include <unistd.h>
@@ -554,11 +553,25 @@ std::int32_t DLL_TableUtils(std::int32_t, const sv_shortstr* path, const sv_shor
   return TMiscFileOps::TableUtils(FromCaller(*path).Str(), FromCaller(*secondPath).Str(),
                                   operation);
 }
-std::int32_t DLL_AccessBlob(std::int32_t h, std::int32_t, std::int32_t, std::int32_t,
-                            std::int32_t, std::int32_t, std::uint8_t*) {
-  NotImplemented(h, __func__);
+std::int32_t DLL_AccessBlob(std::int32_t h, std::int32_t operation, std::int32_t field,
+                            std::int32_t position, std::int32_t count, std::int32_t blob,
+                            std::uint8_t* buffer) {
+  TSVSndvlDB& engine = OpenEngineOf(h);
+  if (!engine.HasBlobFields()) return 0;
+  // The buffer is needed by a load of a blob field (the record image) and by a read or
+  // write of some bytes; a load of any other field answers 0 without it.
+  const bool loadsBlob = operation == 0 && field >= 0 && field < engine.FieldCount() &&
+                         IsBlobFieldType(engine.FieldDef(field).FieldType);
+  if (loadsBlob || ((operation == 1 || operation == 2) && count > 0)) {
+    Required(buffer, "buffer");
+  }
+  return engine.AccessBlob(operation, field, position, count, blob, buffer);
 }
-void DLL_InitNewRecord(std::int32_t h, std::uint8_t*) { NotImplemented(h, __func__); }
+
+void DLL_InitNewRecord(std::int32_t h, std::uint8_t* buffer) {
+  TSVSndvlDB& engine = OpenEngineOf(h);
+  engine.InitNewRecord(&Required(buffer, "record buffer"));
+}
 
 void DLL_GetIndexDetails(std::int32_t h, std::int32_t index, sv_shortstr* name,
                          std::int32_t nameMax, sv_shortstr* fields, std::int32_t fieldsMax,

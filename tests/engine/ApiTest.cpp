@@ -352,9 +352,9 @@ std::vector<ExportCase> AllExportsTakingAHandle() {
        [](std::int32_t h) { DLL_SVIFileOps(h, 0, &text, nullptr, nullptr); }},
       {"DLL_CheckBookmarkValid", O::NotImplemented,
        [](std::int32_t h) { DLL_CheckBookmarkValid(h, 0); }},
-      {"DLL_AccessBlob", O::NotImplemented,
+      {"DLL_AccessBlob", O::NotOpen,
        [](std::int32_t h) { DLL_AccessBlob(h, 0, 0, 0, 0, 0, record); }},
-      {"DLL_InitNewRecord", O::NotImplemented, [](std::int32_t h) { DLL_InitNewRecord(h, record); }},
+      {"DLL_InitNewRecord", O::NotOpen, [](std::int32_t h) { DLL_InitNewRecord(h, record); }},
       {"DLL_GetIndexDetails", O::NotOpen, [](std::int32_t h) {
          DLL_GetIndexDetails(h, 0, &text, 255, &keys[0], 255, &numbers[2]);
        }},

@@ -1,0 +1,247 @@
+// The table object's blob work: opening and closing the blob file with the table, the
+// blob access export, new record images, and the blob steps of insert, edit, delete,
+// compaction and emptying (see "Blob fields" in Sndvldb.h and BlobFile.h).
+//
+// The engine owns the blob presence bytes and references of every record it writes: an
+// insert starts every blob field empty and an edit starts from the references stored in
+// the record, whatever the caller's image holds there; only contents written through the
+// blob access export change them. So a caller can never make a record point into the
+// blob file at blocks that are not its own.
+//
+// Steps that run after a record change has been written (freeing the blobs of a deleted
+// record or of an emptied field, emptying the file) never fail the change: a blob left
+// behind belongs to no live record, and the trim at close reclaims it.
+#include <cstring>
+
+#include "engine/DLL_Comm.h"
+#include "engine/Sndvldb.h"
+
+namespace {
+
+const char* const kInvalidBlobHandleText = "Invalid blob handle";
+const char* const kNoBlobFileText = "The table has no blob file";
+const char* const kBlobFlagMissingText =
+    "The table has blob fields but no blob file. Sandrovel may be corrupted";
+
+enum TBlobOperation : std::int32_t { boLoad = 0, boRead = 1, boWrite = 2, boClear = 3, boSize = 4 };
+
+std::int32_t Get32(const std::uint8_t* at) {
+  return static_cast<std::int32_t>(std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 |
+                                   std::uint32_t{at[2]} << 16 | std::uint32_t{at[3]} << 24);
+}
+
+void Put32(std::uint8_t* at, std::int32_t value) {
+  const auto u = static_cast<std::uint32_t>(value);
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(u >> (8 * i));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Open and close
+
+void TSVSndvlDB::OpenBlobs(const std::string& definitionPath) {
+  blobFile_.reset();
+  blobs_.clear();
+  std::vector<std::int32_t> blobFields;
+  for (int f = 0; f < FieldCount(); ++f) {
+    const TSVFieldDef& field = FieldDef(f);
+    if (!IsBlobFieldType(field.FieldType)) continue;
+    blobFields.push_back(f);
+    const std::int32_t offset = field.Offset;  // read out of the packed descriptor
+    blobs_.emplace_back(f, offset);
+  }
+  if (!blobFlag_) {
+    if (!blobs_.empty()) RaiseError(kBlobFlagMissingText);
+    return;
+  }
+  IFileSystem& fs = FileSystem();
+  const std::string path = fs.ResolveCaseInsensitive(ChangeFileExt(definitionPath, ".blb"));
+  try {
+    blobFile_ = std::make_unique<TBlobFile>(path, IsReadOnly(), blobFields, &blobReferences_);
+  } catch (const EBlobError& e) {
+    // The open's status says only "-5"; the text tells which file and why.
+    LastError.AssignCut(e.Message());
+    throw;
+  }
+}
+
+void TSVSndvlDB::CloseBlobs() noexcept {
+  if (blobFile_) blobFile_->Close();
+  blobFile_.reset();
+  blobs_.clear();
+  emptiedBlobs_.clear();
+}
+
+TBlobFile& TSVSndvlDB::OpenBlobFile() {
+  if (!IsOpen()) RaiseError("Table is not open");
+  if (!blobFile_) RaiseError(kNoBlobFileText);
+  return *blobFile_;
+}
+
+// ---------------------------------------------------------------------------------------
+// The records as the trim sees them
+
+bool TSVSndvlDB::TRecordReferences::HoldsReference(std::int32_t record, std::int32_t field,
+                                                   std::int32_t reference) {
+  TSVSndvlDB& t = table_;
+  if (record < 0 || record >= t.RecordCount() || t.IsFree(record)) return false;
+  if (field < 0 || field >= t.FieldCount() || !IsBlobFieldType(t.FieldDef(field).FieldType))
+    return false;
+  // A record that cannot be read holds nothing; its failure text is not this call's.
+  const ShortString255 processText = ProcessLastError();
+  const ShortString255 tableText = t.LastError;
+  try {
+    const std::vector<std::uint8_t> image = t.StoredImage(record);
+    return image[static_cast<std::size_t>(field)] == 1 &&
+           Get32(image.data() + t.FieldDef(field).Offset) == reference;
+  } catch (...) {
+    SetProcessLastError(processText.View());
+    t.LastError = tableText;
+    return false;
+  }
+}
+
+void TSVSndvlDB::TRecordReferences::ChangeReference(std::int32_t record, std::int32_t field,
+                                                    std::int32_t reference) {
+  TSVSndvlDB& t = table_;
+  std::vector<std::uint8_t> image = t.StoredImage(record);
+  Put32(image.data() + t.FieldDef(field).Offset, reference);
+  t.PutRecord(record, image.data());
+}
+
+// ---------------------------------------------------------------------------------------
+// The blob access export and new record images
+
+TBlob* TSVSndvlDB::BlobOfHandle(std::int32_t handle) {
+  for (TBlob& blob : blobs_) {
+    if (blob.Token() == handle) return &blob;
+  }
+  return nullptr;
+}
+
+std::int32_t TSVSndvlDB::AccessBlob(std::int32_t operation, std::int32_t field,
+                                    std::int32_t position, std::int32_t count,
+                                    std::int32_t handle, std::uint8_t* buffer) {
+  if (!IsOpen()) RaiseError("Table is not open");
+  if (blobs_.empty() || !blobFile_) return 0;
+  if (operation == boLoad) {
+    for (TBlob& blob : blobs_) {
+      if (blob.Field() != field) continue;
+      blob.Load(*blobFile_, position, buffer);
+      return blob.Token();
+    }
+    return 0;
+  }
+  if (operation < boRead || operation > boSize) {
+    RaiseError("Invalid blob operation " + std::to_string(operation));
+  }
+  // Handles are checked against this table's own blob objects: one kept from a table
+  // closed since, or made up, matches none of them.
+  TBlob* blob = BlobOfHandle(handle);
+  if (blob == nullptr) RaiseError(kInvalidBlobHandleText);
+  switch (operation) {
+    case boRead:
+      return blob->Read(position, count, buffer);
+    case boWrite:
+      return blob->Write(position, count, buffer);
+    case boClear:
+      blob->Clear();
+      return 0;
+    default:
+      return blob->Size();
+  }
+}
+
+void TSVSndvlDB::InitNewRecord(std::uint8_t* buffer) {
+  if (!IsOpen()) RaiseError("Table is not open");
+  std::memset(buffer, 0, static_cast<std::size_t>(RecordSize()));
+  ResetBlobStates();
+}
+
+std::int32_t TSVSndvlDB::PostReloadedRecord() {
+  keepBlobReferences_ = true;
+  try {
+    PostNewRecord();
+  } catch (...) {
+    keepBlobReferences_ = false;
+    throw;
+  }
+  keepBlobReferences_ = false;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// The blob steps of the record operations
+
+// Called with the image about to be written at `record`, before it is written. A record
+// being inserted is still on the free list here (it leaves the list once written).
+int TSVSndvlDB::StoreChangedBlobs(std::int32_t record, std::uint8_t* image) {
+  emptiedBlobs_.clear();
+  if (!blobFile_) return 0;
+  if (IsFree(record)) {
+    if (!keepBlobReferences_) {
+      for (const TBlob& blob : blobs_) blob.ClearReference(image);
+    }
+  } else {
+    const std::vector<std::uint8_t> stored = StoredImage(record);
+    for (const TBlob& blob : blobs_) blob.CopyReference(image, stored.data());
+  }
+  int changes = 0;
+  for (TBlob& blob : blobs_) {
+    if (blob.Store(*blobFile_, record, image, &emptiedBlobs_)) ++changes;
+  }
+  return changes;
+}
+
+void TSVSndvlDB::FreeEmptiedBlobs() noexcept {
+  const std::vector<std::int32_t> emptied = std::move(emptiedBlobs_);
+  emptiedBlobs_.clear();
+  if (!blobFile_) return;
+  for (const std::int32_t reference : emptied) {
+    try {
+      blobFile_->FreeBlob(reference);
+    } catch (...) {
+      // Left for the trim at close: no record names it any more.
+    }
+  }
+}
+
+void TSVSndvlDB::FreeBlobsOf(std::int32_t record, const std::uint8_t* image) {
+  if (!blobFile_) return;
+  for (const TBlob& blob : blobs_) {
+    try {
+      blob.FreeStored(*blobFile_, record, image);
+    } catch (...) {
+      // Left for the trim at close: the record is gone.
+    }
+  }
+}
+
+void TSVSndvlDB::ResetBlobStates() {
+  for (TBlob& blob : blobs_) blob.Reset();
+}
+
+void TSVSndvlDB::EmptyBlobFile() {
+  ResetBlobStates();
+  if (!blobFile_ || blobFile_->IsReadOnly()) return;
+  try {
+    blobFile_->Empty();
+  } catch (...) {
+    // No record is left to name a blob: whatever stays is reclaimed by the trim.
+  }
+}
+
+// A record moved by compaction takes its blobs along: each names its owner record. A
+// blob that fails its checks is left as it is (it was damaged before the move, and a
+// load reports it); the compaction itself must not stop half-way through a record.
+void TSVSndvlDB::MoveRecordOwners(const std::uint8_t* image, std::int32_t newRecord) {
+  if (!blobFile_) return;
+  for (const TBlob& blob : blobs_) {
+    try {
+      blob.MoveOwner(*blobFile_, image, newRecord);
+    } catch (...) {
+      // See above.
+    }
+  }
+}

@@ -1,0 +1,672 @@
+// Blob fields of a real table, used through the exports as the dataset component uses
+// them: contents written with the blob access export and stored by insert and edit,
+// freed by delete and emptying, carried along by compaction and by the trim at close,
+// the engine's hold on presence bytes and references, the checks on blob handles, and
+// damaged blob files. The blob file's bytes are checked independently of the engine.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/dll_src.h"
+#include "engine/include/sandrovel.h"
+#include "tests/engine/blob/BlobTestSupport.h"
+
+using namespace blob_test;
+using table_test::TempDir;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::int32_t kMemo = 1;  // field numbers of the blob fields
+constexpr std::int32_t kPic = 2;
+
+sv_shortstr Text(const std::string& text) {
+  sv_shortstr s{};
+  s.len = static_cast<std::uint8_t>(std::min<std::size_t>(text.size(), 255));
+  std::memcpy(s.text, text.data(), s.len);
+  return s;
+}
+
+std::string CallError() {
+  if (!sv_last_call_failed()) return "";
+  sv_shortstr text{};
+  sv_last_call_error(&text);
+  return std::string(text.text, text.len);
+}
+
+// A table of Id (I, the primary key), Memo (M) and Pic (L), created in its own folder
+// and opened read-write on its own handle.
+class MemoTable {
+ public:
+  explicit MemoTable(const TempDir& dir, bool create = true) : path_(Text(dir / "memo.svi")) {
+    blobPath_ = dir / "memo.blb";
+    h_ = DLL_Connect(1);
+    if (create) {
+      TSVFieldList fields;
+      TSVIndexList indexes;
+      table_test::AddField(fields, "Id", 'I');
+      table_test::AddField(fields, "Memo", 'M');
+      table_test::AddField(fields, "Pic", 'L');
+      indexes.AddIndex(true, 0, "", {0});
+      DLL_SVIFileOps(h_, 0, &path_, &fields, &indexes);
+      EXPECT_EQ(CallError(), "");
+    }
+  }
+  ~MemoTable() { DLL_Disconnect(h_); }
+  MemoTable(const MemoTable&) = delete;
+  MemoTable& operator=(const MemoTable&) = delete;
+
+  std::int32_t Open(std::int32_t mode = 34) {
+    const std::int32_t status = DLL_OpenTable(h_, &path_, mode);
+    if (status > 0) {
+      size_ = DLL_RecordSize(h_);
+      for (int f = 0; f < 3; ++f) {
+        std::int32_t size = 0;
+        char letter = 0;
+        DLL_FieldInfo(h_, f, &offset_[f], &size, &letter);
+      }
+    }
+    return status;
+  }
+  void Close() { DLL_CloseTable(h_); }
+  std::int32_t Handle() const { return h_; }
+  const std::string& BlobPath() const { return blobPath_; }
+  TSVSndvlDB& Engine() { return *HandleList().Check(h_).Engine; }
+  std::int32_t Record() { return Engine().CurrentRecord(); }
+
+  // A new record `id`; each blob given is written through the blob access export.
+  std::string Insert(std::int32_t id, const std::optional<Bytes>& memo = {},
+                     const std::optional<Bytes>& pic = {}) {
+    Bytes image(static_cast<std::size_t>(size_), 0xAB);
+    DLL_InitNewRecord(h_, image.data());
+    image[0] = 1;
+    std::memcpy(image.data() + offset_[0], &id, 4);
+    DLL_MoveToDB(h_, image.data());
+    if (memo) Write(kMemo, -1, image, *memo);
+    if (pic) Write(kPic, -1, image, *pic);
+    DLL_PostNewRecord(h_);
+    return CallError();
+  }
+  // The record `id` becomes current.
+  void Go(std::int32_t id) {
+    const sv_shortstr key = Text(std::to_string(id));
+    ASSERT_TRUE(DLL_FindKeyRecord(h_, &key, 0)) << id;
+  }
+  // Replaces the blob of `field` of the current record (empty contents clear it).
+  std::string Edit(std::int32_t field, const Bytes& data) {
+    DLL_EditRecord(h_);
+    Bytes image = CurrentImage();
+    const std::int32_t blob = DLL_AccessBlob(h_, 0, field, Record(), 0, 0, image.data());
+    DLL_AccessBlob(h_, 3, field, 0, 0, blob, nullptr);
+    if (!data.empty()) Write(field, Record(), image, data);
+    DLL_PostEditedRecord(h_);
+    return CallError();
+  }
+  // The blob of `field` of the current record, read through the export.
+  Bytes Blob(std::int32_t field) {
+    Bytes image = CurrentImage();
+    const std::int32_t blob = DLL_AccessBlob(h_, 0, field, Record(), 0, 0, image.data());
+    EXPECT_EQ(CallError(), "");
+    const std::int32_t size = DLL_AccessBlob(h_, 4, field, 0, 0, blob, nullptr);
+    Bytes data(static_cast<std::size_t>(size));
+    if (size > 0) {
+      EXPECT_EQ(DLL_AccessBlob(h_, 1, field, 0, size, blob, data.data()), size);
+    }
+    return data;
+  }
+  Bytes CurrentImage() {
+    Bytes image(static_cast<std::size_t>(size_));
+    DLL_MoveFromDB(h_, image.data());
+    return image;
+  }
+  // The presence byte and reference of `field` as stored in record `record`.
+  std::pair<int, std::int32_t> Stored(std::int32_t record, std::int32_t field) {
+    Bytes image(static_cast<std::size_t>(size_));
+    Engine().ReadRecordInto(record, image.data());
+    return {image[static_cast<std::size_t>(field)], Get32(image, Offset(field))};
+  }
+  std::size_t Offset(std::int32_t field) const { return static_cast<std::size_t>(offset_[field]); }
+
+ private:
+  void Write(std::int32_t field, std::int32_t record, Bytes& image, const Bytes& data) {
+    const std::int32_t blob = DLL_AccessBlob(h_, 0, field, record, 0, 0, image.data());
+    ASSERT_NE(blob, 0) << CallError();
+    ASSERT_EQ(DLL_AccessBlob(h_, 2, field, 0, static_cast<std::int32_t>(data.size()), blob,
+                             const_cast<std::uint8_t*>(data.data())),
+              static_cast<std::int32_t>(data.size()));
+  }
+
+  sv_shortstr path_;
+  std::string blobPath_;
+  std::int32_t h_ = 0;
+  std::int32_t size_ = 0;
+  std::int32_t offset_[3] = {};
+};
+
+class BlobTableTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_GT(table_.Open(), 0); }
+
+  // The blob file holds the memos of the records `memoById` names (their only live
+  // records) and their pictures, if any, and every other block is free.
+  testing::AssertionResult FileHolds(const std::map<std::int32_t, Bytes>& memoById) {
+    std::vector<StoredBlob> expected;
+    for (const auto& [id, data] : memoById) {
+      table_.Go(id);
+      const auto [present, reference] = table_.Stored(table_.Record(), kMemo);
+      if (data.empty()) {
+        if (present != 0 || reference != 0)
+          return testing::AssertionFailure() << "record " << id << " names a blob";
+      } else if (present != 1) {
+        return testing::AssertionFailure() << "record " << id << " has no blob";
+      } else {
+        expected.push_back({reference, table_.Record(), kMemo, data});
+      }
+      const auto [picPresent, picReference] = table_.Stored(table_.Record(), kPic);
+      if (picPresent == 1) {
+        expected.push_back({picReference, table_.Record(), kPic, table_.Blob(kPic)});
+      }
+    }
+    return Sound(table_.BlobPath(), expected);
+  }
+
+  TempDir dir_;
+  MemoTable table_{dir_};
+};
+
+TEST_F(BlobTableTest, ContentsTakeWholeBlocksOf488BytesAndReadBack) {
+  const struct {
+    std::size_t size;
+    std::size_t blocks;
+  } cases[] = {{0, 0}, {1, 1}, {488, 1}, {489, 2}, {1500, 4}};
+  std::map<std::int32_t, Bytes> memos;
+  std::int32_t id = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    ++id;
+    memos[id] = Pattern(c.size, id);
+    ASSERT_EQ(table_.Insert(id, memos[id]), "");
+    table_.Go(id);
+    EXPECT_EQ(table_.Blob(kMemo), memos[id]);
+    EXPECT_EQ(table_.Blob(kPic), Bytes{});  // not written: absent
+    EXPECT_EQ(table_.Stored(table_.Record(), kPic), std::make_pair(0, 0));
+    const auto [present, reference] = table_.Stored(table_.Record(), kMemo);
+    EXPECT_EQ(present, c.blocks > 0 ? 1 : 0);
+    if (c.blocks > 0) {
+      EXPECT_EQ(BlobBytes(table_.BlobPath()).Chain(reference).size(), c.blocks);
+    }
+  }
+  // 489 bytes: the second block holds 1 byte, the rest of it zeros (Sound checks tails).
+  EXPECT_TRUE(FileHolds(memos));
+  // The contents survive closing and opening again.
+  table_.Close();
+  ASSERT_GT(table_.Open(), 0);
+  for (const auto& [key, data] : memos) {
+    table_.Go(key);
+    EXPECT_EQ(table_.Blob(kMemo), data) << key;
+  }
+}
+
+TEST_F(BlobTableTest, EditsKeepTheReferenceAndFreeWhatTheBlobNoLongerNeeds) {
+  ASSERT_EQ(table_.Insert(1, Pattern(100, 1)), "");
+  table_.Go(1);
+  const std::int32_t reference = table_.Stored(table_.Record(), kMemo).second;
+
+  // Growing to two blocks and shrinking back: the reference stays.
+  ASSERT_EQ(table_.Edit(kMemo, Pattern(600, 2)), "");
+  EXPECT_EQ(table_.Stored(table_.Record(), kMemo), std::make_pair(1, reference));
+  const std::int32_t second = BlobBytes(table_.BlobPath()).Chain(reference).at(1);
+  EXPECT_TRUE(FileHolds({{1, Pattern(600, 2)}}));
+  ASSERT_EQ(table_.Edit(kMemo, Pattern(50, 3)), "");
+  EXPECT_EQ(table_.Stored(table_.Record(), kMemo), std::make_pair(1, reference));
+  const std::vector<std::int32_t> freeAfterShrink = BlobBytes(table_.BlobPath()).FreeChain();
+  EXPECT_NE(std::find(freeAfterShrink.begin(), freeAfterShrink.end(), second),
+            freeAfterShrink.end());
+  EXPECT_TRUE(FileHolds({{1, Pattern(50, 3)}}));
+
+  // An edit of another field leaves the blob alone, even when the key changes.
+  DLL_EditRecord(table_.Handle());
+  Bytes image = table_.CurrentImage();
+  const std::int32_t newId = 7;
+  std::memcpy(image.data() + table_.Offset(0), &newId, 4);
+  DLL_MoveToDB(table_.Handle(), image.data());
+  DLL_PostEditedRecord(table_.Handle());
+  ASSERT_EQ(CallError(), "");
+  table_.Go(7);
+  EXPECT_EQ(table_.Blob(kMemo), Pattern(50, 3));
+
+  // Clearing it frees its block and leaves presence 0 and reference 0.
+  ASSERT_EQ(table_.Edit(kMemo, {}), "");
+  EXPECT_EQ(table_.Stored(table_.Record(), kMemo), std::make_pair(0, 0));
+  const std::vector<std::int32_t> freeAfterClear = BlobBytes(table_.BlobPath()).FreeChain();
+  EXPECT_NE(std::find(freeAfterClear.begin(), freeAfterClear.end(), reference),
+            freeAfterClear.end());
+  EXPECT_TRUE(FileHolds({{7, {}}}));
+  // Writing nothing into a field without a blob stores nothing.
+  ASSERT_EQ(table_.Edit(kMemo, {}), "");
+  EXPECT_EQ(table_.Stored(table_.Record(), kMemo), std::make_pair(0, 0));
+}
+
+TEST_F(BlobTableTest, PresenceAndReferencesBelongToTheEngineNotToTheCallersImage) {
+  ASSERT_EQ(table_.Insert(1, Pattern(700, 1)), "");
+  table_.Go(1);
+  const std::int32_t first = table_.Record();
+  const std::int32_t theirs = table_.Stored(first, kMemo).second;
+
+  // A new record whose image names record 1's blob gets no blob.
+  Bytes image(static_cast<std::size_t>(DLL_RecordSize(table_.Handle())), 0);
+  const std::int32_t id = 2;
+  image[0] = 1;
+  std::memcpy(image.data() + table_.Offset(0), &id, 4);
+  image[kMemo] = 1;
+  Put32(image, table_.Offset(kMemo), theirs);
+  DLL_MoveToDB(table_.Handle(), image.data());
+  DLL_PostNewRecord(table_.Handle());
+  ASSERT_EQ(CallError(), "");
+  table_.Go(2);
+  const std::int32_t second = table_.Record();
+  EXPECT_EQ(table_.Stored(second, kMemo), std::make_pair(0, 0));
+
+  // An edit that writes the same forged reference keeps the stored (absent) blob ...
+  DLL_EditRecord(table_.Handle());
+  DLL_MoveToDB(table_.Handle(), image.data());
+  DLL_PostEditedRecord(table_.Handle());
+  ASSERT_EQ(CallError(), "");
+  EXPECT_EQ(table_.Stored(second, kMemo), std::make_pair(0, 0));
+  // ... and deleting that record leaves record 1's blob alone.
+  DLL_DeleteRecord(table_.Handle());
+  ASSERT_EQ(CallError(), "");
+
+  // An edit of record 1 whose image drops the blob keeps it too.
+  table_.Go(1);
+  DLL_EditRecord(table_.Handle());
+  Bytes dropped = table_.CurrentImage();
+  dropped[kMemo] = 0;
+  Put32(dropped, table_.Offset(kMemo), 0);
+  DLL_MoveToDB(table_.Handle(), dropped.data());
+  DLL_PostEditedRecord(table_.Handle());
+  ASSERT_EQ(CallError(), "");
+  EXPECT_EQ(table_.Stored(first, kMemo), std::make_pair(1, theirs));
+  EXPECT_EQ(table_.Blob(kMemo), Pattern(700, 1));
+  EXPECT_TRUE(FileHolds({{1, Pattern(700, 1)}}));
+}
+
+TEST_F(BlobTableTest, DeletingAndEmptyingFreeTheBlocks) {
+  std::map<std::int32_t, Bytes> memos;
+  for (std::int32_t id = 1; id <= 3; ++id) {
+    memos[id] = Pattern(300 * static_cast<std::size_t>(id), id);
+    ASSERT_EQ(table_.Insert(id, memos[id], Pattern(10, id)), "");
+  }
+  table_.Go(2);
+  DLL_DeleteRecord(table_.Handle());
+  ASSERT_EQ(CallError(), "");
+  memos.erase(2);
+  EXPECT_TRUE(FileHolds(memos)) << "record 2's memo and picture must be free again";
+
+  // Deleting the last records empties the file down to its header block.
+  for (const std::int32_t id : {1, 3}) {
+    table_.Go(id);
+    DLL_DeleteRecord(table_.Handle());
+    ASSERT_EQ(CallError(), "");
+  }
+  EXPECT_EQ(BlobBytes(table_.BlobPath()).Blocks(), 1);
+
+  // Emptying the table does the same, and the file grows again afterwards.
+  ASSERT_EQ(table_.Insert(4, Pattern(1000, 4)), "");
+  DLL_EmptyTable(table_.Handle());
+  ASSERT_EQ(CallError(), "");
+  EXPECT_EQ(BlobBytes(table_.BlobPath()).Blocks(), 1);
+  ASSERT_EQ(table_.Insert(5, Pattern(20, 5)), "");
+  table_.Go(5);
+  EXPECT_EQ(table_.Blob(kMemo), Pattern(20, 5));
+  EXPECT_TRUE(FileHolds({{5, Pattern(20, 5)}}));
+}
+
+TEST_F(BlobTableTest, BlobAccessAnswersOnlyForItsOwnFieldsAndHandles) {
+  ASSERT_EQ(table_.Insert(1, Pattern(10, 1)), "");
+  table_.Go(1);
+  Bytes image = table_.CurrentImage();
+  const std::int32_t h = table_.Handle();
+  const std::int32_t blob = DLL_AccessBlob(h, 0, kMemo, table_.Record(), 0, 0, image.data());
+  ASSERT_NE(blob, 0);
+  // The same field loads the same handle; another blob field has its own.
+  EXPECT_EQ(DLL_AccessBlob(h, 0, kMemo, table_.Record(), 0, 0, image.data()), blob);
+  EXPECT_NE(DLL_AccessBlob(h, 0, kPic, table_.Record(), 0, 0, image.data()), blob);
+  // Fields that are not blob fields answer 0 without failing, with or without a buffer.
+  for (const std::int32_t field : {0, 3, -1}) {
+    EXPECT_EQ(DLL_AccessBlob(h, 0, field, table_.Record(), 0, 0, image.data()), 0) << field;
+    EXPECT_EQ(DLL_AccessBlob(h, 0, field, table_.Record(), 0, 0, nullptr), 0) << field;
+    EXPECT_EQ(CallError(), "");
+  }
+  // Reading from a position, and past the end.
+  std::uint8_t out[8] = {};
+  const Bytes stored = Pattern(10, 1);
+  EXPECT_EQ(DLL_AccessBlob(h, 1, kMemo, 7, 8, blob, out), 3);
+  EXPECT_EQ(Bytes(out, out + 3), Bytes(stored.begin() + 7, stored.end()));
+  EXPECT_EQ(DLL_AccessBlob(h, 1, kMemo, 10, 8, blob, out), 0);
+
+  std::uint8_t byte = 1;
+  const struct {
+    const char* name;
+    std::function<std::int32_t()> call;
+    const char* text;
+  } refusals[] = {
+      {"made-up handle", [&] { return DLL_AccessBlob(h, 1, kMemo, 0, 1, blob + 1000, out); },
+       "Invalid blob handle"},
+      {"handle 0", [&] { return DLL_AccessBlob(h, 4, kMemo, 0, 0, 0, nullptr); },
+       "Invalid blob handle"},
+      {"unknown operation", [&] { return DLL_AccessBlob(h, 5, kMemo, 0, 0, blob, out); },
+       "Invalid blob operation 5"},
+      {"negative position", [&] { return DLL_AccessBlob(h, 2, kMemo, -1, 1, blob, &byte); },
+       "Invalid blob position or count"},
+      {"negative count", [&] { return DLL_AccessBlob(h, 1, kMemo, 0, -4, blob, out); },
+       "Invalid blob position or count"},
+      {"no buffer to read into", [&] { return DLL_AccessBlob(h, 1, kMemo, 0, 4, blob, nullptr); },
+       "Missing argument: buffer"},
+      {"no record image", [&] { return DLL_AccessBlob(h, 0, kMemo, 0, 0, 0, nullptr); },
+       "Missing argument: buffer"},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(r.call(), 0);
+    EXPECT_EQ(CallError(), r.text);
+  }
+  // Nothing was changed by the refusals.
+  EXPECT_EQ(table_.Blob(kMemo), Pattern(10, 1));
+
+  // A handle kept from before the table was closed matches nothing after it opens again.
+  table_.Close();
+  EXPECT_EQ(DLL_AccessBlob(h, 4, kMemo, 0, 0, blob, nullptr), 0);
+  EXPECT_EQ(CallError(), "Table is not open");
+  ASSERT_GT(table_.Open(), 0);
+  EXPECT_EQ(DLL_AccessBlob(h, 4, kMemo, 0, 0, blob, nullptr), 0);
+  EXPECT_EQ(CallError(), "Invalid blob handle");
+}
+
+TEST(BlobTableWithoutBlobs, EveryBlobOperationAnswersZero) {
+  TempDir dir;
+  table_test::OneIntTable design;
+  const sv_shortstr path = Text(dir / "plain.svi");
+  const std::int32_t h = DLL_Connect(1);
+  DLL_SVIFileOps(h, 0, &path, &design.Fields, &design.Indexes);
+  ASSERT_GT(DLL_OpenTable(h, &path, 34), 0);
+  EXPECT_FALSE(table_test::Exists(dir / "plain.blb"));
+  for (std::int32_t operation = 0; operation <= 5; ++operation) {
+    EXPECT_EQ(DLL_AccessBlob(h, operation, 0, 0, 4, 12345, nullptr), 0) << operation;
+    EXPECT_EQ(CallError(), "") << operation;
+  }
+  Bytes image(static_cast<std::size_t>(DLL_RecordSize(h)), 0xFF);
+  DLL_InitNewRecord(h, image.data());
+  EXPECT_EQ(image, Bytes(image.size(), 0));
+  DLL_Disconnect(h);
+}
+
+TEST_F(BlobTableTest, ANewRecordImageForgetsContentsThatWereNotPosted) {
+  ASSERT_EQ(table_.Insert(1, Pattern(40, 1)), "");
+  table_.Go(1);
+  Bytes image = table_.CurrentImage();
+  const std::int32_t h = table_.Handle();
+  const std::int32_t blob = DLL_AccessBlob(h, 0, kMemo, table_.Record(), 0, 0, image.data());
+  std::uint8_t junk[3] = {9, 9, 9};
+  DLL_AccessBlob(h, 2, kMemo, 0, 3, blob, junk);
+  // The caller gives up the edit and starts a new record instead.
+  Bytes fresh(image.size(), 0xCD);
+  DLL_InitNewRecord(h, fresh.data());
+  EXPECT_EQ(fresh, Bytes(image.size(), 0));
+  EXPECT_EQ(DLL_AccessBlob(h, 4, kMemo, 0, 0, blob, nullptr), 0);
+  ASSERT_EQ(table_.Insert(2), "");
+  table_.Go(2);
+  EXPECT_EQ(table_.Stored(table_.Record(), kMemo), std::make_pair(0, 0));
+  table_.Go(1);
+  EXPECT_EQ(table_.Blob(kMemo), Pattern(40, 1));
+}
+
+// Records 1..n, each with a memo whose size depends on its id (one to three blocks).
+std::map<std::int32_t, Bytes> InsertMany(MemoTable& table, std::int32_t n) {
+  std::map<std::int32_t, Bytes> memos;
+  for (std::int32_t id = 1; id <= n; ++id) {
+    memos[id] = Pattern(static_cast<std::size_t>(200 + (id % 3) * 400), id);
+    EXPECT_EQ(table.Insert(id, memos[id]), "");
+  }
+  return memos;
+}
+
+TEST_F(BlobTableTest, CloseTrimsToFiveFreeBlocksAndEveryMovedBlobIsFollowed) {
+  std::map<std::int32_t, Bytes> memos = InsertMany(table_, 24);
+  // Deleting the early records frees blocks low in the file, below the live ones.
+  for (std::int32_t id = 1; id <= 12; ++id) {
+    table_.Go(id);
+    DLL_DeleteRecord(table_.Handle());
+    ASSERT_EQ(CallError(), "");
+    memos.erase(id);
+  }
+  const BlobBytes before(table_.BlobPath());
+  ASSERT_GT(before.FreeChain().size(), 20u);
+  std::map<std::int32_t, std::int32_t> referenceById;
+  for (const auto& [id, data] : memos) {
+    table_.Go(id);
+    referenceById[id] = table_.Stored(table_.Record(), kMemo).second;
+  }
+
+  table_.Close();
+  const BlobBytes after(table_.BlobPath());
+  EXPECT_EQ(after.FreeChain().size(), 5u);
+  EXPECT_LT(after.Blocks(), before.Blocks());
+  ASSERT_GT(table_.Open(), 0);
+  int moved = 0;
+  for (const auto& [id, data] : memos) {
+    table_.Go(id);
+    EXPECT_EQ(table_.Blob(kMemo), data) << id;
+    moved += table_.Stored(table_.Record(), kMemo).second != referenceById[id] ? 1 : 0;
+  }
+  EXPECT_GT(moved, 0);
+  EXPECT_TRUE(FileHolds(memos));
+
+  // A reader beside the writer finds many free blocks and leaves them as they are.
+  ASSERT_EQ(table_.Insert(30, Pattern(5000, 30)), "");
+  table_.Go(30);
+  ASSERT_EQ(table_.Edit(kMemo, {}), "");  // 11 blocks free above the usual 5
+  const Bytes untrimmed = ReadWhole(table_.BlobPath());
+  ASSERT_GT(BlobBytes(table_.BlobPath()).FreeChain().size(), 10u);
+  {
+    MemoTable reader(dir_, false);
+    ASSERT_GT(reader.Open(64), 0);
+    reader.Go(21);
+    EXPECT_EQ(reader.Blob(kMemo), memos[21]);
+    reader.Close();
+  }
+  EXPECT_EQ(ReadWhole(table_.BlobPath()), untrimmed);
+}
+
+TEST_F(BlobTableTest, CompactionAtOpenTakesTheBlobsAlong) {
+  std::map<std::int32_t, Bytes> memos = InsertMany(table_, 40);
+  for (std::int32_t id = 1; id <= 25; ++id) {
+    table_.Go(id);
+    DLL_DeleteRecord(table_.Handle());
+    ASSERT_EQ(CallError(), "");
+    memos.erase(id);
+  }
+  const std::int32_t recordsBefore = table_.Engine().RecordCount();
+  table_.Close();
+  ASSERT_GT(table_.Open(), 0);
+  ASSERT_LT(table_.Engine().RecordCount(), recordsBefore) << "the open compacts the data file";
+  for (const auto& [id, data] : memos) {
+    table_.Go(id);
+    EXPECT_EQ(table_.Blob(kMemo), data) << id;
+  }
+  EXPECT_TRUE(FileHolds(memos));
+  // A blob moved along can still be changed and freed.
+  table_.Go(40);
+  ASSERT_EQ(table_.Edit(kMemo, Pattern(1200, 99)), "");
+  EXPECT_EQ(table_.Blob(kMemo), Pattern(1200, 99));
+  DLL_DeleteRecord(table_.Handle());
+  ASSERT_EQ(CallError(), "");
+  memos.erase(40);
+  EXPECT_TRUE(FileHolds(memos));
+}
+
+// The table's last error, as DLL_InternalStatus delivers it.
+std::string KeptError(std::int32_t h) {
+  sv_shortstr text{};
+  DLL_InternalStatus(&text, h, 1);
+  return std::string(text.text, text.len);
+}
+
+TEST(BlobTableDamage, ADamagedBlobFileIsReportedAndNeverFollowed) {
+  const struct {
+    const char* name;
+    std::function<void(Bytes&, std::int32_t reference)> damage;
+    std::int32_t openStatus;  // > 0: opens, and loading record 1's memo fails
+    const char* text;
+  } cases[] = {
+      {"block size 7", [](Bytes& b, std::int32_t) { Put32(b, 0, 7); }, -5,
+       "Blob file corrupted"},
+      {"free head inside a block", [](Bytes& b, std::int32_t) { Put32(b, 4, 700); }, -5,
+       "Blob file corrupted"},
+      {"free chain running into a blob", [](Bytes& b, std::int32_t r) { Put32(b, 4, r); }, -5,
+       "Blob file corrupted"},
+      {"file shorter than its header", [](Bytes& b, std::int32_t) { b.resize(100); }, -5,
+       "Blob file corrupted"},
+      {"chain looping back", [](Bytes& b, std::int32_t r) {
+         const auto second = static_cast<std::size_t>(Get32(b, static_cast<std::size_t>(r)));
+         Put32(b, second, r);  // second block's next := the first
+       }, 1, "Blob file corrupted"},
+      {"next outside the file", [](Bytes& b, std::int32_t r) {
+         Put32(b, static_cast<std::size_t>(r), 1 << 24);
+       }, 1, "Blob file corrupted"},
+      {"first block of another record", [](Bytes& b, std::int32_t r) {
+         Put32(b, static_cast<std::size_t>(r) + 12, 5);
+       }, 1, "Blob access mismatch"},
+      {"first block of a field that is no blob field", [](Bytes& b, std::int32_t r) {
+         Put32(b, static_cast<std::size_t>(r) + 20, 0);
+       }, 1, "Blob file corrupted"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    MemoTable table(dir);
+    ASSERT_GT(table.Open(), 0);
+    ASSERT_EQ(table.Insert(1, Pattern(1000, 1)), "");
+    ASSERT_EQ(table.Insert(2, Pattern(30, 2)), "");
+    table.Go(1);
+    const std::int32_t reference = table.Stored(table.Record(), kMemo).second;
+    table.Close();
+    Bytes bytes = ReadWhole(table.BlobPath());
+    c.damage(bytes, reference);
+    table_test::WriteBytes(table.BlobPath(), bytes);
+
+    const std::int32_t status = table.Open();
+    if (c.openStatus < 0) {
+      EXPECT_EQ(status, c.openStatus);
+      EXPECT_EQ(KeptError(table.Handle()), c.text);
+      EXPECT_FALSE(DLL_CheckOpen(table.Handle()));
+      continue;
+    }
+    ASSERT_GT(status, 0);
+    table.Go(1);
+    Bytes image = table.CurrentImage();
+    EXPECT_EQ(DLL_AccessBlob(table.Handle(), 0, kMemo, table.Record(), 0, 0, image.data()), 0);
+    EXPECT_EQ(CallError(), c.text);
+    // The other record is not affected, and the damaged record can still be deleted.
+    table.Go(2);
+    EXPECT_EQ(table.Blob(kMemo), Pattern(30, 2));
+    table.Go(1);
+    DLL_DeleteRecord(table.Handle());
+    EXPECT_EQ(CallError(), "");
+  }
+}
+
+TEST(BlobTableDamage, AMissingBlobFileFailsTheOpen) {
+  TempDir dir;
+  MemoTable table(dir);
+  std::filesystem::remove(table.BlobPath());
+  EXPECT_EQ(table.Open(), -5);
+  EXPECT_FALSE(DLL_CheckOpen(table.Handle()));
+}
+
+// A file system that fails the next `FailNext` writes to the data file.
+class FailingDataWrites final : public IFileSystem {
+ public:
+  int FailNext = 0;
+
+  std::unique_ptr<IFile> Open(const std::string& path, FileOpenMode mode) override {
+    return std::make_unique<File>(*this, PosixFileSystem().Open(path, mode));
+  }
+  bool Exists(const std::string& p) override { return PosixFileSystem().Exists(p); }
+  void Remove(const std::string& p) override { PosixFileSystem().Remove(p); }
+  void RenameNoReplace(const std::string& a, const std::string& b) override {
+    PosixFileSystem().RenameNoReplace(a, b);
+  }
+  void CopyNoReplace(const std::string& a, const std::string& b) override {
+    PosixFileSystem().CopyNoReplace(a, b);
+  }
+  std::string ResolveCaseInsensitive(const std::string& p) override {
+    return PosixFileSystem().ResolveCaseInsensitive(p);
+  }
+
+ private:
+  class File final : public IFile {
+   public:
+    File(FailingDataWrites& fs, std::unique_ptr<IFile> real) : fs_(fs), real_(std::move(real)) {}
+    void ReadAt(std::int64_t o, void* b, std::size_t n) override { real_->ReadAt(o, b, n); }
+    std::size_t ReadSomeAt(std::int64_t o, void* b, std::size_t n) override {
+      return real_->ReadSomeAt(o, b, n);
+    }
+    void WriteAt(std::int64_t o, const void* b, std::size_t n) override {
+      const std::string& path = real_->Path();
+      if (fs_.FailNext > 0 && path.size() > 4 &&
+          path.compare(path.size() - 4, 4, ".svd") == 0) {
+        --fs_.FailNext;
+        throw EInOutError("disk full", 28);
+      }
+      real_->WriteAt(o, b, n);
+    }
+    std::int64_t Size() override { return real_->Size(); }
+    void Truncate(std::int64_t s) override { real_->Truncate(s); }
+    void Flush() override { real_->Flush(); }
+    bool TryLock(std::int64_t o, std::int64_t l, bool e) override { return real_->TryLock(o, l, e); }
+    void Unlock(std::int64_t o, std::int64_t l) override { real_->Unlock(o, l); }
+    const std::string& Path() const override { return real_->Path(); }
+
+   private:
+    FailingDataWrites& fs_;
+    std::unique_ptr<IFile> real_;
+  };
+};
+
+TEST(BlobTableFailure, AnEditThatIsUndoneKeepsTheBlobItsRecordNames) {
+  FailingDataWrites fs;
+  SetFileSystem(&fs);
+  {
+    TempDir dir;
+    MemoTable table(dir);
+    ASSERT_GT(table.Open(), 0);
+    ASSERT_EQ(table.Insert(1, Pattern(900, 1)), "");
+    ASSERT_EQ(table.Insert(2, Pattern(900, 2)), "");
+    table.Go(1);
+    const auto stored = table.Stored(table.Record(), kMemo);
+    fs.FailNext = 1;
+    EXPECT_EQ(table.Edit(kMemo, {}),  // clearing: the record write fails and is undone
+              "Edit error. The changes were not written: a table file could not be written.");
+    EXPECT_EQ(table.Stored(table.Record(), kMemo), stored);
+    EXPECT_EQ(table.Blob(kMemo), Pattern(900, 1));
+    // Its blocks were not handed out: a new blob does not overwrite them.
+    ASSERT_EQ(table.Insert(3, Pattern(2000, 3)), "");
+    table.Go(1);
+    EXPECT_EQ(table.Blob(kMemo), Pattern(900, 1));
+    // And the edit goes through once the disk takes it.
+    ASSERT_EQ(table.Edit(kMemo, {}), "");
+    EXPECT_EQ(table.Stored(table.Record(), kMemo), std::make_pair(0, 0));
+  }
+  SetFileSystem(nullptr);
+}
+
+}  // namespace
