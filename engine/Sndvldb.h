@@ -212,18 +212,23 @@ class TSVSndvlDB : public TSVRecBase {
   // short, has a presence byte other than 0 and 1, holds a value that does not read as
   // its type, or repeats a key of a record taken before is counted bad and left out.
   // AutoInc values are kept as stored; a missing or repeated one is replaced by a new
-  // value above the largest stored, and the next AutoInc becomes the largest + 1.
-  // Returns false when the reload stopped early: the old file could not be read or the
-  // table could not take a record (a file failure, not the record's fault); the table
-  // must then be treated as incomplete.
+  // value above the largest stored, and the next AutoInc becomes the largest + 1. With
+  // blob fields, each record's blobs are copied from the old blob file beside the old
+  // data file (same name, ".blb") into the table's own, owned by the record's new number;
+  // a blob that cannot be read makes the record bad (its copies are freed again).
+  // Returns false when the reload stopped early: the old file (or old blob file) could
+  // not be read or the table could not take a record (a file failure, not the record's
+  // fault); the table must then be treated as incomplete.
   bool ReloadFrom(const std::string& oldDataPath, TReloadCounts& counts);
 
  private:
   struct TAutoIncPlan;
   enum class TReloadOutcome { Good, Bad, Skipped };
-  TReloadOutcome ReloadRecord(std::uint8_t* image, TAutoIncPlan& plan);
+  TReloadOutcome ReloadRecord(std::uint8_t* image, TAutoIncPlan& plan, TBlobFile* oldBlobs);
   bool FieldsReadable(const std::uint8_t* image);
   bool RepeatsKey(const std::uint8_t* image);
+  bool CopyBlobs(TBlobFile& oldBlobs, std::uint8_t* image, std::vector<std::int32_t>& copies);
+  void FreeCopies(std::vector<std::int32_t>& copies) noexcept;
 
  protected:
   void TableFailure(const std::string& text) override;

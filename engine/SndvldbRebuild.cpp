@@ -4,14 +4,17 @@
 //
 // Each record is tested before it is inserted, so that a damaged record is counted bad
 // and left out instead of stopping the reload: presence bytes, values that must read as
-// their type, and keys that repeat a record already taken. Only a failure that is not
-// the record's fault (the old file cannot be read, a table file cannot be written)
+// their type, keys that repeat a record already taken, and blobs that cannot be read
+// from the old blob file. Blobs are copied last, just before the insert, so a record
+// refused by a test leaves nothing behind in the new blob file. Only a failure that is
+// not the record's fault (an old file cannot be read, a table file cannot be written)
 // stops the reload, and the caller then keeps the old files.
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <set>
 
+#include "engine/FileOps.h"
 #include "engine/Keys.h"
 #include "engine/Sndvldb.h"
 #include "platform/core/DateTime.h"
@@ -51,15 +54,20 @@ bool TSVSndvlDB::ReloadFrom(const std::string& oldDataPath, TReloadCounts& count
   counts = {};
   RequireTable();
   RequireWritable();
-  // Blob contents are not copied yet: a table with blob fields is not reloaded, so that
-  // its old blob file is never given up.
-  for (int f = 0; f < FieldCount(); ++f) {
-    if (IsBlobFieldType(FieldDef(f).FieldType)) return false;
-  }
   const auto size = static_cast<std::size_t>(RecordSize());
   std::unique_ptr<IFile> old;
+  // The old blob file lies beside the old data file. One that does not open stops the
+  // reload: its blobs would be lost with it.
+  std::unique_ptr<TBlobFile> oldBlobs;
   try {
     old = FileSystem().Open(oldDataPath, FileOpenMode::ReadOnly);
+    if (HasBlobFields()) {
+      std::vector<std::int32_t> blobFields;
+      for (int f = 0; f < FieldCount(); ++f) {
+        if (IsBlobFieldType(FieldDef(f).FieldType)) blobFields.push_back(f);
+      }
+      oldBlobs = TBlobFile::OpenToSalvage(ChangeFileExt(oldDataPath, kBlobExt), blobFields);
+    }
   } catch (const std::exception&) {
     return false;
   }
@@ -84,7 +92,7 @@ bool TSVSndvlDB::ReloadFrom(const std::string& oldDataPath, TReloadCounts& count
 
     for (std::int64_t n = 0; n < whole; ++n) {
       old->ReadAt(n * static_cast<std::int64_t>(size), image.data(), size);
-      switch (ReloadRecord(image.data(), plan)) {
+      switch (ReloadRecord(image.data(), plan, oldBlobs.get())) {
         case TReloadOutcome::Good: ++counts.Good; break;
         case TReloadOutcome::Bad: ++counts.Bad; break;
         case TReloadOutcome::Skipped: break;
@@ -105,7 +113,8 @@ bool TSVSndvlDB::ReloadFrom(const std::string& oldDataPath, TReloadCounts& count
 
 // Tests and inserts one record image of the old file. Raises when the insert itself
 // fails, since the checks before it leave nothing of the record's own to refuse.
-TSVSndvlDB::TReloadOutcome TSVSndvlDB::ReloadRecord(std::uint8_t* image, TAutoIncPlan& plan) {
+TSVSndvlDB::TReloadOutcome TSVSndvlDB::ReloadRecord(std::uint8_t* image, TAutoIncPlan& plan,
+                                                    TBlobFile* oldBlobs) {
   if (image[0] == kEmptyRecordMark) return TReloadOutcome::Skipped;
   if (!FieldsReadable(image)) return TReloadOutcome::Bad;
 
@@ -128,8 +137,20 @@ TSVSndvlDB::TReloadOutcome TSVSndvlDB::ReloadRecord(std::uint8_t* image, TAutoIn
   }
   if (Keys().HasNonFiniteReal(image) || RepeatsKey(image)) return TReloadOutcome::Bad;
 
+  std::vector<std::int32_t> copies;
+  if (oldBlobs != nullptr && !CopyBlobs(*oldBlobs, image, copies)) return TReloadOutcome::Bad;
+
   std::memcpy(Buffer(rbCurrent), image, static_cast<std::size_t>(RecordSize()));
-  PostNewRecord();
+  try {
+    if (oldBlobs != nullptr) {
+      PostReloadedRecord();
+    } else {
+      PostNewRecord();
+    }
+  } catch (...) {
+    FreeCopies(copies);
+    throw;
+  }
 
   if (plan.Active) {
     if (autoInc == plan.NextFresh) ++plan.NextFresh;
@@ -165,10 +186,65 @@ bool TSVSndvlDB::FieldsReadable(const std::uint8_t* image) {
         if (!std::isfinite(Real48ToDouble(value))) return false;
         break;
       default:
-        break;  // integers and texts always read; blob fields are copied by the blob step
+        break;  // integers and texts always read; blobs are read when they are copied
     }
   }
   return true;
+}
+
+// Copies every blob `image` names from the old blob file into the table's own, owned by
+// the record the insert is about to take; the image then names the copies (a field whose
+// blob is empty, or that has none, gets presence 0 and reference 0). False when an old
+// blob cannot be read: the record is bad, and the copies made for it are freed again.
+// Raises when the table's blob file cannot be written, after freeing the copies.
+bool TSVSndvlDB::CopyBlobs(TBlobFile& oldBlobs, std::uint8_t* image,
+                           std::vector<std::int32_t>& copies) {
+  TBlobFile& target = OpenBlobFile();
+  const std::int32_t owner = FreeList().empty() ? RecordCount() : FreeList().front();
+  std::vector<std::uint8_t> data;
+  for (int f = 0; f < FieldCount(); ++f) {
+    const TSVFieldDef& field = FieldDef(f);
+    if (!IsBlobFieldType(field.FieldType)) continue;
+    std::uint8_t* slot = image + field.Offset;
+    if (image[f] != 1) {
+      Put32(slot, 0);
+      continue;
+    }
+    try {
+      oldBlobs.ReadBlob(Get32(slot), data);
+    } catch (const std::exception&) {
+      FreeCopies(copies);
+      return false;
+    }
+    std::int32_t reference = -1;
+    try {
+      reference = target.WriteBlob(data.data(), static_cast<std::int32_t>(data.size()), f, owner);
+    } catch (...) {
+      FreeCopies(copies);
+      throw;
+    }
+    if (reference < 0) {
+      image[f] = 0;
+      Put32(slot, 0);
+    } else {
+      copies.push_back(reference);
+      Put32(slot, reference);
+    }
+  }
+  return true;
+}
+
+// Frees the blobs copied for a record that is not taken after all. A copy that cannot be
+// freed stays unreached, and the blob file's trim at close reclaims it.
+void TSVSndvlDB::FreeCopies(std::vector<std::int32_t>& copies) noexcept {
+  for (std::int32_t reference : copies) {
+    try {
+      OpenBlobFile().FreeBlob(reference);
+    } catch (...) {
+      // See above.
+    }
+  }
+  copies.clear();
 }
 
 // True when an index already holds a record with the key of `image`.

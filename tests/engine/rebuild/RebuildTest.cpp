@@ -22,6 +22,7 @@
 #include "engine/TableIndexSet.h"
 #include "engine/dll_src.h"
 #include "engine/include/sandrovel.h"
+#include "tests/engine/blob/BlobTestSupport.h"
 #include "tests/engine/index/Version2Table.h"
 #include "tests/engine/records/RecordsTestSupport.h"
 
@@ -464,6 +465,153 @@ TEST_F(Rebuild, AutoIncValuesSurviveAndMissingOrRepeatedOnesAreRenumbered) {
   }
   EXPECT_EQ(rows, (std::vector<Row>{{5, "A", 1}, {7, "E", 5}, {9, "B", 2}, {10, "C", 3},
                                     {11, "D", 4}, {12, "F", 6}}));
+}
+
+// A table of Id (I, the key), Memo (M) and Pic (L), opened read-write on its own handle.
+class NotesTable {
+ public:
+  explicit NotesTable(const std::string& definition) : path_(Text(definition)) {
+    h_ = DLL_Connect(3);
+    TSVFieldList fields;
+    TSVIndexList indexes;
+    table_test::AddField(fields, "Id", 'I');
+    table_test::AddField(fields, "Memo", 'M');
+    table_test::AddField(fields, "Pic", 'L');
+    indexes.AddIndex(true, 0, "", {0});
+    DLL_SVIFileOps(h_, 0, &path_, &fields, &indexes);
+  }
+  ~NotesTable() { DLL_Disconnect(h_); }
+  NotesTable(const NotesTable&) = delete;
+  NotesTable& operator=(const NotesTable&) = delete;
+
+  std::int32_t Open() {
+    const std::int32_t status = DLL_OpenTable(h_, &path_, 34);
+    size_ = DLL_RecordSize(h_);
+    for (int f = 0; f < 3; ++f) {
+      std::int32_t size = 0;
+      char letter = 0;
+      DLL_FieldInfo(h_, f, &offset_[f], &size, &letter);
+    }
+    return status;
+  }
+  void Close() { DLL_CloseTable(h_); }
+  int RecordSize() const { return size_; }
+  std::size_t Offset(int field) const { return static_cast<std::size_t>(offset_[field]); }
+
+  // A new record `id` with the blobs given (an empty one is not written).
+  void Insert(std::int32_t id, const std::vector<std::uint8_t>& memo,
+              const std::vector<std::uint8_t>& pic) {
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(size_), 0);
+    DLL_InitNewRecord(h_, image.data());
+    image[0] = 1;
+    std::memcpy(image.data() + offset_[0], &id, 4);
+    DLL_MoveToDB(h_, image.data());
+    for (const auto& [field, data] : {std::pair{1, &memo}, std::pair{2, &pic}}) {
+      if (data->empty()) continue;
+      const std::int32_t blob = DLL_AccessBlob(h_, 0, field, -1, 0, 0, image.data());
+      DLL_AccessBlob(h_, 2, field, 0, static_cast<std::int32_t>(data->size()), blob,
+                     const_cast<std::uint8_t*>(data->data()));
+    }
+    DLL_PostNewRecord(h_);
+    ASSERT_FALSE(sv_last_call_failed()) << records_test::LastCallError();
+  }
+
+  // Record `id`: its record number, and per blob field its reference (-1 when it has no
+  // blob) and contents read through the export.
+  struct Stored {
+    std::int32_t Record = -1;
+    std::int32_t Reference[3] = {-1, -1, -1};
+    std::vector<std::uint8_t> Data[3];
+  };
+  Stored Find(std::int32_t id) {
+    Stored out;
+    const sv_shortstr key = Text(std::to_string(id));
+    if (!DLL_FindKeyRecord(h_, &key, 0)) return out;
+    out.Record = HandleList().Check(h_).Engine->CurrentRecord();
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(size_));
+    DLL_MoveFromDB(h_, image.data());
+    for (int field : {1, 2}) {
+      if (image[static_cast<std::size_t>(field)] != 1) continue;
+      std::memcpy(&out.Reference[field], image.data() + offset_[field], 4);
+      const std::int32_t blob = DLL_AccessBlob(h_, 0, field, out.Record, 0, 0, image.data());
+      const std::int32_t size = DLL_AccessBlob(h_, 4, field, 0, 0, blob, nullptr);
+      out.Data[field].resize(static_cast<std::size_t>(size));
+      DLL_AccessBlob(h_, 1, field, 0, size, blob, out.Data[field].data());
+    }
+    return out;
+  }
+
+ private:
+  sv_shortstr path_;
+  std::int32_t h_ = 0;
+  std::int32_t size_ = 0;
+  std::int32_t offset_[3] = {};
+};
+
+// Every good record's blobs are copied into the fresh blob file, owned by the record's
+// new number; a record whose blob cannot be read is bad, and nothing it copied stays.
+TEST_F(Rebuild, BlobsAreCopiedIntoAFreshBlobFileOwnedByTheNewRecords) {
+  const std::string definition = tables_ / "notes.svi";
+  NotesTable table(definition);
+  ASSERT_GT(table.Open(), 0);
+  std::map<std::int32_t, std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>>> blobs;
+  for (std::int32_t id = 1; id <= 6; ++id) {
+    blobs[id] = {blob_test::Pattern(id % 3 == 0 ? 0 : 700 * static_cast<std::size_t>(id), id),
+                 blob_test::Pattern(id % 2 == 0 ? 40 : 0, id + 10)};
+    table.Insert(id, blobs[id].first, blobs[id].second);
+  }
+  const int size = table.RecordSize();
+  const std::size_t idAt = table.Offset(0), picAt = table.Offset(2);
+  table.Close();
+
+  // Appended: record 2 again as id 7 with a picture reference inside no block (its memo
+  // reads well), and record 4 again under its own id.
+  std::vector<std::uint8_t> data = ReadBytes(ChangeFileExt(definition, ".svd"));
+  auto recordOf = [&](std::int32_t id) {
+    for (std::size_t at = 0; at + static_cast<std::size_t>(size) <= data.size(); at += size) {
+      std::int32_t stored = 0;
+      std::memcpy(&stored, data.data() + at + idAt, 4);
+      if (data[at] == 1 && stored == id)
+        return std::vector<std::uint8_t>(data.begin() + static_cast<std::ptrdiff_t>(at),
+                                         data.begin() + static_cast<std::ptrdiff_t>(at) + size);
+    }
+    return std::vector<std::uint8_t>{};
+  };
+  std::vector<std::uint8_t> brokenPic = recordOf(2);
+  ASSERT_FALSE(brokenPic.empty());
+  const std::int32_t seven = 7, nowhere = 1000001;
+  std::memcpy(brokenPic.data() + idAt, &seven, 4);
+  brokenPic[2] = 1;
+  std::memcpy(brokenPic.data() + picAt, &nowhere, 4);
+  const std::vector<std::uint8_t> repeated = recordOf(4);
+  data.insert(data.end(), brokenPic.begin(), brokenPic.end());
+  data.insert(data.end(), repeated.begin(), repeated.end());
+  WriteBytes(ChangeFileExt(definition, ".svd"), data);
+  const std::vector<std::uint8_t> oldBlobFile = ReadBytes(ChangeFileExt(definition, ".blb"));
+
+  const Outcome out = RebuildTable(definition, /*deleteTemporaries=*/false);
+  ASSERT_GT(out.Status, 0);
+  EXPECT_EQ(out.Good, 6);
+  EXPECT_EQ(out.Bad, 2);
+  EXPECT_EQ(ReadBytes("__temp.blb"), oldBlobFile);
+
+  ASSERT_GT(table.Open(), 0);
+  std::vector<blob_test::StoredBlob> expected;
+  for (const auto& [id, contents] : blobs) {
+    SCOPED_TRACE(id);
+    const NotesTable::Stored stored = table.Find(id);
+    ASSERT_NE(stored.Record, -1);
+    EXPECT_EQ(stored.Data[1], contents.first);
+    EXPECT_EQ(stored.Data[2], contents.second);
+    for (int field : {1, 2}) {
+      if (stored.Reference[field] != -1) {
+        expected.push_back({stored.Reference[field], stored.Record, field, stored.Data[field]});
+      }
+    }
+  }
+  EXPECT_EQ(table.Find(7).Record, -1);
+  table.Close();
+  EXPECT_TRUE(blob_test::Sound(ChangeFileExt(definition, ".blb"), expected));
 }
 
 // --- Refusals and failures ---
