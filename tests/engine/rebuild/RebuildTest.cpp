@@ -439,6 +439,54 @@ TEST_F(Rebuild, AVersion2TableComesOutAtVersion4WithCurrentIndexFiles) {
   table.Close();
 }
 
+// The blob file goes through the rebuild whatever the definition's version.
+TEST_F(Rebuild, AVersion2TableKeepsItsBlobs) {
+  using namespace indextest;
+  const std::string definition = tables_ / "oldnotes.svi";
+  Version2Table old(definition, {{'I'}, {'M'}}, {{0}});
+  const TableDef& def = old.Def();
+  std::map<std::int32_t, std::vector<std::uint8_t>> memos;
+  std::vector<Image> records;
+  {
+    TBlobFile blobs(ChangeFileExt(definition, ".blb"), false, {1}, nullptr);
+    for (std::int32_t r = 0; r < 5; ++r) {
+      Image im = old.EmptyImage();
+      SetInt(def, im, 0, 50 - r);
+      memos[50 - r] = blob_test::Pattern(300 * static_cast<std::size_t>(r + 1), r);
+      const std::int32_t reference =
+          blobs.WriteBlob(memos[50 - r].data(), static_cast<std::int32_t>(memos[50 - r].size()),
+                          1, r);
+      im[1] = 1;
+      std::memcpy(im.data() + def.fields[1].Offset, &reference, 4);
+      records.push_back(im);
+    }
+    blobs.Close();
+  }
+  old.Write(records, 0, -1, 0);
+
+  const Outcome out = RebuildTable(definition);
+  ASSERT_GT(out.Status, 0);
+  EXPECT_EQ(out.Good, 5);
+  EXPECT_EQ(out.Bad, 0);
+
+  TSVSndvlDB table;
+  ASSERT_GT(table.Open(ShortString255::Cut(definition), 34), 0);
+  EXPECT_EQ(table.VersionTimesTen(), 40);
+  std::map<std::int32_t, std::vector<std::uint8_t>> found;
+  for (table.First(); !table.Eof(); table.Next()) {
+    std::uint8_t* image = table.CurrentRecordBuffer();
+    std::int32_t id = 0;
+    std::memcpy(&id, image + def.fields[0].Offset, 4);
+    const std::int32_t blob = table.AccessBlob(0, 1, table.CurrentRecord(), 0, 0, image);
+    const std::int32_t size = table.AccessBlob(4, 1, 0, 0, blob, nullptr);
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
+    table.AccessBlob(1, 1, 0, size, blob, data.data());
+    found[id] = data;
+  }
+  table.Close();
+  EXPECT_EQ(found, memos);
+}
+
 // AutoInc values stay as stored; a missing or repeated one gets a value above the
 // largest stored (the record is kept), and new records continue above them all.
 TEST_F(Rebuild, AutoIncValuesSurviveAndMissingOrRepeatedOnesAreRenumbered) {
