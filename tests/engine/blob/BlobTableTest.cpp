@@ -669,4 +669,38 @@ TEST(BlobTableFailure, AnEditThatIsUndoneKeepsTheBlobItsRecordNames) {
   SetFileSystem(nullptr);
 }
 
+TEST(BlobTableFailure, TheBlobOfAnUndoneInsertIsReclaimedNotGivenToTheNextRecord) {
+  FailingDataWrites fs;
+  SetFileSystem(&fs);
+  {
+    TempDir dir;
+    MemoTable table(dir);
+    ASSERT_GT(table.Open(), 0);
+    ASSERT_EQ(table.Insert(1, Pattern(300, 1)), "");
+    // The blob is written, the record is not: a chain owned by a record that is not live.
+    fs.FailNext = 1;
+    EXPECT_EQ(table.Insert(2, Pattern(700, 2)),
+              "Insertion Error. The record was not inserted: a table file could not be written.");
+    // The next insert takes the same record number, with a blob of its own.
+    ASSERT_EQ(table.Insert(3, Pattern(100, 3)), "");
+    // Enough free blocks for the close to trim.
+    ASSERT_EQ(table.Insert(4, Pattern(6000, 4)), "");
+    table.Go(4);
+    ASSERT_EQ(table.Edit(kMemo, {}), "");
+    table.Close();
+
+    ASSERT_GT(table.Open(), 0);
+    std::vector<StoredBlob> expected;
+    for (const auto& [id, data] : std::map<std::int32_t, Bytes>{{1, Pattern(300, 1)},
+                                                                {3, Pattern(100, 3)}}) {
+      table.Go(id);
+      EXPECT_EQ(table.Blob(kMemo), data) << id;
+      expected.push_back({table.Stored(table.Record(), kMemo).second, table.Record(), kMemo, data});
+    }
+    EXPECT_TRUE(Sound(table.BlobPath(), expected)) << "the orphan chain is free again";
+    EXPECT_EQ(BlobBytes(table.BlobPath()).FreeChain().size(), 5u);
+  }
+  SetFileSystem(nullptr);
+}
+
 }  // namespace
