@@ -1,0 +1,268 @@
+// The sample table, the per-input folders and patches, and the table walk of the
+// engine's fuzz targets (see EngineFuzzSupport.h).
+#include "fuzz/EngineFuzzSupport.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "component/common/SVcomm.h"
+
+namespace engine_fuzz {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Bytes ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void AddField(TSVFieldList& list, const char* name, char type, int size = 0) {
+  list.AddField(true, 0, ShortString255::Cut(name), type, size, 0, false, ShortString255::Cut(""),
+                ShortString255::Cut(""), ShortString255::Cut(""));
+}
+
+void Check(const char* what) {
+  if (sv_last_call_failed()) Fail(what, LastError());
+}
+
+// The blob of the sample's record `id`: none for every third record, else a length that
+// is one block, several blocks or a few bytes.
+Bytes SampleBlob(std::int32_t id) {
+  if (id % 3 == 0) return {};
+  const std::size_t length = id % 3 == 1 ? static_cast<std::size_t>(id * 97 % 1500) + 1 : 9;
+  Bytes data(length);
+  for (std::size_t i = 0; i < length; ++i) data[i] = static_cast<std::uint8_t>(id + i);
+  return data;
+}
+
+// Creates the sample in `folder`: 40 records, every fifth deleted again, so that the
+// data file holds a free chain and the blob file free blocks.
+void BuildSample(const Folder& folder) {
+  TSVFieldList fields;
+  TSVIndexList indexes;
+  AddField(fields, "Id", 'I');
+  AddField(fields, "Name", 'S', 12);
+  AddField(fields, "City", 'S', 8);
+  AddField(fields, "Amount", 'F');
+  AddField(fields, "Born", 'D');
+  AddField(fields, "Memo", 'M');
+  indexes.AddIndex(true, 0, "", {kId});
+  indexes.AddIndex(true, 0, "ByName", {kName});
+  indexes.AddIndex(true, 0, "ByCityBorn", {kCity, kBorn});
+
+  const sv_shortstr path = Text(folder / "t.svi");
+  const std::int32_t h = DLL_Connect(1);
+  DLL_SVIFileOps(h, 0, &path, &fields, &indexes);
+  Check("sample create");
+  if (DLL_OpenTable(h, &path, 34) <= 0) Fail("sample open", LastError());
+  Bytes image(static_cast<std::size_t>(DLL_RecordSize(h)));
+  for (std::int32_t id = 1; id <= 40; ++id) {
+    SampleRecord(h, id, image);
+    DLL_MoveToDB(h, image.data());
+    Bytes blob = SampleBlob(id);
+    if (!blob.empty()) {
+      const std::int32_t handle = DLL_AccessBlob(h, 0, kMemo, -1, 0, 0, image.data());
+      DLL_AccessBlob(h, 2, kMemo, 0, static_cast<std::int32_t>(blob.size()), handle, blob.data());
+      Check("sample blob");
+    }
+    DLL_PostNewRecord(h);
+    Check("sample insert");
+  }
+  for (std::int32_t id = 5; id <= 40; id += 5) {
+    const sv_shortstr key = Text(std::to_string(id));
+    if (!DLL_FindKeyRecord(h, &key, 0)) Fail("sample find", std::to_string(id));
+    DLL_DeleteRecord(h);
+    Check("sample delete");
+  }
+  DLL_CloseTable(h);
+  DLL_Disconnect(h);
+}
+
+}  // namespace
+
+Folder::Folder() {
+  const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+  std::string pattern = (base / "svfuzz-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) Fail("no temporary folder");
+  path_ = pattern;
+}
+
+Folder::~Folder() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+const std::map<std::string, Bytes>& SampleFiles() {
+  static const std::map<std::string, Bytes> files = [] {
+    std::map<std::string, Bytes> result;
+    Folder folder;
+    BuildSample(folder);
+    for (const auto& entry : fs::directory_iterator(fs::path(folder / "t").parent_path())) {
+      result[entry.path().extension().string()] = ReadFile(entry.path());
+    }
+    return result;
+  }();
+  return files;
+}
+
+std::vector<std::string> IndexExtensions() {
+  std::vector<std::string> result;
+  for (const auto& [extension, bytes] : SampleFiles()) {
+    if (extension.size() > 1 && (extension[1] == 'm' || extension[1] == 'M')) {
+      result.push_back(extension);
+    }
+  }
+  return result;
+}
+
+void WriteSample(const Folder& folder, const std::vector<std::string>& targets,
+                 const std::uint8_t* data, std::size_t size) {
+  std::map<std::string, Bytes> files = SampleFiles();
+  std::size_t at = 0;
+  while (!targets.empty() && at + 4 <= size) {
+    const std::uint8_t selector = data[at];
+    Bytes& file = files.at(targets[(selector & 0x7F) % targets.size()]);
+    std::size_t offset = data[at + 1] | data[at + 2] << 8 | data[at + 3] << 16;
+    offset %= file.size() + 1;
+    at += 4;
+    if ((selector & 0x80) != 0) {
+      file.resize(offset);
+      continue;
+    }
+    if (at >= size) break;
+    const std::size_t wanted = data[at];
+    ++at;
+    const std::size_t length = std::min(wanted, size - at);
+    if (file.size() < offset + length) file.resize(offset + length);
+    std::memcpy(file.data() + offset, data + at, length);
+    at += length;
+  }
+  for (const auto& [extension, bytes] : files) WriteFile(folder / ("t" + extension), bytes);
+}
+
+sv_shortstr Text(const std::string& text) {
+  sv_shortstr s{};
+  s.len = static_cast<std::uint8_t>(std::min<std::size_t>(text.size(), 255));
+  std::memcpy(s.text, text.data(), s.len);
+  return s;
+}
+
+std::string LastError() {
+  sv_shortstr text{};
+  sv_last_call_error(&text);
+  return std::string(text.text, text.len);
+}
+
+void Fail(const char* what, const std::string& detail) {
+  std::fprintf(stderr, "engine fuzz: %s: %s\n", what, detail.c_str());
+  std::abort();
+}
+
+void SampleRecord(std::int32_t h, std::int32_t id, Bytes& image) {
+  DLL_InitNewRecord(h, image.data());
+  const std::string name = "N" + std::to_string(id * 7919 % 1000);
+  const std::string city = "C" + std::to_string(id % 7);
+  const double amount = id * 1.25;
+  const double born = 20000.0 + id % 11;
+  const auto put = [&](int field, const void* value, std::size_t length) {
+    std::int32_t offset = 0, fieldSize = 0;
+    char letter = 0;
+    DLL_FieldInfo(h, field, &offset, &fieldSize, &letter);
+    if (offset <= 0 || fieldSize <= 0 ||
+        static_cast<std::size_t>(offset + fieldSize) > image.size()) {
+      return;
+    }
+    image[static_cast<std::size_t>(field)] = 1;
+    std::memcpy(image.data() + offset, value,
+                std::min(length, static_cast<std::size_t>(fieldSize)));
+  };
+  put(kId, &id, 4);
+  put(kName, name.c_str(), name.size() + 1);
+  put(kCity, city.c_str(), city.size() + 1);
+  put(kAmount, &amount, 8);
+  put(kBorn, &born, 8);
+}
+
+namespace {
+
+void ReadBlobs(std::int32_t h, std::int32_t fieldCount, Bytes& image) {
+  const std::int32_t record = DLL_GetCurrentBookMarkData(h);
+  for (std::int32_t field = 0; field < fieldCount; ++field) {
+    const std::int32_t blob = DLL_AccessBlob(h, 0, field, record, 0, 0, image.data());
+    if (blob == 0) continue;
+    const std::int32_t length = DLL_AccessBlob(h, 4, field, 0, 0, blob, nullptr);
+    if (length < 0) Fail("negative blob size", std::to_string(length));
+    Bytes data(static_cast<std::size_t>(std::min(length, 1 << 20)) + 1);
+    const std::int32_t read =
+        DLL_AccessBlob(h, 1, field, 0, static_cast<std::int32_t>(data.size()), blob, data.data());
+    if (read < 0 || read > length) {
+      Fail("blob read beyond its size", std::to_string(read) + " of " + std::to_string(length));
+    }
+  }
+}
+
+}  // namespace
+
+std::int32_t WalkTable(std::int32_t h, std::int32_t stepLimit) {
+  sv_shortstr name{}, details{};
+  const std::int32_t fieldCount = DLL_FieldCount(h);
+  for (std::int32_t f = -1; f <= fieldCount; ++f) {
+    std::int32_t offset = 0, size = 0;
+    char letter = 0;
+    DLL_FieldName(&name, h, f);
+    DLL_FieldInfo(h, f, &offset, &size, &letter);
+  }
+  const std::int32_t recordSize = DLL_RecordSize(h);
+  if (recordSize <= 0 || recordSize > (1 << 20)) return 0;
+  Bytes image(static_cast<std::size_t>(recordSize));
+  const std::int32_t indexCount = DLL_IndexCount(h);
+  std::int32_t walked = 0;
+  for (std::int32_t i = 0; i < std::min(indexCount, 16); ++i) {
+    std::int32_t status = 0;
+    DLL_GetIndexName(&name, h, i);
+    DLL_GetIndexDetails(h, i, &name, 255, &details, 255, &status);
+    if (DLL_ChangeIndex(h, i) == 0 && sv_last_call_failed()) continue;
+    for (std::int32_t k = 0; k < DLL_IndexFieldCount(h) && k < 16; ++k) DLL_IndexFieldName(&name, h, k);
+    DLL_RangeCount(h);
+    DLL_First(h);
+    std::int32_t steps = 0;
+    while (!DLL_RangeEmpty(h) && !DLL_EOF(h) && steps < stepLimit && !sv_last_call_failed()) {
+      DLL_MoveFromDB(h, image.data());
+      if (i == 0) ReadBlobs(h, fieldCount, image);
+      DLL_Next(h);
+      ++steps;
+    }
+    if (i == 0) walked = steps;
+    DLL_Last(h);
+    for (int back = 0; back < 3 && !DLL_BOF(h); ++back) DLL_Prior(h);
+    DLL_MoveTo(h, steps / 2 + 1);
+  }
+  // Key searches: on the primary key by number, on the others by a text that sits
+  // between stored keys.
+  for (std::int32_t i = 0; i < std::min(indexCount, 16); ++i) {
+    DLL_ChangeIndex(h, i);
+    const sv_shortstr keys[2] = {Text(i == 0 ? "17" : "N5"), Text("C3")};
+    DLL_FindKeyRecord(h, keys, 0);
+    DLL_FindNearestRecord(h, keys, std::min(DLL_IndexFieldCount(h), 2) - 1);
+    DLL_ApplyRange(h, keys, 0, keys, 0);
+    DLL_RangeCount(h);
+    DLL_CancelRange(h);
+  }
+  return walked;
+}
+
+}  // namespace engine_fuzz

@@ -1,0 +1,74 @@
+// What the engine's fuzz targets share: a sample table built once per process (every
+// field class the indexes and blobs use, three indexes, live and deleted records, small
+// and multi-block blobs), a fresh folder per input holding a copy of its files, the
+// patches an input makes to those files, and the walks that read the whole table
+// through the exports.
+//
+// Most targets take their input as patches to the sample's files rather than as whole
+// files: the sample is a valid table, so every patch reaches code behind the first
+// format check instead of stopping there. A patch is
+//   selector byte, offset (3 bytes, little-endian), length byte, that many data bytes;
+// the selector's low bits choose one of the files the target lets it touch, its top bit
+// turns the patch into a truncation of that file to the offset (no data follows). An
+// offset beyond the end of a file is taken modulo the file's size plus one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/include/sandrovel.h"
+
+namespace engine_fuzz {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Field numbers of the sample table.
+enum SampleField { kId = 0, kName = 1, kCity = 2, kAmount = 3, kBorn = 4, kMemo = 5 };
+
+// The files of the sample table by extension (".svi", ".svd", ".blb", ".mA1", ...), as
+// they are after it was built and closed. Built on the first call.
+const std::map<std::string, Bytes>& SampleFiles();
+
+// The extensions of the sample's index files (page and second-level files).
+std::vector<std::string> IndexExtensions();
+
+// A folder of its own, removed with its contents at the end.
+class Folder {
+ public:
+  Folder();
+  ~Folder();
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Writes the sample's files into `folder` as "t" plus their extensions, with the patches
+// of `data` applied to the files whose extensions `targets` lists.
+// REQUIRES: every entry of `targets` is an extension of SampleFiles().
+void WriteSample(const Folder& folder, const std::vector<std::string>& targets,
+                 const std::uint8_t* data, std::size_t size);
+
+sv_shortstr Text(const std::string& text);
+std::string LastError();
+
+// Aborts with `what` (a fault the engine must not have).
+[[noreturn]] void Fail(const char* what, const std::string& detail = "");
+
+// Reads what an open table offers: its fields and indexes, every index from first to
+// last (at most `stepLimit` records each, after which it stops), a key search on every
+// index with the keys of a record read, and every blob of every record read. Returns
+// the number of records the walk of index 0 met.
+// REQUIRES: `h` has a table open.
+std::int32_t WalkTable(std::int32_t h, std::int32_t stepLimit);
+
+// Fills a record image for the sample table: Id `id`, a name and a city made from it.
+// REQUIRES: `image` holds DLL_RecordSize bytes of an open sample table.
+void SampleRecord(std::int32_t h, std::int32_t id, Bytes& image);
+
+}  // namespace engine_fuzz

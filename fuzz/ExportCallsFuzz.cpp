@@ -1,0 +1,287 @@
+// The fuzz target of the exports: the input is decoded into a sequence of export calls
+// with arbitrary arguments (handles, field and index numbers, positions, bookmark slots,
+// key counts, blob operations and blob handles, open modes) on a copy of the sample
+// table, opened read-write before the first call. Pointer arguments are always buffers
+// of the size the export's contract asks for (record images, 256-byte short strings, key
+// arrays of 16 texts), and the paths stay inside the input's folder; every other value
+// is the input's. No call may crash or leak, whatever the order.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz/EngineFuzzSupport.h"
+
+using namespace engine_fuzz;
+
+namespace {
+
+constexpr std::size_t kBuffer = 1 << 16;
+constexpr int kKeys = 16;
+
+// Reads the input from the front; past its end every value is 0.
+class Reader {
+ public:
+  Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  bool Done() const { return at_ >= size_; }
+  std::uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
+  // Mostly small numbers around the valid ranges, sometimes any 32-bit value.
+  std::int32_t Int() {
+    const std::uint8_t b = Byte();
+    if (b < 0xF0) return static_cast<std::int32_t>(b % 48) - 4;
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= std::uint32_t{Byte()} << (8 * i);
+    return static_cast<std::int32_t>(v);
+  }
+  std::string Str() {
+    const std::size_t n = std::min<std::size_t>(Byte() % 24, size_ - std::min(at_, size_));
+    std::string s(reinterpret_cast<const char*>(data_ + std::min(at_, size_)), n);
+    at_ += n;
+    return s;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
+std::uint8_t FilterPass(void* context, const std::uint8_t*) {
+  auto* bits = static_cast<std::uint32_t*>(context);
+  *bits = *bits >> 1 | *bits << 31;
+  return static_cast<std::uint8_t>(*bits & 1);
+}
+
+class Session {
+ public:
+  Session(const Folder& folder, const std::uint8_t* data, std::size_t size)
+      : in_(data, size),
+        paths_{Text(folder / "t.svi"), Text(folder / "u.svi"), Text(folder / "none.svi")} {
+    handles_.push_back(DLL_Connect(1));
+    handles_.push_back(DLL_Connect(2));
+    DLL_OpenTable(handles_[0], &paths_[0], 34);
+    buffer_.assign(kBuffer, 0);
+    for (sv_shortstr& k : keys_) k = Text("");
+  }
+  ~Session() {
+    for (const std::int32_t h : handles_) DLL_Disconnect(h);
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  void Run() {
+    for (int calls = 0; calls < 200 && !in_.Done(); ++calls) Call(in_.Byte());
+  }
+
+ private:
+  std::int32_t Handle() {
+    const std::uint8_t b = in_.Byte();
+    if (b < 0xC0) return handles_[b % handles_.size()];
+    return b < 0xE0 ? 0 : in_.Int();
+  }
+  const sv_shortstr& Path() { return paths_[in_.Byte() % paths_.size()]; }
+  const sv_shortstr* Keys() {
+    for (int k = 0, n = in_.Byte() % 4; k < n; ++k) keys_[static_cast<std::size_t>(k)] = Text(in_.Str());
+    return keys_.data();
+  }
+  // A key count's high index: any value below the key array's end.
+  std::int32_t High() {
+    const std::int32_t v = in_.Int();
+    return v < kKeys ? v : v % kKeys;
+  }
+  // A count that fits the buffer, or any negative value.
+  std::int32_t Count() {
+    const std::int32_t v = in_.Int();
+    return v < 0 ? v : static_cast<std::int32_t>(static_cast<std::uint32_t>(v) % (kBuffer + 1));
+  }
+  std::int32_t MaxLength() {
+    const std::int32_t v = in_.Int();
+    return v < 0 ? v : v % 256;
+  }
+  std::int32_t BlobHandle() {
+    const std::uint8_t b = in_.Byte();
+    if (b < 0xC0 && !blobs_.empty()) return blobs_[b % blobs_.size()];
+    return in_.Int();
+  }
+  void Fill() {
+    for (std::size_t i = 0, n = in_.Byte(); i < n; ++i) {
+      buffer_[(in_.Byte() | in_.Byte() << 8) % kBuffer] = in_.Byte();
+    }
+  }
+
+  void Call(std::uint8_t op) {
+    sv_shortstr s{}, t{};
+    std::int32_t a = 0, b = 0, c = 0;
+    char letter = 0;
+    std::uint8_t present = 0;
+    switch (op % 34) {
+      case 0: DLL_MoveFromDB(Handle(), buffer_.data()); break;
+      case 1: Fill(); DLL_MoveToDB(Handle(), buffer_.data()); break;
+      case 2: DLL_MoveTo(Handle(), in_.Int()); break;
+      case 3: {
+        const std::int32_t h = Handle(), f = in_.Int();
+        DLL_FieldName(&s, h, f);
+        DLL_FieldInfo(h, f, &a, &b, &letter);
+        break;
+      }
+      case 4: DLL_SetFieldToNull(Handle(), in_.Int()); break;
+      case 5: DLL_First(Handle()); break;
+      case 6: DLL_Last(Handle()); break;
+      case 7: DLL_Next(Handle()); break;
+      case 8: DLL_Prior(Handle()); break;
+      case 9: {
+        const std::int32_t h = Handle();
+        DLL_BOF(h), DLL_EOF(h), DLL_RangeEmpty(h), DLL_RangeCount(h), DLL_TotalRecords(h);
+        DLL_CurrentRecordPosition(h), DLL_RecordSize(h), DLL_FieldCount(h), DLL_IndexCount(h);
+        DLL_IndexFieldCount(h);
+        break;
+      }
+      case 10: DLL_PostNewRecord(Handle()); break;
+      case 11: DLL_EditRecord(Handle()); break;
+      case 12: DLL_PostEditedRecord(Handle()); break;
+      case 13: DLL_ReadRecord(Handle()); break;
+      case 14: DLL_DeleteRecord(Handle()); break;
+      case 15: {
+        const std::int32_t h = Handle(), i = in_.Int();
+        DLL_GetIndexName(&s, h, i);
+        DLL_IndexFieldName(&s, h, i);
+        DLL_CurrentIndexName(&s, h);
+        t = Text(in_.Str());
+        DLL_FindIndexName(h, &t);
+        break;
+      }
+      case 16: DLL_ChangeIndex(Handle(), in_.Int()); break;
+      case 17: {
+        const std::int32_t h = Handle();
+        const sv_shortstr* keys = Keys();
+        DLL_FindNearestRecord(h, keys, High());
+        break;
+      }
+      case 18: {
+        const std::int32_t h = Handle();
+        const sv_shortstr* keys = Keys();
+        DLL_FindKeyRecord(h, keys, High());
+        break;
+      }
+      case 19: {
+        const std::int32_t h = Handle();
+        const sv_shortstr* keys = Keys();
+        const std::int32_t startHigh = High(), endHigh = High();
+        DLL_ApplyRange(h, keys, startHigh, keys + in_.Byte() % 2, std::min(endHigh, kKeys - 2));
+        break;
+      }
+      case 20: DLL_CancelRange(Handle()); break;
+      case 21:
+        if (in_.Byte() == 0x5A) DLL_EmptyTable(Handle());
+        break;
+      case 22: {
+        const std::int32_t h = Handle(), f = in_.Int(), p = in_.Int();
+        DLL_GetFieldParams(h, f, p, &present, &s, MaxLength());
+        break;
+      }
+      case 23: {
+        const std::int32_t h = Handle();
+        switch (in_.Byte() % 5) {
+          case 0: DLL_AddBookmark(h, in_.Int()); break;
+          case 1: DLL_DeleteBookmark(h, in_.Int()); break;
+          case 2: DLL_GoToBookmark(h, in_.Int()); break;
+          case 3: DLL_GetCurrentBookMarkData(h); break;
+          default: DLL_CheckBookmarkValid(h, in_.Int()); break;
+        }
+        break;
+      }
+      case 24:
+      case 25: {
+        std::array<std::int32_t, kKeys> items{};
+        sv_int_list list{static_cast<std::int32_t>(in_.Byte() % (kKeys + 1)), items.data()};
+        for (std::int32_t k = 0; k < list.count; ++k) items[static_cast<std::size_t>(k)] = in_.Int();
+        const std::int32_t h = Handle();
+        if (op % 34 == 24) {
+          DLL_MapFieldsToIndex(h, &list, in_.Int());
+        } else {
+          Fill();
+          const std::int32_t index = in_.Int(), partial = in_.Int(), caseless = in_.Int();
+          DLL_LocateRecord(h, &list, buffer_.data(), index, partial, caseless, in_.Int());
+        }
+        break;
+      }
+      case 26: {
+        const std::int32_t h = Handle();
+        const std::uint8_t which = in_.Byte();
+        DLL_SetFilterProc(h, (which & 1) ? FilterPass : nullptr, &filterBits_,
+                          (which & 2) ? FilterPass : nullptr, &filterBits_);
+        filterBits_ = static_cast<std::uint32_t>(in_.Int());
+        break;
+      }
+      case 27: DLL_SetFiltered(Handle(), in_.Int()); break;
+      case 28: {
+        const std::int32_t h = Handle(), r = in_.Int();
+        DLL_SetFilterStatus(h, r, in_.Int());
+        DLL_GetRecord(h), DLL_FindResult(h), DLL_CheckOpen(h);
+        break;
+      }
+      case 29: {
+        const std::int32_t h = Handle(), which = in_.Int();
+        DLL_InternalStatus(&s, h, which);
+        ShowStats(&t);
+        break;
+      }
+      case 30: {
+        const std::int32_t h = Handle(), operation = in_.Int(), field = in_.Int();
+        const std::int32_t position = in_.Int();
+        if (operation == 0) {
+          const std::int32_t blob = DLL_AccessBlob(h, 0, field, position, 0, 0, buffer_.data());
+          if (blob != 0) blobs_.push_back(blob);
+        } else {
+          const std::int32_t count = Count();
+          DLL_AccessBlob(h, operation, field, position, count, BlobHandle(), buffer_.data());
+        }
+        break;
+      }
+      case 31: DLL_InitNewRecord(Handle(), buffer_.data()); break;
+      case 32: {
+        const std::int32_t h = Handle(), i = in_.Int(), nameMax = MaxLength();
+        DLL_GetIndexDetails(h, i, &s, nameMax, &t, MaxLength(), &c);
+        break;
+      }
+      default:
+        switch (in_.Byte() % 5) {
+          case 0: {
+            const std::int32_t h = Handle();
+            DLL_OpenTable(h, &Path(), in_.Int());
+            break;
+          }
+          case 1: DLL_CloseTable(Handle()); break;
+          case 2: {
+            const sv_shortstr& from = Path();
+            DLL_TableUtils(in_.Int(), &from, &Path(), in_.Int());
+            break;
+          }
+          case 3:
+            if (handles_.size() < 6) handles_.push_back(DLL_Connect(in_.Int()));
+            break;
+          default: DLL_Disconnect(in_.Int()); break;
+        }
+        break;
+    }
+  }
+
+  Reader in_;
+  std::vector<sv_shortstr> paths_;
+  std::vector<std::int32_t> handles_;
+  std::vector<std::int32_t> blobs_;
+  std::vector<std::uint8_t> buffer_;
+  std::array<sv_shortstr, kKeys> keys_{};
+  std::uint32_t filterBits_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Folder folder;
+  WriteSample(folder, {}, nullptr, 0);
+  Session(folder, data, size).Run();
+  return 0;
+}

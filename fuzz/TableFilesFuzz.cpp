@@ -1,0 +1,32 @@
+// The fuzz target of a whole table: the input patches any of the sample's files
+// (definition, data, page and second-level files, blob file), then the table is opened
+// read-only and walked (every index from first to last, key searches, every blob read),
+// closed, and the same again read-write, where the open may compact the free chain.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz/EngineFuzzSupport.h"
+
+using namespace engine_fuzz;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::vector<std::string> targets = [] {
+    std::vector<std::string> all;
+    for (const auto& [extension, bytes] : SampleFiles()) all.push_back(extension);
+    return all;
+  }();
+  Folder folder;
+  WriteSample(folder, targets, data, size);
+  const sv_shortstr path = Text(folder / "t.svi");
+  const std::int32_t h = DLL_Connect(1);
+  for (const std::int32_t mode : {64, 34}) {
+    if (DLL_OpenTable(h, &path, mode) > 0) {
+      WalkTable(h, 100);
+      DLL_CloseTable(h);
+    }
+  }
+  DLL_Disconnect(h);
+  return 0;
+}
