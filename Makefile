@@ -26,18 +26,22 @@ bench: setup
 	  echo "== $$b"; "$$b" || status=1; done; exit $$status
 
 # The fuzz targets, built with clang and libFuzzer (and the sanitizers) in their own
-# folder; the filter target runs for FUZZ_SECONDS from its seed corpus. New inputs go
-# to the build folder, the corpus in the repository stays as it is.
+# folder; each runs for FUZZ_SECONDS from its seed corpus. New inputs go to the build
+# folder, the corpora in the repository stay as they are; a crash stops the run and
+# leaves its input in the build folder.
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := filter definition table_files index_files blob_file rebuild export_calls
 fuzz:
 	bash scripts/setup.sh fuzz
 	cmake -S . -B $(FUZZ_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSV_SANITIZE=ON -DSV_FUZZ=ON \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
-	cmake --build $(FUZZ_DIR) -j $(JOBS) --target filter_fuzz
-	mkdir -p $(FUZZ_DIR)/corpus/filter
-	$(FUZZ_DIR)/fuzz/filter_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
-	  $(FUZZ_DIR)/corpus/filter fuzz/corpus/filter
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
+	@set -e; for t in $(FUZZ_TARGETS); do \
+	  echo "== $$t ($(FUZZ_SECONDS) s)"; mkdir -p $(FUZZ_DIR)/corpus/$$t $(FUZZ_DIR)/crashes/$$t; \
+	  $(FUZZ_DIR)/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -timeout=20 \
+	    -artifact_prefix=$(FUZZ_DIR)/crashes/$$t/ $(FUZZ_DIR)/corpus/$$t fuzz/corpus/$$t; \
+	done
 
 clean:
 	rm -rf build
