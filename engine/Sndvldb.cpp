@@ -169,6 +169,7 @@ void TSVSndvlDB::ReleaseDefinition() {
   autoIncField_ = -1;
   currentIndex_ = 0;
   filtered_ = false;
+  ResetFilterAndBookmarks();
   ResetPositionState();
   blobFile_.reset();  // a failed open writes nothing back; Close trims before this
   blobs_.clear();
@@ -266,6 +267,7 @@ void TSVSndvlDB::EmptyTable() {
   ClearFreeList();
   nextAutoInc_ = 0;
   EmptyBlobFile();
+  FilterAfterEmpty();
   ResetPositionState();
   currentIndex_ = 0;
   if (dynamic_cast<TTableIndexes*>(indexSet_.get()) != nullptr) ChangeIndex(0);

@@ -18,6 +18,7 @@
 
 #include "component/common/SVcomm.h"
 #include "engine/BlobFile.h"
+#include "engine/FilterList.h"
 #include "engine/Ind1.h"
 #include "engine/SVRecBase.h"
 #include "engine/TableIndexSet.h"
@@ -349,6 +350,99 @@ class TSVSndvlDB : public TSVRecBase {
   std::int64_t currentPosition_ = 1;
   std::int32_t rangeCount_ = 0;
 
+  // --- Filter map, filtered moves, locate, bookmarks and re-read (SndvldbFilter.cpp) ---
+  // While filtering is on, First, Last, Next, Prior, MoveTo and the re-read skip the
+  // records that the caller's filter callbacks refuse (FilterList.h): the expression
+  // callback's verdict is kept per record, the record callback is asked on every visit.
+ public:
+  // Bookmark slot values other than a record number.
+  static constexpr std::int32_t kDeletedBookmark = -1;  // its record was deleted
+  static constexpr std::int32_t kFreeBookmark = -2;     // the slot is free
+
+  // DLL_SetFilterProc and DLL_SetFilterStatus: store the callbacks and their enable
+  // flags (a null code: no callback of that kind). REQUIRES: IsOpen().
+  void SetFilterProcs(TRecordFilterProc record, TRecordFilterProc expression);
+  void SetFilterStatus(bool record, bool expression);
+  // Switches filtering on (every record of the range is evaluated anew; fails with
+  // "Error in Filter procedure initialization" when no callback is installed) or off
+  // (a position without a current record gets one again).
+  void SetFiltered(bool on);
+  bool Filtered() const { return filtered_; }
+  // Whether the last filtered First, Last, Next or Prior reached a record.
+  bool FindResult() const { return findResult_; }
+  // DLL_RangeCount: the range count, or while filtering the number of visible records
+  // of the range (the record callback is asked again for each).
+  std::int32_t VisibleRangeCount();
+  // The highest index whose leading key fields are exactly `fields`, which are put into
+  // that index's key order; -1 when there is none or `allow` is false (swaps made while
+  // testing an index that then fails stay). REQUIRES: every field number is a field.
+  int MapFieldsToIndex(std::vector<std::int32_t>& fields, bool allow) const;
+  // Finds the first record of the range (visible, while filtering) whose `fields` equal
+  // those of the record image `key` (texts case-insensitively when asked; the last field
+  // over its first `partialLength` characters when that is above 0), through index
+  // `index` or by a scan of the range (-1). A record found is copied into `key` and,
+  // with `move`, becomes current. Never raises: any failure, a bad field or index number
+  // included, gives false (a table-object failure's text stays as the last error).
+  // REQUIRES: `key` has RecordSize() bytes.
+  bool LocateRecord(const std::vector<std::int32_t>& fields, std::uint8_t* key, int index,
+                    int partialLength, bool caseInsensitive, bool move) noexcept;
+  // Bookmarks: slots holding record numbers. Add takes the first free slot (or appends)
+  // and returns it; Delete frees a slot and drops the free slots at the list's end, and
+  // is false for a slot outside the list; Check gives the slot's record number while it
+  // names a record of the data file, else -1; GoTo makes the slot's record current when
+  // it lies in the range (and is visible while filtering). A deleted record's slots,
+  // and every slot at DLL_EmptyTable, answer -1 from then on. REQUIRES: IsOpen().
+  std::int32_t AddBookmark(std::int32_t record);
+  bool DeleteBookmark(std::int32_t slot);
+  std::int32_t CheckBookmark(std::int32_t slot);
+  bool GoToBookmark(std::int32_t slot);
+  std::int32_t BookmarkCount() const;
+  // True while a filter callback of this table object runs; the handle check refuses
+  // every call on the handle then and notes it, so the move that asked fails.
+  bool InFilterCallback() const;
+  void NoteFilterReentry();
+
+ private:
+  // The moves without the filter (SndvldbRecords.cpp).
+  std::int32_t UnfilteredFirst();
+  std::int32_t UnfilteredLast();
+  std::int32_t UnfilteredNext();
+  std::int32_t UnfilteredPrior();
+  // The moves with the filter: true when they reached a visible record.
+  bool FilteredFirst();
+  bool FilteredLast();
+  bool FilteredNext();
+  bool FilteredPrior();
+  std::int32_t FilteredSeek(bool checkCurrent, bool forward, bool move);
+  std::int32_t FilteredMoveTo(std::int32_t position);
+  void Scan(bool reevaluate);
+  void ScanRange(bool reevaluate);
+  bool Evaluate(std::int32_t record, const std::uint8_t* image, bool counting);
+  void Forget(std::int32_t record);
+  bool Visible(std::int32_t record);
+  bool VisibleForSearch(std::int32_t record, const std::uint8_t* image);
+  bool AskFilter(TFilterList::TWhich which, const std::uint8_t* image);
+  std::uint8_t* FilterImage();
+  std::string RangeWalkText() const;
+  void CheckRange();
+  bool InRange(const std::uint8_t* image);
+  void SettleAfterFilterOff();
+  bool IndexServesLocate(const std::vector<std::int32_t>& fields, int index,
+                         bool caseInsensitive) const;
+  bool LocateByScan(const std::vector<std::int32_t>& fields, std::uint8_t* key,
+                    int partialLength, bool caseInsensitive, bool move);
+  bool LocateByIndex(const std::vector<std::int32_t>& fields, std::uint8_t* key, int index,
+                     int partialLength, bool caseInsensitive, bool move);
+  // At close (and a failed open): no filter map, filtering off, no bookmarks.
+  void ResetFilterAndBookmarks();
+  // At DLL_EmptyTable: a new filter map, every bookmark invalid.
+  void FilterAfterEmpty();
+
+  TFilterList filter_;
+  bool findResult_ = false;
+  std::vector<std::int32_t> bookmarks_;
+  std::vector<std::uint8_t> filterImage_;  // the copy of a record a callback receives
+
   // ===== Blob fields (SndvldbBlobs.cpp) =====
   // A table whose blob flag is set has its blob file open while the table is open, and
   // one blob object per blob field (in field order) that holds the field's contents
@@ -409,3 +503,4 @@ class TSVSndvlDB : public TSVRecBase {
   std::vector<std::int32_t> emptiedBlobs_;  // references emptied by the edit in progress
   bool keepBlobReferences_ = false;         // the rebuild's reload is inserting
 };
+

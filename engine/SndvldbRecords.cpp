@@ -257,7 +257,8 @@ void TSVSndvlDB::RangeInitialize() {
     rangeCount_ = 0;
     LoadCurrent();
   }
-  First();
+  UnfilteredFirst();
+  if (filtered_) Scan(false);
   CheckPosition("Error in index position after range initialize");
 }
 
@@ -306,7 +307,7 @@ std::int32_t TSVSndvlDB::ApplyRange(const ShortString255* start, int startHigh,
 // ---------------------------------------------------------------------------------------
 // Moves
 
-std::int32_t TSVSndvlDB::First() {
+std::int32_t TSVSndvlDB::UnfilteredFirst() {
   RequireTable();
   if (!bof_) {
     if (rangeFirst_ == -1) {
@@ -321,7 +322,7 @@ std::int32_t TSVSndvlDB::First() {
   return CursorRecord();
 }
 
-std::int32_t TSVSndvlDB::Last() {
+std::int32_t TSVSndvlDB::UnfilteredLast() {
   RequireTable();
   if (!eof_) {
     if (rangeLast_ == -1) {
@@ -336,7 +337,7 @@ std::int32_t TSVSndvlDB::Last() {
   return CursorRecord();
 }
 
-std::int32_t TSVSndvlDB::Next() {
+std::int32_t TSVSndvlDB::UnfilteredNext() {
   RequireTable();
   const char* const text = "Error in index position after Next";
   if (!eof_) {
@@ -359,7 +360,7 @@ std::int32_t TSVSndvlDB::Next() {
   return CursorRecord();
 }
 
-std::int32_t TSVSndvlDB::Prior() {
+std::int32_t TSVSndvlDB::UnfilteredPrior() {
   RequireTable();
   const char* const text = "Error in index position after Prior";
   if (!bof_) {
@@ -427,6 +428,7 @@ void TSVSndvlDB::MoveByOrdinal(std::int64_t wanted, std::int64_t& moved) {
 std::int32_t TSVSndvlDB::MoveTo(std::int32_t position) {
   RequireTable();
   if (position == -1) return 0;
+  if (filtered_) return FilteredMoveTo(position);
   const std::int32_t before = CurrentRecordPosition();
   const std::int64_t wanted = std::int64_t{position} - before;
   std::int64_t moved = 0;
@@ -439,16 +441,6 @@ std::int32_t TSVSndvlDB::MoveTo(std::int32_t position) {
   CheckPosition(kMoveByText);
   if (CurrentRecordPosition() != before + moved) RaiseError(kMoveByText);
   return CurrentRecordPosition() - before;
-}
-
-bool TSVSndvlDB::ReRead() {
-  RequireTable();
-  if (currentRecord_ == -1) {
-    SetNoCurrent();
-    return false;
-  }
-  LoadCurrent();
-  return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -469,7 +461,8 @@ bool TSVSndvlDB::FindKey(const ShortString255* values, int high) {
       if (!index.Search(key, record) && record == -1) record = index.Next();
       if (record != -1) {
         const std::vector<std::uint8_t> image = StoredImage(record);
-        found = CompareOnCurrent(image.data(), key, false) == 0;
+        found = CompareOnCurrent(image.data(), key, false) == 0 &&
+                VisibleForSearch(record, image.data());
       }
       if (found) {
         currentRecord_ = record;
@@ -970,5 +963,3 @@ void TSVSndvlDB::SettleAfterDelete(const std::uint8_t* stored, bool wasFirst, bo
 // ---------------------------------------------------------------------------------------
 // Where the filter joins in
 
-void TSVSndvlDB::FilterAfterChange(std::int32_t /*record*/) {}
-void TSVSndvlDB::ForgetDeletedRecord(std::int32_t /*record*/) {}

@@ -23,6 +23,9 @@ namespace {
 const char* const kInvalidHandle = "Invalid user handle for Sandrovel access";
 const char* const kInvalidField = "Invalid field number used.";
 const char* const kInvalidIndex = "Invalid index number used.";
+const char* const kInvalidBookmark = "Invalid bookmark number used.";
+const char* const kFilterReentry =
+    "A filter procedure may not call Sandrovel on the handle it filters";
 const char* const kNotOpen = "Table is not open";
 const char* const kNoHandleLeft =
     "No Sandrovel user handle left: all 65535 handles have been handed out";
@@ -113,14 +116,25 @@ std::vector<ShortString255> KeyValues(TSVSndvlDB& engine, const sv_shortstr* val
   return copy;
 }
 
+// The caller's list of field numbers, each checked against the table.
+std::vector<std::int32_t> FieldNumbers(const TSVSndvlDB& engine, const sv_int_list& list) {
+  if (list.count < 0 || (list.count > 0 && list.items == nullptr)) {
+    throw EUserAccessError("Missing argument: field numbers");
+  }
+  std::vector<std::int32_t> numbers(list.items, list.items + list.count);
+  for (std::int32_t field : numbers) CheckFieldNumber(engine, field);
+  return numbers;
+}
+
 int HighOf(const std::vector<ShortString255>& values) { return static_cast<int>(values.size()) - 1; }
 
 [[noreturn]] void NotImplemented(const char* name) {
   throw ENotImplemented(std::string(name) + " is not implemented");
 }
 
-// The handle check comes first in every export, wired or not.
-[[noreturn]] void NotImplemented(std::int32_t h, const char* name) {
+// The handle check comes first in every export, wired or not. (Every export is wired
+// now; this stays for the next one added.)
+[[noreturn, maybe_unused]] void NotImplemented(std::int32_t h, const char* name) {
   HandleList().Check(h);
   NotImplemented(name);
 }
@@ -165,6 +179,12 @@ THandleRecord& THandleList::Check(std::int32_t h) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (number == 0 || number >= records_.size() || !records_[number]->Engine) {
     throw EUserAccessError(kInvalidHandle);
+  }
+  // A filter callback runs inside a call on its handle, whose table object is mid-move.
+  TSVSndvlDB& engine = *records_[number]->Engine;
+  if (engine.InFilterCallback()) {
+    engine.NoteFilterReentry();
+    throw EUserAccessError(kFilterReentry);
   }
   return *records_[number];
 }
@@ -386,11 +406,11 @@ std::int32_t DLL_First(std::int32_t h) { return OpenEngineOf(h).First(); }
 std::int32_t DLL_Last(std::int32_t h) { return OpenEngineOf(h).Last(); }
 std::int32_t DLL_Next(std::int32_t h) { return OpenEngineOf(h).Next(); }
 std::int32_t DLL_Prior(std::int32_t h) { return OpenEngineOf(h).Prior(); }
-std::int32_t DLL_RangeCount(std::int32_t h) { return OpenEngineOf(h).RangeCount(); }
+std::int32_t DLL_RangeCount(std::int32_t h) { return OpenEngineOf(h).VisibleRangeCount(); }
 std::int32_t DLL_TotalRecords(std::int32_t h) { return OpenEngineOf(h).TotalRecords(); }
 std::int32_t DLL_PostNewRecord(std::int32_t h) { return OpenEngineOf(h).PostNewRecord(); }
 void DLL_PostEditedRecord(std::int32_t h) { OpenEngineOf(h).PostEditedRecord(); }
-std::uint8_t DLL_ReadRecord(std::int32_t h) { NotImplemented(h, __func__); }
+std::uint8_t DLL_ReadRecord(std::int32_t h) { return OpenEngineOf(h).ReRead() ? 1 : 0; }
 std::int32_t DLL_DeleteRecord(std::int32_t h) { return OpenEngineOf(h).DeleteRecord(); }
 void DLL_EditRecord(std::int32_t h) { OpenEngineOf(h).EditRecord(); }
 
@@ -488,26 +508,58 @@ void DLL_GetFieldParams(std::int32_t h, std::int32_t field, std::int32_t param,
   ToCaller(out, text, maxLength);
 }
 
-std::int32_t DLL_AddBookmark(std::int32_t h, std::int32_t) { NotImplemented(h, __func__); }
-void DLL_DeleteBookmark(std::int32_t h, std::int32_t) { NotImplemented(h, __func__); }
-std::uint8_t DLL_GoToBookmark(std::int32_t h, std::int32_t) { NotImplemented(h, __func__); }
-std::int32_t DLL_GetCurrentBookMarkData(std::int32_t h) { NotImplemented(h, __func__); }
-std::int32_t DLL_MapFieldsToIndex(std::int32_t h, sv_int_list*, std::int32_t) {
-  NotImplemented(h, __func__);
+std::int32_t DLL_AddBookmark(std::int32_t h, std::int32_t recordNumber) {
+  return OpenEngineOf(h).AddBookmark(recordNumber);
 }
-std::uint8_t DLL_LocateRecord(std::int32_t h, sv_int_list*, const std::uint8_t*, std::int32_t,
-                              std::int32_t, std::int32_t, std::int32_t) {
-  NotImplemented(h, __func__);
+
+void DLL_DeleteBookmark(std::int32_t h, std::int32_t slot) {
+  if (!OpenEngineOf(h).DeleteBookmark(slot)) throw EUserAccessError(kInvalidBookmark);
+}
+
+std::uint8_t DLL_GoToBookmark(std::int32_t h, std::int32_t slot) {
+  return OpenEngineOf(h).GoToBookmark(slot) ? 1 : 0;
+}
+
+std::int32_t DLL_GetCurrentBookMarkData(std::int32_t h) {
+  return OpenEngineOf(h).CurrentRecord();
+}
+
+std::int32_t DLL_MapFieldsToIndex(std::int32_t h, sv_int_list* fields, std::int32_t allowIndex) {
+  TSVSndvlDB& engine = OpenEngineOf(h);
+  sv_int_list& list = Required(fields, "field list");
+  std::vector<std::int32_t> numbers = FieldNumbers(engine, list);
+  const int index = engine.MapFieldsToIndex(numbers, allowIndex != 0);
+  std::copy(numbers.begin(), numbers.end(), list.items);
+  return index;
+}
+
+std::uint8_t DLL_LocateRecord(std::int32_t h, sv_int_list* fields, const std::uint8_t* key,
+                              std::int32_t index, std::int32_t partialLength,
+                              std::int32_t caseInsensitive, std::int32_t move) {
+  TSVSndvlDB& engine = EngineOf(h);
+  if (fields == nullptr || key == nullptr || fields->count <= 0 || fields->items == nullptr) {
+    return 0;
+  }
+  const std::vector<std::int32_t> numbers(fields->items, fields->items + fields->count);
+  // The key buffer is the caller's and receives the image of the record found.
+  auto* keyBuffer = const_cast<std::uint8_t*>(key);
+  return engine.LocateRecord(numbers, keyBuffer, index, partialLength, caseInsensitive != 0,
+                             move != 0)
+             ? 1
+             : 0;
 }
 
 std::uint8_t DLL_CheckOpen(std::int32_t h) { return EngineOf(h).IsOpen() ? 1 : 0; }
 
-void DLL_SetFilterProc(std::int32_t h, sv_filter_fn, void*, sv_filter_fn, void*) {
-  NotImplemented(h, __func__);
+void DLL_SetFilterProc(std::int32_t h, sv_filter_fn recordCode, void* recordContext,
+                       sv_filter_fn expressionCode, void* expressionContext) {
+  OpenEngineOf(h).SetFilterProcs({recordCode, recordContext},
+                                 {expressionCode, expressionContext});
 }
-void DLL_SetFiltered(std::int32_t h, std::int32_t) { NotImplemented(h, __func__); }
-std::uint8_t DLL_GetRecord(std::int32_t h) { NotImplemented(h, __func__); }
-std::uint8_t DLL_FindResult(std::int32_t h) { NotImplemented(h, __func__); }
+
+void DLL_SetFiltered(std::int32_t h, std::int32_t on) { OpenEngineOf(h).SetFiltered(on != 0); }
+std::uint8_t DLL_GetRecord(std::int32_t h) { return OpenEngineOf(h).ReRead() ? 1 : 0; }
+std::uint8_t DLL_FindResult(std::int32_t h) { return OpenEngineOf(h).FindResult() ? 1 : 0; }
 
 void DLL_InternalStatus(sv_shortstr* buffer, std::int32_t h, std::int32_t which) {
   TSVSndvlDB& engine = EngineOf(h);
@@ -527,8 +579,9 @@ void DLL_InternalStatus(sv_shortstr* buffer, std::int32_t h, std::int32_t which)
   ToCaller(out, CursorStatusLine(engine.CursorStatus()));
 }
 
-void DLL_SetFilterStatus(std::int32_t h, std::int32_t, std::int32_t) {
-  NotImplemented(h, __func__);
+void DLL_SetFilterStatus(std::int32_t h, std::int32_t recordEnabled,
+                         std::int32_t expressionEnabled) {
+  OpenEngineOf(h).SetFilterStatus(recordEnabled != 0, expressionEnabled != 0);
 }
 std::int32_t DLL_SVIFileOps(std::int32_t h, std::int32_t, const sv_shortstr* path,
                             const void* fieldList, const void* indexList) {
@@ -545,7 +598,9 @@ std::int32_t DLL_SVIFileOps(std::int32_t h, std::int32_t, const sv_shortstr* pat
     engine.RaiseError(e.Message());
   }
 }
-std::int32_t DLL_CheckBookmarkValid(std::int32_t h, std::int32_t) { NotImplemented(h, __func__); }
+std::int32_t DLL_CheckBookmarkValid(std::int32_t h, std::int32_t slot) {
+  return OpenEngineOf(h).CheckBookmark(slot);
+}
 std::int32_t DLL_TableUtils(std::int32_t, const sv_shortstr* path, const sv_shortstr* secondPath,
                             std::int32_t operation) {
   // Takes no handle and lets no failure out: every failure is the result -1.

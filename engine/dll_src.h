@@ -74,7 +74,8 @@ class THandleList {
 
   // The handle check: the record named by the low 16 bits of `h`. Raises
   // EUserAccessError "Invalid user handle for Sandrovel access" for 0, for a number
-  // beyond the list and for a disconnected handle.
+  // beyond the list and for a disconnected handle, and every call made from inside a
+  // filter callback on the handle it filters (the move that asked then fails too).
   THandleRecord& Check(std::int32_t h);
 
   // The diagnostic listing of ShowStats (at most 255 characters).

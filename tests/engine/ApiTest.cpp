@@ -212,7 +212,8 @@ TEST(EngineKeptErrors, LaterFailureOverwritesTheText) {
 TEST(EngineKeptErrors, UserAccessAndNotImplementedFailuresKeepNoText) {
   const std::int32_t h = DLL_Connect(1);
   DLL_CheckOpen(0);
-  DLL_ReadRecord(h);
+  const sv_shortstr path = Text("a.svi");
+  DLL_SVIFileOps(h, 0, &path, nullptr, nullptr);
   EXPECT_TRUE(sv_last_call_failed());
   EXPECT_EQ(KeptError(h), "");
 }
@@ -303,7 +304,7 @@ std::vector<ExportCase> AllExportsTakingAHandle() {
       {"DLL_PostNewRecord", O::NotOpen, [](std::int32_t h) { DLL_PostNewRecord(h); }},
       {"DLL_PostEditedRecord", O::NotOpen,
        [](std::int32_t h) { DLL_PostEditedRecord(h); }},
-      {"DLL_ReadRecord", O::NotImplemented, [](std::int32_t h) { DLL_ReadRecord(h); }},
+      {"DLL_ReadRecord", O::NotOpen, [](std::int32_t h) { DLL_ReadRecord(h); }},
       {"DLL_DeleteRecord", O::NotOpen, [](std::int32_t h) { DLL_DeleteRecord(h); }},
       {"DLL_EditRecord", O::NotOpen, [](std::int32_t h) { DLL_EditRecord(h); }},
       {"DLL_GetIndexName", O::NotOpen, [](std::int32_t h) { DLL_GetIndexName(&text, h, 0); }},
@@ -327,30 +328,30 @@ std::vector<ExportCase> AllExportsTakingAHandle() {
        [](std::int32_t h) { DLL_RebuildTable(h, &text, 1, &numbers[0], &numbers[1]); }},
       {"DLL_GetFieldParams", O::NotOpen,
        [](std::int32_t h) { DLL_GetFieldParams(h, 0, 1, &flag, &text, 255); }},
-      {"DLL_AddBookmark", O::NotImplemented, [](std::int32_t h) { DLL_AddBookmark(h, 0); }},
-      {"DLL_DeleteBookmark", O::NotImplemented,
+      {"DLL_AddBookmark", O::NotOpen, [](std::int32_t h) { DLL_AddBookmark(h, 0); }},
+      {"DLL_DeleteBookmark", O::NotOpen,
        [](std::int32_t h) { DLL_DeleteBookmark(h, 0); }},
-      {"DLL_GoToBookmark", O::NotImplemented, [](std::int32_t h) { DLL_GoToBookmark(h, 0); }},
-      {"DLL_GetCurrentBookMarkData", O::NotImplemented,
+      {"DLL_GoToBookmark", O::NotOpen, [](std::int32_t h) { DLL_GoToBookmark(h, 0); }},
+      {"DLL_GetCurrentBookMarkData", O::NotOpen,
        [](std::int32_t h) { DLL_GetCurrentBookMarkData(h); }},
-      {"DLL_MapFieldsToIndex", O::NotImplemented,
+      {"DLL_MapFieldsToIndex", O::NotOpen,
        [](std::int32_t h) { DLL_MapFieldsToIndex(h, &fieldList, 1); }},
-      {"DLL_LocateRecord", O::NotImplemented,
+      {"DLL_LocateRecord", O::Answers,
        [](std::int32_t h) { DLL_LocateRecord(h, &fieldList, record, -1, 0, 0, 1); }},
       {"DLL_CheckOpen", O::Answers, [](std::int32_t h) { DLL_CheckOpen(h); }},
-      {"DLL_SetFilterProc", O::NotImplemented,
+      {"DLL_SetFilterProc", O::NotOpen,
        [](std::int32_t h) { DLL_SetFilterProc(h, nullptr, nullptr, nullptr, nullptr); }},
-      {"DLL_SetFiltered", O::NotImplemented, [](std::int32_t h) { DLL_SetFiltered(h, 1); }},
-      {"DLL_GetRecord", O::NotImplemented, [](std::int32_t h) { DLL_GetRecord(h); }},
-      {"DLL_FindResult", O::NotImplemented, [](std::int32_t h) { DLL_FindResult(h); }},
+      {"DLL_SetFiltered", O::NotOpen, [](std::int32_t h) { DLL_SetFiltered(h, 1); }},
+      {"DLL_GetRecord", O::NotOpen, [](std::int32_t h) { DLL_GetRecord(h); }},
+      {"DLL_FindResult", O::NotOpen, [](std::int32_t h) { DLL_FindResult(h); }},
       {"DLL_InternalStatus", O::Answers,
        [](std::int32_t h) { DLL_InternalStatus(&text, h, 1); }},
       {"DLL_InternalStatus", O::NotOpen, [](std::int32_t h) { DLL_InternalStatus(&text, h, 0); }},
-      {"DLL_SetFilterStatus", O::NotImplemented,
+      {"DLL_SetFilterStatus", O::NotOpen,
        [](std::int32_t h) { DLL_SetFilterStatus(h, 1, 1); }},
       {"DLL_SVIFileOps", O::MissingArgument,
        [](std::int32_t h) { DLL_SVIFileOps(h, 0, &text, nullptr, nullptr); }},
-      {"DLL_CheckBookmarkValid", O::NotImplemented,
+      {"DLL_CheckBookmarkValid", O::NotOpen,
        [](std::int32_t h) { DLL_CheckBookmarkValid(h, 0); }},
       {"DLL_AccessBlob", O::NotOpen,
        [](std::int32_t h) { DLL_AccessBlob(h, 0, 0, 0, 0, 0, record); }},

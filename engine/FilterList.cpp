@@ -1,0 +1,81 @@
+// The filter map and the filter callbacks (see FilterList.h).
+#include "engine/FilterList.h"
+
+namespace {
+
+constexpr int kRecordsPerByte = 4;
+
+std::size_t ByteOf(std::int32_t n) { return static_cast<std::size_t>(n) / kRecordsPerByte; }
+int ShiftOf(std::int32_t n) { return 2 * (n % kRecordsPerByte); }
+
+}  // namespace
+
+void TFilterList::SetCallbacks(TRecordFilterProc record, TRecordFilterProc expression) {
+  record_.Proc = record;
+  expression_.Proc = expression;
+}
+
+void TFilterList::SetEnabled(bool record, bool expression) {
+  record_.Enabled = record;
+  expression_.Enabled = expression;
+}
+
+bool TFilterList::HasCallback() const {
+  return record_.Proc.Code != nullptr || expression_.Proc.Code != nullptr;
+}
+
+TFilterList::TOutcome TFilterList::Ask(TWhich which, const std::uint8_t* image, bool& verdict) {
+  const TCallback& callback = Slot(which);
+  verdict = true;
+  if (!callback.Enabled || callback.Proc.Code == nullptr) return coAnswered;
+  // The flags are cleared however the call ends.
+  struct TCallScope {
+    TFilterList& list;
+    explicit TCallScope(TFilterList& l) : list(l) {
+      list.calling_ = true;
+      list.reentered_ = false;
+    }
+    ~TCallScope() { list.calling_ = false; }
+  } scope(*this);
+  std::uint8_t answer = 0;
+  try {
+    answer = callback.Proc.Code(callback.Proc.Data, image);
+  } catch (...) {
+    verdict = false;
+    return coFailed;
+  }
+  if (reentered_) {
+    verdict = false;
+    return coReentered;
+  }
+  verdict = answer != 0;
+  return coAnswered;
+}
+
+void TFilterList::Reset(std::int64_t records) {
+  const std::int64_t bytes = records <= 0 ? 0 : (records + kRecordsPerByte - 1) / kRecordsPerByte;
+  map_.assign(static_cast<std::size_t>(bytes), 0);
+  visible_ = 0;
+}
+
+void TFilterList::Free() {
+  map_.clear();
+  map_.shrink_to_fit();
+  visible_ = 0;
+}
+
+std::uint8_t TFilterList::Get(std::int32_t n) const {
+  if (n < 0 || ByteOf(n) >= map_.size()) return fvUnknown;
+  return static_cast<std::uint8_t>((map_[ByteOf(n)] >> ShiftOf(n)) & 3);
+}
+
+void TFilterList::Set(std::int32_t n, std::uint8_t value) {
+  if (n < 0) return;
+  const std::size_t at = ByteOf(n);
+  if (at >= map_.size()) {
+    const std::size_t needed = at + 1;
+    map_.resize(needed * 6 / 5 + 1, 0);
+  }
+  const int shift = ShiftOf(n);
+  map_[at] = static_cast<std::uint8_t>((map_[at] & ~(3 << shift)) | ((value & 3) << shift));
+}

@@ -1,0 +1,582 @@
+// The table object's filter work, locate, bookmarks and re-read (see "Filter map" in
+// Sndvldb.h).
+//
+// While filtering is on, the moves skip the records the caller's callbacks refuse. The
+// expression callback's verdict is kept per record in the filter map (FilterList.h), so
+// it is asked once per record and evaluation; the record callback is asked on every
+// visit of a record that passed the expression. Every record of the range has a verdict
+// in the map from the moment filtering is switched on: switching on, every change of
+// index or range and every insert and edit evaluate the records that need it.
+//
+// A filtered move walks the current index's cursor from the current record towards the
+// range's end until it meets a visible record; when there is none the cursor goes back
+// and the current record stays. The walk is bounded by the data file's record count, so
+// a damaged index cannot make it loop.
+//
+// The callbacks receive a copy of the stored record, never a record of the cache, so a
+// callback that fails or misbehaves leaves no cache slot locked and cannot change a
+// stored image.
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/DLL_Comm.h"
+#include "engine/Keys.h"
+#include "engine/Sndvldb.h"
+
+namespace {
+
+const char* const kFilterInitText = "Error in Filter procedure initialization";
+const char* const kFilterCorruptText = "Error - filter list corrupted.Turn off filter to correct";
+const char* const kFilterReentryText =
+    "A filter procedure may not call Sandrovel on the handle it filters";
+const char* const kFilterFailedText = "Error in Filter procedure: the filter procedure failed";
+const char* const kSearchEmptyText = "Unable to search. Range is empty.";
+const char* const kLocateScanText = "Error in locate without an index";
+const char* const kLocateIndexText = "Error in index position";
+const char* const kMoveByText = "Error in MoveBy function. Filter probably corrupt.";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Callbacks and switching
+
+void TSVSndvlDB::SetFilterProcs(TRecordFilterProc record, TRecordFilterProc expression) {
+  if (!IsOpen()) RaiseError("Table is not open");
+  filter_.SetCallbacks(record, expression);
+}
+
+void TSVSndvlDB::SetFilterStatus(bool record, bool expression) {
+  if (!IsOpen()) RaiseError("Table is not open");
+  filter_.SetEnabled(record, expression);
+}
+
+bool TSVSndvlDB::InFilterCallback() const { return filter_.Calling(); }
+
+void TSVSndvlDB::NoteFilterReentry() { filter_.NoteReentry(); }
+
+bool TSVSndvlDB::AskFilter(TFilterList::TWhich which, const std::uint8_t* image) {
+  bool verdict = true;
+  switch (filter_.Ask(which, image, verdict)) {
+    case TFilterList::coReentered:
+      RaiseError(kFilterReentryText);
+    case TFilterList::coFailed:
+      RaiseError(kFilterFailedText);
+    case TFilterList::coAnswered:
+      break;
+  }
+  return verdict;
+}
+
+void TSVSndvlDB::SetFiltered(bool on) {
+  RequireTable();
+  if (on == filtered_) return;
+  if (!on) {
+    filter_.Free();
+    filtered_ = false;
+    Recovering([&] { SettleAfterFilterOff(); });
+    return;
+  }
+  if (!filter_.HasCallback()) RaiseError(kFilterInitText);
+  filter_.Reset(std::int64_t{RecordCount()} + 1);
+  filtered_ = true;
+  try {
+    Scan(true);
+  } catch (...) {
+    // A filter that cannot be evaluated is not switched on.
+    filter_.Free();
+    filtered_ = false;
+    RecoverPosition();
+    throw;
+  }
+}
+
+// Without the filter, a position without a current record gets one again: the record
+// under the cursor when it lies in the range, else the range's first record.
+void TSVSndvlDB::SettleAfterFilterOff() {
+  if (currentRecord_ == -1) {
+    const std::int32_t under = CursorRecord();
+    if (under != -1 && InRange(StoredImage(under).data())) {
+      MakeCurrent(under);
+      bof_ = eof_ = false;
+    }
+  }
+  CheckRange();
+  if (currentRecord_ == -1 && !bof_) UnfilteredFirst();
+}
+
+void TSVSndvlDB::ResetFilterAndBookmarks() {
+  filter_.Free();
+  filtered_ = false;
+  findResult_ = false;
+  bookmarks_.clear();
+}
+
+void TSVSndvlDB::FilterAfterEmpty() {
+  if (filtered_) filter_.Reset(1);
+  for (std::int32_t& slot : bookmarks_) {
+    if (slot != kFreeBookmark) slot = kDeletedBookmark;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Verdicts
+
+bool TSVSndvlDB::Evaluate(std::int32_t record, const std::uint8_t* image, bool counting) {
+  const bool passed = AskFilter(TFilterList::fcExpression, image);
+  const bool accepted = counting && passed && AskFilter(TFilterList::fcRecord, image);
+  filter_.Set(record, passed ? TFilterList::fvPassed : TFilterList::fvFailed);
+  if (passed && accepted) filter_.CountVisible();
+  return passed && accepted && counting;
+}
+
+void TSVSndvlDB::Forget(std::int32_t record) {
+  filter_.Set(record, TFilterList::fvUnknown);
+  filter_.UncountVisible();
+}
+
+bool TSVSndvlDB::Visible(std::int32_t record) {
+  switch (filter_.Get(record)) {
+    case TFilterList::fvPassed: {
+      if (!filter_.Enabled(TFilterList::fcRecord)) return true;
+      ReadRecordInto(record, FilterImage());
+      return AskFilter(TFilterList::fcRecord, FilterImage());
+    }
+    case TFilterList::fvFailed:
+      return false;
+    default:
+      RaiseError(kFilterCorruptText);
+  }
+}
+
+bool TSVSndvlDB::VisibleForSearch(std::int32_t record, const std::uint8_t* image) {
+  if (currentRecord_ == -1 || !filtered_) return currentRecord_ != -1;
+  if (filter_.Get(record) != TFilterList::fvPassed) return false;
+  // The callback gets its own copy: `image` may be a buffer the caller still needs.
+  std::memcpy(FilterImage(), image, static_cast<std::size_t>(RecordSize()));
+  return AskFilter(TFilterList::fcRecord, FilterImage());
+}
+
+std::uint8_t* TSVSndvlDB::FilterImage() {
+  filterImage_.resize(static_cast<std::size_t>(RecordSize()));
+  return filterImage_.data();
+}
+
+// Walks the range in index order and gives every record its verdict: those without one
+// (or all, when re-evaluating) through the expression callback, and counts the visible
+// ones. The position and the flags are those from before; without a visible record
+// there is no current record.
+void TSVSndvlDB::Scan(bool reevaluate) {
+  const bool bof = bof_;
+  const bool eof = eof_;
+  const std::int32_t saved = currentRecord_;
+  filter_.SetVisibleCount(0);
+  Recovering([&] {
+    bof_ = false;
+    UnfilteredFirst();
+    CheckRange();
+    if (currentRecord_ != -1) ScanRange(reevaluate);
+    if (saved == -1 || saved >= RecordCount() || IsFree(saved)) {
+      SetNoCurrent();
+    } else {
+      MakeCurrent(saved);
+    }
+    bof_ = bof;
+    eof_ = eof;
+    if (filter_.VisibleCount() == 0) SetNoCurrent();
+  });
+}
+
+void TSVSndvlDB::ScanRange(bool reevaluate) {
+  TIndex& index = CurrentIndexFile();
+  std::uint8_t* image = FilterImage();
+  std::int32_t r = currentRecord_;
+  for (std::int64_t steps = 0; steps <= std::int64_t{RecordCount()}; ++steps) {
+    const std::uint8_t verdict = filter_.Get(r);
+    if (verdict == TFilterList::fvUnknown || reevaluate) {
+      ReadRecordInto(r, image);
+      Evaluate(r, image, true);
+    } else if (verdict == TFilterList::fvPassed) {
+      ReadRecordInto(r, image);
+      if (AskFilter(TFilterList::fcRecord, image)) filter_.CountVisible();
+    }
+    if (r == rangeLast_) return;
+    r = index.Next();
+    if (r == -1) break;
+  }
+  RaiseError(RangeWalkText());
+}
+
+std::string TSVSndvlDB::RangeWalkText() const {
+  return "Internal Error in locating record. (" + std::to_string(rangeFirst_) + "/" +
+         std::to_string(rangeLast_) + ")";
+}
+
+// Range emptiness, as every change of index or range checks it: an empty range leaves
+// no current record and both flags set.
+void TSVSndvlDB::CheckRange() {
+  const bool empty = RangeIsEmpty();
+  bof_ = eof_ = empty;
+  if (empty) {
+    currentRecord_ = -1;
+    rangeCount_ = 0;
+    LoadCurrent();
+  }
+}
+
+bool TSVSndvlDB::InRange(const std::uint8_t* image) {
+  if (rangeFirst_ == -1 || rangeLast_ == -1) return false;
+  return CompareOnCurrent(image, Buffer(rbRangeFirst), true) >= 0 &&
+         CompareOnCurrent(image, Buffer(rbRangeLast), true) <= 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Hooks of the record changes
+
+void TSVSndvlDB::FilterAfterChange(std::int32_t record) {
+  if (!filtered_) return;
+  if (filter_.Get(record) != TFilterList::fvUnknown) Forget(record);
+  ReadRecordInto(record, FilterImage());
+  Evaluate(record, FilterImage(), record == currentRecord_);
+}
+
+void TSVSndvlDB::ForgetDeletedRecord(std::int32_t record) {
+  std::replace(bookmarks_.begin(), bookmarks_.end(), record, kDeletedBookmark);
+  if (filtered_) Forget(record);
+}
+
+// ---------------------------------------------------------------------------------------
+// The moves
+
+std::int32_t TSVSndvlDB::First() {
+  if (!filtered_) return UnfilteredFirst();
+  findResult_ = FilteredFirst();
+  return CursorRecord();
+}
+
+std::int32_t TSVSndvlDB::Last() {
+  if (!filtered_) return UnfilteredLast();
+  findResult_ = FilteredLast();
+  return CursorRecord();
+}
+
+std::int32_t TSVSndvlDB::Next() {
+  if (!filtered_) return UnfilteredNext();
+  findResult_ = FilteredNext();
+  return CursorRecord();
+}
+
+std::int32_t TSVSndvlDB::Prior() {
+  if (!filtered_) return UnfilteredPrior();
+  findResult_ = FilteredPrior();
+  return CursorRecord();
+}
+
+bool TSVSndvlDB::FilteredFirst() {
+  RequireTable();
+  bof_ = false;
+  CheckRange();
+  UnfilteredFirst();
+  const bool found = FilteredSeek(true, true, true) != -1;
+  if (!found) SetNoCurrent();
+  bof_ = true;
+  return found;
+}
+
+bool TSVSndvlDB::FilteredLast() {
+  RequireTable();
+  eof_ = false;
+  CheckRange();
+  UnfilteredLast();
+  const bool found = FilteredSeek(true, false, true) != -1;
+  if (!found) SetNoCurrent();
+  eof_ = true;
+  return found;
+}
+
+bool TSVSndvlDB::FilteredNext() {
+  RequireTable();
+  if (eof_) return false;
+  const bool found = FilteredSeek(false, true, true) != -1;
+  bof_ = false;
+  eof_ = !found;
+  return found;
+}
+
+bool TSVSndvlDB::FilteredPrior() {
+  RequireTable();
+  if (bof_) return false;
+  const bool found = FilteredSeek(false, false, true) != -1;
+  eof_ = false;
+  bof_ = !found;
+  return found;
+}
+
+// From the current record towards the range's last (forward) or first record: the
+// first visible record, the current one included when `checkCurrent`. With `move` a
+// record found becomes current; otherwise, and when none is found, the cursor goes back
+// to the current record. Returns the record or -1.
+std::int32_t TSVSndvlDB::FilteredSeek(bool checkCurrent, bool forward, bool move) {
+  return Recovering([&]() -> std::int32_t {
+    const std::int32_t bound = forward ? rangeLast_ : rangeFirst_;
+    TIndex& index = CurrentIndexFile();
+    std::int32_t r = currentRecord_;
+    if (r != -1 && CursorRecord() != r) PositionOn(r);
+    bool hit = checkCurrent && r != -1 && Visible(r);
+    bool end = r == -1 || r == bound;
+    for (std::int64_t steps = 0; steps <= std::int64_t{RecordCount()}; ++steps) {
+      if (hit || end) {
+        const std::int32_t result = hit ? r : -1;
+        if (move && result != -1) {
+          currentRecord_ = r;
+          currentPosition_ = index.OrdinalPosition();
+          bof_ = eof_ = false;
+          LoadCurrent();
+        } else if (currentRecord_ != -1) {
+          PositionOn(currentRecord_);
+        }
+        return result;
+      }
+      r = forward ? index.Next() : index.Prior();
+      if (r == -1) break;
+      end = r == bound;
+      hit = Visible(r);
+    }
+    RaiseError(RangeWalkText());
+  });
+}
+
+// Moves to the visible record at 1-based position `position` of the range, or to the
+// nearest visible one beyond it in the direction of the move. Positions under a filter
+// are those of the whole range, so they are not consecutive: the move steps until it
+// reaches the position rather than counting steps.
+std::int32_t TSVSndvlDB::FilteredMoveTo(std::int32_t position) {
+  const std::int32_t before = CurrentRecordPosition();
+  if (position > before) {
+    while (!eof_ && CurrentRecordPosition() < position) FilteredNext();
+  } else if (position < before) {
+    while (!bof_ && currentRecord_ != -1 && CurrentRecordPosition() > position) FilteredPrior();
+  }
+  ReRead();
+  CheckPosition(kMoveByText);
+  return CurrentRecordPosition() - before;
+}
+
+std::int32_t TSVSndvlDB::VisibleRangeCount() {
+  RequireTable();
+  if (!filtered_) return rangeCount_;
+  Scan(false);
+  return filter_.VisibleCount();
+}
+
+// ---------------------------------------------------------------------------------------
+// Re-read
+
+bool TSVSndvlDB::ReRead() {
+  RequireTable();
+  if (currentRecord_ == -1) {
+    SetNoCurrent();
+    return false;
+  }
+  LoadCurrent();
+  if (!filtered_ || VisibleForSearch(currentRecord_, Buffer(rbCurrent))) return true;
+  // The current record is hidden now: the next visible one, else the one before.
+  if (FilteredSeek(false, true, true) == -1 && FilteredSeek(false, false, true) == -1) {
+    SetNoCurrent();
+    return false;
+  }
+  bof_ = eof_ = false;
+  LoadCurrent();
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Map fields to index and locate
+
+int TSVSndvlDB::MapFieldsToIndex(std::vector<std::int32_t>& fields, bool allow) const {
+  if (!allow || fields.empty()) return -1;
+  const std::size_t size = fields.size();
+  for (int i = IndexCount() - 1; i >= 0; --i) {
+    if (static_cast<std::size_t>(IndexKeyFieldCount(i)) < size) continue;
+    bool all = true;
+    for (std::size_t k = 0; k < size && all; ++k) {
+      const auto at = std::find(fields.begin(), fields.end(), IndexKeyField(i, static_cast<int>(k)));
+      if (at == fields.end()) {
+        all = false;
+      } else {
+        std::iter_swap(at, fields.begin() + static_cast<std::ptrdiff_t>(k));
+      }
+    }
+    if (all) return i;
+  }
+  return -1;
+}
+
+bool TSVSndvlDB::LocateRecord(const std::vector<std::int32_t>& fields, std::uint8_t* key,
+                              int index, int partialLength, bool caseInsensitive,
+                              bool move) noexcept {
+  try {
+    RequireTable();
+    if (key == nullptr || fields.empty() || index < -1 || index >= IndexCount()) return false;
+    for (std::int32_t f : fields) {
+      if (f < 0 || f >= FieldCount()) return false;
+    }
+    if (index == -1 || !IndexServesLocate(fields, index, caseInsensitive)) {
+      return LocateByScan(fields, key, partialLength, caseInsensitive, move);
+    }
+    return LocateByIndex(fields, key, index, partialLength, caseInsensitive, move);
+  } catch (...) {
+    // The failure's text, if any, stays as the handle's or the process's last error.
+    return false;
+  }
+}
+
+// An index finds the records a locate asks for only when its leading key fields are the
+// listed fields, and, for a case-insensitive locate on texts, not at all (its order is
+// case-sensitive). Otherwise the range is scanned.
+bool TSVSndvlDB::IndexServesLocate(const std::vector<std::int32_t>& fields, int index,
+                                   bool caseInsensitive) const {
+  if (static_cast<std::size_t>(IndexKeyFieldCount(index)) < fields.size()) return false;
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    const int keyField = IndexKeyField(index, static_cast<int>(k));
+    if (std::find(fields.begin(), fields.end(), keyField) == fields.end()) return false;
+    if (caseInsensitive && FieldDef(keyField).FieldType == 'S') return false;
+  }
+  return true;
+}
+
+bool TSVSndvlDB::LocateByScan(const std::vector<std::int32_t>& fields, std::uint8_t* key,
+                              int partialLength, bool caseInsensitive, bool move) {
+  const bool bof = bof_;
+  const bool eof = eof_;
+  const std::int32_t saved = currentRecord_;
+  const std::int64_t savedPosition = currentPosition_;
+  const std::span<const int> list(fields.data(), fields.size());
+  bool found = false;
+  Recovering([&] {
+    if (filtered_) {
+      FilteredFirst();
+    } else {
+      UnfilteredFirst();
+    }
+    for (std::int64_t steps = 0; !found && !eof_ && currentRecord_ != -1; ++steps) {
+      if (steps > std::int64_t{RecordCount()}) RaiseError(kLocateScanText);
+      if (Keys().CompareFieldList(list, Buffer(rbCurrent), key, caseInsensitive,
+                                  partialLength) == 0) {
+        found = true;
+      } else if (filtered_) {
+        FilteredNext();
+      } else {
+        UnfilteredNext();
+      }
+    }
+    if (found) std::memcpy(key, Buffer(rbCurrent), static_cast<std::size_t>(RecordSize()));
+    if (!found || !move) {
+      if (saved == -1) {
+        SetNoCurrent();
+      } else {
+        MakeCurrent(saved);
+      }
+      bof_ = bof;
+      eof_ = eof;
+      currentPosition_ = savedPosition;
+    }
+    CheckPosition(kLocateScanText);
+  });
+  return found;
+}
+
+bool TSVSndvlDB::LocateByIndex(const std::vector<std::int32_t>& fields, std::uint8_t* key,
+                               int index, int partialLength, bool caseInsensitive, bool move) {
+  if (currentRecord_ == -1) RaiseError(kSearchEmptyText);
+  const std::span<const int> list(fields.data(), fields.size());
+  const std::int32_t saved = currentRecord_;
+  std::int32_t found = -1;
+  std::vector<std::uint8_t> image(static_cast<std::size_t>(RecordSize()));
+  Recovering([&] {
+    // The search image holds the listed fields only: the others stay null, so the search
+    // lands before every record with these values, whatever else the key holds.
+    std::vector<std::uint8_t> probe(image.size(), 0);
+    for (std::int32_t f : fields) {
+      const TSVFieldDef& def = FieldDef(f);
+      probe[static_cast<std::size_t>(f)] = key[f] == 1 ? 1 : 0;
+      std::memcpy(probe.data() + def.Offset, key + def.Offset, static_cast<std::size_t>(def.Size));
+    }
+    TIndex& file = IndexList().Get(index);
+    std::int32_t r = -1;
+    if (!file.Search(probe.data(), r) && r == -1) file.Nearest(r);
+    // The first record from there on that matches, lies in the range and, while
+    // filtering, is visible.
+    for (std::int64_t steps = 0; r != -1 && steps <= std::int64_t{RecordCount()}; ++steps) {
+      ReadRecordInto(r, image.data());
+      if (Keys().CompareFieldList(list, image.data(), key, caseInsensitive, partialLength) != 0) {
+        break;
+      }
+      if (InRange(image.data()) && VisibleForSearch(r, image.data())) {
+        found = r;
+        break;
+      }
+      r = file.Next();
+    }
+    if (found != -1) {
+      std::memcpy(key, image.data(), image.size());
+      if (move) {
+        MakeCurrent(found);
+        bof_ = eof_ = false;
+      }
+    }
+    if (found == -1 || !move) MakeCurrent(saved);
+    CheckPosition(kLocateIndexText);
+  });
+  return found != -1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Bookmarks
+
+std::int32_t TSVSndvlDB::AddBookmark(std::int32_t record) {
+  if (!IsOpen()) RaiseError("Table is not open");
+  const auto freeSlot = std::find(bookmarks_.begin(), bookmarks_.end(), kFreeBookmark);
+  if (freeSlot != bookmarks_.end()) {
+    *freeSlot = record;
+    return static_cast<std::int32_t>(freeSlot - bookmarks_.begin());
+  }
+  bookmarks_.push_back(record);
+  return static_cast<std::int32_t>(bookmarks_.size() - 1);
+}
+
+bool TSVSndvlDB::DeleteBookmark(std::int32_t slot) {
+  if (!IsOpen()) RaiseError("Table is not open");
+  if (slot < 0 || static_cast<std::size_t>(slot) >= bookmarks_.size()) return false;
+  bookmarks_[static_cast<std::size_t>(slot)] = kFreeBookmark;
+  while (!bookmarks_.empty() && bookmarks_.back() == kFreeBookmark) bookmarks_.pop_back();
+  return true;
+}
+
+std::int32_t TSVSndvlDB::CheckBookmark(std::int32_t slot) {
+  if (!IsOpen()) RaiseError("Table is not open");
+  if (slot < 0 || static_cast<std::size_t>(slot) >= bookmarks_.size()) return -1;
+  const std::int32_t record = bookmarks_[static_cast<std::size_t>(slot)];
+  return record >= 0 && record < RecordCount() ? record : -1;
+}
+
+bool TSVSndvlDB::GoToBookmark(std::int32_t slot) {
+  RequireTable();
+  const std::int32_t record = CheckBookmark(slot);
+  if (record == -1) return false;
+  std::uint8_t* key = Buffer(rbScratch);
+  ReadRecordInto(record, key);
+  return Recovering([&] {
+    if (!InRange(key) || !VisibleForSearch(record, key)) return false;
+    MakeCurrent(record);
+    bof_ = eof_ = false;
+    CheckPosition("Error in index position after Find Key");
+    return true;
+  });
+}
+
+std::int32_t TSVSndvlDB::BookmarkCount() const {
+  return static_cast<std::int32_t>(bookmarks_.size());
+}
