@@ -213,6 +213,45 @@ TEST_F(FilterTest, MoveToReachesTheVisibleRecordAtAPosition) {
   EXPECT_EQ(table.CurrentId(), 3);
 }
 
+TEST_F(FilterTest, ARecordChangedOutOfTheFilterHandsOnToTheNextVisibleOne) {
+  filter.Expression = [](const Row& r) { return !r.Name || *r.Name != "Hidden"; };
+  FilterOn(table, filter);
+  struct Case {
+    const char* name;
+    std::int32_t from;  // the current record before the change (0: insert)
+    Row row;
+    std::optional<std::int32_t> current;
+  };
+  const std::vector<Case> cases = {
+      {"edit hides a middle record", 3, {3, "Hidden", 30}, 4},
+      {"edit hides the last record", 8, {8, "Hidden", 41}, 7},
+      {"insert of a hidden record", 0, {9, "Hidden", 1}, 7},
+      {"insert of a visible record", 0, {10, "Shown", 1}, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.from == 0) {
+      ASSERT_EQ(table.Insert(c.row), "");
+    } else {
+      DLL_First(h());
+      while (table.CurrentId() != c.from && !DLL_EOF(h())) DLL_Next(h());
+      ASSERT_EQ(table.Edit(c.row), "");
+    }
+    EXPECT_EQ(table.CurrentId(), c.current);
+  }
+  EXPECT_EQ(ForwardIds(table), (std::vector<std::int32_t>{1, 2, 4, 5, 6, 7, 10}));
+  // The last visible records deleted one by one: the one before takes over, then none.
+  filter.Expression = [](const Row& r) { return r.Id == 1 || r.Id == 2; };
+  DLL_SetFiltered(h(), 0);
+  DLL_SetFiltered(h(), 1);
+  DLL_Last(h());
+  ASSERT_EQ(table.Delete(), "");
+  EXPECT_EQ(table.CurrentId(), 1);
+  ASSERT_EQ(table.Delete(), "");
+  EXPECT_EQ(DLL_RangeEmpty(h()), 1);
+  EXPECT_EQ(DLL_RangeCount(h()), 0);
+}
+
 TEST_F(FilterTest, ChangesUnderAFilterKeepNavigationAndCountInStep) {
   // Visible: even ages (expression) whose id is not a multiple of 5 (record callback).
   filter.Expression = [](const Row& r) { return r.Age && *r.Age % 2 == 0; };
