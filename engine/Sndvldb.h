@@ -428,7 +428,7 @@ class TSVSndvlDB : public TSVRecBase {
   bool InRange(const std::uint8_t* image);
   void SettleAfterFilterOff();
   bool IndexServesLocate(const std::vector<std::int32_t>& fields, int index,
-                         bool caseInsensitive) const;
+                         int partialLength, bool caseInsensitive) const;
   bool LocateByScan(const std::vector<std::int32_t>& fields, std::uint8_t* key,
                     int partialLength, bool caseInsensitive, bool move);
   bool LocateByIndex(const std::vector<std::int32_t>& fields, std::uint8_t* key, int index,

@@ -423,7 +423,7 @@ bool TSVSndvlDB::LocateRecord(const std::vector<std::int32_t>& fields, std::uint
     for (std::int32_t f : fields) {
       if (f < 0 || f >= FieldCount()) return false;
     }
-    if (index == -1 || !IndexServesLocate(fields, index, caseInsensitive)) {
+    if (index == -1 || !IndexServesLocate(fields, index, partialLength, caseInsensitive)) {
       return LocateByScan(fields, key, partialLength, caseInsensitive, move);
     }
     return LocateByIndex(fields, key, index, partialLength, caseInsensitive, move);
@@ -434,11 +434,14 @@ bool TSVSndvlDB::LocateRecord(const std::vector<std::int32_t>& fields, std::uint
 }
 
 // An index finds the records a locate asks for only when its leading key fields are the
-// listed fields, and, for a case-insensitive locate on texts, not at all (its order is
-// case-sensitive). Otherwise the range is scanned.
+// listed fields (the records that match then follow each other in the index), with a
+// partial length only on the last of them, and, for a case-insensitive locate on texts,
+// not at all (its order is case-sensitive). Otherwise the range is scanned.
 bool TSVSndvlDB::IndexServesLocate(const std::vector<std::int32_t>& fields, int index,
-                                   bool caseInsensitive) const {
+                                   int partialLength, bool caseInsensitive) const {
   if (static_cast<std::size_t>(IndexKeyFieldCount(index)) < fields.size()) return false;
+  const int lastKey = IndexKeyField(index, static_cast<int>(fields.size()) - 1);
+  if (partialLength > 0 && lastKey != fields.back()) return false;
   for (std::size_t k = 0; k < fields.size(); ++k) {
     const int keyField = IndexKeyField(index, static_cast<int>(k));
     if (std::find(fields.begin(), fields.end(), keyField) == fields.end()) return false;

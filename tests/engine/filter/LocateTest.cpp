@@ -3,6 +3,8 @@
 // and filters, and the refusals.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/engine/filter/FilterTestSupport.h"
 
 using namespace records_test;
@@ -174,6 +176,66 @@ TEST_F(LocateTest, BadArgumentsGiveFalseWithoutAFailure) {
   sv_shortstr text{};
   DLL_InternalStatus(&text, h(), 1);
   EXPECT_EQ(Str(text), "Table is not open");
+}
+
+}  // namespace
+
+namespace {
+
+// Two text fields, Name and City, with an index on Name and City: the partial length of
+// a locate belongs to the last field of the caller's list, whichever field that is.
+TEST(LocateTwoTexts, APartialLengthOnAFieldTheIndexDoesNotEndWithStillFindsTheRecord) {
+  table_test::TempDir dir;
+  const sv_shortstr path = Text(dir / "towns.svi");
+  TSVFieldList fields;
+  TSVIndexList indexes;
+  table_test::AddField(fields, "Id", 'I');
+  table_test::AddField(fields, "Name", 'S', 10);
+  table_test::AddField(fields, "City", 'S', 10);
+  indexes.AddIndex(true, 0, "", {0});
+  indexes.AddIndex(true, 0, "ByNameCity", {1, 2});
+  const std::int32_t h = DLL_Connect(1);
+  DLL_SVIFileOps(h, 0, &path, &fields, &indexes);
+  ASSERT_GT(DLL_OpenTable(h, &path, 34), 0);
+  std::int32_t offset[3] = {}, size = 0;
+  char letter = 0;
+  for (int f = 0; f < 3; ++f) DLL_FieldInfo(h, f, &offset[f], &size, &letter);
+  auto image = [&](std::int32_t id, const char* name, const char* city) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(DLL_RecordSize(h)), 0);
+    bytes[0] = bytes[1] = bytes[2] = 1;
+    std::memcpy(bytes.data() + offset[0], &id, 4);
+    std::memcpy(bytes.data() + offset[1], name, std::strlen(name));
+    std::memcpy(bytes.data() + offset[2], city, std::strlen(city));
+    return bytes;
+  };
+  for (const auto& row : {image(1, "Smith", "Leeds"), image(2, "Adams", "London"),
+                          image(3, "Smith", "London")}) {
+    DLL_MoveToDB(h, row.data());
+    DLL_PostNewRecord(h);
+    ASSERT_FALSE(sv_last_call_failed()) << LastCallError();
+  }
+  std::vector<std::int32_t> list = {2, 1};  // City, Name
+  sv_int_list fieldList{2, list.data()};
+  EXPECT_EQ(DLL_MapFieldsToIndex(h, &fieldList, 1), 1);
+  EXPECT_EQ(list, (std::vector<std::int32_t>{1, 2}));
+  struct Case {
+    std::vector<std::int32_t> fields;  // the partial length goes with the last
+    std::int32_t index;
+  };
+  const Case cases[] = {{{2, 1}, -1}, {{2, 1}, 1}, {{1, 2}, -1}, {{1, 2}, 1}};
+  for (const Case& c : cases) {
+    std::vector<std::int32_t> order = c.fields;
+    sv_int_list given{2, order.data()};
+    // The last field's first three characters, the other field whole.
+    std::vector<std::uint8_t> key = order.back() == 1 ? image(0, "Smi", "London")
+                                                      : image(0, "Smith", "Lon");
+    EXPECT_EQ(DLL_LocateRecord(h, &given, key.data(), c.index, 3, 0, 0), 1)
+        << "last field " << order.back() << ", index " << c.index;
+    std::int32_t id = 0;
+    std::memcpy(&id, key.data() + offset[0], 4);
+    EXPECT_EQ(id, 3);
+  }
+  DLL_Disconnect(h);
 }
 
 }  // namespace
