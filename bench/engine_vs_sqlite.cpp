@@ -5,14 +5,16 @@
 // SQLite runs with synchronous=OFF and journal_mode=OFF (neither side syncs), prepared
 // statements, one thread. For each N the operations are timed on both sides and each
 // side computes a checksum of what it read; the program fails when they differ. It
-// prints, per operation and N, both times and the ratio engine/SQLite.
+// prints, per operation and N, both times and the ratio engine/SQLite. Times are the
+// process's CPU time (user and system) spent in the operation, which a busy machine
+// disturbs far less than wall-clock time; neither side waits for the disk.
 //
 // Usage: engine_vs_sqlite [N ...]   (default 10000 100000 1000000)
 #include <sqlite3.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -30,7 +32,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 // ---------------------------------------------------------------------------------
 // Data
@@ -251,10 +252,17 @@ struct Result {
   double engineMs, sqliteMs;
 };
 
+double CpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The CPU time `work` takes, in milliseconds.
 double Time(const std::function<void()>& work) {
-  const auto start = Clock::now();
+  const double start = CpuMs();
   work();
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  return CpuMs() - start;
 }
 
 class Run {
