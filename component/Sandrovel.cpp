@@ -1,7 +1,8 @@
 // TSandrovel's life, opening and closing, field definitions, buffer layout, fetching,
 // navigation, editing and bookmarks. Field values, defaults and field parameters are in
 // SandrovelData.cpp; indexes, key search, ranges, Locate and Lookup in
-// SandrovelIndexes.cpp; the master-detail link in SandrovelLinks.cpp.
+// SandrovelIndexes.cpp; the master-detail link in SandrovelLinks.cpp; filtering in
+// SandrovelFilter.cpp.
 #include "component/Sandrovel.h"
 
 #include <cstring>
@@ -58,8 +59,13 @@ int DBFieldTypeToOrdinal(TFieldType type) {
 
 // ---- life -----------------------------------------------------------------------
 
-TSandrovel::TSandrovel(TComponent* owner) : TDataSet(owner), engine_(Application().Handle()) {
+TSandrovel::TSandrovel(TComponent* owner)
+    : TDataSet(owner),
+      engine_(Application().Handle()),
+      exprFilter_(std::make_unique<TExprFilter>(this)) {
   CreateMasterLink();
+  guardSource_.SetDataSet(this);
+  guardLink_.SetDataSource(&guardSource_);
 }
 
 TSandrovel::~TSandrovel() {
@@ -152,6 +158,11 @@ void TSandrovel::InternalClose() {
   if (DefaultFields()) DestroyFields();
   FreeRecordBuffer(filterBuffer_);
   FreeRecordBuffer(oldValueBuffer_);
+  // The filter's tree points at the fields just freed: it is parsed again at the next
+  // open that filters.
+  exprFilter_->SetActive(false);
+  useExpressionFilter_ = false;
+  engineFiltered_ = false;
   layouts_.clear();
   canModify_ = false;
   if (!cursorOpen_) return;
@@ -249,65 +260,6 @@ void TSandrovel::LayOutBuffers() {
   bufferSize_ = static_cast<std::uint32_t>(bufferSize);
 }
 
-// ---- filter callbacks -----------------------------------------------------------
-
-void TSandrovel::RegisterFilterCallbacks() {
-  engine_.DLL_SetFilterProc(EngineHandle(), &TSandrovel::RecordProcEntry, this,
-                            &TSandrovel::RecordExprEntry, this);
-  useRecordCallback_ = static_cast<bool>(OnFilterRecord());
-  filterActivationPending_ = true;
-}
-
-void TSandrovel::CompleteFilterActivation() {
-  if (Filtered()) {
-    // No expression filter is parsed here: only the record callback filters.
-    useExpressionFilter_ = false;
-    const std::int32_t h = EngineHandle();
-    engine_.DLL_SetFilterStatus(h, useRecordCallback_ ? 1 : 0, useExpressionFilter_ ? 1 : 0);
-    engine_.DLL_SetFiltered(h, 1);
-    engine_.DLL_First(h);
-  }
-  filterActivationPending_ = false;
-}
-
-std::uint8_t TSandrovel::RecordProcEntry(void* context, const std::uint8_t* record) noexcept {
-  auto* self = static_cast<TSandrovel*>(context);
-  return self != nullptr && record != nullptr && self->RecordProcFilter(record) ? 1 : 0;
-}
-
-std::uint8_t TSandrovel::RecordExprEntry(void* context, const std::uint8_t* record) noexcept {
-  auto* self = static_cast<TSandrovel*>(context);
-  return self != nullptr && record != nullptr && self->RecordExprFilter(record) ? 1 : 0;
-}
-
-bool TSandrovel::RecordProcFilter(const std::uint8_t* recBuf) {
-  bool accept = true;
-  const TDataSetState saved = SetTempState(dsFilter);
-  try {
-    std::memset(filterBuffer_, 0, bufferSize_);
-    std::memcpy(filterBuffer_, recBuf, recordSize_);
-    if (useRecordCallback_ && OnFilterRecord()) OnFilterRecord()(this, accept);
-  } catch (...) {
-    // Errors never reach the engine: they are shown, and the record keeps its verdict.
-    Application().HandleException(this);
-  }
-  RestoreState(saved);
-  return accept;
-}
-
-bool TSandrovel::RecordExprFilter(const std::uint8_t* recBuf) {
-  const TDataSetState saved = SetTempState(dsFilter);
-  try {
-    std::memset(filterBuffer_, 0, bufferSize_);
-    std::memcpy(filterBuffer_, recBuf, recordSize_);
-  } catch (...) {
-    Application().HandleException(this);
-  }
-  RestoreState(saved);
-  // Without an active expression filter no record passes this callback.
-  return false;
-}
-
 // ---- record buffers -------------------------------------------------------------
 
 TRecordBuffer TSandrovel::AllocRecordBuffer() { return new std::uint8_t[bufferSize_](); }
@@ -368,12 +320,13 @@ void TSandrovel::ClearCalcFields(TRecordBuffer buffer) {
 // ---- fetching and navigation ----------------------------------------------------
 
 TGetResult TSandrovel::GetRecord(TRecordBuffer buffer, TGetMode mode, bool) {
+  CheckNotFiltering();
   return Wrapped([&] { return FetchRecord(buffer, mode); });
 }
 
 TGetResult TSandrovel::FetchRecord(TRecordBuffer buffer, TGetMode mode) {
   const std::int32_t h = EngineHandle();
-  if (filterActivationPending_) CompleteFilterActivation();
+  if (filterActivationPending_) SetNewActiveFilter();
   TGetResult result = grOK;
   switch (mode) {
     case gmCurrent:
@@ -404,18 +357,21 @@ TGetResult TSandrovel::FetchRecord(TRecordBuffer buffer, TGetMode mode) {
 }
 
 void TSandrovel::InternalFirst() {
+  CheckNotFiltering();
   if (State() == dsInsert) return;
   engine_.DLL_First(EngineHandle());
   marker_ = tpAtFirst;
 }
 
 void TSandrovel::InternalLast() {
+  CheckNotFiltering();
   if (State() == dsInsert) return;
   engine_.DLL_Last(EngineHandle());
   marker_ = tpAtLast;
 }
 
 void TSandrovel::InternalSetToRecord(TRecordBuffer buffer) {
+  CheckNotFiltering();
   if (ComponentState().Contains(csDesigning)) return;
   // A new record (position -1) is not in the table yet: the engine stays where it is.
   const std::int32_t position = RecordPosition(buffer);
@@ -445,6 +401,7 @@ bool TSandrovel::GetCurrentRecord(TRecordBuffer buffer) {
 // ---- editing --------------------------------------------------------------------
 
 void TSandrovel::InternalEdit() {
+  CheckNotFiltering();
   TRecordBuffer active = ActiveBuffer();
   if (RecordStatus(active) != rsBrowse) DatabaseError(SSVRecordLocked);
   engine_.DLL_EditRecord(EngineHandle());
@@ -452,6 +409,7 @@ void TSandrovel::InternalEdit() {
 }
 
 void TSandrovel::InternalPost() {
+  CheckNotFiltering();
   const std::int32_t h = EngineHandle();
   TRecordBuffer active = ActiveBuffer();
   engine_.DLL_MoveToDB(h, active);
@@ -464,6 +422,7 @@ void TSandrovel::InternalPost() {
 }
 
 void TSandrovel::InternalAddRecord(TRecordBuffer buffer, bool) {
+  CheckNotFiltering();
   // The engine places the record by its keys: appending and inserting are the same.
   const std::int32_t h = EngineHandle();
   engine_.DLL_MoveToDB(h, buffer);
@@ -471,11 +430,13 @@ void TSandrovel::InternalAddRecord(TRecordBuffer buffer, bool) {
 }
 
 void TSandrovel::InternalCancel() {
+  CheckNotFiltering();
   engine_.DLL_ReadRecord(EngineHandle());
   if (TRecordBuffer active = ActiveBuffer(); active != nullptr) SetRecordStatus(active, rsBrowse);
 }
 
 void TSandrovel::InternalDelete() {
+  CheckNotFiltering();
   engine_.DLL_DeleteRecord(EngineHandle());
   SetRecordStatus(ActiveBuffer(), rsInvalid);
 }
@@ -517,6 +478,7 @@ bool TSandrovel::BookmarkValid(TBookmark bookmark) {
 }
 
 void TSandrovel::InternalGotoBookmark(TBookmark bookmark) {
+  CheckNotFiltering();
   if (!engine_.DLL_GoToBookmark(EngineHandle(), BookmarkWord(bookmark, 1))) {
     DatabaseError(SSVBookmarkGone);
   }

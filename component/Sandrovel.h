@@ -26,6 +26,11 @@
 // of its current index that matches a master dataset's current record
 // (SandrovelLinks.cpp).
 //
+// Filtering happens inside the engine (SandrovelFilter.cpp): while the dataset is
+// filtered the engine's moves skip records that its two callbacks refuse, the filter
+// expression (whose verdict the engine keeps per record) and the OnFilterRecord event
+// (asked on every visit).
+//
 // Engine failures surface as ESandrovelError with the engine's text (SVImport.h); the
 // component's own refusals are database errors with fixed texts.
 #pragma once
@@ -38,7 +43,10 @@
 #include <vector>
 
 #include "component/SVImport.h"
+#include "component/filter/SVFilt.h"
+#include "platform/db/DataLink.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/DataSource.h"
 #include "platform/db/IndexDefs.h"
 #include "platform/db/MasterDataLink.h"
 
@@ -86,6 +94,8 @@ inline constexpr const char* SSVMasterDetail = "Master-detail error.";
 inline constexpr const char* SSVNotIndexField = " is not a valid index field for this index";
 inline constexpr const char* SSVKeyTooLong = "A key value is longer than 255 characters";
 inline constexpr const char* SSVKeyCount = "Variant array index out of bounds";
+inline constexpr const char* SSVFilterReentry =
+    "A dataset cannot be moved or changed while it is testing a record for its filter";
 // The most master fields a link can pair: an index has at most 10 key fields.
 inline constexpr int SVMaxLinkFields = 10;
 
@@ -220,6 +230,27 @@ class TSandrovel : public TDataSet {
   // index's fields); both empty without a master or field names.
   void GetDetailLinkFields(std::vector<TField*>& master, std::vector<TField*>& detail) override;
 
+  // ---- filtering -------------------------------------------------------------------
+  // While the dataset is closed each writer only stores its value. While it is open each
+  // REQUIRES browse mode (posting or cancelling a pending edit), reaches the engine and
+  // moves to the first record. Filter texts are parsed when filtering starts: a text
+  // that does not parse raises the parse error (EDatabaseError, EConvertError or
+  // EVariantError) and changes nothing. None may run from inside a filter test
+  // (EDatabaseError SSVFilterReentry).
+  //
+  // Switches filtering by Filter and OnFilterRecord on or off; moves to the first
+  // record even when the value does not change.
+  void SetFiltered(bool on) override;
+  // While filtered, a new text replaces the filter at once; when it does not parse the
+  // previous text stays in force.
+  void SetFilterText(std::string_view text) override;
+  // While filtered, the filter is parsed again with the new options.
+  void SetFilterOptions(TFilterOptions options) override;
+  // The handler decides about each record on each visit (while filtered, and during
+  // FindFirst and its kind). Its exceptions go to the application's exception sink and
+  // leave the record as it was judged before the handler ran.
+  void SetOnFilterRecord(TFilterRecordEvent handler) override;
+
   // ---- overrides of the dataset's public contract ------------------------------
   bool GetFieldData(TField* field, void* buffer) override;
   void SetFieldData(TField* field, const void* buffer) override;
@@ -272,6 +303,12 @@ class TSandrovel : public TDataSet {
   // fires OnNewRecord. A master field without a paired index field raises
   // EDatabaseError "Master-detail error.<name> is not a valid index field for this index".
   void DoOnNewRecord() override;
+  // Moves to the first, next, prior or last record (from the current one) that passes
+  // Filter and OnFilterRecord, whether or not the dataset is filtered; a dataset that is
+  // not filtered stays so. Without a filter text and a handler the moves are First,
+  // Next, Prior and Last. Returns whether a record was reached; when none is, the
+  // dataset stays where it was and no after-scroll event fires.
+  bool FindRecord(bool restart, bool goForward) override;
 
   // Runs `body` as one wrapped block: an engine failure inside already is an
   // ESandrovelError with the engine's text; any other exception (a calculated field's,
@@ -297,6 +334,18 @@ class TSandrovel : public TDataSet {
   bool RecordExprFilter(const std::uint8_t* recBuf);
 
  private:
+  // A link of the dataset's own that refuses, at the browse-mode check every move and
+  // edit starts with, what a filter test starts on the dataset it is testing a record
+  // for, before the dataset's window of records changes.
+  class TFilterGuardLink : public TDataLink {
+   public:
+    explicit TFilterGuardLink(const TSandrovel* owner) : owner_(owner) {}
+    void CheckBrowseMode() override { owner_->CheckNotFiltering(); }
+
+   private:
+    const TSandrovel* owner_;
+  };
+
   // Offset, size and letter of one engine field, read at open.
   struct TSVFieldLayout {
     std::uint32_t Offset = 0;
@@ -331,7 +380,20 @@ class TSandrovel : public TDataSet {
   void ReadFieldLayouts();
   void LayOutBuffers();
   void RegisterFilterCallbacks();
-  void CompleteFilterActivation();
+  // Completes the filter activation on the first fetch after open.
+  void SetNewActiveFilter();
+  // Sends the callbacks' enable flags to the engine and switches its filtering on
+  // while a flag is set.
+  void InternalSetFilter();
+  void SendFilterStatus();
+  void SetEngineFiltered(bool on);
+  // The dataset's own refusal of navigation and editing from inside a filter test.
+  void CheckNotFiltering() const;
+  // Copies an engine record image into the filter buffer (the rest zeroed, so that
+  // calculated fields read as null).
+  void LoadFilterBuffer(const std::uint8_t* recBuf);
+  // Whether the last move of FindRecord reached a record.
+  bool FindMoveResult(bool restart, bool goForward);
   TGetResult FetchRecord(TRecordBuffer buffer, TGetMode mode);
   // The record buffer of the current state, or null.
   TRecordBuffer StateBuffer();
@@ -369,6 +431,14 @@ class TSandrovel : public TDataSet {
   bool useRecordCallback_ = false;
   bool useExpressionFilter_ = false;
   bool filterActivationPending_ = false;
+  // Whether the engine's filtering is switched on (from this dataset's own calls).
+  bool engineFiltered_ = false;
+  // Depth of filter tests running (a callback of the engine).
+  int filterDepth_ = 0;
+  std::unique_ptr<TExprFilter> exprFilter_;
+  // The guard's source goes after the link (members go in reverse order).
+  TDataSource guardSource_;
+  TFilterGuardLink guardLink_{this};
   TIndexDefs indexDefs_;
   std::string deferredIndexName_;
   std::unique_ptr<TMasterDataLink> masterLink_;

@@ -216,6 +216,7 @@ Variant TSandrovel::GetStateFieldValue(TDataSetState state, TField* field) {
 // ---- new records and field parameters ---------------------------------------------
 
 void TSandrovel::InternalInitRecord(TRecordBuffer buffer) {
+  CheckNotFiltering();
   engine_.DLL_InitNewRecord(EngineHandle(), buffer);
   SetRecordPosition(buffer, -1);
   for (TField* field : Fields().List()) {
