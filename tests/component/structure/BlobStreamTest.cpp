@@ -37,8 +37,7 @@ class BlobStreamTest : public DatasetTest {
     s.AddNewIndex("", key);
     s.CreateNewTable(path_);
     ds_->SetTableName(path_);
-    const std::string failure = MessageOf<EDatabaseError>([&] { ds_->Open(); });
-    if (!failure.empty()) GTEST_SKIP() << "tables with blob fields do not open yet: " << failure;
+    ds_->Open();
   }
   void TearDown() override {
     ds_.reset();
@@ -76,6 +75,15 @@ std::string Sample(const char* field, int round, std::size_t size) {
   std::string s(size, '\0');
   for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 13 + field[0] + round * 7) & 0xFF);
   return s;
+}
+
+TEST_F(BlobStreamTest, BlobFieldsReopenWithTheirTypes) {
+  const TFieldType types[] = {ftMemo, ftFmtMemo, ftGraphic, ftBlob};
+  for (int i = 0; i < 4; ++i) {
+    TField* f = F(kBlobFields[i]);
+    EXPECT_EQ(f->DataType(), types[i]) << kBlobFields[i];
+    EXPECT_TRUE(f->IsBlob()) << kBlobFields[i];
+  }
 }
 
 TEST_F(BlobStreamTest, ContentsSurvivePostCancelAndReopen) {
