@@ -1,0 +1,256 @@
+// dataset_filter: what a filtered dataset costs, against SQLite's WHERE on the same rows.
+//
+// For each record count (default 10^4, 10^5 and 10^6) it creates an engine table of
+// three fields (Id integer, Name string, Qty integer) with one index, fills it through
+// the engine's exports, writes the same rows into an SQLite file, and times, for the
+// filter Qty > 5 AND Name = 'sm*' (names beginning with "sm", case counting):
+//   first row  dataset: open with Filtered set and read the first row's fields (the
+//              engine judges every record when filtering starts);
+//              sqlite: open the file, prepare the SELECT with its WHERE and step to
+//              the first row
+//   count      dataset: RecordCount of the open filtered dataset, and a walk with Next
+//              to the end reading Id; sqlite: SELECT COUNT(*) with the same WHERE
+// Each measure runs three times and the best time is shown, with the dataset's time as
+// a multiple of SQLite's (the goal is at most 1.5). Both sides must find the same rows.
+// While the engine library lacks some exports the dataset binds stand-ins for them
+// (EngineStandIns.h); without the engine's filtering the counts cannot agree and the
+// program says so.
+//
+// Usage: dataset_filter [record count ...]
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EngineStandIns.h"
+#include "component/Sandrovel.h"
+#include "component/common/SVcomm.h"
+#include "platform/db/Field.h"
+
+namespace {
+
+const char* const kFilter = "Qty > 5 AND Name = 'sm*'";
+const char* const kWhere = "Qty > 5 AND Name GLOB 'sm*'";
+// Names with "sm" in front in several letter cases, and others.
+const char* const kNames[] = {"smith", "Smith", "SMALL", "small", "jones", "smart", "adams", "sm"};
+constexpr int kNameCount = sizeof kNames / sizeof kNames[0];
+
+struct Row {
+  std::int32_t id;
+  std::string name;
+  std::int32_t qty;
+};
+
+Row MakeRow(int i) { return Row{i, std::string(kNames[i % kNameCount]) + std::to_string(i % 100), i % 13}; }
+
+bool Passes(const Row& r) { return r.qty > 5 && r.name.compare(0, 2, "sm") == 0; }
+
+sv_shortstr Short(const std::string& s) {
+  sv_shortstr t{};
+  t.len = static_cast<std::uint8_t>(std::min<std::size_t>(s.size(), 255));
+  std::memcpy(t.text, s.data(), t.len);
+  return t;
+}
+
+bool Failed(const char* what) {
+  if (!sv_last_call_failed()) return false;
+  sv_shortstr text{};
+  sv_last_call_error(&text);
+  std::fprintf(stderr, "%s failed: %.*s\n", what, text.len, text.text);
+  return true;
+}
+
+bool CreateEngineTable(const std::string& path, int count) {
+  TSVFieldList fields;
+  TSVIndexList indexes;
+  fields.AddField(true, 0, ShortString255::Cut("Id"), 'I', 0, 0, false, {}, {}, {});
+  fields.AddField(true, 0, ShortString255::Cut("Name"), 'S', 20, 0, false, {}, {}, {});
+  fields.AddField(true, 0, ShortString255::Cut("Qty"), 'I', 0, 0, false, {}, {}, {});
+  indexes.AddIndex(true, 0, "", {0});
+  const sv_shortstr p = Short(path);
+  const std::int32_t h = DLL_Connect(1);
+  DLL_SVIFileOps(h, 0, &p, &fields, &indexes);
+  if (Failed("DLL_SVIFileOps")) return false;
+  if (DLL_OpenTable(h, &p, 34) <= 0) return false;
+  std::int32_t offset[3];
+  for (int f = 0; f < 3; ++f) {
+    std::int32_t size = 0;
+    char letter = 0;
+    DLL_FieldInfo(h, f, &offset[f], &size, &letter);
+  }
+  std::vector<std::uint8_t> image(static_cast<std::size_t>(DLL_RecordSize(h)));
+  for (int i = 0; i < count; ++i) {
+    const Row r = MakeRow(i);
+    std::fill(image.begin(), image.end(), 0);
+    std::memset(image.data(), 1, 3);
+    std::memcpy(&image[offset[0]], &r.id, 4);
+    std::memcpy(&image[offset[1]], r.name.data(), r.name.size());
+    std::memcpy(&image[offset[2]], &r.qty, 4);
+    DLL_MoveToDB(h, image.data());
+    DLL_PostNewRecord(h);
+    if (Failed("DLL_PostNewRecord")) return false;
+  }
+  DLL_CloseTable(h);
+  DLL_Disconnect(h);
+  return true;
+}
+
+bool CreateSqliteTable(const std::string& path, int count) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return false;
+  sqlite3_exec(db, "CREATE TABLE t(Id INTEGER PRIMARY KEY, Name TEXT, Qty INTEGER); BEGIN;", nullptr,
+               nullptr, nullptr);
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?,?,?)", -1, &insert, nullptr);
+  for (int i = 0; i < count; ++i) {
+    const Row r = MakeRow(i);
+    sqlite3_bind_int(insert, 1, r.id);
+    sqlite3_bind_text(insert, 2, r.name.c_str(), static_cast<int>(r.name.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(insert, 3, r.qty);
+    sqlite3_step(insert);
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return true;
+}
+
+// The best of three runs of `body`, in milliseconds.
+double BestOf3(const std::function<void()>& body) {
+  double best = 1e300;
+  for (int run = 0; run < 3; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    body();
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    best = std::min(best, took.count());
+  }
+  return best;
+}
+
+struct DatasetResult {
+  int firstId = -1;
+  int count = -1;
+  int walked = 0;
+};
+
+// Opens the table filtered and reads the first row.
+void OpenFiltered(TSandrovel& ds, const std::string& path, DatasetResult& out) {
+  ds.SetTableName(path);
+  ds.SetFilterText(kFilter);
+  ds.SetFiltered(true);
+  ds.Open();
+  out.firstId = ds.IsEmpty() ? -1 : ds.FieldByName("Id")->AsInteger();
+  (void)ds.FieldByName("Name")->AsString();
+}
+
+int SqliteFirst(sqlite3* db) {
+  const std::string sql = std::string("SELECT Id, Name, Qty FROM t WHERE ") + kWhere + " ORDER BY Id";
+  sqlite3_stmt* select = nullptr;
+  sqlite3_prepare_v2(db, sql.c_str(), -1, &select, nullptr);
+  int id = -1;
+  if (sqlite3_step(select) == SQLITE_ROW) {
+    id = sqlite3_column_int(select, 0);
+    (void)sqlite3_column_text(select, 1);
+  }
+  sqlite3_finalize(select);
+  return id;
+}
+
+int SqliteCount(sqlite3* db) {
+  const std::string sql = std::string("SELECT COUNT(*) FROM t WHERE ") + kWhere;
+  sqlite3_stmt* select = nullptr;
+  sqlite3_prepare_v2(db, sql.c_str(), -1, &select, nullptr);
+  int count = -1;
+  if (sqlite3_step(select) == SQLITE_ROW) count = sqlite3_column_int(select, 0);
+  sqlite3_finalize(select);
+  return count;
+}
+
+bool RunSize(const std::string& dir, int count) {
+  const std::string svPath = dir + "/filter" + std::to_string(count) + ".svi";
+  const std::string dbPath = dir + "/filter" + std::to_string(count) + ".db";
+  if (!CreateEngineTable(svPath, count) || !CreateSqliteTable(dbPath, count)) return false;
+  int expected = 0;
+  int expectedFirst = -1;
+  for (int i = 0; i < count; ++i) {
+    if (!Passes(MakeRow(i))) continue;
+    if (expectedFirst < 0) expectedFirst = i;
+    ++expected;
+  }
+
+  DatasetResult ds;
+  const double dsFirst = BestOf3([&] {
+    TSandrovel d;
+    OpenFiltered(d, svPath, ds);
+  });
+  TSandrovel d;
+  OpenFiltered(d, svPath, ds);
+  const double dsCount = BestOf3([&] { ds.count = d.RecordCount(); });
+  const double dsWalk = BestOf3([&] {
+    ds.walked = 0;
+    for (d.First(); !d.Eof(); d.Next()) {
+      (void)d.FieldByName("Id")->AsInteger();
+      ++ds.walked;
+    }
+  });
+  d.Close();
+
+  int sqFirstId = -1;
+  int sqCount = -1;
+  const double sqFirst = BestOf3([&] {
+    sqlite3* first = nullptr;
+    if (sqlite3_open(dbPath.c_str(), &first) == SQLITE_OK) sqFirstId = SqliteFirst(first);
+    sqlite3_close(first);
+  });
+  sqlite3* db = nullptr;
+  if (sqlite3_open(dbPath.c_str(), &db) != SQLITE_OK) return false;
+  const double sqCountTime = BestOf3([&] { sqCount = SqliteCount(db); });
+  sqlite3_close(db);
+
+  std::printf("%9d records, %d pass\n", count, expected);
+  std::printf("  first row   dataset %10.3f ms   sqlite %10.3f ms   x%.2f\n", dsFirst, sqFirst,
+              dsFirst / sqFirst);
+  std::printf("  count       dataset %10.3f ms   sqlite %10.3f ms   x%.2f\n", dsCount, sqCountTime,
+              dsCount / sqCountTime);
+  std::printf("  walk        dataset %10.3f ms   (every passing row with Next)\n", dsWalk);
+  const bool agree = ds.firstId == expectedFirst && sqFirstId == expectedFirst && ds.count == expected &&
+                     ds.walked == expected && sqCount == expected;
+  if (!agree) {
+    std::printf("  DISAGREE: first %d/%d/%d, count %d/%d/%d/%d (dataset/walk/sqlite/expected)%s\n",
+                ds.firstId, sqFirstId, expectedFirst, ds.count, ds.walked, sqCount, expected,
+                dataset_test::IsStandIn(SV_ORD_DLL_SetFiltered) ? " - the engine does not filter yet" : "");
+  }
+  return agree;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<int> counts;
+  for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+  if (counts.empty()) counts = {10000, 100000, 1000000};
+  SVBindExportTable(dataset_test::TestExportTable());
+  std::string pattern = (std::filesystem::temp_directory_path() / "dataset-filter-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const std::string dir = pattern;
+  bool ok = true;
+  for (int count : counts) {
+    if (count <= 0) continue;
+    ok = RunSize(dir, count) && ok;
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  return ok ? 0 : 1;
+}
