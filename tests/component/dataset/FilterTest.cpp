@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -132,6 +134,57 @@ TEST_F(FilterTest, FilteredNavigationAndCountAgreeWithTheOracle) {
   EXPECT_TRUE(sunk_.empty());
 }
 
+// Inserts, edits and deletes through a filtered dataset: the records it shows and its
+// count follow the changes (records edited out of the filter leave it, new records
+// that fail it never show).
+TEST_F(FilterTest, ChangesWhileFilteredAgreeWithTheOracle) {
+  if (!EngineFilters()) GTEST_SKIP() << "the engine does not filter yet";
+  std::map<int, Row> rows;
+  for (const Row& r : kRows) rows[r.Id] = r;
+  const auto pass = [](const Row& r) { return QtyAbove(r, 5) && StartsWithNoCase(r.Name, "sm"); };
+  const auto expected = [&] {
+    std::vector<int> ids;
+    for (const auto& [id, r] : rows) {
+      if (pass(r)) ids.push_back(id);
+    }
+    return ids;
+  };
+  ds_->SetFilterText("Qty > 5 AND Name = 'sm*'");
+  ds_->SetFilterOptions({foCaseInsensitive});
+  ds_->SetFiltered(true);
+  ds_->Open();
+  std::mt19937 random(12);
+  int nextId = 100;
+  for (int step = 0; step < 60; ++step) {
+    SCOPED_TRACE(step);
+    const int op = static_cast<int>(random() % 3);
+    const int qty = static_cast<int>(random() % 10);
+    const std::string name = random() % 2 == 0 ? "sMx" : "other";
+    if (op == 0) {
+      ds_->AppendRecord({Variant(nextId), Variant(name), Variant(qty)});
+      rows[nextId] = Row{nextId, name, qty};
+      ++nextId;
+    } else if (!ds_->IsEmpty()) {
+      const std::vector<int> shown = Forward();
+      ds_->First();
+      ds_->MoveBy(static_cast<int>(random() % shown.size()));
+      const int id = Id();
+      if (op == 1) {
+        ds_->Edit();
+        ds_->FieldByName("Qty")->SetAsInteger(qty);
+        ds_->Post();
+        rows[id].Qty = qty;
+      } else {
+        ds_->Delete();
+        rows.erase(id);
+      }
+    }
+    ASSERT_EQ(Forward(), expected());
+    ASSERT_EQ(ds_->RecordCount(), static_cast<int>(expected().size()));
+  }
+  EXPECT_TRUE(sunk_.empty());
+}
+
 TEST_F(FilterTest, WritersWhileOpenRefilterFromTheFirstRecord) {
   if (!EngineFilters()) GTEST_SKIP() << "the engine does not filter yet";
   const std::vector<int> all = Oracle([](const Row&) { return true; });
@@ -174,7 +227,9 @@ TEST_F(FilterTest, BadTextsChangeNothing) {
   ds_->SetFilterText("Qty > 8");
   ds_->SetFiltered(true);
   const std::vector<int> above8 = Oracle([](const Row& r) { return QtyAbove(r, 8); });
-  for (const char* bad : {"Qty >", "Nope = 1", "Qty = 'x'", "Qty AND 1", "Name > NULL"}) {
+  const std::vector<std::string> bads = {"Qty >",     "Nope = 1",    "Qty = 'x'",
+                                         "Qty AND 1", "Name > NULL", std::string("Qty > 1\0", 8)};
+  for (const std::string& bad : bads) {
     SCOPED_TRACE(bad);
     EXPECT_ANY_THROW(ds_->SetFilterText(bad));
     EXPECT_EQ(ds_->Filter(), "Qty > 8");
