@@ -280,7 +280,7 @@ class Run {
     MoveTo(engine, db);
     FilteredCount(engine, db);
     Delete(engine, db);
-    OpenFirst(engine, db);
+    OpenFirst(engine);
     Blobs(engine);
     return results_;
   }
@@ -496,28 +496,35 @@ class Run {
            static_cast<std::uint64_t>(sqlite3_column_int64(*count, 0)));
   }
 
-  // Close, then open and read the first record in index 0's order, 10 times.
-  void OpenFirst(EngineSide& engine, Db& db) {
-    std::uint64_t engineSum = 0, sqliteSum = 0;
+  // Open and read the first record in index 0's order: once right after the deletes
+  // (the open then compacts the free records into the holes), then 10 times more;
+  // the closes are not timed.
+  void OpenFirst(EngineSide& engine) {
     engine.Close();
-    const double e = Time([&] {
-      for (int i = 0; i < 10; ++i) {
+    std::uint64_t engineSum = 0, sqliteSum = 0;
+    const auto engineOpen = [&] {
+      const double ms = Time([&] {
         engine.Open();
         DLL_First(engine.Handle());
         engineSum += static_cast<std::uint64_t>(engine.CurrentId());
-        engine.Close();
-      }
-    });
-    (void)db;
-    const double s = Time([&] {
-      for (int i = 0; i < 10; ++i) {
+      });
+      engine.Close();
+      return ms;
+    };
+    const auto sqliteOpen = [&] {
+      return Time([&] {
         Db again(folder_ + "/people.db");
         Stmt first(again, "SELECT id FROM t ORDER BY id LIMIT 1");
         if (first.Step()) sqliteSum += static_cast<std::uint64_t>(sqlite3_column_int(*first, 0));
-      }
-    });
-    engine.Open();
+      });
+    };
+    double e = engineOpen(), s = sqliteOpen();
+    Record("open to first record, after deletes", e, s, engineSum, sqliteSum);
+    e = s = 0;
+    for (int i = 0; i < 10; ++i) e += engineOpen();
+    for (int i = 0; i < 10; ++i) s += sqliteOpen();
     Record("open to first record (x10)", e, s, engineSum, sqliteSum);
+    engine.Open();
   }
 
   // Blobs of 1 KB and 1 MB: written into a table of (id, data), then read back.
