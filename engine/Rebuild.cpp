@@ -7,9 +7,12 @@
 // reload (the open takes its own lock on it).
 #include "engine/Rebuild.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -41,6 +44,9 @@ class TRebuildRun {
 
  private:
   bool CheckTable();
+  bool KilledRunLeftData();
+  bool TraceShowsUnfinishedMove();
+  bool SameContents(const std::string& a, const std::string& b);
   bool ClearTemporaries();
   bool MoveAside();
   bool CreateFreshFiles();
@@ -67,7 +73,8 @@ class TRebuildRun {
 
 std::int32_t TRebuildRun::Run(std::int32_t& good, std::int32_t& bad) {
   good = bad = -1;
-  if (table_.IsOpen() || !CheckTable() || !ClearTemporaries()) return kStopped;
+  if (table_.IsOpen() || !CheckTable() || KilledRunLeftData() || !ClearTemporaries())
+    return kStopped;
   Trace("1-");
   if (!MoveAside()) return kStopped;
   if (!CreateFreshFiles()) {
@@ -103,6 +110,71 @@ bool TRebuildRun::CheckTable() {
   if (blobStep_) {
     blobPath_ = fs_.ResolveCaseInsensitive(ChangeFileExt(definitionPath_, kBlobExt));
     if (!fs_.Exists(blobPath_) || SameFile(blobPath_, TTableRebuild::kTempBlob)) return false;
+  }
+  return true;
+}
+
+// True when a leftover temporary may hold the only full copy of the table's data: a
+// former rebuild was killed (its process died) after moving the files aside and before
+// the reload finished, so the table's file under its own name is the fresh, partly
+// filled one. Its trace then shows the move ("1") but not "rebuild OK", and the
+// temporary differs from the table's file. A rebuild that reported a failure copied the
+// old files back, so they match their temporaries and those may go. Reads nothing
+// unless a temporary is there; the trace is read before this run rewrites it.
+bool TRebuildRun::KilledRunLeftData() {
+  const bool dataLeft = fs_.Exists(TTableRebuild::kTempData);
+  const bool blobLeft = blobStep_ && fs_.Exists(TTableRebuild::kTempBlob);
+  if ((!dataLeft && !blobLeft) || !TraceShowsUnfinishedMove()) return false;
+  return (dataLeft && !SameContents(TTableRebuild::kTempData, dataPath_)) ||
+         (blobLeft && !SameContents(TTableRebuild::kTempBlob, blobPath_));
+}
+
+// True when the trace file holds a line "1" (the files were moved aside) and no line
+// "rebuild OK". A trace that is missing or cannot be read shows no such run.
+bool TRebuildRun::TraceShowsUnfinishedMove() {
+  // The trace holds a few short lines; a longer file is read only this far.
+  constexpr std::size_t kMaxTrace = 64 * 1024;
+  std::string text;
+  try {
+    auto file = fs_.Open(TTableRebuild::kTraceFile, FileOpenMode::ReadOnly);
+    text.resize(kMaxTrace);
+    text.resize(file->ReadSomeAt(0, text.data(), text.size()));
+  } catch (const std::exception&) {
+    return false;
+  }
+  bool moved = false;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line == "rebuild OK") return false;
+    if (line == "1") moved = true;
+    start = end + 1;
+  }
+  return moved;
+}
+
+// True when files `a` and `b` hold the same bytes; false also when either cannot be read.
+bool TRebuildRun::SameContents(const std::string& a, const std::string& b) {
+  try {
+    auto first = fs_.Open(a, FileOpenMode::ReadOnly);
+    auto second = fs_.Open(b, FileOpenMode::ReadOnly);
+    const std::int64_t size = first->Size();
+    if (second->Size() != size) return false;
+    constexpr std::size_t kChunk = 64 * 1024;
+    std::vector<char> x(kChunk), y(kChunk);
+    for (std::int64_t at = 0; at < size; at += static_cast<std::int64_t>(kChunk)) {
+      const auto n = static_cast<std::size_t>(
+          std::min<std::int64_t>(static_cast<std::int64_t>(kChunk), size - at));
+      first->ReadAt(at, x.data(), n);
+      second->ReadAt(at, y.data(), n);
+      if (!std::equal(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n), y.begin()))
+        return false;
+    }
+  } catch (const std::exception&) {
+    return false;
   }
   return true;
 }

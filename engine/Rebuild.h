@@ -11,7 +11,11 @@
 // was asked to save: the definition and the table's own files are checked before any
 // leftover temporary is deleted, a failure while moving the files aside moves back what
 // was moved, and a failure after that puts the old data back in place (keeping the
-// temporaries), so the table can be rebuilt again.
+// temporaries), so the table can be rebuilt again. A rebuild whose process was killed
+// between the move and the end of the reload cannot put anything back; its temporaries
+// then hold the only full copy, so the next rebuild refuses to start rather than delete
+// them (its trace shows the moved files but no "rebuild OK", and a temporary differs
+// from the table's file).
 #pragma once
 
 #include <cstdint>
@@ -29,8 +33,9 @@ class TTableRebuild {
   // Rebuilds the table whose definition file is `definitionPath` using `table` (the
   // handle's table object) for the reload. Sets `good` and `bad` to the records reloaded
   // and left out, both -1 when the reload did not run. Returns the positive open status
-  // of the rebuilt table, or a negative status: -1 when the rebuild could not start or
-  // did not complete, else the negative status of the table's open. With
+  // of the rebuilt table, or a negative status: -1 when the rebuild could not start
+  // (touching no file: among others when a killed rebuild's temporaries still hold the
+  // data) or did not complete, else the negative status of the table's open. With
   // `deleteTemporaries`, a successful rebuild deletes the temporaries. Never raises.
   // REQUIRES: nothing (a table open on `table` gives -1 and touches no file).
   static std::int32_t Run(TSVSndvlDB& table, const std::string& definitionPath,

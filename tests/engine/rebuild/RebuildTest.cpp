@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <string>
@@ -83,9 +84,12 @@ class Rebuild : public ::testing::Test {
   }
 
   // Every file of the table folder and of the working folder, with its bytes.
-  Files Snapshot() const {
+  Files Snapshot() const { return Contents({&tables_, &work_}); }
+
+  // Every file of `dirs`, with its bytes.
+  static Files Contents(std::initializer_list<const TempDir*> dirs) {
     Files files;
-    for (const TempDir* dir : {&tables_, &work_}) {
+    for (const TempDir* dir : dirs) {
       for (const auto& entry : std::filesystem::directory_iterator(dir->Path())) {
         files[entry.path().string()] = ReadBytes(entry.path().string());
       }
@@ -856,6 +860,105 @@ TEST_F(Rebuild, AReloadThatFailsKeepsTheOldDataForTheNextRebuild) {
   EXPECT_EQ(out.Good, 25);
   table.Open();
   EXPECT_EQ(table.RangeIds().size(), 25u);
+}
+
+// A rebuild whose process was killed after moving the files aside leaves the only full
+// copy of the old files in the temporaries and fresh, partly filled files under the
+// table's names; the next rebuild must refuse rather than delete the temporaries. After
+// a failure that the rebuild reported, the old files are back under the table's names,
+// so the temporaries are copies and the next rebuild goes ahead, as it does when the
+// trace shows no moved files or a finished rebuild.
+TEST_F(Rebuild, TemporariesThatAKilledRebuildLeftAsTheOnlyCopyAreKept) {
+  // The table's file set against its temporary: the same, or cut to none or two records
+  // (of the data file; a blob file is cut to half).
+  enum class Left { Same, Empty, Two };
+  struct Case {
+    const char* name;
+    bool blobs;
+    Left data;
+    Left blob;  // for the table with blobs
+    std::vector<std::string> trace;
+    bool refused;
+  };
+  const std::vector<std::string> created = {"1-", "1-", "1", "1"};
+  const std::vector<std::string> opened = {"1-", "1-", "1", "1", "new OK"};
+  const std::vector<std::string> reloading = {"1-", "1-", "1", "1", "new OK", "Open OK",
+                                              "Rec size=17"};
+  const std::vector<Case> cases = {
+      {"killed while the fresh files were created", false, Left::Empty, Left::Same, created,
+       true},
+      {"killed during the reload", false, Left::Two, Left::Same, opened, true},
+      {"killed during the reload of a table with blobs", true, Left::Two, Left::Two,
+       reloading, true},
+      {"killed with the records reloaded but not their blobs", true, Left::Same, Left::Two,
+       reloading, true},
+      {"the old files put back after a reported failure", false, Left::Same, Left::Same,
+       opened, false},
+      {"the old files and blobs put back after a reported failure", true, Left::Same,
+       Left::Same, reloading, false},
+      {"a rebuild that stopped before moving anything", false, Left::Two, Left::Same,
+       {"1-", "1-"}, false},
+      {"a finished rebuild", false, Left::Two, Left::Same,
+       {"1-", "1-", "1", "1", "new OK", "Open OK", "Rec size=17", "rebuild OK"}, false},
+  };
+  auto leave = [](const std::string& path, const std::vector<std::uint8_t>& full, Left left,
+                  std::size_t two) {
+    std::vector<std::uint8_t> bytes = full;
+    if (left != Left::Same) bytes.resize(left == Left::Empty ? 0 : two);
+    WriteBytes(path, bytes);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tables, work;
+    std::filesystem::current_path(work.Path());
+    // Six people, or three notes with memos of several blocks.
+    std::string definition;
+    std::size_t recordSize = 0;
+    if (c.blobs) {
+      definition = tables / "notes.svi";
+      NotesTable notes(definition);
+      ASSERT_GT(notes.Open(), 0);
+      for (std::int32_t id = 1; id <= 3; ++id) {
+        notes.Insert(id, blob_test::Pattern(900 * static_cast<std::size_t>(id), id), {});
+      }
+      recordSize = static_cast<std::size_t>(notes.RecordSize());
+      notes.Close();
+    } else {
+      PeopleTable people(tables);
+      for (int id = 1; id <= 6; ++id) ASSERT_EQ(people.Insert({id, NameOf(id), id}), "");
+      people.Close();
+      definition = people.DefinitionPath();
+      recordSize = static_cast<std::size_t>(people.RecordSize());
+    }
+    const std::string blobPath = ChangeFileExt(definition, ".blb");
+    const std::vector<std::uint8_t> data = ReadBytes(DataPath(definition));
+    WriteBytes("__temp.svd", data);
+    leave(DataPath(definition), data, c.data, 2 * recordSize);
+    if (c.blobs) {
+      const std::vector<std::uint8_t> blobs = ReadBytes(blobPath);
+      WriteBytes("__temp.blb", blobs);
+      leave(blobPath, blobs, c.blob, blobs.size() / 2);
+    }
+    std::string trace;
+    for (const std::string& line : c.trace) trace += line + "\r\n";
+    WriteBytes("test.txt", std::vector<std::uint8_t>(trace.begin(), trace.end()));
+    const Files before = Contents({&tables, &work});
+
+    const Outcome out = RebuildTable(definition, /*deleteTemporaries=*/false);
+    if (c.refused) {
+      EXPECT_EQ(out.Status, -1);
+      EXPECT_EQ(out.Good, -1);
+      EXPECT_EQ(out.Bad, -1);
+      EXPECT_EQ(records_test::Differences(before, Contents({&tables, &work})), "");
+    } else {
+      EXPECT_GT(out.Status, 0);
+      EXPECT_EQ(out.Good, c.blobs ? 3 : c.data == Left::Two ? 2 : 6);
+      EXPECT_EQ(out.Bad, 0);
+      const std::vector<std::string> lines = TraceLines();
+      EXPECT_EQ(lines.empty() ? "" : lines.back(), "rebuild OK");
+    }
+    std::filesystem::current_path(work_.Path());
+  }
 }
 
 }  // namespace
