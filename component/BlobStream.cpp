@@ -35,6 +35,7 @@ TBlobStream::TBlobStream(TField* field, TBlobStreamMode mode) : field_(field), m
   // A record tested for a filter is no record of the table yet: its image is not the
   // one the engine's blob would be loaded for.
   if (dataSet_->State() == dsFilter) DatabaseError(SSVBlobInFilter, dataSet_);
+  if (dataSet_->State() == dsOldValue) DatabaseError(SSVBlobOldValue, dataSet_);
 
   const std::int32_t record = TSandrovel::BookmarkWord(buffer_ + dataSet_->bookmarkOffset_, 0);
   blob_ = dataSet_->engine_.DLL_AccessBlob(dataSet_->EngineHandle(), boLoad, fieldNo_, record, 0,

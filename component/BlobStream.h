@@ -27,6 +27,7 @@ class TSandrovel;
 
 inline constexpr const char* SSVBlobAccess = "Unable to access blob data";
 inline constexpr const char* SSVBlobInFilter = "Unable to access blob fields in filter mode";
+inline constexpr const char* SSVBlobOldValue = "Unable to access the old value of a blob field";
 inline constexpr const char* SSVBlobTooLarge = "Blob data cannot exceed 2147483647 bytes";
 inline constexpr const char* SSVBlobReadOnlyStream = "Cannot write to a blob opened for reading";
 
@@ -35,7 +36,9 @@ class TBlobStream : public TStream {
   // Opens the blob of `field` in the current record of its dataset.
   // REQUIRES field to be a blob field (EDatabaseError SNotBlobField) of an open
   // TSandrovel. Raises EDatabaseError SSVBlobAccess when the engine has no blob for the
-  // field, SSVBlobInFilter while the dataset tests a record for a filter, and for the
+  // field, SSVBlobInFilter while the dataset tests a record for a filter, SSVBlobOldValue
+  // while it reads old values (the engine holds one set of contents per field: an edit's
+  // changed contents and the stored ones cannot both be had), and for the
   // write modes SFieldReadOnly for a read-only field and SNotEditing outside the edit
   // and insert states. bmWrite starts from empty contents.
   TBlobStream(TField* field, TBlobStreamMode mode);

@@ -313,6 +313,18 @@ TEST_F(BlobStreamTest, NoBlobIsOpenedForARecordBeingFiltered) {
   EXPECT_EQ(Contents("Notes"), "text");
 }
 
+TEST_F(BlobStreamTest, TheOldValueOfABlobIsRefusedAndTheEditKeepsItsContents) {
+  AppendRecord(1);
+  Write("Notes", "stored");
+  ds_->Post();
+  ds_->Edit();
+  Write("Notes", "edited");
+  EXPECT_EQ(MessageOf<EDatabaseError>([&] { F("Notes")->OldValue(); }), SSVBlobOldValue);
+  EXPECT_EQ(Contents("Notes"), "edited");
+  ds_->Post();
+  EXPECT_EQ(Contents("Notes"), "edited");
+}
+
 TEST_F(BlobStreamTest, AMegabyteBlobReadsBackInPieces) {
   const std::string big = Sample("Data", 9, 1024 * 1024 + 17);
   AppendRecord(1);
