@@ -57,10 +57,11 @@ struct IndexSpec {
 std::string CreateTable(const std::string& path, const std::vector<FieldSpec>& fields,
                         const std::vector<IndexSpec>& indexes);
 
-// A dataset whose record callback the tests can call with an image of their own.
+// A dataset whose filter callbacks the tests can call with an image of their own.
 class TestSandrovel : public TSandrovel {
  public:
   using TSandrovel::TSandrovel;
+  using TSandrovel::RecordExprFilter;
   using TSandrovel::RecordProcFilter;
   using TSandrovel::GetRecordSize;
 };

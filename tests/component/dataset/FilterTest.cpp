@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -274,6 +276,33 @@ TEST_F(FilterTest, HandlerIsAskedOnEveryVisitAndItsErrorsKeepTheRecord) {
   sunk_.clear();
   EXPECT_EQ(Forward(), Oracle([](const Row& r) { return QtyAbove(r, 5); }));
   EXPECT_TRUE(sunk_.empty());
+}
+
+// A record whose test fails (a stored date that is no date) does not pass; the error
+// is shown once, and the next record is tested as usual.
+TEST_F(FilterTest, ExpressionErrorShowsAndFailsTheRecord) {
+  if (!EngineFilters()) GTEST_SKIP() << "the engine does not filter yet";
+  const std::string stamps = dir_ / "stamps.svi";
+  ASSERT_EQ(CreateTable(stamps, {{"Id", 'I'}, {"Stamp", 'D'}}, {{"", {0}}}), "");
+  TestSandrovel ds;
+  ds.SetTableName(stamps);
+  ds.SetFilterText("Stamp <> NULL");
+  ds.SetFiltered(true);
+  ds.Open();
+  std::int32_t offset = 0;
+  std::int32_t size = 0;
+  char letter = 0;
+  DLL_FieldInfo(ds.EngineHandle(), 1, &offset, &size, &letter);
+  std::vector<std::uint8_t> image(ds.GetRecordSize(), 0);
+  image[1] = 1;
+  for (const double days : {std::nan(""), 45000.5}) {
+    std::memcpy(image.data() + offset, &days, 8);
+    sunk_.clear();
+    const bool passed = ds.RecordExprFilter(image.data());
+    EXPECT_EQ(passed, !std::isnan(days));
+    EXPECT_EQ(sunk_.size(), std::isnan(days) ? 1u : 0u);
+  }
+  EXPECT_EQ(ds.State(), dsBrowse);  // the filter state ends with the test
 }
 
 TEST_F(FilterTest, FindMovesThroughTheFilterWithoutFilteringTheDataset) {
