@@ -189,10 +189,13 @@ void TSVSndvlDB::Scan(bool reevaluate) {
   });
 }
 
+// The walk of a scan: only the current index's cursor moves, from the range's first
+// record to its last. REQUIRES: the range is not empty.
 void TSVSndvlDB::ScanRange(bool reevaluate) {
   TIndex& index = CurrentIndexFile();
   std::uint8_t* image = FilterImage();
-  std::int32_t r = currentRecord_;
+  std::int32_t r = rangeFirst_;
+  PositionOn(r);
   for (std::int64_t steps = 0; steps <= std::int64_t{RecordCount()}; ++steps) {
     const std::uint8_t verdict = filter_.Get(r);
     if (verdict == TFilterList::fvUnknown || reevaluate) {
@@ -367,8 +370,15 @@ std::int32_t TSVSndvlDB::FilteredMoveTo(std::int32_t position) {
 std::int32_t TSVSndvlDB::VisibleRangeCount() {
   RequireTable();
   if (!filtered_) return rangeCount_;
-  Scan(false);
-  return filter_.VisibleCount();
+  // Counting moves nothing: only the cursor walks, and it goes back to the current
+  // record, so a record being inserted or edited keeps its buffer and its blobs.
+  return Recovering([&] {
+    filter_.SetVisibleCount(0);
+    if (!RangeIsEmpty()) ScanRange(false);
+    if (currentRecord_ != -1) PositionOn(currentRecord_);
+    if (filter_.VisibleCount() == 0 && currentRecord_ != -1) SetNoCurrent();
+    return filter_.VisibleCount();
+  });
 }
 
 // ---------------------------------------------------------------------------------------

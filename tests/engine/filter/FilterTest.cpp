@@ -169,6 +169,19 @@ TEST_F(FilterTest, ExpressionVerdictIsKeptAndTheRecordCallbackAskedOnEveryVisit)
   EXPECT_EQ(ForwardIds(table).size(), 8u);
 }
 
+TEST_F(FilterTest, CountingLeavesTheCurrentRecordBufferAsTheCallerFilledIt) {
+  filter.Expression = [](const Row& r) { return r.Id > 2; };
+  FilterOn(table, filter);
+  DLL_Last(h());
+  const std::vector<std::uint8_t> pending = table.Image({20, "Pending", 1});
+  DLL_MoveToDB(h(), pending.data());
+  EXPECT_EQ(DLL_RangeCount(h()), 6);
+  EXPECT_EQ(table.Current(), (Row{20, "Pending", 1}));
+  EXPECT_EQ(DLL_CurrentRecordPosition(h()), 8);
+  DLL_Prior(h());
+  EXPECT_EQ(table.CurrentId(), 7);
+}
+
 TEST_F(FilterTest, RangesAndIndexChangesAreFilteredToo) {
   filter.Expression = [](const Row& r) { return r.Id % 2 == 1; };
   FilterOn(table, filter);
