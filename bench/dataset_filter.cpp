@@ -10,7 +10,8 @@
 //              the first row
 //   count      dataset: RecordCount of the open filtered dataset, and a walk with Next
 //              to the end reading Id; sqlite: SELECT COUNT(*) with the same WHERE
-// Each measure runs three times and the best time is shown, with the dataset's time as
+// The first row is also timed with filtering on but no expression, which is the
+// engine's own part of the cost. Each measure runs three times and the best time is shown, with the dataset's time as
 // a multiple of SQLite's (the goal is at most 1.5). Both sides must find the same rows.
 // While the engine library lacks some exports the dataset binds stand-ins for them
 // (EngineStandIns.h); without the engine's filtering the counts cannot agree and the
@@ -142,10 +143,11 @@ struct DatasetResult {
   int walked = 0;
 };
 
-// Opens the table filtered and reads the first row.
-void OpenFiltered(TSandrovel& ds, const std::string& path, DatasetResult& out) {
+// Opens the table filtered by `filter` and reads the first row.
+void OpenFiltered(TSandrovel& ds, const std::string& path, DatasetResult& out,
+                  const char* filter = kFilter) {
   ds.SetTableName(path);
-  ds.SetFilterText(kFilter);
+  ds.SetFilterText(filter);
   ds.SetFiltered(true);
   ds.Open();
   out.firstId = ds.IsEmpty() ? -1 : ds.FieldByName("Id")->AsInteger();
@@ -192,6 +194,12 @@ bool RunSize(const std::string& dir, int count) {
     TSandrovel d;
     OpenFiltered(d, svPath, ds);
   });
+  // The engine's own share: filtering switched on with nothing to evaluate.
+  DatasetResult bare;
+  const double dsFirstBare = BestOf3([&] {
+    TSandrovel d;
+    OpenFiltered(d, svPath, bare, "");
+  });
   TSandrovel d;
   OpenFiltered(d, svPath, ds);
   const double dsCount = BestOf3([&] { ds.count = d.RecordCount(); });
@@ -219,6 +227,7 @@ bool RunSize(const std::string& dir, int count) {
   std::printf("%9d records, %d pass\n", count, expected);
   std::printf("  first row   dataset %10.3f ms   sqlite %10.3f ms   x%.2f\n", dsFirst, sqFirst,
               dsFirst / sqFirst);
+  std::printf("  first row   without an expression (the engine's scan alone) %10.3f ms\n", dsFirstBare);
   std::printf("  count       dataset %10.3f ms   sqlite %10.3f ms   x%.2f\n", dsCount, sqCountTime,
               dsCount / sqCountTime);
   std::printf("  walk        dataset %10.3f ms   (every passing row with Next)\n", dsWalk);
