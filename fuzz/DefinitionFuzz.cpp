@@ -2,6 +2,7 @@
 // by the input (see EngineFuzzSupport.h for the patch form), opened read-only and then
 // read-write, walked through the exports and closed. A definition the engine refuses
 // must give a negative open status; one it accepts must be walkable without a fault.
+// The read-only open must leave every file as it was.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,7 +14,7 @@ using namespace engine_fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Folder folder;
-  WriteSample(folder, {".svi"}, data, size);
+  const auto written = WriteSample(folder, {".svi"}, data, size);
   const sv_shortstr path = Text(folder / "t.svi");
   const std::int32_t h = DLL_Connect(1);
   for (const std::int32_t mode : {64, 34}) {
@@ -21,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       WalkTable(h, 100);
       DLL_CloseTable(h);
     }
+    if (mode == 64 && ReadSample(folder) != written) Fail("a read-only open changed the files");
   }
   DLL_Disconnect(h);
   return 0;

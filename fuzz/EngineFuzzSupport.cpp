@@ -129,7 +129,7 @@ std::vector<std::string> IndexExtensions() {
   return result;
 }
 
-void WriteSample(const Folder& folder, const std::vector<std::string>& targets,
+std::map<std::string, Bytes> WriteSample(const Folder& folder, const std::vector<std::string>& targets,
                  const std::uint8_t* data, std::size_t size) {
   std::map<std::string, Bytes> files = SampleFiles();
   std::size_t at = 0;
@@ -152,6 +152,16 @@ void WriteSample(const Folder& folder, const std::vector<std::string>& targets,
     at += length;
   }
   for (const auto& [extension, bytes] : files) WriteFile(folder / ("t" + extension), bytes);
+  return files;
+}
+
+std::map<std::string, Bytes> ReadSample(const Folder& folder) {
+  std::map<std::string, Bytes> files;
+  for (const auto& [extension, bytes] : SampleFiles()) {
+    const fs::path path = folder / ("t" + extension);
+    if (fs::exists(path)) files[extension] = ReadFile(path);
+  }
+  return files;
 }
 
 sv_shortstr Text(const std::string& text) {

@@ -49,10 +49,13 @@ class Folder {
 };
 
 // Writes the sample's files into `folder` as "t" plus their extensions, with the patches
-// of `data` applied to the files whose extensions `targets` lists.
+// of `data` applied to the files whose extensions `targets` lists; returns what it wrote.
 // REQUIRES: every entry of `targets` is an extension of SampleFiles().
-void WriteSample(const Folder& folder, const std::vector<std::string>& targets,
+std::map<std::string, Bytes> WriteSample(const Folder& folder, const std::vector<std::string>& targets,
                  const std::uint8_t* data, std::size_t size);
+
+// The files of the table "t" in `folder`, by extension.
+std::map<std::string, Bytes> ReadSample(const Folder& folder);
 
 sv_shortstr Text(const std::string& text);
 std::string LastError();

@@ -2,6 +2,7 @@
 // (definition, data, page and second-level files, blob file), then the table is opened
 // read-only and walked (every index from first to last, key searches, every blob read),
 // closed, and the same again read-write, where the open may compact the free chain.
+// A read-only open, whatever it finds, must leave every file as it was.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return all;
   }();
   Folder folder;
-  WriteSample(folder, targets, data, size);
+  const auto written = WriteSample(folder, targets, data, size);
   const sv_shortstr path = Text(folder / "t.svi");
   const std::int32_t h = DLL_Connect(1);
   for (const std::int32_t mode : {64, 34}) {
@@ -26,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       WalkTable(h, 100);
       DLL_CloseTable(h);
     }
+    if (mode == 64 && ReadSample(folder) != written) Fail("a read-only open changed the files");
   }
   DLL_Disconnect(h);
   return 0;
