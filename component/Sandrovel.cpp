@@ -265,6 +265,8 @@ void TSandrovel::LayOutBuffers() {
 TRecordBuffer TSandrovel::AllocRecordBuffer() { return new std::uint8_t[bufferSize_](); }
 
 void TSandrovel::FreeRecordBuffer(TRecordBuffer& buffer) {
+  // Closing from inside a filter test would free the buffer being fetched into.
+  CheckNotFiltering();
   delete[] buffer;
   buffer = nullptr;
 }

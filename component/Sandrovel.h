@@ -334,13 +334,17 @@ class TSandrovel : public TDataSet {
   bool RecordExprFilter(const std::uint8_t* recBuf);
 
  private:
-  // A link of the dataset's own that refuses, at the browse-mode check every move and
-  // edit starts with, what a filter test starts on the dataset it is testing a record
-  // for, before the dataset's window of records changes.
+  // A link of the dataset's own that refuses what a filter test starts on the dataset
+  // it is testing a record for, before the dataset's window of records changes: moves
+  // and edits at the browse-mode check they start with, closing when the dataset
+  // reports itself inactive (before its buffers are freed).
   class TFilterGuardLink : public TDataLink {
    public:
     explicit TFilterGuardLink(const TSandrovel* owner) : owner_(owner) {}
     void CheckBrowseMode() override { owner_->CheckNotFiltering(); }
+    void ActiveChanged() override {
+      if (!Active()) owner_->CheckNotFiltering();
+    }
 
    private:
     const TSandrovel* owner_;
@@ -392,6 +396,9 @@ class TSandrovel : public TDataSet {
   // Copies an engine record image into the filter buffer (the rest zeroed, so that
   // calculated fields read as null).
   void LoadFilterBuffer(const std::uint8_t* recBuf);
+  // Ends a filter test: the dataset's state as before, and the data sources told again
+  // when a refused close left them believing it inactive.
+  void EndFilterTest(TDataSetState saved);
   // Whether the last move of FindRecord reached a record.
   bool FindMoveResult(bool restart, bool goForward);
   TGetResult FetchRecord(TRecordBuffer buffer, TGetMode mode);

@@ -58,8 +58,7 @@ bool TSandrovel::RecordProcFilter(const std::uint8_t* recBuf) {
     // The record keeps the verdict it had when the handler failed.
     Application().HandleException(this);
   }
-  --filterDepth_;
-  RestoreState(saved);
+  EndFilterTest(saved);
   return accept;
 }
 
@@ -76,9 +75,19 @@ bool TSandrovel::RecordExprFilter(const std::uint8_t* recBuf) {
     result = false;
     Application().HandleException(this);
   }
+  EndFilterTest(saved);
+  return result;
+}
+
+void TSandrovel::EndFilterTest(TDataSetState saved) {
   --filterDepth_;
   RestoreState(saved);
-  return result;
+  if (guardSource_.State() == State()) return;
+  try {
+    DataEvent(deUpdateState);
+  } catch (...) {
+    Application().HandleException(this);
+  }
 }
 
 void TSandrovel::CheckNotFiltering() const {

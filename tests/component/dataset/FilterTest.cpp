@@ -392,6 +392,7 @@ TEST_F(FilterTest, HandlerCannotMoveOrChangeItsDataset) {
       {"Filtered", [](TDataSet* d) { d->SetFiltered(false); }},
       {"Filter", [](TDataSet* d) { d->SetFilterText("Qty > 1"); }},
       {"FindNext", [](TDataSet* d) { d->FindNext(); }},
+      {"Close", [](TDataSet* d) { d->Close(); }},
   };
   for (const auto& [name, action] : actions) {
     SCOPED_TRACE(name);
@@ -403,6 +404,7 @@ TEST_F(FilterTest, HandlerCannotMoveOrChangeItsDataset) {
     ds_->SetFiltered(true);
     ds_->Open();
     EXPECT_EQ(Forward(), Oracle([](const Row& r) { return QtyAbove(r, 5); }));
+    EXPECT_EQ(ds_->State(), dsBrowse);
     // Refused with the dataset's own text (or, while the window is still empty, with
     // the text for an empty dataset).
     EXPECT_NE(std::find(sunk_.begin(), sunk_.end(), SSVFilterReentry), sunk_.end());
