@@ -222,6 +222,7 @@ TEST_F(FilterTest, BadTextsChangeNothing) {
   const std::vector<int> all = Oracle([](const Row&) { return true; });
   ds_->Open();
   ds_->SetFilterText("5 < Qty");
+  EXPECT_THROW(ds_->FindFirst(), EDatabaseError);
   EXPECT_THROW(ds_->SetFiltered(true), EDatabaseError);
   EXPECT_FALSE(ds_->Filtered());
   EXPECT_EQ(Forward(), all);
@@ -340,6 +341,19 @@ TEST_F(FilterTest, FindMovesThroughTheFilterWithoutFilteringTheDataset) {
   ds_->First();
   EXPECT_FALSE(ds_->FindNext());
   EXPECT_EQ(Id(), 1);
+
+  // On a filtered dataset the finds are the filtered moves.
+  ds_->SetFilterText("Qty > 5 AND Name = 'sm*'");
+  ds_->SetFiltered(true);
+  EXPECT_EQ(Id(), 3);
+  EXPECT_TRUE(ds_->FindNext());
+  EXPECT_EQ(Id(), 6);
+  EXPECT_TRUE(ds_->FindLast());
+  EXPECT_EQ(Id(), 10);
+  EXPECT_FALSE(ds_->FindNext());
+  EXPECT_EQ(Id(), 10);
+  EXPECT_TRUE(ds_->Filtered());
+  EXPECT_EQ(ds_->RecordCount(), 3);
   EXPECT_TRUE(sunk_.empty());
 }
 
