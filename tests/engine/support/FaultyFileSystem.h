@@ -1,0 +1,133 @@
+// A file system double that forwards to the POSIX one and makes one chosen operation fail.
+//
+// Every engine file access goes through IFileSystem/IFile, so a test that installs this
+// double (SetFileSystem) can make the k-th read, write, truncate or rename fail and see
+// what the engine does about it. Operations are counted per kind from the last Arm or
+// Count; the armed one fails as an I/O error, a full disk, or a short write (half the
+// bytes really reach the file before the failure, as when a disk fills mid-write). A
+// sticky fault keeps failing every later operation of its kind, like a disk that stays
+// full. Copies count as renames: both move a file to a new name.
+#pragma once
+
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/io/File.h"
+
+namespace engine_support {
+
+class FaultyFileSystem final : public IFileSystem {
+ public:
+  enum class Op { Read, Write, Truncate, Rename };
+  static constexpr int kOpKinds = 4;
+  enum class Fault { Eio, NoSpace, ShortWrite };
+
+  // From now on operations of kind `op` are counted from 0 and number `k` fails with
+  // `fault` (every later one too when `sticky`). REQUIRES: k >= 0.
+  void Arm(Op op, int k, Fault fault, bool sticky = false) {
+    Count();
+    op_ = op;
+    k_ = k;
+    fault_ = fault;
+    sticky_ = sticky;
+    armed_ = true;
+  }
+  // Counts operations from 0 again without failing any.
+  void Count() {
+    for (int& c : counts_) c = 0;
+    armed_ = false;
+    fired_ = false;
+  }
+  void Disarm() { armed_ = false; }
+  // Operations of kind `op` seen since the last Arm or Count.
+  int Seen(Op op) const { return counts_[static_cast<int>(op)]; }
+  // True when the armed fault has struck.
+  bool Fired() const { return fired_; }
+
+  std::unique_ptr<IFile> Open(const std::string& path, FileOpenMode mode) override {
+    return std::make_unique<File>(*this, PosixFileSystem().Open(path, mode));
+  }
+  bool Exists(const std::string& p) override { return PosixFileSystem().Exists(p); }
+  void Remove(const std::string& p) override { PosixFileSystem().Remove(p); }
+  void RenameNoReplace(const std::string& a, const std::string& b) override {
+    Strike(Op::Rename, "rename " + a);
+    PosixFileSystem().RenameNoReplace(a, b);
+  }
+  void CopyNoReplace(const std::string& a, const std::string& b) override {
+    Strike(Op::Rename, "copy " + a);
+    PosixFileSystem().CopyNoReplace(a, b);
+  }
+  std::string ResolveCaseInsensitive(const std::string& p) override {
+    return PosixFileSystem().ResolveCaseInsensitive(p);
+  }
+
+ private:
+  // Counts one operation of kind `op`; true when it is to fail.
+  bool Due(Op op) {
+    const int n = counts_[static_cast<int>(op)]++;
+    const bool due = armed_ && op == op_ && (n == k_ || (sticky_ && n > k_));
+    fired_ = fired_ || due;
+    return due;
+  }
+  [[noreturn]] void Raise(const std::string& what) const {
+    const int error = fault_ == Fault::NoSpace ? ENOSPC : fault_ == Fault::Eio ? EIO : 0;
+    throw EInOutError("injected failure: " + what, error);
+  }
+  void Strike(Op op, const std::string& what) {
+    if (Due(op)) Raise(what);
+  }
+
+  class File final : public IFile {
+   public:
+    File(FaultyFileSystem& fs, std::unique_ptr<IFile> real) : fs_(fs), real_(std::move(real)) {}
+    void ReadAt(std::int64_t o, void* b, std::size_t n) override {
+      fs_.Strike(Op::Read, "read " + Path());
+      real_->ReadAt(o, b, n);
+    }
+    std::size_t ReadSomeAt(std::int64_t o, void* b, std::size_t n) override {
+      fs_.Strike(Op::Read, "read " + Path());
+      return real_->ReadSomeAt(o, b, n);
+    }
+    void WriteAt(std::int64_t o, const void* b, std::size_t n) override {
+      if (fs_.Due(Op::Write)) {
+        if (fs_.fault_ == Fault::ShortWrite && n > 1) real_->WriteAt(o, b, n / 2);
+        fs_.Raise("write " + Path());
+      }
+      real_->WriteAt(o, b, n);
+    }
+    std::int64_t Size() override { return real_->Size(); }
+    void Truncate(std::int64_t s) override {
+      fs_.Strike(Op::Truncate, "truncate " + Path());
+      real_->Truncate(s);
+    }
+    void Flush() override { real_->Flush(); }
+    bool TryLock(std::int64_t o, std::int64_t l, bool e) override { return real_->TryLock(o, l, e); }
+    void Unlock(std::int64_t o, std::int64_t l) override { real_->Unlock(o, l); }
+    const std::string& Path() const override { return real_->Path(); }
+
+   private:
+    FaultyFileSystem& fs_;
+    std::unique_ptr<IFile> real_;
+  };
+
+  int counts_[kOpKinds] = {};
+  Op op_ = Op::Read;
+  int k_ = -1;
+  Fault fault_ = Fault::Eio;
+  bool sticky_ = false;
+  bool armed_ = false;
+  bool fired_ = false;
+};
+
+// Installs a file system for the life of the object and restores the POSIX one after.
+class ScopedFileSystem {
+ public:
+  explicit ScopedFileSystem(IFileSystem& fs) { SetFileSystem(&fs); }
+  ~ScopedFileSystem() { SetFileSystem(nullptr); }
+  ScopedFileSystem(const ScopedFileSystem&) = delete;
+  ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
+};
+
+}  // namespace engine_support
