@@ -1,7 +1,7 @@
 // The fuzz target of the exports: the input is decoded into a sequence of export calls
 // with arbitrary arguments (handles, field and index numbers, positions, bookmark slots,
-// key counts, blob operations and blob handles, open modes) on a copy of the sample
-// table, opened read-write before the first call. Pointer arguments are always buffers
+// key counts, blob operations and blob handles, open modes, file-set operations and
+// rebuilds) on a copy of the sample table, opened read-write before the first call. Pointer arguments are always buffers
 // of the size the export's contract asks for (record images, 256-byte short strings, key
 // arrays of 16 texts), and the paths stay inside the input's folder; every other value
 // is the input's. No call may crash or leak, whatever the order.
@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,7 @@ class Session {
  public:
   Session(const Folder& folder, const std::uint8_t* data, std::size_t size)
       : in_(data, size),
+        folder_(folder),
         paths_{Text(folder / "t.svi"), Text(folder / "u.svi"), Text(folder / "none.svi")} {
     handles_.push_back(DLL_Connect(1));
     handles_.push_back(DLL_Connect(2));
@@ -247,7 +249,8 @@ class Session {
         break;
       }
       default:
-        switch (in_.Byte() % 5) {
+        switch (in_.Byte() % 6) {
+          case 5: Rebuild(); break;
           case 0: {
             const std::int32_t h = Handle();
             DLL_OpenTable(h, &Path(), in_.Int());
@@ -268,7 +271,20 @@ class Session {
     }
   }
 
+  // The rebuild keeps its temporaries in the current folder: the input's folder.
+  void Rebuild() {
+    const std::int32_t h = Handle();
+    const sv_shortstr& path = Path();
+    const std::int32_t deleteTemporaries = in_.Int();
+    std::int32_t good = 0, bad = 0;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder_ / ".");
+    DLL_RebuildTable(h, &path, deleteTemporaries, &good, &bad);
+    std::filesystem::current_path(before);
+  }
+
   Reader in_;
+  const Folder& folder_;
   std::vector<sv_shortstr> paths_;
   std::vector<std::int32_t> handles_;
   std::vector<std::int32_t> blobs_;
