@@ -90,6 +90,7 @@ void TSandrovel::SetReadOnly(bool on) {
 }
 
 void TSandrovel::EmptyTable() {
+  CheckNotFiltering();
   CheckBrowseMode();
   if (!GetCanModify()) DatabaseError(SSVEmptyReadOnly);
   engine_.DLL_EmptyTable(EngineHandle());
@@ -97,6 +98,7 @@ void TSandrovel::EmptyTable() {
 }
 
 int TSandrovel::getTotalRecCount() {
+  CheckNotFiltering();
   CheckActive();
   return engine_.DLL_TotalRecords(EngineHandle());
 }
@@ -113,6 +115,7 @@ int TSandrovel::RebuildSandrovel(int& good, int& bad) {
 }
 
 std::string TSandrovel::InternalStatus() {
+  CheckNotFiltering();
   sv_shortstr line{};
   engine_.DLL_InternalStatus(&line, EngineHandle(), 0);
   return FromSVText(line);
@@ -389,6 +392,7 @@ int TSandrovel::GetRecNo() {
 void TSandrovel::SetRecNo(int recNo) { MoveBy(recNo - GetRecNo()); }
 
 int TSandrovel::GetRecordCount() {
+  CheckNotFiltering();
   CheckActive();
   return engine_.DLL_RangeCount(EngineHandle());
 }
@@ -446,6 +450,7 @@ void TSandrovel::InternalDelete() {
 // ---- bookmarks ------------------------------------------------------------------
 
 TBookmark TSandrovel::GetBookmark() {
+  CheckNotFiltering();
   TBookmark bookmark = TDataSet::GetBookmark();
   if (bookmark == nullptr) return nullptr;
   try {
@@ -474,6 +479,7 @@ void TSandrovel::FreeBookmark(TBookmark bookmark) {
 }
 
 bool TSandrovel::BookmarkValid(TBookmark bookmark) {
+  CheckNotFiltering();
   CheckActive();
   if (bookmark == nullptr) return false;
   return engine_.DLL_CheckBookmarkValid(EngineHandle(), BookmarkWord(bookmark, 1)) >= 0;

@@ -29,7 +29,10 @@
 // Filtering happens inside the engine (SandrovelFilter.cpp): while the dataset is
 // filtered the engine's moves skip records that its two callbacks refuse, the filter
 // expression (whose verdict the engine keeps per record) and the OnFilterRecord event
-// (asked on every visit).
+// (asked on every visit). While a callback tests a record, every operation of the
+// dataset that would move it, change it or ask the engine is refused with
+// EDatabaseError SSVFilterReentry; reading the fields of the record under test is what
+// a handler may do.
 //
 // Engine failures surface as ESandrovelError with the engine's text (SVImport.h); the
 // component's own refusals are database errors with fixed texts.

@@ -206,6 +206,7 @@ void TSandrovel::WriteDataField(const TField* field, const TSVFieldLayout& at,
 
 Variant TSandrovel::GetStateFieldValue(TDataSetState state, TField* field) {
   if (state == dsOldValue && oldValueBuffer_ != nullptr) {
+    CheckNotFiltering();
     // Old values are those of the stored record, not of the edit buffer.
     std::memset(oldValueBuffer_, 0, bufferSize_);
     engine_.DLL_MoveFromDB(EngineHandle(), oldValueBuffer_);

@@ -43,6 +43,7 @@ TKeyArray KeyArrayOf(const std::vector<std::string>& values) {
 // ---- indexes --------------------------------------------------------------------
 
 std::string TSandrovel::GetIndexName() {
+  CheckNotFiltering();
   if (!Active()) return "";
   sv_shortstr name{};
   engine_.DLL_CurrentIndexName(&name, EngineHandle());
@@ -50,6 +51,7 @@ std::string TSandrovel::GetIndexName() {
 }
 
 void TSandrovel::SetIndexName(std::string_view name) {
+  CheckNotFiltering();
   if (ComponentState().Contains(csLoading)) {
     deferredIndexName_ = std::string(name.substr(0, 255));
     return;
@@ -89,6 +91,7 @@ void TSandrovel::ApplyDeferredIndexAtOpen() {
 }
 
 void TSandrovel::ListIndexNames(TStringList& list) {
+  CheckNotFiltering();
   list.Clear();
   if (!Active()) return;
   const std::int32_t h = EngineHandle();
@@ -101,16 +104,19 @@ void TSandrovel::ListIndexNames(TStringList& list) {
 }
 
 int TSandrovel::getIndexCount() {
+  CheckNotFiltering();
   CheckActive();
   return engine_.DLL_IndexCount(EngineHandle());
 }
 
 int TSandrovel::getIndexFieldCount() {
+  CheckNotFiltering();
   CheckActive();
   return engine_.DLL_IndexFieldCount(EngineHandle());
 }
 
 std::string TSandrovel::getIndexFields() {
+  CheckNotFiltering();
   CheckActive();
   const std::int32_t h = EngineHandle();
   const std::int32_t count = engine_.DLL_IndexFieldCount(h);
@@ -126,6 +132,7 @@ std::string TSandrovel::getIndexFields() {
 }
 
 void TSandrovel::UpdateIndexDefs() {
+  CheckNotFiltering();
   indexDefs_.Clear();
   if (!Active()) return;
   const std::int32_t h = EngineHandle();
@@ -144,6 +151,7 @@ void TSandrovel::UpdateIndexDefs() {
 // ---- key search and ranges --------------------------------------------------------
 
 bool TSandrovel::FindKey(const std::vector<std::string>& values) {
+  CheckNotFiltering();
   CheckBrowseMode();
   const TKeyArray keys = KeyArrayOf(values);
   return Wrapped([&] {
@@ -154,6 +162,7 @@ bool TSandrovel::FindKey(const std::vector<std::string>& values) {
 }
 
 void TSandrovel::FindNearest(const std::vector<std::string>& values) {
+  CheckNotFiltering();
   CheckBrowseMode();
   const TKeyArray keys = KeyArrayOf(values);
   Wrapped([&] {
@@ -164,6 +173,7 @@ void TSandrovel::FindNearest(const std::vector<std::string>& values) {
 
 void TSandrovel::setRange(const std::vector<std::string>& start,
                           const std::vector<std::string>& end) {
+  CheckNotFiltering();
   CheckBrowseMode();
   const TKeyArray from = KeyArrayOf(start);
   const TKeyArray to = KeyArrayOf(end);
@@ -174,12 +184,14 @@ void TSandrovel::setRange(const std::vector<std::string>& start,
 }
 
 void TSandrovel::CancelRange() {
+  CheckNotFiltering();
   CheckBrowseMode();
   Wrapped([&] { engine_.DLL_CancelRange(EngineHandle()); });
   First();
 }
 
 bool TSandrovel::CheckRange() {
+  CheckNotFiltering();
   CheckActive();
   return engine_.DLL_RangeEmpty(EngineHandle()) != 0;
 }
@@ -259,6 +271,7 @@ bool TSandrovel::LocateRecord(std::string_view keyFields, const Variant& keyValu
 
 bool TSandrovel::Locate(std::string_view keyFields, const Variant& keyValues,
                         TLocateOptions options) {
+  CheckNotFiltering();
   Fire(BeforeScroll);
   const bool found = LocateRecord(keyFields, keyValues, options, true);
   if (found) {
@@ -270,6 +283,7 @@ bool TSandrovel::Locate(std::string_view keyFields, const Variant& keyValues,
 
 Variant TSandrovel::Lookup(std::string_view keyFields, const Variant& keyValues,
                            std::string_view resultFields) {
+  CheckNotFiltering();
   if (!LocateRecord(keyFields, keyValues, {}, false)) return Variant::Null();
   // The calculated fields are computed for the found record in the filter buffer, and
   // the result is read from that buffer.

@@ -391,8 +391,8 @@ TEST_F(FilterTest, FindOnAnEmptyTableReachesNothing) {
   EXPECT_TRUE(ds_->IsEmpty());
 }
 
-// A handler that moves or changes the dataset it is filtering is refused; the move it
-// interrupted goes on undisturbed.
+// A handler that moves or changes the dataset it is filtering, or asks its engine
+// anything, is refused; the move it interrupted goes on undisturbed.
 TEST_F(FilterTest, HandlerCannotMoveOrChangeItsDataset) {
   if (!EngineFilters()) GTEST_SKIP() << "the engine does not filter yet";
   using Action = std::function<void(TDataSet*)>;
@@ -407,6 +407,12 @@ TEST_F(FilterTest, HandlerCannotMoveOrChangeItsDataset) {
       {"Filter", [](TDataSet* d) { d->SetFilterText("Qty > 1"); }},
       {"FindNext", [](TDataSet* d) { d->FindNext(); }},
       {"Close", [](TDataSet* d) { d->Close(); }},
+      // Questions to the engine on the handle it is filtering with.
+      {"RecordCount", [](TDataSet* d) { d->RecordCount(); }},
+      {"Locate", [](TDataSet* d) { d->Locate("Id", Variant(5), {}); }},
+      {"Lookup", [](TDataSet* d) { d->Lookup("Id", Variant(5), "Name"); }},
+      {"GetBookmark", [](TDataSet* d) { d->FreeBookmark(d->GetBookmark()); }},
+      {"FindKey", [](TDataSet* d) { static_cast<TSandrovel*>(d)->FindKey({"5"}); }},
   };
   for (const auto& [name, action] : actions) {
     SCOPED_TRACE(name);
