@@ -431,6 +431,8 @@ class TSVSndvlDB : public TSVRecBase {
                          int partialLength, bool caseInsensitive) const;
   bool LocateByScan(const std::vector<std::int32_t>& fields, std::uint8_t* key,
                     int partialLength, bool caseInsensitive, bool move);
+  bool LookUpByScan(const std::vector<std::int32_t>& fields, std::uint8_t* key,
+                    int partialLength, bool caseInsensitive);
   bool LocateByIndex(const std::vector<std::int32_t>& fields, std::uint8_t* key, int index,
                      int partialLength, bool caseInsensitive, bool move);
   // At close (and a failed open): no filter map, filtering off, no bookmarks.

@@ -462,6 +462,7 @@ bool TSVSndvlDB::IndexServesLocate(const std::vector<std::int32_t>& fields, int 
 
 bool TSVSndvlDB::LocateByScan(const std::vector<std::int32_t>& fields, std::uint8_t* key,
                               int partialLength, bool caseInsensitive, bool move) {
+  if (!move) return LookUpByScan(fields, key, partialLength, caseInsensitive);
   const bool bof = bof_;
   const bool eof = eof_;
   const std::int32_t saved = currentRecord_;
@@ -499,6 +500,41 @@ bool TSVSndvlDB::LocateByScan(const std::vector<std::int32_t>& fields, std::uint
     CheckPosition(kLocateScanText);
   });
   return found;
+}
+
+// A scan that does not move: only the cursor walks the range (visible records only,
+// while filtering) and goes back to the current record, whose buffer and blobs stay as
+// the caller left them.
+bool TSVSndvlDB::LookUpByScan(const std::vector<std::int32_t>& fields, std::uint8_t* key,
+                              int partialLength, bool caseInsensitive) {
+  const std::span<const int> list(fields.data(), fields.size());
+  return Recovering([&] {
+    bool found = false;
+    if (currentRecord_ != -1 && !RangeIsEmpty()) {
+      TIndex& index = CurrentIndexFile();
+      std::vector<std::uint8_t> image(static_cast<std::size_t>(RecordSize()));
+      std::int32_t r = rangeFirst_;
+      PositionOn(r);
+      for (std::int64_t steps = 0;; ++steps) {
+        if (steps > std::int64_t{RecordCount()}) RaiseError(kLocateScanText);
+        if (!filtered_ || Visible(r)) {
+          ReadRecordInto(r, image.data());
+          if (Keys().CompareFieldList(list, image.data(), key, caseInsensitive,
+                                      partialLength) == 0) {
+            std::memcpy(key, image.data(), image.size());
+            found = true;
+            break;
+          }
+        }
+        if (r == rangeLast_) break;
+        r = index.Next();
+        if (r == -1) RaiseError(kLocateScanText);
+      }
+      PositionOn(currentRecord_);
+    }
+    CheckPosition(kLocateScanText);
+    return found;
+  });
 }
 
 bool TSVSndvlDB::LocateByIndex(const std::vector<std::int32_t>& fields, std::uint8_t* key,
@@ -540,7 +576,8 @@ bool TSVSndvlDB::LocateByIndex(const std::vector<std::int32_t>& fields, std::uin
         bof_ = eof_ = false;
       }
     }
-    if (found == -1 || !move) MakeCurrent(saved);
+    // Without a move only the cursor goes back: the current record keeps its buffer.
+    if (found == -1 || !move) PositionOn(saved);
     CheckPosition(kLocateIndexText);
   });
   return found != -1;

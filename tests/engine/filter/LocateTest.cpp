@@ -124,6 +124,18 @@ TEST_F(LocateTest, MoveMakesTheRecordFoundCurrent) {
   }
 }
 
+TEST_F(LocateTest, ALocateWithoutMoveLeavesTheCurrentRecordBufferAsTheCallerFilledIt) {
+  const std::vector<std::uint8_t> pending = table.Image({20, "Pending", 1});
+  DLL_MoveToDB(h(), pending.data());
+  for (std::int32_t index : {-1, 1}) {
+    EXPECT_EQ(Locate({1}, {0, "Baker", 0}, index), 3) << index;
+    EXPECT_EQ(Locate({1}, {0, "Nobody", 0}, index), std::nullopt) << index;
+    EXPECT_EQ(table.Current(), (Row{20, "Pending", 1})) << index;
+  }
+  DLL_Prior(h());
+  EXPECT_EQ(table.CurrentId(), 5);  // the position stayed on the last record
+}
+
 TEST_F(LocateTest, OnlyRecordsOfTheRangeAndOfTheFilterAreFound) {
   DLL_ChangeIndex(h(), 2);
   const KeyArray start{"25"}, end{"25"};
