@@ -348,7 +348,7 @@ std::int32_t TBlobFile::WriteBlob(const std::uint8_t* data, std::int32_t size, s
   if (size < 0) Fail("Invalid blob size");
   if (size == 0) return -1;
   if (!IsBlobField(field) || record < 0) Fail(kMismatchText);
-  return WriteChain(data, size, size, field, record, -1);
+  return Guarded(Keep({}), [&] { return WriteChain(data, size, size, field, record, -1); });
 }
 
 void TBlobFile::UpdateBlob(std::int32_t reference, const std::uint8_t* data, std::int32_t size,
@@ -360,6 +360,11 @@ void TBlobFile::UpdateBlob(std::int32_t reference, const std::uint8_t* data, std
   if ((owner >= 0 && chain.Head.Owner != owner) || (field >= 0 && chain.Head.Field != field)) {
     Fail(kMismatchText);
   }
+  Guarded(Keep(chain.Blocks), [&] { RewriteChain(chain, data, size); });
+}
+
+// UpdateBlob's writes, after the old chain passed its checks.
+void TBlobFile::RewriteChain(const TChain& chain, const std::uint8_t* data, std::int32_t size) {
   const auto oldCount = static_cast<std::int32_t>(chain.Blocks.size());
   const std::int32_t newCount = ExpectedBlocks(size);
   const std::int32_t kept = std::min(oldCount, newCount);
@@ -393,7 +398,50 @@ void TBlobFile::UpdateBlob(std::int32_t reference, const std::uint8_t* data, std
 void TBlobFile::FreeBlob(std::int32_t reference) {
   RequireWritable();
   const TChain chain = WalkChain(reference, kCorruptedText);
-  for (const std::int32_t at : chain.Blocks) FreeBlock(at);
+  Guarded(Keep(chain.Blocks), [&] {
+    for (const std::int32_t at : chain.Blocks) FreeBlock(at);
+  });
+}
+
+TBlobFile::TRollback TBlobFile::Keep(const std::vector<std::int32_t>& blocks) {
+  TRollback rollback;
+  rollback.Free = free_;
+  rollback.BlockCount = blocks_;
+  for (const std::int32_t at : blocks) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(blockSize_));
+    ReadAt(at, bytes.data(), bytes.size());
+    rollback.Blocks.emplace_back(at, std::move(bytes));
+  }
+  return rollback;
+}
+
+TBlobFile::TRollback TBlobFile::KeepForRollback(const std::vector<std::int32_t>& references) {
+  std::vector<std::int32_t> blocks;
+  for (const std::int32_t reference : references) {
+    try {
+      const TChain chain = WalkChain(reference, kCorruptedText);
+      blocks.insert(blocks.end(), chain.Blocks.begin(), chain.Blocks.end());
+    } catch (const EBlobError&) {
+      // Left out: see the header.
+    }
+  }
+  return Keep(blocks);
+}
+
+void TBlobFile::TakeBack(const TRollback& rollback) {
+  RequireWritable();
+  for (const auto& [at, bytes] : rollback.Blocks) WriteAt(at, bytes.data(), bytes.size());
+  // Blocks added since (even by a growth that failed half-way) served only the change
+  // taken back: the file is cut back to its former length.
+  try {
+    const std::int64_t former = std::int64_t{rollback.BlockCount} * blockSize_;
+    if (file_->Size() > former) file_->Truncate(former);
+  } catch (const EInOutError& e) {
+    Fail(e.Message());
+  }
+  blocks_ = rollback.BlockCount;
+  free_ = rollback.Free;
+  WriteFreeChain();
 }
 
 void TBlobFile::SetOwner(std::int32_t reference, std::int32_t record) {

@@ -135,6 +135,24 @@ class TBlobFile {
   void SetOwner(std::int32_t reference, std::int32_t record);
   // Empties the file: header block only, no free blocks. REQUIRES: writable.
   void Empty();
+
+  // What a change of the file can be taken back to: the bytes of some blocks, and the
+  // free list and the block count as they were. WriteBlob, UpdateBlob and FreeBlob take
+  // themselves back this way when they fail part-way; a caller whose own change fails
+  // after them (a record that could not be written) takes them back with it.
+  struct TRollback {
+    std::vector<std::pair<std::int32_t, std::vector<std::uint8_t>>> Blocks;
+    std::set<std::int32_t> Free;
+    std::int32_t BlockCount = 0;
+  };
+  // Keeps the blocks of the blobs at `references` and the free list. A reference whose
+  // chain fails its checks is left out (whatever would change it fails on it first).
+  TRollback KeepForRollback(const std::vector<std::int32_t>& references);
+  // Writes the kept blocks back as they were, frees again every block taken from the
+  // free list since they were kept and cuts off the blocks added since. Raises when the
+  // file cannot be written. REQUIRES: writable; nothing but the change being taken back
+  // has changed the file since `rollback` was kept.
+  void TakeBack(const TRollback& rollback);
   // Moves the file's live blocks down so that exactly 5 free blocks remain at its end,
   // rewriting each moved first block's reference in its record, and cuts the file.
   // Blocks that no live record reaches (lost free blocks, chains whose record points
@@ -182,8 +200,25 @@ class TBlobFile {
   std::int32_t TakeFirstFree();
   std::int32_t WriteChain(const std::uint8_t* data, std::int32_t size, std::int32_t total,
                           std::int32_t field, std::int32_t owner, std::int32_t previous);
+  void RewriteChain(const TChain& chain, const std::uint8_t* data, std::int32_t size);
   std::vector<bool> LiveBlocks();
   void MoveBlock(std::int32_t from, std::int32_t to);
+  TRollback Keep(const std::vector<std::int32_t>& blocks);
+  // Runs `change`; when it fails, takes the file back to `rollback` (as far as the file
+  // lets it) before the failure goes on.
+  template <typename Change>
+  auto Guarded(const TRollback& rollback, Change&& change) {
+    try {
+      return change();
+    } catch (...) {
+      try {
+        TakeBack(rollback);
+      } catch (...) {
+        // The first failure is the one reported; the rebuild repairs the rest.
+      }
+      throw;
+    }
+  }
 
   std::unique_ptr<IFile> file_;
   bool readOnly_ = false;

@@ -496,6 +496,10 @@ class TSVSndvlDB : public TSVRecBase {
   // record pointing at free blocks. A blob that cannot be freed stays behind unreached,
   // and the trim at close reclaims it. Never raises.
   void FreeEmptiedBlobs() noexcept;
+  // For an insert or edit that fails after StoreChangedBlobs: the blob file back as it
+  // was before (contents rewritten in place, new blocks free again). False when the
+  // file could not be written. Never raises.
+  bool TakeBackBlobs() noexcept;
   TBlob* BlobOfHandle(std::int32_t handle);
   void MoveRecordOwners(const std::uint8_t* image, std::int32_t newRecord) override;
 
@@ -503,6 +507,8 @@ class TSVSndvlDB : public TSVRecBase {
   std::vector<TBlob> blobs_;
   TRecordReferences blobReferences_{*this};
   std::vector<std::int32_t> emptiedBlobs_;  // references emptied by the edit in progress
+  TBlobFile::TRollback blobRollback_;       // the blob file before the change in progress
+  bool blobRollbackKept_ = false;
   bool keepBlobReferences_ = false;         // the rebuild's reload is inserting
 };
 

@@ -178,6 +178,8 @@ std::int32_t TSVSndvlDB::PostReloadedRecord() {
 // being inserted is still on the free list here (it leaves the list once written).
 int TSVSndvlDB::StoreChangedBlobs(std::int32_t record, std::uint8_t* image) {
   emptiedBlobs_.clear();
+  blobRollbackKept_ = false;
+  blobRollback_ = {};
   if (!blobFile_) return 0;
   if (IsFree(record)) {
     if (!keepBlobReferences_) {
@@ -187,6 +189,18 @@ int TSVSndvlDB::StoreChangedBlobs(std::int32_t record, std::uint8_t* image) {
     const std::vector<std::uint8_t> stored = StoredImage(record);
     for (const TBlob& blob : blobs_) blob.CopyReference(image, stored.data());
   }
+  // The chains about to be rewritten in place are kept, so that a change failing after
+  // this step takes its blobs back with its record.
+  std::vector<std::int32_t> rewritten;
+  bool storing = false;
+  for (const TBlob& blob : blobs_) {
+    if (blob.State() != TBlob::bsChanged) continue;
+    storing = true;
+    if (blob.HasBlob(image)) rewritten.push_back(blob.Reference(image));
+  }
+  if (!storing) return 0;
+  blobRollback_ = blobFile_->KeepForRollback(rewritten);
+  blobRollbackKept_ = true;
   int changes = 0;
   for (TBlob& blob : blobs_) {
     if (blob.Store(*blobFile_, record, image, &emptiedBlobs_)) ++changes;
@@ -194,7 +208,23 @@ int TSVSndvlDB::StoreChangedBlobs(std::int32_t record, std::uint8_t* image) {
   return changes;
 }
 
+bool TSVSndvlDB::TakeBackBlobs() noexcept {
+  emptiedBlobs_.clear();
+  if (!blobRollbackKept_ || !blobFile_) return true;
+  blobRollbackKept_ = false;
+  try {
+    blobFile_->TakeBack(blobRollback_);
+    blobRollback_ = {};
+    return true;
+  } catch (...) {
+    blobRollback_ = {};
+    return false;
+  }
+}
+
 void TSVSndvlDB::FreeEmptiedBlobs() noexcept {
+  blobRollbackKept_ = false;
+  blobRollback_ = {};
   const std::vector<std::int32_t> emptied = std::move(emptiedBlobs_);
   emptiedBlobs_.clear();
   if (!blobFile_) return;

@@ -679,7 +679,8 @@ void TSVSndvlDB::ApplyInsert(std::int32_t record, std::vector<std::uint8_t>& ima
       WriteHeaderWords();
     }
   } catch (...) {
-    bool undone = Undo(log);
+    bool undone = TakeBackBlobs();
+    undone = Undo(log) && undone;
     try {
       if (taken) AddFree(record, true);
       if (nextAutoInc_ != oldAutoInc) {
@@ -762,7 +763,7 @@ void TSVSndvlDB::EditSoleRecord(std::int32_t c, const std::vector<std::uint8_t>&
     for (int i = 0; i < list.Count(); ++i) AddEntry(i, c, written, log);
     FreeEmptiedBlobs();
   } catch (...) {
-    bool undone = true;
+    bool undone = TakeBackBlobs();
     try {
       list.EmptyAll();
       if (!log.empty()) PutRecord(c, stored.data());
@@ -825,7 +826,8 @@ void TSVSndvlDB::EditAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& 
     for (int i : changed) AddEntry(i, c, written, log);
     FreeEmptiedBlobs();
   } catch (...) {
-    FailAfterUndo(Undo(log), kEditUndoneText, kEditNotUndoneText, processText);
+    const bool blobsBack = TakeBackBlobs();
+    FailAfterUndo(Undo(log) && blobsBack, kEditUndoneText, kEditNotUndoneText, processText);
   }
 
   try {

@@ -342,13 +342,15 @@ TEST_F(BlobFileTest, ASalvageReadsBlobsPastADamagedFreeChainAndChangesNothing) {
             "Blob file corrupted");
 }
 
-// A file system whose files refuse every write after the first `writesLeft`.
+// A file system whose files refuse every write after the first `writesLeft` (with
+// `once`, only the first of them: the disk takes writes again afterwards).
 class FailingWrites : public IFileSystem {
  public:
   int writesLeft = 1 << 30;
+  bool once = false;
 
   std::unique_ptr<IFile> Open(const std::string& path, FileOpenMode mode) override {
-    return std::make_unique<File>(PosixFileSystem().Open(path, mode), writesLeft);
+    return std::make_unique<File>(PosixFileSystem().Open(path, mode), writesLeft, once);
   }
   bool Exists(const std::string& path) override { return PosixFileSystem().Exists(path); }
   void Remove(const std::string& path) override { PosixFileSystem().Remove(path); }
@@ -365,14 +367,17 @@ class FailingWrites : public IFileSystem {
  private:
   class File : public IFile {
    public:
-    File(std::unique_ptr<IFile> inner, int& writesLeft)
-        : inner_(std::move(inner)), writesLeft_(writesLeft) {}
+    File(std::unique_ptr<IFile> inner, int& writesLeft, bool& once)
+        : inner_(std::move(inner)), writesLeft_(writesLeft), once_(once) {}
     void ReadAt(std::int64_t o, void* b, std::size_t n) override { inner_->ReadAt(o, b, n); }
     std::size_t ReadSomeAt(std::int64_t o, void* b, std::size_t n) override {
       return inner_->ReadSomeAt(o, b, n);
     }
     void WriteAt(std::int64_t o, const void* b, std::size_t n) override {
-      if (writesLeft_-- <= 0) throw EInOutError("write refused: no space left on device", 28);
+      if (writesLeft_-- <= 0) {
+        if (once_) writesLeft_ = 1 << 30;
+        throw EInOutError("write refused: no space left on device", 28);
+      }
       inner_->WriteAt(o, b, n);
     }
     std::int64_t Size() override { return inner_->Size(); }
@@ -387,8 +392,55 @@ class FailingWrites : public IFileSystem {
    private:
     std::unique_ptr<IFile> inner_;
     int& writesLeft_;
+    bool& once_;
   };
 };
+
+// A write that fails once, part-way through a blob change, takes the change back: the
+// blobs are as before and every block taken is free again, without waiting for a trim.
+TEST_F(BlobFileTest, AChangeThatFailsPartWayIsTakenBack) {
+  const struct {
+    const char* name;
+    std::function<void(TBlobFile&, std::int32_t)> change;
+  } changes[] = {
+      {"new blob", [](TBlobFile& f, std::int32_t) {
+         const std::vector<std::uint8_t> d = Pattern(4000, 9);
+         f.WriteBlob(d.data(), 4000, 1, 9);
+       }},
+      {"grown in place", [](TBlobFile& f, std::int32_t ref) {
+         const std::vector<std::uint8_t> d = Pattern(4000, 9);
+         f.UpdateBlob(ref, d.data(), 4000);
+       }},
+      {"shrunk in place", [](TBlobFile& f, std::int32_t ref) {
+         const std::vector<std::uint8_t> d = Pattern(10, 9);
+         f.UpdateBlob(ref, d.data(), 10);
+       }},
+      {"freed", [](TBlobFile& f, std::int32_t ref) { f.FreeBlob(ref); }},
+  };
+  for (const auto& c : changes) {
+    for (const int writesAllowed : {0, 1, 2, 3, 4}) {
+      SCOPED_TRACE(std::string(c.name) + ", write " + std::to_string(writesAllowed) + " fails");
+      table_test::WriteBytes(Path(), EmptyBlobFileImage());
+      records_.Refs.clear();
+      FailingWrites fs;
+      SetFileSystem(&fs);
+      {
+        auto file = Open();
+        std::vector<StoredBlob> before;
+        for (int r = 0; r < 3; ++r) {
+          const std::vector<std::uint8_t> data = Pattern(1200, r);
+          before.push_back({Put(*file, data, r), r, 1, data});
+        }
+        fs.once = true;
+        fs.writesLeft = writesAllowed;
+        EXPECT_EQ(FailureText([&] { c.change(*file, before[0].Reference); }),
+                  "write refused: no space left on device");
+        EXPECT_TRUE(Sound(Path(), before));
+      }
+      SetFileSystem(nullptr);
+    }
+  }
+}
 
 // A disk that stops taking writes part-way through a blob write or a trim: the failure
 // is a blob failure, close still ends, and the file opens again afterwards.

@@ -151,31 +151,35 @@ class MemoTable {
   std::int32_t offset_[3] = {};
 };
 
+// The blob file of `table` holds the memos of the records `memoById` names (its only
+// live records) and their pictures, if any, and every other block is free.
+testing::AssertionResult FileHolds(MemoTable& table, const std::map<std::int32_t, Bytes>& memoById) {
+  std::vector<StoredBlob> expected;
+  for (const auto& [id, data] : memoById) {
+    table.Go(id);
+    const auto [present, reference] = table.Stored(table.Record(), kMemo);
+    if (data.empty()) {
+      if (present != 0 || reference != 0)
+        return testing::AssertionFailure() << "record " << id << " names a blob";
+    } else if (present != 1) {
+      return testing::AssertionFailure() << "record " << id << " has no blob";
+    } else {
+      expected.push_back({reference, table.Record(), kMemo, data});
+    }
+    const auto [picPresent, picReference] = table.Stored(table.Record(), kPic);
+    if (picPresent == 1) {
+      expected.push_back({picReference, table.Record(), kPic, table.Blob(kPic)});
+    }
+  }
+  return Sound(table.BlobPath(), expected);
+}
+
 class BlobTableTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_GT(table_.Open(), 0); }
 
-  // The blob file holds the memos of the records `memoById` names (their only live
-  // records) and their pictures, if any, and every other block is free.
   testing::AssertionResult FileHolds(const std::map<std::int32_t, Bytes>& memoById) {
-    std::vector<StoredBlob> expected;
-    for (const auto& [id, data] : memoById) {
-      table_.Go(id);
-      const auto [present, reference] = table_.Stored(table_.Record(), kMemo);
-      if (data.empty()) {
-        if (present != 0 || reference != 0)
-          return testing::AssertionFailure() << "record " << id << " names a blob";
-      } else if (present != 1) {
-        return testing::AssertionFailure() << "record " << id << " has no blob";
-      } else {
-        expected.push_back({reference, table_.Record(), kMemo, data});
-      }
-      const auto [picPresent, picReference] = table_.Stored(table_.Record(), kPic);
-      if (picPresent == 1) {
-        expected.push_back({picReference, table_.Record(), kPic, table_.Blob(kPic)});
-      }
-    }
-    return Sound(table_.BlobPath(), expected);
+    return ::FileHolds(table_, memoById);
   }
 
   TempDir dir_;
@@ -592,10 +596,22 @@ TEST(BlobTableDamage, AMissingBlobFileFailsTheOpen) {
   EXPECT_FALSE(DLL_CheckOpen(table.Handle()));
 }
 
-// A file system that fails the next `FailNext` writes to the data file.
-class FailingDataWrites final : public IFileSystem {
+// A file system that fails chosen writes to the files whose names end in `Suffix`:
+// once armed, those writes are counted from 0 and the ones numbered in `FailOn` fail
+// without writing anything.
+class FailingWrites final : public IFileSystem {
  public:
-  int FailNext = 0;
+  std::string Suffix;
+  std::set<int> FailOn;
+  bool Armed = false;
+  int Count = 0;
+
+  void Arm(std::string suffix, std::set<int> failOn) {
+    Suffix = std::move(suffix);
+    FailOn = std::move(failOn);
+    Count = 0;
+    Armed = true;
+  }
 
   std::unique_ptr<IFile> Open(const std::string& path, FileOpenMode mode) override {
     return std::make_unique<File>(*this, PosixFileSystem().Open(path, mode));
@@ -615,16 +631,17 @@ class FailingDataWrites final : public IFileSystem {
  private:
   class File final : public IFile {
    public:
-    File(FailingDataWrites& fs, std::unique_ptr<IFile> real) : fs_(fs), real_(std::move(real)) {}
+    File(FailingWrites& fs, std::unique_ptr<IFile> real) : fs_(fs), real_(std::move(real)) {}
     void ReadAt(std::int64_t o, void* b, std::size_t n) override { real_->ReadAt(o, b, n); }
     std::size_t ReadSomeAt(std::int64_t o, void* b, std::size_t n) override {
       return real_->ReadSomeAt(o, b, n);
     }
     void WriteAt(std::int64_t o, const void* b, std::size_t n) override {
       const std::string& path = real_->Path();
-      if (fs_.FailNext > 0 && path.size() > 4 &&
-          path.compare(path.size() - 4, 4, ".svd") == 0) {
-        --fs_.FailNext;
+      const bool watched = path.size() >= fs_.Suffix.size() &&
+                           path.compare(path.size() - fs_.Suffix.size(), std::string::npos,
+                                        fs_.Suffix) == 0;
+      if (fs_.Armed && watched && fs_.FailOn.count(fs_.Count++) != 0) {
         throw EInOutError("disk full", 28);
       }
       real_->WriteAt(o, b, n);
@@ -637,70 +654,89 @@ class FailingDataWrites final : public IFileSystem {
     const std::string& Path() const override { return real_->Path(); }
 
    private:
-    FailingDataWrites& fs_;
+    FailingWrites& fs_;
     std::unique_ptr<IFile> real_;
   };
 };
 
-TEST(BlobTableFailure, AnEditThatIsUndoneKeepsTheBlobItsRecordNames) {
-  FailingDataWrites fs;
-  SetFileSystem(&fs);
-  {
-    TempDir dir;
-    MemoTable table(dir);
-    ASSERT_GT(table.Open(), 0);
-    ASSERT_EQ(table.Insert(1, Pattern(900, 1)), "");
-    ASSERT_EQ(table.Insert(2, Pattern(900, 2)), "");
-    table.Go(1);
-    const auto stored = table.Stored(table.Record(), kMemo);
-    fs.FailNext = 1;
-    EXPECT_EQ(table.Edit(kMemo, {}),  // clearing: the record write fails and is undone
-              "Edit error. The changes were not written: a table file could not be written.");
-    EXPECT_EQ(table.Stored(table.Record(), kMemo), stored);
-    EXPECT_EQ(table.Blob(kMemo), Pattern(900, 1));
-    // Its blocks were not handed out: a new blob does not overwrite them.
-    ASSERT_EQ(table.Insert(3, Pattern(2000, 3)), "");
-    table.Go(1);
-    EXPECT_EQ(table.Blob(kMemo), Pattern(900, 1));
-    // And the edit goes through once the disk takes it.
-    ASSERT_EQ(table.Edit(kMemo, {}), "");
-    EXPECT_EQ(table.Stored(table.Record(), kMemo), std::make_pair(0, 0));
+TEST(BlobTableFailure, AChangeThatFailsTakesItsBlobsBackWithItsRecord) {
+  const char* const kEditUndone =
+      "Edit error. The changes were not written: a table file could not be written.";
+  const char* const kInsertUndone =
+      "Insertion Error. The record was not inserted: a table file could not be written.";
+  const struct {
+    const char* name;
+    const char* file;
+    std::set<int> failOn;  // watched writes, counted from the start of the change
+    const char* text;
+    std::function<std::string(MemoTable&)> change;
+  } cases[] = {
+      {"growing in place, the blob file fails half-way", ".blb", {1}, kEditUndone,
+       [](MemoTable& t) { t.Go(1); return t.Edit(kMemo, Pattern(2000, 9)); }},
+      {"shrinking in place, the blob file fails half-way", ".blb", {1}, kEditUndone,
+       [](MemoTable& t) { t.Go(1); return t.Edit(kMemo, Pattern(10, 9)); }},
+      {"rewritten in place, the record write fails after", ".svd", {0}, kEditUndone,
+       [](MemoTable& t) { t.Go(1); return t.Edit(kMemo, Pattern(1400, 9)); }},
+      {"cleared, the record write fails", ".svd", {0}, kEditUndone,
+       [](MemoTable& t) { t.Go(1); return t.Edit(kMemo, {}); }},
+      {"a first blob for the field, the record write fails", ".svd", {0}, kEditUndone,
+       [](MemoTable& t) { t.Go(2); return t.Edit(kPic, Pattern(700, 9)); }},
+      {"a new record, the blob file fails half-way", ".blb", {2}, kInsertUndone,
+       [](MemoTable& t) { return t.Insert(3, Pattern(1500, 9)); }},
+      {"a new record, the record write fails", ".svd", {0}, kInsertUndone,
+       [](MemoTable& t) { return t.Insert(3, Pattern(1500, 9), Pattern(3, 9)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FailingWrites fs;
+    SetFileSystem(&fs);
+    {
+      TempDir dir;
+      MemoTable table(dir);
+      ASSERT_GT(table.Open(), 0);
+      ASSERT_EQ(table.Insert(1, Pattern(900, 1)), "");
+      ASSERT_EQ(table.Insert(2, Pattern(100, 2)), "");
+      const std::map<std::int32_t, Bytes> before{{1, Pattern(900, 1)}, {2, Pattern(100, 2)}};
+      fs.Arm(c.file, c.failOn);
+      EXPECT_EQ(c.change(table), c.text);
+      fs.Armed = false;
+      EXPECT_EQ(ProcessLastError().View(), "");  // no rebuild text is left behind
+      for (const auto& [id, data] : before) {
+        table.Go(id);
+        EXPECT_EQ(table.Blob(kMemo), data) << id;
+        EXPECT_EQ(table.Blob(kPic), Bytes{}) << id;
+      }
+      EXPECT_TRUE(FileHolds(table, before)) << "blocks taken by the change are free again";
+      // The change goes through once the disk takes it.
+      EXPECT_EQ(c.change(table), "");
+    }
+    SetFileSystem(nullptr);
   }
-  SetFileSystem(nullptr);
 }
 
-TEST(BlobTableFailure, TheBlobOfAnUndoneInsertIsReclaimedNotGivenToTheNextRecord) {
-  FailingDataWrites fs;
-  SetFileSystem(&fs);
-  {
-    TempDir dir;
-    MemoTable table(dir);
-    ASSERT_GT(table.Open(), 0);
-    ASSERT_EQ(table.Insert(1, Pattern(300, 1)), "");
-    // The blob is written, the record is not: a chain owned by a record that is not live.
-    fs.FailNext = 1;
-    EXPECT_EQ(table.Insert(2, Pattern(700, 2)),
-              "Insertion Error. The record was not inserted: a table file could not be written.");
-    // The next insert takes the same record number, with a blob of its own.
-    ASSERT_EQ(table.Insert(3, Pattern(100, 3)), "");
-    // Enough free blocks for the close to trim.
-    ASSERT_EQ(table.Insert(4, Pattern(6000, 4)), "");
-    table.Go(4);
-    ASSERT_EQ(table.Edit(kMemo, {}), "");
-    table.Close();
+TEST_F(BlobTableTest, AChainNoRecordReachesIsReclaimedNotGivenToTheRecordItNames) {
+  ASSERT_EQ(table_.Insert(1, Pattern(300, 1)), "");
+  // A chain owned by the record the next insert takes, which that record never names.
+  const std::int32_t next = table_.Engine().FreeList().front();
+  const Bytes orphan = Pattern(700, 2);
+  table_.Engine().OpenBlobFile().WriteBlob(orphan.data(), 700, kMemo, next);
+  ASSERT_EQ(table_.Insert(3, Pattern(100, 3)), "");
+  table_.Go(3);
+  ASSERT_EQ(table_.Record(), next);
+  // Enough free blocks for the close to trim.
+  ASSERT_EQ(table_.Insert(4, Pattern(6000, 4)), "");
+  table_.Go(4);
+  ASSERT_EQ(table_.Edit(kMemo, {}), "");
+  table_.Close();
 
-    ASSERT_GT(table.Open(), 0);
-    std::vector<StoredBlob> expected;
-    for (const auto& [id, data] : std::map<std::int32_t, Bytes>{{1, Pattern(300, 1)},
-                                                                {3, Pattern(100, 3)}}) {
-      table.Go(id);
-      EXPECT_EQ(table.Blob(kMemo), data) << id;
-      expected.push_back({table.Stored(table.Record(), kMemo).second, table.Record(), kMemo, data});
-    }
-    EXPECT_TRUE(Sound(table.BlobPath(), expected)) << "the orphan chain is free again";
-    EXPECT_EQ(BlobBytes(table.BlobPath()).FreeChain().size(), 5u);
+  ASSERT_GT(table_.Open(), 0);
+  const std::map<std::int32_t, Bytes> memos{{1, Pattern(300, 1)}, {3, Pattern(100, 3)}, {4, {}}};
+  for (const auto& [id, data] : memos) {
+    table_.Go(id);
+    EXPECT_EQ(table_.Blob(kMemo), data) << id;
   }
-  SetFileSystem(nullptr);
+  EXPECT_TRUE(FileHolds(memos)) << "the orphan chain is free again";
+  EXPECT_EQ(BlobBytes(table_.BlobPath()).FreeChain().size(), 5u);
 }
 
 }  // namespace
