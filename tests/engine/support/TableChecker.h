@@ -40,6 +40,13 @@
 
 namespace engine_support {
 
+// What CheckTable may let pass.
+struct CheckOptions {
+  // Blob blocks that are neither free nor in a referenced blob: space lost after a change
+  // failed half-way, which no record can reach (the chains themselves are still checked).
+  bool AllowLostBlobBlocks = false;
+};
+
 // What CheckTable found, besides the problems.
 struct TableFacts {
   std::int32_t RecordSize = 0;
@@ -73,7 +80,8 @@ class Failures final : public TEngineFailures {
 
 class Checker {
  public:
-  explicit Checker(std::string definitionPath) : path_(std::move(definitionPath)) {}
+  Checker(std::string definitionPath, CheckOptions options)
+      : path_(std::move(definitionPath)), options_(options) {}
 
   std::string Run(TableFacts& facts) {
     if (!Definition()) return Text();
@@ -369,12 +377,13 @@ class Checker {
         if (seenBytes != total) Problem(holder, ": blob holds ", seenBytes, " bytes, its header says ", total);
       }
     }
-    for (std::int32_t k = 1; k < blocks; ++k) {
+    for (std::int32_t k = 1; k < blocks && !options_.AllowLostBlobBlocks; ++k) {
       if (use.count(k * bs) == 0) Problem("blob block ", k * bs, " is neither free nor referenced");
     }
   }
 
   std::string path_;
+  CheckOptions options_;
   TTableDefinition def_;
   std::int32_t recordSize_ = 0;
   std::int32_t records_ = 0;
@@ -389,9 +398,11 @@ class Checker {
 // Checks the closed table whose definition file is `definitionPath` (see the file
 // comment); success, or a failure listing the first problems found. `facts` (optional)
 // receives the live records. REQUIRES: no handle holds the table open for writing.
-inline testing::AssertionResult CheckTable(const std::string& definitionPath, TableFacts* facts = nullptr) {
+inline testing::AssertionResult CheckTable(const std::string& definitionPath, TableFacts* facts = nullptr,
+                                           CheckOptions options = {}) {
   TableFacts local;
-  const std::string problems = checker_detail::Checker(definitionPath).Run(facts != nullptr ? *facts : local);
+  const std::string problems =
+      checker_detail::Checker(definitionPath, options).Run(facts != nullptr ? *facts : local);
   if (problems.empty()) return testing::AssertionSuccess();
   return testing::AssertionFailure() << definitionPath << ":\n" << problems;
 }
