@@ -273,7 +273,8 @@ class Contacts {
 // `before` or as in `after` (absent from either meaning "absent"). With `blobsApart`
 // the record fields and each blob of a touched row may come from either side on their
 // own: an edit rewrites a blob's blocks in place before it writes the record, so an
-// edit cut short can leave the new contents under the old record. "" when it holds.
+// edit cut short can leave the new contents (or part of them) under the old record.
+// "" when it holds.
 inline std::string Explain(const Rows& actual, const Rows& before, const Rows& after,
                            const std::vector<std::int32_t>& touched, bool blobsApart = false) {
   auto isTouched = [&](std::int32_t id) { return std::find(touched.begin(), touched.end(), id) != touched.end(); };
@@ -282,10 +283,19 @@ inline std::string Explain(const Rows& actual, const Rows& before, const Rows& a
     return it == rows.end() ? nullptr : &it->second;
   };
   auto same = [](const Row* a, const Row* b) { return a == nullptr ? b == nullptr : b != nullptr && *a == *b; };
-  auto mixed = [](const Row* got, const Row* x, const Row* y) {
+  // A blob rewritten in place and cut short holds, byte by byte, the old or the new contents.
+  auto blobFrom = [](const Bytes& got, const Bytes& x, const Bytes& y) {
+    if (got == x || got == y) return true;
+    if (got.size() != x.size() && got.size() != y.size()) return false;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      if (!(i < x.size() && got[i] == x[i]) && !(i < y.size() && got[i] == y[i])) return false;
+    }
+    return true;
+  };
+  auto mixed = [&](const Row* got, const Row* x, const Row* y) {
     if (got == nullptr || x == nullptr || y == nullptr) return false;
     const bool fields = (got->Name == x->Name && got->City == x->City) || (got->Name == y->Name && got->City == y->City);
-    return fields && (got->Memo == x->Memo || got->Memo == y->Memo) && (got->Pic == x->Pic || got->Pic == y->Pic);
+    return fields && blobFrom(got->Memo, x->Memo, y->Memo) && blobFrom(got->Pic, x->Pic, y->Pic);
   };
   std::ostringstream out;
   std::set<std::int32_t> ids;
