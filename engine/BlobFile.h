@@ -296,7 +296,8 @@ class TBlob {
   // Frees the stored blob named by `image` of `record` (a record being deleted) and
   // returns true. A blob that fails its checks or belongs to another record or field is
   // left alone (false): a damaged blob never stops a delete, and the trim at close
-  // reclaims what no live record reaches.
+  // reclaims what no live record reaches. Raises when the file cannot be written (the
+  // blob is then as it was).
   bool FreeStored(TBlobFile& file, std::int32_t record, const std::uint8_t* image) const;
   // Follows a record moved to `newRecord` (compaction): its stored blob, if any, gets
   // that owner. Raises "Blob access mismatch" when the blob belongs to another field.

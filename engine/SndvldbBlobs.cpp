@@ -8,9 +8,11 @@
 // blob access export change them. So a caller can never make a record point into the
 // blob file at blocks that are not its own.
 //
-// Steps that run after a record change has been written (freeing the blobs of a deleted
-// record or of an emptied field, emptying the file) never fail the change: a blob left
-// behind belongs to no live record, and the trim at close reclaims it.
+// The blob steps of insert, edit and delete keep what they change in the blob file, so
+// that a change whose record or index step fails afterwards takes its blobs back with
+// it. Steps that run after a record change has been written (freeing the blobs of an
+// emptied field, emptying the file) never fail the change: a blob left behind belongs to
+// no live record, and the trim at close reclaims it.
 #include <cstring>
 
 #include "engine/DLL_Comm.h"
@@ -237,15 +239,22 @@ void TSVSndvlDB::FreeEmptiedBlobs() noexcept {
   }
 }
 
+// The first step of a delete. A blob that fails its checks is left alone (the trim at
+// close reclaims it once the record is gone); a blob file that cannot be written fails
+// the delete.
 void TSVSndvlDB::FreeBlobsOf(std::int32_t record, const std::uint8_t* image) {
+  emptiedBlobs_.clear();
+  blobRollbackKept_ = false;
+  blobRollback_ = {};
   if (!blobFile_) return;
+  std::vector<std::int32_t> freeing;
   for (const TBlob& blob : blobs_) {
-    try {
-      blob.FreeStored(*blobFile_, record, image);
-    } catch (...) {
-      // Left for the trim at close: the record is gone.
-    }
+    if (blob.HasBlob(image)) freeing.push_back(blob.Reference(image));
   }
+  if (freeing.empty()) return;
+  blobRollback_ = blobFile_->KeepForRollback(freeing);
+  blobRollbackKept_ = true;
+  for (const TBlob& blob : blobs_) blob.FreeStored(*blobFile_, record, image);
 }
 
 void TSVSndvlDB::ResetBlobStates() {

@@ -929,16 +929,17 @@ void TSVSndvlDB::DeleteAnyRecord(std::int32_t c, const std::vector<std::uint8_t>
   std::vector<TChangeStep> log;
   bool freed = false;
   try {
+    FreeBlobsOf(c, stored.data());
     for (int i = 0; i < list.Count(); ++i) RemoveEntry(i, c, stored, log);
     AddFree(c);
     freed = true;
     WriteRecord(c, {}, stored, false, log);
   } catch (...) {
-    bool undone = Undo(log);
+    bool undone = TakeBackBlobs();
+    undone = Undo(log) && undone;
     if (freed) RemoveFree(c);
     FailAfterUndo(undone, kDeleteUndoneText, kDeleteNotUndoneText, processText);
   }
-  FreeBlobsOf(c, stored.data());
 }
 
 // The range bounds found again; the record that followed the deleted one in the current

@@ -664,6 +664,13 @@ TEST(BlobTableFailure, AChangeThatFailsTakesItsBlobsBackWithItsRecord) {
       "Edit error. The changes were not written: a table file could not be written.";
   const char* const kInsertUndone =
       "Insertion Error. The record was not inserted: a table file could not be written.";
+  const char* const kDeleteUndone =
+      "Unable to delete. The record was not deleted: a table file could not be written.";
+  const auto deleteFirst = [](MemoTable& t) {
+    t.Go(1);
+    DLL_DeleteRecord(t.Handle());
+    return CallError();
+  };
   const struct {
     const char* name;
     const char* file;
@@ -685,6 +692,8 @@ TEST(BlobTableFailure, AChangeThatFailsTakesItsBlobsBackWithItsRecord) {
        [](MemoTable& t) { return t.Insert(3, Pattern(1500, 9)); }},
       {"a new record, the record write fails", ".svd", {0}, kInsertUndone,
        [](MemoTable& t) { return t.Insert(3, Pattern(1500, 9), Pattern(3, 9)); }},
+      {"a deleted record, the blob file fails half-way", ".blb", {1}, kDeleteUndone, deleteFirst},
+      {"a deleted record, the record write fails", ".svd", {0}, kDeleteUndone, deleteFirst},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
