@@ -1,5 +1,6 @@
-// Field values of a dataset on a real engine table: every stored form round-trips
-// through the fields and survives close and reopen; six-byte reals, day counts and
+// Field values of a dataset on a real engine table: every field type, blobs included,
+// round-trips values and nulls through the fields and survives close and reopen, with
+// values overwritten by nulls and nulls by values; six-byte reals, day counts and
 // string slots are converted exactly; values that cannot be stored or read are refused
 // instead of becoming other values; strings written empty become null; old values come
 // from the stored record; and many large calculated fields keep apart.
@@ -8,10 +9,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "DatasetTestSupport.h"
 #include "component/common/SVcomm.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/MemoryStream.h"
+#include "platform/db/BlobField.h"
 #include "platform/db/DBConsts.h"
 #include "platform/db/Field.h"
 #include "platform/db/IntegerField.h"
@@ -21,7 +25,10 @@ namespace dataset_test {
 namespace {
 
 // Field numbers of the table below (0-based, as the engine counts them).
-enum { kId, kName, kFlag, kAmount, kStamp, kRatio, kCount, kReal, kAuto, kFieldCount };
+enum {
+  kId, kName, kFlag, kAmount, kStamp, kRatio, kCount, kReal, kAuto,
+  kData, kPicture, kNotes, kRich, kFieldCount
+};
 
 class FieldDataTest : public DatasetTest {
  protected:
@@ -31,7 +38,8 @@ class FieldDataTest : public DatasetTest {
     ASSERT_EQ(CreateTable(path_,
                           {{"Id", 'I'}, {"Name", 'S', 10}, {"Flag", 'B'}, {"Amount", 'C'},
                            {"Stamp", 'D'}, {"Ratio", 'F'}, {"Count", 'I'}, {"Real", 'R'},
-                           {"Auto", 'A'}},
+                           {"Auto", 'A'}, {"Data", 'L'}, {"Picture", 'G'}, {"Notes", 'M'},
+                           {"Rich", 'E'}},
                           {{"", {0}}}),
               "");
   }
@@ -59,38 +67,154 @@ class FieldDataTest : public DatasetTest {
 
 const TDateTime kStampValue = EncodeDate(2024, 2, 29) + EncodeTime(13, 45, 30, 250);
 
-TEST_F(FieldDataTest, EveryStoredFormRoundTripsAndSurvivesReopen) {
-  const struct {
-    const char* field;
-    Variant value;
-  } values[] = {{"Id", 7},         {"Name", "Zo\xEB 1234567"}, {"Flag", true},
-                {"Amount", 12.5},  {"Ratio", -0.1},            {"Count", std::numeric_limits<int>::min()},
-                {"Real", 1.5}};
-  {
-    TSandrovel ds;
-    Open(ds);
-    ds.Insert();
-    for (const auto& v : values) ds.FieldByName(v.field)->SetValue(v.value);
-    ds.FieldByName("Stamp")->SetAsDateTime(kStampValue);
-    ds.Post();
-    ds.Insert();  // a second record with nothing but its key
-    ds.FieldByName("Id")->SetAsInteger(8);
-    ds.Post();
+// How a value is written: as the field's value, as its text, through the blob field's
+// LoadFromStream or through a blob stream of the dataset.
+enum class Via { kValue, kText, kFieldStream, kBlobStream };
+
+struct StoredValue {
+  const char* field;
+  Variant value;
+  Via via = Via::kValue;
+};
+
+// `size` bytes that run through every byte value, zero included, from `first` on.
+std::string EveryByte(std::size_t size, int first) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i + first) & 0xFF);
+  return bytes;
+}
+
+// One value for every field type but the key, the date-time (written and compared on its
+// own: it is kept to the millisecond) and the auto-increment. The blobs run past the blob
+// file's 488 data bytes per block.
+const StoredValue kStoredValues[] = {
+    {"Name", "Zo\xEB 1234567"},
+    {"Flag", true},
+    {"Amount", 12.5},
+    {"Ratio", -0.1},
+    {"Count", std::numeric_limits<int>::min()},
+    {"Real", 1.5},
+    {"Data", EveryByte(700, 0), Via::kBlobStream},
+    {"Picture", std::string("BM\0\0", 4) + EveryByte(489, 200), Via::kFieldStream},
+    {"Notes", "first line\r\nZo\xEB's second line", Via::kText},
+    {"Rich", "{\\rtf1\\ansi caf\\'e9 \\b bold\\b0}", Via::kValue},
+};
+
+void Put(TDataSet& ds, const StoredValue& v) {
+  TField* f = ds.FieldByName(v.field);
+  const std::string text = v.value.AsString();
+  switch (v.via) {
+    case Via::kValue: f->SetValue(v.value); break;
+    case Via::kText: f->SetAsString(text); break;
+    case Via::kFieldStream: {
+      TMemoryStream source;
+      source.WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
+      dynamic_cast<TBlobField&>(*f).LoadFromStream(source);
+      break;
+    }
+    case Via::kBlobStream: {
+      std::unique_ptr<TStream> blob = ds.CreateBlobStream(f, bmWrite);
+      blob->WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
+      break;
+    }
   }
-  TSandrovel ds;
-  Open(ds);
-  ds.First();
-  for (const auto& v : values) {
-    // The string is cut to its declared length of 10.
-    const Variant expected = std::string(v.field) == "Name" ? Variant("Zo\xEB 123456") : v.value;
-    EXPECT_EQ(ds.FieldByName(v.field)->Value(), expected) << v.field;
+}
+
+// A blob's whole contents through the blob field's SaveToStream.
+std::string Saved(TField* f) {
+  TMemoryStream dest;
+  dynamic_cast<TBlobField&>(*f).SaveToStream(dest);
+  return std::string(reinterpret_cast<const char*>(dest.Memory()), static_cast<std::size_t>(dest.Size()));
+}
+
+void PutAll(TDataSet& ds) {
+  for (const StoredValue& v : kStoredValues) Put(ds, v);
+  ds.FieldByName("Stamp")->SetAsDateTime(kStampValue);
+}
+
+void ClearAll(TDataSet& ds) {
+  for (const StoredValue& v : kStoredValues) ds.FieldByName(v.field)->Clear();
+  ds.FieldByName("Stamp")->Clear();
+}
+
+void ExpectAll(TDataSet& ds) {
+  for (const StoredValue& v : kStoredValues) {
+    TField* f = ds.FieldByName(v.field);
+    ASSERT_FALSE(f->IsNull()) << v.field;
+    if (f->IsBlob()) {
+      // Byte for byte: a blob is no text to be compared by collation.
+      EXPECT_EQ(f->AsString(), v.value.AsString()) << v.field;
+      EXPECT_EQ(Saved(f), v.value.AsString()) << v.field;
+    } else {
+      // The string is cut to its declared length of 10.
+      const Variant expected = std::string(v.field) == "Name" ? Variant("Zo\xEB 123456") : v.value;
+      EXPECT_EQ(f->Value(), expected) << v.field;
+    }
   }
   EXPECT_NEAR(ds.FieldByName("Stamp")->AsDateTime(), kStampValue, 1e-9);
   EXPECT_FALSE(ds.FieldByName("Auto")->IsNull());
+}
+
+void ExpectNulls(TDataSet& ds) {
+  for (const StoredValue& v : kStoredValues) {
+    TField* f = ds.FieldByName(v.field);
+    EXPECT_TRUE(f->IsNull()) << v.field;
+    if (f->IsBlob()) {
+      EXPECT_EQ(Saved(f), "") << v.field;
+    }
+  }
+  EXPECT_TRUE(ds.FieldByName("Stamp")->IsNull());
+  EXPECT_FALSE(ds.FieldByName("Auto")->IsNull());
+}
+
+TEST_F(FieldDataTest, EveryFieldTypeRoundTripsValuesAndNullsAndSurvivesReopen) {
+  TSandrovel ds;
+  Open(ds);
+  ds.Insert();
+  ds.FieldByName("Id")->SetAsInteger(7);
+  PutAll(ds);
+  ds.Post();
+  ds.Insert();  // a second record with nothing but its key
+  ds.FieldByName("Id")->SetAsInteger(8);
+  ds.Post();
+  ds.Close();
+
+  ds.Open();
+  ds.First();
+  ASSERT_EQ(ds.FieldByName("Id")->AsInteger(), 7);
+  {
+    SCOPED_TRACE("values as inserted");
+    ExpectAll(ds);
+  }
   ds.Next();
-  EXPECT_EQ(ds.FieldByName("Id")->AsInteger(), 8);
-  for (const char* name : {"Name", "Flag", "Amount", "Stamp", "Ratio", "Count", "Real"}) {
-    EXPECT_TRUE(ds.FieldByName(name)->IsNull()) << name;
+  ASSERT_EQ(ds.FieldByName("Id")->AsInteger(), 8);
+  {
+    SCOPED_TRACE("nulls as inserted");
+    ExpectNulls(ds);
+  }
+
+  // Edits swap them: the values become nulls and the nulls values.
+  ds.Edit();
+  PutAll(ds);
+  ds.Post();
+  ds.First();
+  ds.Edit();
+  ClearAll(ds);
+  ds.Post();
+  ds.Close();
+
+  ds.Open();
+  ds.First();
+  ASSERT_EQ(ds.FieldByName("Id")->AsInteger(), 7);
+  {
+    SCOPED_TRACE("values edited to nulls");
+    ExpectNulls(ds);
+  }
+  ds.Next();
+  ASSERT_EQ(ds.FieldByName("Id")->AsInteger(), 8);
+  {
+    SCOPED_TRACE("nulls edited to values");
+    ExpectAll(ds);
   }
 }
 
