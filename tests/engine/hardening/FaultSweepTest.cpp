@@ -159,8 +159,7 @@ const FaultKind kFaultKinds[] = {
 const std::map<std::string, std::string>& OpenFaults() {
   static const std::map<std::string, std::string> faults{
       {"Insert/short write", "a page write cut short leaves an index entry of a record not inserted"},
-      {"Edit/write error", "a failing blob write leaves the record with another blob than before or after"},
-      {"Edit/short write", "as with a write error"},
+      {"Edit/short write", "a page write cut short leaves the edited record without its entry in an index"},
       {"Delete/short write", "a page write cut short takes a live record's entry out of index 0"},
       {"Edit/disk full",
        "a blob rewritten in place is left broken when the disk fills, and the rebuild that "
