@@ -138,7 +138,8 @@ void TInd1FOps::ReadPage(std::int32_t p) {
   bufferPage_ = -1;
   std::array<std::uint8_t, kPageSize> raw;
   try {
-    if (p < 0 || p >= PagesInFile()) RaiseReadError();
+    // A page past the file's end fails as a short read: no size query per page.
+    if (p < 0) RaiseReadError();
     file_->ReadAt(static_cast<std::int64_t>(p) * format_.PageSize, raw.data(),
                   static_cast<std::size_t>(format_.PageSize));
   } catch (const EInOutError&) {
@@ -411,11 +412,12 @@ void TIndex::Close() {
 // TIndex: search, insert, delete, update
 // ---------------------------------------------------------------------------------------
 
-// The page number of second-level position q, checked against the file.
+// The page number of second-level position q. A page past the file's end is refused by
+// the read that follows (every caller reads the page), so the file size is not asked here.
 std::int32_t TIndex::PageAt(std::int32_t q) {
   std::int32_t page = 0, record = 0;
   second_->Get(q, page, record);
-  if (page < 2 || page >= PagesInFile()) RaiseReadError();
+  if (page < 2) RaiseReadError();
   return page;
 }
 

@@ -122,8 +122,10 @@ void TKeyBufSecondIndex::LoadBlock(std::int32_t block) {
   imageBlock_ = -1;
   const std::int64_t offset = static_cast<std::int64_t>(block) * kBlockSize;
   std::memset(image_.data(), 0, image_.size());
-  // A new block behind the file's end is not read: it starts empty.
-  if (offset + kBlockSize <= file_->Size()) file_->ReadAt(offset, image_.data(), kBlockSize);
+  // A new block behind the file's end starts empty; a block only partly in the file too.
+  // The short read tells it, so loading a block costs no size query.
+  if (file_->ReadSomeAt(offset, image_.data(), kBlockSize) != static_cast<std::size_t>(kBlockSize))
+    std::memset(image_.data(), 0, image_.size());
   imageBlock_ = block;
 }
 
