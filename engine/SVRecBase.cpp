@@ -14,6 +14,8 @@
 namespace {
 
 constexpr std::uint8_t kEmptyMark = 255;
+// Bytes read at once by a walk in file order.
+constexpr std::int64_t kReadAheadBytes = 32768;
 
 std::int32_t GetLink(const std::uint8_t* image) {
   return static_cast<std::int32_t>(std::uint32_t{image[4]} | std::uint32_t{image[5]} << 8 |
@@ -50,6 +52,7 @@ void TSVRecBase::OpenDataFile(const std::string& path, std::int32_t recordSize, 
       std::min<std::int64_t>(FileRecords(), std::numeric_limits<std::int32_t>::max()));
   lastPosition_ = -2;
   freeList_.clear();
+  DropReadAhead();
 }
 
 void TSVRecBase::CloseDataFile() {
@@ -58,6 +61,9 @@ void TSVRecBase::CloseDataFile() {
   slots_.clear();
   slotImages_.clear();
   freeList_.clear();
+  ahead_.clear();
+  ahead_.shrink_to_fit();
+  aheadCount_ = 0;
   recordCount_ = 0;
   lastPosition_ = -2;
 }
@@ -167,6 +173,11 @@ void TSVRecBase::ReadDataRecordRaw(std::int32_t n, std::uint8_t* into) {
         "Error on data file read1. Sandrovel may be corrupted - suggest rebuild (" +
         RangeText(n, FileRecords()));
   }
+  const bool held = n >= aheadFirst_ && n < aheadFirst_ + aheadCount_;
+  if ((held || n == lastPosition_ + 1) && ReadAhead(n, into)) {
+    lastPosition_ = n;
+    return;
+  }
   const std::size_t size = static_cast<std::size_t>(recordSize_);
   std::size_t got = 0;
   try {
@@ -177,6 +188,32 @@ void TSVRecBase::ReadDataRecordRaw(std::int32_t n, std::uint8_t* into) {
   lastPosition_ = n;
   if (got != size)
     RaiseProcessError("Error on data file read2. Sandrovel may be corrupted - suggest rebuild.");
+}
+
+bool TSVRecBase::ReadAhead(std::int32_t n, std::uint8_t* into) {
+  const auto size = static_cast<std::size_t>(recordSize_);
+  if (n < aheadFirst_ || n >= aheadFirst_ + aheadCount_) {
+    aheadCount_ = 0;
+    const std::int64_t want =
+        std::min<std::int64_t>(std::max<std::int64_t>(1, kReadAheadBytes / recordSize_),
+                               std::int64_t{recordCount_} - n);
+    if (want < 2) return false;
+    ahead_.resize(static_cast<std::size_t>(want) * size);
+    std::size_t got = 0;
+    try {
+      got = file_->ReadSomeAt(std::int64_t{n} * recordSize_, ahead_.data(), ahead_.size());
+    } catch (const EInOutError&) {
+      got = 0;  // reported as a failed read of record n
+    }
+    aheadFirst_ = n;
+    aheadCount_ = static_cast<std::int32_t>(got / size);
+    if (aheadCount_ == 0) {
+      lastPosition_ = n;
+      RaiseProcessError("Error on data file read2. Sandrovel may be corrupted - suggest rebuild.");
+    }
+  }
+  std::memcpy(into, ahead_.data() + static_cast<std::size_t>(n - aheadFirst_) * size, size);
+  return true;
 }
 
 void TSVRecBase::ReadDataRecord(std::int32_t n, std::uint8_t* into) {
@@ -196,7 +233,12 @@ void TSVRecBase::WriteDataRecord(std::int32_t n, const std::uint8_t* image) {
     file_->WriteAt(std::int64_t{n} * recordSize_, image, static_cast<std::size_t>(recordSize_));
   } catch (const EInOutError&) {
     lastPosition_ = -2;
+    DropReadAhead();  // what the file holds at n is not known now
     RaiseProcessError("Error on data file write2. Sandrovel may be corrupted - suggest rebuild.");
+  }
+  if (n >= aheadFirst_ && n < aheadFirst_ + aheadCount_) {
+    std::memcpy(ahead_.data() + static_cast<std::size_t>(n - aheadFirst_) * recordSize_, image,
+                static_cast<std::size_t>(recordSize_));
   }
   lastPosition_ = n;
 }
@@ -209,6 +251,7 @@ std::int32_t TSVRecBase::SizeCheck() {
 void TSVRecBase::TruncateRecords(std::int32_t k) {
   RequireWritable();
   if (k < 0 || k > recordCount_) k = recordCount_;
+  DropReadAhead();
   try {
     file_->Truncate(std::int64_t{recordCount_ - k} * recordSize_);
   } catch (const EInOutError& e) {

@@ -143,6 +143,11 @@ class TSVRecBase {
   // Empties cache slots (not locked) that hold records at or beyond `n`.
   void ForgetCachedFrom(std::int32_t n);
   std::int64_t FileRecords();
+  // The read-ahead block: records [aheadFirst_, aheadFirst_ + aheadCount_) as the file
+  // holds them. Filled only by reads that follow the previous one in file order (a walk
+  // over the file), kept equal to the file by every write and dropped by a cut.
+  bool ReadAhead(std::int32_t n, std::uint8_t* into);
+  void DropReadAhead() { aheadCount_ = 0; }
   void MakeEmptyImage(std::uint8_t* image, std::int32_t link) const;
   void AppendFree(std::int32_t n);
 
@@ -156,4 +161,7 @@ class TSVRecBase {
   std::vector<TSlot> slots_;
   std::vector<std::uint8_t> slotImages_;
   std::vector<std::int32_t> freeList_;
+  std::vector<std::uint8_t> ahead_;
+  std::int32_t aheadFirst_ = 0;
+  std::int32_t aheadCount_ = 0;
 };
