@@ -33,10 +33,6 @@
 #include "platform/gui/DBNavigator.h"
 #include "platform/gui/GridView.h"
 
-#ifdef SVGRIDSHOT_STANDINS
-#include "EngineStandIns.h"
-#endif
-
 namespace {
 
 // Creates the sample table's file set; "" or the engine's failure text.
@@ -190,9 +186,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: svgridshot <out.png> [<table.svi>] [--page-down N]\n");
     return 2;
   }
-#ifdef SVGRIDSHOT_STANDINS
-  SVBindExportTable(dataset_test::TestExportTable());
-#endif
   QApplication app(argc, argv);
   return Run(out, table, pageDowns);
 }

@@ -60,7 +60,7 @@ std::string CreateTable(const std::string& path, const std::vector<FieldSpec>& f
 }
 
 void DatasetTest::SetUp() {
-  before_ = SVBindExportTable(TestExportTable());
+  before_ = SVBindExportTable(sv_exports());
   Application().OnException = [this](TObject*, const std::exception& e) { sunk_.push_back(e.what()); };
 }
 

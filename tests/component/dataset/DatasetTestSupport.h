@@ -1,8 +1,8 @@
 // Helpers of the dataset tests: real engine tables created through the definition lists
 // and DLL_SVIFileOps in a temporary folder, a fixture that binds the datasets to the
-// engine (through EngineStandIns.h while the library lacks some exports) and captures
-// the application's exception sink, and a dataset that exposes its record callback so
-// tests can hand it record images of their own.
+// engine library's own export table and captures the application's exception sink, and
+// a dataset that exposes its record callback so tests can hand it record images of their
+// own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "EngineStandIns.h"
 #include "component/Sandrovel.h"
 #include "engine/include/sandrovel.h"
 
@@ -66,7 +65,7 @@ class TestSandrovel : public TSandrovel {
   using TSandrovel::GetRecordSize;
 };
 
-// Binds the datasets to TestExportTable() and collects the messages that reach the
+// Binds the datasets to the library's export table (sv_exports()) and collects the messages that reach the
 // application's exception sink.
 class DatasetTest : public ::testing::Test {
  protected:

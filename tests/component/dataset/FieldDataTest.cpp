@@ -390,12 +390,12 @@ std::int64_t g_fieldInfoCalls = 0;
 char CountingFieldInfo(std::int32_t h, std::int32_t field, std::int32_t* offset, std::int32_t* size,
                        char* letter) {
   ++g_fieldInfoCalls;
-  return reinterpret_cast<sv_fn_DLL_FieldInfo>(TestExportTable()->slot[SV_ORD_DLL_FieldInfo])(
+  return reinterpret_cast<sv_fn_DLL_FieldInfo>(sv_exports()->slot[SV_ORD_DLL_FieldInfo])(
       h, field, offset, size, letter);
 }
 
 TEST_F(FieldDataTest, ReadingAndWritingValuesAsksTheEngineNothing) {
-  sv_export_table counting = *TestExportTable();
+  sv_export_table counting = *sv_exports();
   counting.slot[SV_ORD_DLL_FieldInfo] = reinterpret_cast<void (*)(void)>(&CountingFieldInfo);
   SVBindExportTable(&counting);
   TSandrovel ds;

@@ -39,7 +39,7 @@ sv_export_table g_spyTable;
 std::int32_t SpyMapFields(std::int32_t h, sv_int_list* list, std::int32_t allow) {
   g_call.AllowIndex = allow;
   return reinterpret_cast<sv_fn_DLL_MapFieldsToIndex>(
-      TestExportTable()->slot[SV_ORD_DLL_MapFieldsToIndex])(h, list, allow);
+      sv_exports()->slot[SV_ORD_DLL_MapFieldsToIndex])(h, list, allow);
 }
 
 std::uint8_t SpyLocate(std::int32_t h, sv_int_list* list, const std::uint8_t* key,
@@ -50,7 +50,7 @@ std::uint8_t SpyLocate(std::int32_t h, sv_int_list* list, const std::uint8_t* ke
   g_call.Partial = partial;
   g_call.CaseInsensitive = ci;
   g_call.Move = move;
-  return reinterpret_cast<sv_fn_DLL_LocateRecord>(TestExportTable()->slot[SV_ORD_DLL_LocateRecord])(
+  return reinterpret_cast<sv_fn_DLL_LocateRecord>(sv_exports()->slot[SV_ORD_DLL_LocateRecord])(
       h, list, key, index, partial, ci, move);
 }
 
@@ -58,7 +58,7 @@ class LocateLookupTest : public DatasetTest {
  protected:
   void SetUp() override {
     DatasetTest::SetUp();
-    g_spyTable = *TestExportTable();
+    g_spyTable = *sv_exports();
     g_spyTable.slot[SV_ORD_DLL_MapFieldsToIndex] = reinterpret_cast<void (*)(void)>(&SpyMapFields);
     g_spyTable.slot[SV_ORD_DLL_LocateRecord] = reinterpret_cast<void (*)(void)>(&SpyLocate);
     SVBindExportTable(&g_spyTable);
@@ -160,7 +160,7 @@ TEST_F(LocateLookupTest, RecordFilterRunningDuringTheSearchLeavesTheKeyAlone) {
   EXPECT_TRUE(ds_->Locate("Name", Variant("Bert"), {}));  // through the index
   EXPECT_EQ(Id(), 4);
   EXPECT_EQ(ds_->Lookup("City", Variant("Rome"), "Name"), Variant("abe"));
-  if (!IsStandIn(SV_ORD_DLL_SetFiltered)) EXPECT_GT(calls, 0);
+  EXPECT_GT(calls, 0);
 }
 
 TEST_F(LocateLookupTest, EmptyDatasetFindsNothing) {

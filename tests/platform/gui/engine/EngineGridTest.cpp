@@ -26,10 +26,6 @@
 #include "platform/gui/GridView.h"
 #include "platform/gui/ScriptedDialogService.h"
 
-#ifdef SV_GUI_TEST_STANDINS
-#include "EngineStandIns.h"
-#endif
-
 namespace {
 
 constexpr int kRecords = 10000;
@@ -67,9 +63,6 @@ std::string CreateTable(const std::string& path, std::initializer_list<FieldDesi
 class EngineGridTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-#ifdef SV_GUI_TEST_STANDINS
-    SVBindExportTable(dataset_test::TestExportTable());
-#endif
     std::string pattern = (std::filesystem::temp_directory_path() / "svgui-XXXXXX").string();
     dir_ = ::mkdtemp(pattern.data());
     table_ = dir_ + "/big.svi";
@@ -185,25 +178,17 @@ TEST_F(EngineGridTest, EditControlFollowsScrollingAndNavigatorFollowsTheState) {
 }
 
 TEST(EngineMemoTest, MemoShowsItsBlob) {
-#ifdef SV_GUI_TEST_STANDINS
-  SVBindExportTable(dataset_test::TestExportTable());
-#endif
   std::string pattern = (std::filesystem::temp_directory_path() / "svgui-XXXXXX").string();
   const std::string dir = ::mkdtemp(pattern.data());
   const std::string path = dir + "/notes.svi";
   ASSERT_EQ(CreateTable(path, {{"ID", 'I', 0}, {"Notes", 'M', 0}}), "");
   TSandrovel ds;
   ds.SetTableName(path);
-  try {
-    ds.Open();
-    ds.Append();
-    ds.FieldByName("ID")->SetAsInteger(1);
-    ds.FieldByName("Notes")->SetAsString("first line\r\nsecond line");
-    ds.Post();
-  } catch (const std::exception& e) {
-    std::filesystem::remove_all(dir);
-    GTEST_SKIP() << "blob fields are not available on engine tables yet: " << e.what();
-  }
+  ds.Open();
+  ds.Append();
+  ds.FieldByName("ID")->SetAsInteger(1);
+  ds.FieldByName("Notes")->SetAsString("first line\r\nsecond line");
+  ds.Post();
   TDataSource source;
   source.SetDataSet(&ds);
   TDBMemo memo;
