@@ -72,9 +72,6 @@ class FilterTest : public DatasetTest {
     ds_->SetTableName(path_);
   }
 
-  // Engine filtering is needed for everything here but the plain moves.
-  bool EngineFilters() const { return !IsStandIn(SV_ORD_DLL_SetFiltered); }
-
   int Id() { return ds_->FieldByName("Id")->AsInteger(); }
   std::vector<int> Forward() {
     std::vector<int> ids;
@@ -105,7 +102,6 @@ struct FilterCase {
 };
 
 TEST_F(FilterTest, FilteredNavigationAndCountAgreeWithTheOracle) {
-  if (!EngineFilters()) GTEST_SKIP() << "the engine does not filter yet";
   const std::vector<FilterCase> cases = {
       {"Qty > 5", {}, [](const Row& r) { return QtyAbove(r, 5); }},
       {"Qty > 5 AND Name = 'sm*'", {}, [](const Row& r) { return QtyAbove(r, 5) && StartsWith(r.Name, "sm"); }},
@@ -140,7 +136,6 @@ TEST_F(FilterTest, FilteredNavigationAndCountAgreeWithTheOracle) {
 // count follow the changes (records edited out of the filter leave it, new records
 // that fail it never show).
 TEST_F(FilterTest, ChangesWhileFilteredAgreeWithTheOracle) {
-  if (!EngineFilters()) GTEST_SKIP() << "the engine does not filter yet";
   std::map<int, Row> rows;
   for (const Row& r : kRows) rows[r.Id] = r;
   const auto pass = [](const Row& r) { return QtyAbove(r, 5) && StartsWithNoCase(r.Name, "sm"); };
@@ -188,7 +183,6 @@ TEST_F(FilterTest, ChangesWhileFilteredAgreeWithTheOracle) {
 }
 
 TEST_F(FilterTest, WritersWhileOpenRefilterFromTheFirstRecord) {
-  if (!EngineFilters()) GTEST_SKIP() << "the engine does not filter yet";
   const std::vector<int> all = Oracle([](const Row&) { return true; });
   ds_->Open();
   ds_->Last();
@@ -218,7 +212,6 @@ TEST_F(FilterTest, WritersWhileOpenRefilterFromTheFirstRecord) {
 }
 
 TEST_F(FilterTest, BadTextsChangeNothing) {
-  if (!EngineFilters()) GTEST_SKIP() << "the engine does not filter yet";
   const std::vector<int> all = Oracle([](const Row&) { return true; });
   ds_->Open();
   ds_->SetFilterText("5 < Qty");
@@ -249,7 +242,6 @@ TEST_F(FilterTest, BadTextsChangeNothing) {
 }
 
 TEST_F(FilterTest, HandlerIsAskedOnEveryVisitAndItsErrorsKeepTheRecord) {
-  if (!EngineFilters()) GTEST_SKIP() << "the engine does not filter yet";
   int visits = 0;
   ds_->SetOnFilterRecord([&](TDataSet* d, bool& accept) {
     ++visits;
@@ -282,7 +274,6 @@ TEST_F(FilterTest, HandlerIsAskedOnEveryVisitAndItsErrorsKeepTheRecord) {
 // A record whose test fails (a stored date that is no date) does not pass; the error
 // is shown once, and the next record is tested as usual.
 TEST_F(FilterTest, ExpressionErrorShowsAndFailsTheRecord) {
-  if (!EngineFilters()) GTEST_SKIP() << "the engine does not filter yet";
   const std::string stamps = dir_ / "stamps.svi";
   ASSERT_EQ(CreateTable(stamps, {{"Id", 'I'}, {"Stamp", 'D'}}, {{"", {0}}}), "");
   TestSandrovel ds;
@@ -307,7 +298,6 @@ TEST_F(FilterTest, ExpressionErrorShowsAndFailsTheRecord) {
 }
 
 TEST_F(FilterTest, FindMovesThroughTheFilterWithoutFilteringTheDataset) {
-  if (!EngineFilters()) GTEST_SKIP() << "the engine does not filter yet";
   ds_->Open();
   ds_->SetFilterText("Qty > 5 AND Name = 'sm*'");  // ids 3, 6, 10
   int afterScroll = 0;
@@ -361,11 +351,9 @@ TEST_F(FilterTest, FindMovesThroughTheFilterWithoutFilteringTheDataset) {
 // whether a record was reached, whatever an earlier filtered move found.
 TEST_F(FilterTest, FindWithoutAFilterIsAPlainMove) {
   ds_->Open();
-  if (EngineFilters()) {
-    ds_->SetFilterText("Qty > 100");
-    EXPECT_FALSE(ds_->FindFirst());  // leaves the engine's last filtered result false
-    ds_->SetFilterText("");
-  }
+  ds_->SetFilterText("Qty > 100");
+  EXPECT_FALSE(ds_->FindFirst());  // leaves the engine's last filtered result false
+  ds_->SetFilterText("");
   EXPECT_TRUE(ds_->FindFirst());
   EXPECT_EQ(Id(), 1);
   for (std::size_t i = 1; i < kRows.size(); ++i) {
@@ -394,7 +382,6 @@ TEST_F(FilterTest, FindOnAnEmptyTableReachesNothing) {
 // A handler that moves or changes the dataset it is filtering, or asks its engine
 // anything, is refused; the move it interrupted goes on undisturbed.
 TEST_F(FilterTest, HandlerCannotMoveOrChangeItsDataset) {
-  if (!EngineFilters()) GTEST_SKIP() << "the engine does not filter yet";
   using Action = std::function<void(TDataSet*)>;
   const std::vector<std::pair<const char*, Action>> actions = {
       {"First", [](TDataSet* d) { d->First(); }},
