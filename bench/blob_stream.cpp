@@ -30,7 +30,6 @@
 #include <string>
 #include <vector>
 
-#include "EngineStandIns.h"
 #include "component/BlobStream.h"
 #include "component/Sandrovel.h"
 #include "component/TableStructure.h"
@@ -238,8 +237,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: blob_stream [records of 1 KB] [records of 1 MB]\n");
     return 2;
   }
-  // Exports the engine library does not offer yet are stood in for (EngineStandIns.h).
-  SVBindExportTable(dataset_test::TestExportTable());
   std::printf("blob_stream: dataset blob stream against SQLite blob I/O (best of %d)\n", kRuns);
   try {
     Report("1 KB", small, 1024);

@@ -11,11 +11,9 @@
 //   count      dataset: RecordCount of the open filtered dataset, and a walk with Next
 //              to the end reading Id; sqlite: SELECT COUNT(*) with the same WHERE
 // The first row is also timed with filtering on but no expression, which is the
-// engine's own part of the cost. Each measure runs three times and the best time is shown, with the dataset's time as
-// a multiple of SQLite's (the goal is at most 1.5). Both sides must find the same rows.
-// While the engine library lacks some exports the dataset binds stand-ins for them
-// (EngineStandIns.h); without the engine's filtering the counts cannot agree and the
-// program says so.
+// engine's own part of the cost. Each measure runs three times and the best time is
+// shown, with the dataset's time as a multiple of SQLite's (the goal is at most 1.5).
+// Both sides must find the same rows.
 //
 // Usage: dataset_filter [record count ...]
 #include <sqlite3.h>
@@ -31,7 +29,6 @@
 #include <string>
 #include <vector>
 
-#include "EngineStandIns.h"
 #include "component/Sandrovel.h"
 #include "component/common/SVcomm.h"
 #include "platform/db/Field.h"
@@ -234,9 +231,8 @@ bool RunSize(const std::string& dir, int count) {
   const bool agree = ds.firstId == expectedFirst && sqFirstId == expectedFirst && ds.count == expected &&
                      ds.walked == expected && sqCount == expected;
   if (!agree) {
-    std::printf("  DISAGREE: first %d/%d/%d, count %d/%d/%d/%d (dataset/walk/sqlite/expected)%s\n",
-                ds.firstId, sqFirstId, expectedFirst, ds.count, ds.walked, sqCount, expected,
-                dataset_test::IsStandIn(SV_ORD_DLL_SetFiltered) ? " - the engine does not filter yet" : "");
+    std::printf("  DISAGREE: first %d/%d/%d, count %d/%d/%d/%d (dataset/walk/sqlite/expected)\n",
+                ds.firstId, sqFirstId, expectedFirst, ds.count, ds.walked, sqCount, expected);
   }
   return agree;
 }
@@ -247,7 +243,6 @@ int main(int argc, char** argv) {
   std::vector<int> counts;
   for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
   if (counts.empty()) counts = {10000, 100000, 1000000};
-  SVBindExportTable(dataset_test::TestExportTable());
   std::string pattern = (std::filesystem::temp_directory_path() / "dataset-filter-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     std::perror("mkdtemp");

@@ -12,9 +12,7 @@
 //                     can serve it, the engine compares record after record
 //   master scroll     every order from first to last, with the items dataset linked to
 //                     it by OrdId and every one of its 100 lines read
-// Each result is the best of three runs. While the engine library lacks its locate
-// export, the dataset binds a stand-in (EngineStandIns.h) that always scans; the program
-// says so, and the index time is then a scan's too.
+// Each result is the best of three runs.
 //
 // Usage: dataset_locate [record count]
 #include <stdlib.h>
@@ -30,7 +28,6 @@
 #include <string>
 #include <vector>
 
-#include "EngineStandIns.h"
 #include "component/Sandrovel.h"
 #include "component/common/SVcomm.h"
 #include "platform/core/Cp1252.h"
@@ -129,7 +126,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: dataset_locate [record count of at least 100]\n");
     return 2;
   }
-  SVBindExportTable(dataset_test::TestExportTable());
   std::string pattern = (std::filesystem::temp_directory_path() / "svlocate-XXXXXX").string();
   const std::string dir = ::mkdtemp(pattern.data());
 
@@ -162,17 +158,12 @@ int main(int argc, char** argv) {
                   });
   if (!created) return 1;
 
-  const bool standIn = dataset_test::IsStandIn(SV_ORD_DLL_LocateRecord);
-  if (standIn) {
-    std::printf("note: the engine's locate is a stand-in that always scans; "
-                "the index time below is a scan's\n");
-  }
   std::printf("%d records\n", count);
 
   TSandrovel ds;
   ds.SetTableName(people);
   ds.Open();
-  const int indexed = standIn ? 5 : 200;
+  const int indexed = 200;
   const int scanned = 5;
   long found = 0;
   const double byIndex = BestOfThree([&] {

@@ -9,11 +9,7 @@
 //   dataset  TSandrovel First/Next/Eof, every field read through its TField
 //   sqlite   SELECT of the same rows from an SQLite file, every column read
 // Each scan runs three times and the best time is shown, with the dataset's time as a
-// multiple of the engine's. While the engine library lacks some exports the dataset
-// binds stand-ins for them (EngineStandIns.h); the current record number then comes
-// from the cursor status line, which costs far more than the export will, so the time
-// of one stand-in call per record is also shown, and the dataset's own time (without
-// it) as a multiple of the engine's.
+// multiple of the engine's.
 //
 // Usage: dataset_scan [record count ...]
 #include <sqlite3.h>
@@ -29,7 +25,6 @@
 #include <string>
 #include <vector>
 
-#include "EngineStandIns.h"
 #include "component/Sandrovel.h"
 #include "component/common/SVcomm.h"
 #include "platform/db/Field.h"
@@ -247,25 +242,6 @@ Checksum ScanSqlite(const std::string& path) {
   return sum;
 }
 
-// The time the stand-in for the current record number takes over `count` calls (0 when
-// the library offers the export itself): the part of the dataset's time that is not
-// the dataset's own while the stand-in is in use.
-double StandInCost(const std::string& path, int count) {
-  if (!dataset_test::IsStandIn(SV_ORD_DLL_GetCurrentBookMarkData)) return 0;
-  const auto fn = reinterpret_cast<sv_fn_DLL_GetCurrentBookMarkData>(
-      dataset_test::TestExportTable()->slot[SV_ORD_DLL_GetCurrentBookMarkData]);
-  const sv_shortstr p = Short(path);
-  const std::int32_t h = DLL_Connect(1);
-  DLL_OpenTable(h, &p, 0);
-  volatile std::int32_t sink = 0;
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < count; ++i) sink = sink + fn(h);
-  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-  DLL_CloseTable(h);
-  DLL_Disconnect(h);
-  return took.count();
-}
-
 // The best of three runs, in milliseconds.
 double Best(const std::function<Checksum()>& scan, Checksum& result) {
   double best = 1e300;
@@ -284,12 +260,10 @@ int main(int argc, char** argv) {
   std::vector<int> counts;
   for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
   if (counts.empty()) counts = {10000, 100000, 1000000};
-  // The dataset binds the engine's table, with stand-ins for exports it lacks yet.
-  SVBindExportTable(dataset_test::TestExportTable());
   std::string pattern = (std::filesystem::temp_directory_path() / "dataset-scan-XXXXXX").string();
   const std::string dir = ::mkdtemp(pattern.data());
-  std::printf("%10s %12s %12s %12s %10s %12s %10s\n", "records", "engine ms", "dataset ms",
-              "sqlite ms", "ds/engine", "stand-in ms", "own/engine");
+  std::printf("%10s %12s %12s %12s %10s\n", "records", "engine ms", "dataset ms", "sqlite ms",
+              "ds/engine");
   int status = 0;
   for (int count : counts) {
     const std::string table = dir + "/scan" + std::to_string(count) + ".svi";
@@ -305,9 +279,8 @@ int main(int argc, char** argv) {
     const bool agree = engine.records == static_cast<std::size_t>(count) &&
                        dataset.records == engine.records && sqlite.records == engine.records &&
                        dataset.sum == engine.sum && sqlite.sum == engine.sum;
-    const double standIn = StandInCost(table, count);
-    std::printf("%10d %12.1f %12.1f %12.1f %10.2f %12.1f %10.2f%s\n", count, e, d, s, d / e, standIn,
-                (d - standIn) / e, agree ? "" : "  (scans disagree)");
+    std::printf("%10d %12.1f %12.1f %12.1f %10.2f%s\n", count, e, d, s, d / e,
+                agree ? "" : "  (scans disagree)");
     if (!agree) status = 1;
   }
   std::filesystem::remove_all(dir);
