@@ -6,8 +6,6 @@
 // it changes anything, it checks the open table it reads, the caller's pointers and its
 // field or index numbers, so a bad call fails with a clear text and changes nothing
 // (only DLL_GetFieldParams empties its text buffer before its checks, as callers expect).
-//
-// An export whose table work is not wired in yet fails with "<name> is not implemented".
 #include "engine/dll_src.h"
 
 #include <unistd.h>
@@ -127,17 +125,6 @@ std::vector<std::int32_t> FieldNumbers(const TSVSndvlDB& engine, const sv_int_li
 }
 
 int HighOf(const std::vector<ShortString255>& values) { return static_cast<int>(values.size()) - 1; }
-
-[[noreturn]] void NotImplemented(const char* name) {
-  throw ENotImplemented(std::string(name) + " is not implemented");
-}
-
-// The handle check comes first in every export, wired or not. (Every export is wired
-// now; this stays for the next one added.)
-[[noreturn, maybe_unused]] void NotImplemented(std::int32_t h, const char* name) {
-  HandleList().Check(h);
-  NotImplemented(name);
-}
 
 }  // namespace
 
