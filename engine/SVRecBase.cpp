@@ -293,12 +293,25 @@ void TSVRecBase::ExtendFreeList() {
   const std::int32_t base = recordCount_;
   ForgetCachedFrom(base);
   lastPosition_ = -2;
+  // The new empty records are contiguous: one write puts them all out, and they stay in
+  // the read-ahead block, where the insert that takes the first of them finds its image.
+  const auto size = static_cast<std::size_t>(recordSize_);
+  DropReadAhead();
+  ahead_.resize(kGrowthRecords * size);
   for (std::int32_t i = 0; i < kGrowthRecords; ++i) {
-    MakeEmptyImage(scratch, i + 1 < kGrowthRecords ? base + i + 1 : -1);
-    ++recordCount_;
-    WriteDataRecord(base + i, scratch);
-    AppendFree(base + i);
+    MakeEmptyImage(ahead_.data() + static_cast<std::size_t>(i) * size,
+                   i + 1 < kGrowthRecords ? base + i + 1 : -1);
   }
+  recordCount_ += kGrowthRecords;
+  try {
+    file_->WriteAt(std::int64_t{base} * recordSize_, ahead_.data(), ahead_.size());
+  } catch (const EInOutError&) {
+    RaiseProcessError("Error on data file write2. Sandrovel may be corrupted - suggest rebuild.");
+  }
+  aheadFirst_ = base;
+  aheadCount_ = kGrowthRecords;
+  lastPosition_ = base + kGrowthRecords - 1;
+  for (std::int32_t i = 0; i < kGrowthRecords; ++i) AppendFree(base + i);
   if (hadFree) {
     if (last < 0 || last >= base) RaiseProcessError("Duplicate empty record location error");
     MakeEmptyImage(scratch, base);
