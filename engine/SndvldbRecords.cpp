@@ -538,16 +538,19 @@ void TSVSndvlDB::AddEntry(int index, std::int32_t record, const std::vector<std:
   TIndex& file = IndexList().Get(index);
   std::int32_t found = -1;
   file.Search(image.data(), found);
-  file.InsertAtCursor(record, Keys().BuildKey(index, image.data()));
+  // Logged before the page is written: a write that fails half-way may still have put the
+  // entry on disk, and the undo looks for the entry before it takes it out.
   log.push_back({TChangeStep::ckEntryAdded, index, record, image, false});
+  file.InsertAtCursor(record, Keys().BuildKey(index, image.data()));
 }
 
 void TSVSndvlDB::RemoveEntry(int index, std::int32_t record,
                              const std::vector<std::uint8_t>& image,
                              std::vector<TChangeStep>& log) {
   if (!EntryOf(index, image.data(), record)) RaiseError(kDeleteMissingText);
-  IndexList().Get(index).DeleteAtCursor(false);
+  // Logged first for the same reason as in AddEntry; the undo puts back only a missing entry.
   log.push_back({TChangeStep::ckEntryRemoved, index, record, image, false});
+  IndexList().Get(index).DeleteAtCursor(false);
 }
 
 // Writes `image` at `record` through the cache; `former` (an empty record when

@@ -158,9 +158,6 @@ const FaultKind kFaultKinds[] = {
 // everything else stays guarded. Each entry says what goes wrong.
 const std::map<std::string, std::string>& OpenFaults() {
   static const std::map<std::string, std::string> faults{
-      {"Insert/short write", "a page write cut short leaves an index entry of a record not inserted"},
-      {"Edit/short write", "a page write cut short leaves the edited record without its entry in an index"},
-      {"Delete/short write", "a page write cut short takes a live record's entry out of index 0"},
       {"Edit/disk full",
        "a blob rewritten in place is left broken when the disk fills, and the rebuild that "
        "the failure asks for then drops the record"},
