@@ -260,7 +260,7 @@ class FaultSweep : public testing::TestWithParam<Change> {
   }
   bool LostBlocksKnown() const {
     const std::string name = GetParam().Name;
-    return name == "Edit" || name == "Delete";
+    return name == "Edit" || name == "Delete" || name == "EmptyTable";
   }
 
   TempDir template_;
