@@ -72,6 +72,9 @@ struct Change {
   std::function<void(Rows& after, std::vector<std::int32_t>& touched)> Effect;
 };
 
+// Test names show the change by name, not as the bytes of the object.
+void PrintTo(const Change& change, std::ostream* out) { *out << change.Name; }
+
 constexpr int kRows = 12;
 
 void AllTouched(const Rows& rows, Rows& after, std::vector<std::int32_t>& touched) {
