@@ -14,8 +14,9 @@
 namespace {
 
 constexpr std::uint8_t kEmptyMark = 255;
-// Bytes read at once by a walk in file order.
-constexpr std::int64_t kReadAheadBytes = 32768;
+// Bytes of one block of the file image, and the most the image of one table holds.
+constexpr std::int64_t kImageBlockBytes = 4096;
+constexpr std::int64_t kMaxImageBytes = std::int64_t{128} << 20;
 
 std::int32_t GetLink(const std::uint8_t* image) {
   return static_cast<std::int32_t>(std::uint32_t{image[4]} | std::uint32_t{image[5]} << 8 |
@@ -52,7 +53,8 @@ void TSVRecBase::OpenDataFile(const std::string& path, std::int32_t recordSize, 
       std::min<std::int64_t>(FileRecords(), std::numeric_limits<std::int32_t>::max()));
   lastPosition_ = -2;
   freeList_.clear();
-  DropReadAhead();
+  blockRecords_ = static_cast<std::int32_t>(std::max<std::int64_t>(1, kImageBlockBytes / recordSize));
+  DropImageAll();
 }
 
 void TSVRecBase::CloseDataFile() {
@@ -61,9 +63,7 @@ void TSVRecBase::CloseDataFile() {
   slots_.clear();
   slotImages_.clear();
   freeList_.clear();
-  ahead_.clear();
-  ahead_.shrink_to_fit();
-  aheadCount_ = 0;
+  DropImageAll();
   recordCount_ = 0;
   lastPosition_ = -2;
 }
@@ -173,8 +173,7 @@ void TSVRecBase::ReadDataRecordRaw(std::int32_t n, std::uint8_t* into) {
         "Error on data file read1. Sandrovel may be corrupted - suggest rebuild (" +
         RangeText(n, FileRecords()));
   }
-  const bool held = n >= aheadFirst_ && n < aheadFirst_ + aheadCount_;
-  if ((held || n == lastPosition_ + 1) && ReadAhead(n, into)) {
+  if (ReadThroughImage(n, into)) {
     lastPosition_ = n;
     return;
   }
@@ -190,30 +189,60 @@ void TSVRecBase::ReadDataRecordRaw(std::int32_t n, std::uint8_t* into) {
     RaiseProcessError("Error on data file read2. Sandrovel may be corrupted - suggest rebuild.");
 }
 
-bool TSVRecBase::ReadAhead(std::int32_t n, std::uint8_t* into) {
+bool TSVRecBase::ReadThroughImage(std::int32_t n, std::uint8_t* into) {
   const auto size = static_cast<std::size_t>(recordSize_);
-  if (n < aheadFirst_ || n >= aheadFirst_ + aheadCount_) {
-    aheadCount_ = 0;
-    const std::int64_t want =
-        std::min<std::int64_t>(std::max<std::int64_t>(1, kReadAheadBytes / recordSize_),
-                               std::int64_t{recordCount_} - n);
-    if (want < 2) return false;
-    ahead_.resize(static_cast<std::size_t>(want) * size);
+  const auto b = static_cast<std::size_t>(n / blockRecords_);
+  const std::int32_t first = n - n % blockRecords_;
+  if (b >= blocks_.size()) {
+    blocks_.resize(b + 1);
+    blockCounts_.resize(b + 1, 0);
+  }
+  if (n - first >= blockCounts_[b]) {
+    const std::int64_t blockBytes = std::int64_t{blockRecords_} * recordSize_;
+    if (!blocks_[b]) {
+      if (imageBytes_ + blockBytes > kMaxImageBytes) return false;
+      blocks_[b] = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(blockBytes));
+      imageBytes_ += blockBytes;
+    }
+    blockCounts_[b] = 0;
+    const std::int64_t want = std::min<std::int64_t>(blockRecords_, std::int64_t{recordCount_} - first);
     std::size_t got = 0;
     try {
-      got = file_->ReadSomeAt(std::int64_t{n} * recordSize_, ahead_.data(), ahead_.size());
+      got = file_->ReadSomeAt(std::int64_t{first} * recordSize_, blocks_[b].get(),
+                              static_cast<std::size_t>(want) * size);
     } catch (const EInOutError&) {
       got = 0;  // reported as a failed read of record n
     }
-    aheadFirst_ = n;
-    aheadCount_ = static_cast<std::int32_t>(got / size);
-    if (aheadCount_ == 0) {
+    blockCounts_[b] = static_cast<std::int32_t>(got / size);
+    if (n - first >= blockCounts_[b]) {
       lastPosition_ = n;
       RaiseProcessError("Error on data file read2. Sandrovel may be corrupted - suggest rebuild.");
     }
   }
-  std::memcpy(into, ahead_.data() + static_cast<std::size_t>(n - aheadFirst_) * size, size);
+  std::memcpy(into, blocks_[b].get() + static_cast<std::size_t>(n - first) * size, size);
   return true;
+}
+
+void TSVRecBase::StoreInImage(std::int32_t n, const std::uint8_t* image) {
+  const auto b = static_cast<std::size_t>(n / blockRecords_);
+  const std::int32_t first = n - n % blockRecords_;
+  if (b < blocks_.size() && n - first < blockCounts_[b]) {
+    std::memcpy(blocks_[b].get() + static_cast<std::size_t>(n - first) * recordSize_, image,
+                static_cast<std::size_t>(recordSize_));
+  }
+}
+
+void TSVRecBase::DropImage(std::int32_t n) {
+  const auto b = static_cast<std::size_t>(n / blockRecords_);
+  if (b < blockCounts_.size()) blockCounts_[b] = 0;
+}
+
+void TSVRecBase::DropImageAll() {
+  blocks_.clear();
+  blocks_.shrink_to_fit();
+  blockCounts_.clear();
+  blockCounts_.shrink_to_fit();
+  imageBytes_ = 0;
 }
 
 void TSVRecBase::ReadDataRecord(std::int32_t n, std::uint8_t* into) {
@@ -233,13 +262,10 @@ void TSVRecBase::WriteDataRecord(std::int32_t n, const std::uint8_t* image) {
     file_->WriteAt(std::int64_t{n} * recordSize_, image, static_cast<std::size_t>(recordSize_));
   } catch (const EInOutError&) {
     lastPosition_ = -2;
-    DropReadAhead();  // what the file holds at n is not known now
+    DropImage(n);  // what the file holds at n is not known now
     RaiseProcessError("Error on data file write2. Sandrovel may be corrupted - suggest rebuild.");
   }
-  if (n >= aheadFirst_ && n < aheadFirst_ + aheadCount_) {
-    std::memcpy(ahead_.data() + static_cast<std::size_t>(n - aheadFirst_) * recordSize_, image,
-                static_cast<std::size_t>(recordSize_));
-  }
+  StoreInImage(n, image);
   lastPosition_ = n;
 }
 
@@ -251,7 +277,7 @@ std::int32_t TSVRecBase::SizeCheck() {
 void TSVRecBase::TruncateRecords(std::int32_t k) {
   RequireWritable();
   if (k < 0 || k > recordCount_) k = recordCount_;
-  DropReadAhead();
+  DropImageAll();
   try {
     file_->Truncate(std::int64_t{recordCount_ - k} * recordSize_);
   } catch (const EInOutError& e) {
@@ -293,23 +319,19 @@ void TSVRecBase::ExtendFreeList() {
   const std::int32_t base = recordCount_;
   ForgetCachedFrom(base);
   lastPosition_ = -2;
-  // The new empty records are contiguous: one write puts them all out, and they stay in
-  // the read-ahead block, where the insert that takes the first of them finds its image.
+  // The new empty records are contiguous: one write puts them all out.
   const auto size = static_cast<std::size_t>(recordSize_);
-  DropReadAhead();
-  ahead_.resize(kGrowthRecords * size);
+  std::vector<std::uint8_t> grown(kGrowthRecords * size);
   for (std::int32_t i = 0; i < kGrowthRecords; ++i) {
-    MakeEmptyImage(ahead_.data() + static_cast<std::size_t>(i) * size,
+    MakeEmptyImage(grown.data() + static_cast<std::size_t>(i) * size,
                    i + 1 < kGrowthRecords ? base + i + 1 : -1);
   }
   recordCount_ += kGrowthRecords;
   try {
-    file_->WriteAt(std::int64_t{base} * recordSize_, ahead_.data(), ahead_.size());
+    file_->WriteAt(std::int64_t{base} * recordSize_, grown.data(), grown.size());
   } catch (const EInOutError&) {
     RaiseProcessError("Error on data file write2. Sandrovel may be corrupted - suggest rebuild.");
   }
-  aheadFirst_ = base;
-  aheadCount_ = kGrowthRecords;
   lastPosition_ = base + kGrowthRecords - 1;
   for (std::int32_t i = 0; i < kGrowthRecords; ++i) AppendFree(base + i);
   if (hadFree) {

@@ -143,11 +143,14 @@ class TSVRecBase {
   // Empties cache slots (not locked) that hold records at or beyond `n`.
   void ForgetCachedFrom(std::int32_t n);
   std::int64_t FileRecords();
-  // The read-ahead block: records [aheadFirst_, aheadFirst_ + aheadCount_) as the file
-  // holds them. Filled only by reads that follow the previous one in file order (a walk
-  // over the file), kept equal to the file by every write and dropped by a cut.
-  bool ReadAhead(std::int32_t n, std::uint8_t* into);
-  void DropReadAhead() { aheadCount_ = 0; }
+  // The file image: the data file in blocks of whole records, each read at its first
+  // use and kept equal to the file by every write, so walks and repeated visits cost no
+  // system call. Block b holds records from b × blockRecords_; blockCounts_[b] of them are
+  // valid (0: not held). Held bytes stay under a limit; past it records are read singly.
+  bool ReadThroughImage(std::int32_t n, std::uint8_t* into);
+  void StoreInImage(std::int32_t n, const std::uint8_t* image);
+  void DropImage(std::int32_t n = -1);
+  void DropImageAll();
   void MakeEmptyImage(std::uint8_t* image, std::int32_t link) const;
   void AppendFree(std::int32_t n);
 
@@ -161,7 +164,8 @@ class TSVRecBase {
   std::vector<TSlot> slots_;
   std::vector<std::uint8_t> slotImages_;
   std::vector<std::int32_t> freeList_;
-  std::vector<std::uint8_t> ahead_;
-  std::int32_t aheadFirst_ = 0;
-  std::int32_t aheadCount_ = 0;
+  std::int32_t blockRecords_ = 1;
+  std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
+  std::vector<std::int32_t> blockCounts_;
+  std::int64_t imageBytes_ = 0;
 };
