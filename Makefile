@@ -14,10 +14,12 @@ test: setup
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# Until the application exists, the main program is the engine benchmark on a sample of
+# 10,000 seeded records (the same work on the engine and on SQLite, with checksums).
 run: setup
 	cmake -S . -B $(RELEASE_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(RELEASE_DIR) -j $(JOBS) --target svsmoke
-	$(RELEASE_DIR)/tools/svsmoke
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target engine_vs_sqlite
+	$(RELEASE_DIR)/bench/run/engine_vs_sqlite 10000
 
 bench: setup
 	cmake -S . -B $(RELEASE_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
