@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/engine/blob/BlobTestSupport.h"
+#include "tests/engine/support/FailingWrites.h"
 
 using namespace blob_test;
 
@@ -342,59 +343,7 @@ TEST_F(BlobFileTest, ASalvageReadsBlobsPastADamagedFreeChainAndChangesNothing) {
             "Blob file corrupted");
 }
 
-// A file system whose files refuse every write after the first `writesLeft` (with
-// `once`, only the first of them: the disk takes writes again afterwards).
-class FailingWrites : public IFileSystem {
- public:
-  int writesLeft = 1 << 30;
-  bool once = false;
-
-  std::unique_ptr<IFile> Open(const std::string& path, FileOpenMode mode) override {
-    return std::make_unique<File>(PosixFileSystem().Open(path, mode), writesLeft, once);
-  }
-  bool Exists(const std::string& path) override { return PosixFileSystem().Exists(path); }
-  void Remove(const std::string& path) override { PosixFileSystem().Remove(path); }
-  void RenameNoReplace(const std::string& a, const std::string& b) override {
-    PosixFileSystem().RenameNoReplace(a, b);
-  }
-  void CopyNoReplace(const std::string& a, const std::string& b) override {
-    PosixFileSystem().CopyNoReplace(a, b);
-  }
-  std::string ResolveCaseInsensitive(const std::string& path) override {
-    return PosixFileSystem().ResolveCaseInsensitive(path);
-  }
-
- private:
-  class File : public IFile {
-   public:
-    File(std::unique_ptr<IFile> inner, int& writesLeft, bool& once)
-        : inner_(std::move(inner)), writesLeft_(writesLeft), once_(once) {}
-    void ReadAt(std::int64_t o, void* b, std::size_t n) override { inner_->ReadAt(o, b, n); }
-    std::size_t ReadSomeAt(std::int64_t o, void* b, std::size_t n) override {
-      return inner_->ReadSomeAt(o, b, n);
-    }
-    void WriteAt(std::int64_t o, const void* b, std::size_t n) override {
-      if (writesLeft_-- <= 0) {
-        if (once_) writesLeft_ = 1 << 30;
-        throw EInOutError("write refused: no space left on device", 28);
-      }
-      inner_->WriteAt(o, b, n);
-    }
-    std::int64_t Size() override { return inner_->Size(); }
-    void Truncate(std::int64_t size) override { inner_->Truncate(size); }
-    void Flush() override { inner_->Flush(); }
-    bool TryLock(std::int64_t o, std::int64_t n, bool x) override {
-      return inner_->TryLock(o, n, x);
-    }
-    void Unlock(std::int64_t o, std::int64_t n) override { inner_->Unlock(o, n); }
-    const std::string& Path() const override { return inner_->Path(); }
-
-   private:
-    std::unique_ptr<IFile> inner_;
-    int& writesLeft_;
-    bool& once_;
-  };
-};
+using engine_support::FailingWrites;
 
 // A write that fails once, part-way through a blob change, takes the change back: the
 // blobs are as before and every block taken is free again, without waiting for a trim.
@@ -431,10 +380,9 @@ TEST_F(BlobFileTest, AChangeThatFailsPartWayIsTakenBack) {
           const std::vector<std::uint8_t> data = Pattern(1200, r);
           before.push_back({Put(*file, data, r), r, 1, data});
         }
-        fs.once = true;
-        fs.writesLeft = writesAllowed;
+        fs.Arm({}, {writesAllowed});  // that one write fails, the later ones go through
         EXPECT_EQ(FailureText([&] { c.change(*file, before[0].Reference); }),
-                  "write refused: no space left on device");
+                  FailingWrites::kMessage);
         EXPECT_TRUE(Sound(Path(), before));
       }
       SetFileSystem(nullptr);
@@ -463,11 +411,11 @@ TEST_F(BlobFileTest, AFailingDiskIsABlobFailureAndLeavesAFileThatOpens) {
       if (duringTrim) {
         Put(*file, data, 20);
         ASSERT_GT(file->FreeBlocks().size(), 10u) << "close must trim";
-        fs.writesLeft = writesAllowed;
+        fs.ArmFrom({}, writesAllowed);
       } else {
-        fs.writesLeft = writesAllowed;
+        fs.ArmFrom({}, writesAllowed);
         EXPECT_EQ(FailureText([&] { file->WriteBlob(data.data(), 3000, 1, 20); }),
-                  "write refused: no space left on device");
+                  FailingWrites::kMessage);
       }
       EXPECT_NO_THROW(file->Close());
       SetFileSystem(nullptr);

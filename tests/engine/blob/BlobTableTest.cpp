@@ -17,6 +17,7 @@
 #include "engine/dll_src.h"
 #include "engine/include/sandrovel.h"
 #include "tests/engine/blob/BlobTestSupport.h"
+#include "tests/engine/support/FailingWrites.h"
 
 using namespace blob_test;
 using table_test::TempDir;
@@ -596,68 +597,7 @@ TEST(BlobTableDamage, AMissingBlobFileFailsTheOpen) {
   EXPECT_FALSE(DLL_CheckOpen(table.Handle()));
 }
 
-// A file system that fails chosen writes to the files whose names end in `Suffix`:
-// once armed, those writes are counted from 0 and the ones numbered in `FailOn` fail
-// without writing anything.
-class FailingWrites final : public IFileSystem {
- public:
-  std::string Suffix;
-  std::set<int> FailOn;
-  bool Armed = false;
-  int Count = 0;
-
-  void Arm(std::string suffix, std::set<int> failOn) {
-    Suffix = std::move(suffix);
-    FailOn = std::move(failOn);
-    Count = 0;
-    Armed = true;
-  }
-
-  std::unique_ptr<IFile> Open(const std::string& path, FileOpenMode mode) override {
-    return std::make_unique<File>(*this, PosixFileSystem().Open(path, mode));
-  }
-  bool Exists(const std::string& p) override { return PosixFileSystem().Exists(p); }
-  void Remove(const std::string& p) override { PosixFileSystem().Remove(p); }
-  void RenameNoReplace(const std::string& a, const std::string& b) override {
-    PosixFileSystem().RenameNoReplace(a, b);
-  }
-  void CopyNoReplace(const std::string& a, const std::string& b) override {
-    PosixFileSystem().CopyNoReplace(a, b);
-  }
-  std::string ResolveCaseInsensitive(const std::string& p) override {
-    return PosixFileSystem().ResolveCaseInsensitive(p);
-  }
-
- private:
-  class File final : public IFile {
-   public:
-    File(FailingWrites& fs, std::unique_ptr<IFile> real) : fs_(fs), real_(std::move(real)) {}
-    void ReadAt(std::int64_t o, void* b, std::size_t n) override { real_->ReadAt(o, b, n); }
-    std::size_t ReadSomeAt(std::int64_t o, void* b, std::size_t n) override {
-      return real_->ReadSomeAt(o, b, n);
-    }
-    void WriteAt(std::int64_t o, const void* b, std::size_t n) override {
-      const std::string& path = real_->Path();
-      const bool watched = path.size() >= fs_.Suffix.size() &&
-                           path.compare(path.size() - fs_.Suffix.size(), std::string::npos,
-                                        fs_.Suffix) == 0;
-      if (fs_.Armed && watched && fs_.FailOn.count(fs_.Count++) != 0) {
-        throw EInOutError("disk full", 28);
-      }
-      real_->WriteAt(o, b, n);
-    }
-    std::int64_t Size() override { return real_->Size(); }
-    void Truncate(std::int64_t s) override { real_->Truncate(s); }
-    void Flush() override { real_->Flush(); }
-    bool TryLock(std::int64_t o, std::int64_t l, bool e) override { return real_->TryLock(o, l, e); }
-    void Unlock(std::int64_t o, std::int64_t l) override { real_->Unlock(o, l); }
-    const std::string& Path() const override { return real_->Path(); }
-
-   private:
-    FailingWrites& fs_;
-    std::unique_ptr<IFile> real_;
-  };
-};
+using engine_support::FailingWrites;
 
 TEST(BlobTableFailure, AChangeThatFailsTakesItsBlobsBackWithItsRecord) {
   const char* const kEditUndone =
@@ -706,9 +646,9 @@ TEST(BlobTableFailure, AChangeThatFailsTakesItsBlobsBackWithItsRecord) {
       ASSERT_EQ(table.Insert(1, Pattern(900, 1)), "");
       ASSERT_EQ(table.Insert(2, Pattern(100, 2)), "");
       const std::map<std::int32_t, Bytes> before{{1, Pattern(900, 1)}, {2, Pattern(100, 2)}};
-      fs.Arm(c.file, c.failOn);
+      fs.Arm({c.file}, c.failOn);
       EXPECT_EQ(c.change(table), c.text);
-      fs.Armed = false;
+      fs.Disarm();
       EXPECT_EQ(ProcessLastError().View(), "");  // no rebuild text is left behind
       for (const auto& [id, data] : before) {
         table.Go(id);

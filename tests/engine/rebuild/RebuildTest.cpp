@@ -26,6 +26,7 @@
 #include "tests/engine/blob/BlobTestSupport.h"
 #include "tests/engine/index/Version2Table.h"
 #include "tests/engine/records/RecordsTestSupport.h"
+#include "tests/engine/support/FailingWrites.h"
 
 namespace {
 
@@ -725,64 +726,6 @@ TEST_F(Rebuild, ARefusedRebuildTouchesNoFile) {
   }
 }
 
-// A file system that fails every write to the files whose names end in `suffix` from the
-// `failFrom`-th one on (counted from 0).
-class FailingWrites final : public IFileSystem {
- public:
-  FailingWrites(std::string suffix, int failFrom)
-      : suffix_(std::move(suffix)), failFrom_(failFrom) {}
-
-  std::unique_ptr<IFile> Open(const std::string& path, FileOpenMode mode) override {
-    return std::make_unique<File>(*this, PosixFileSystem().Open(path, mode));
-  }
-  bool Exists(const std::string& p) override { return PosixFileSystem().Exists(p); }
-  void Remove(const std::string& p) override { PosixFileSystem().Remove(p); }
-  void RenameNoReplace(const std::string& a, const std::string& b) override {
-    PosixFileSystem().RenameNoReplace(a, b);
-  }
-  void CopyNoReplace(const std::string& a, const std::string& b) override {
-    PosixFileSystem().CopyNoReplace(a, b);
-  }
-  std::string ResolveCaseInsensitive(const std::string& p) override {
-    return PosixFileSystem().ResolveCaseInsensitive(p);
-  }
-
- private:
-  class File final : public IFile {
-   public:
-    File(FailingWrites& fs, std::unique_ptr<IFile> real) : fs_(fs), real_(std::move(real)) {}
-    void ReadAt(std::int64_t o, void* b, std::size_t n) override { real_->ReadAt(o, b, n); }
-    std::size_t ReadSomeAt(std::int64_t o, void* b, std::size_t n) override {
-      return real_->ReadSomeAt(o, b, n);
-    }
-    void WriteAt(std::int64_t o, const void* b, std::size_t n) override {
-      const std::string& path = real_->Path();
-      if (path.size() >= fs_.suffix_.size() &&
-          path.compare(path.size() - fs_.suffix_.size(), std::string::npos, fs_.suffix_) == 0 &&
-          fs_.count_++ >= fs_.failFrom_) {
-        throw EInOutError("disk full", 28);
-      }
-      real_->WriteAt(o, b, n);
-    }
-    std::int64_t Size() override { return real_->Size(); }
-    void Truncate(std::int64_t s) override { real_->Truncate(s); }
-    void Flush() override { real_->Flush(); }
-    bool TryLock(std::int64_t o, std::int64_t l, bool e) override {
-      return real_->TryLock(o, l, e);
-    }
-    void Unlock(std::int64_t o, std::int64_t l) override { real_->Unlock(o, l); }
-    const std::string& Path() const override { return real_->Path(); }
-
-   private:
-    FailingWrites& fs_;
-    std::unique_ptr<IFile> real_;
-  };
-
-  std::string suffix_;
-  int failFrom_;
-  int count_ = 0;
-};
-
 // A file system that refuses to rename the files whose names end in `suffix`.
 class FailingRenames final : public IFileSystem {
  public:
@@ -845,7 +788,8 @@ TEST_F(Rebuild, AReloadThatFailsKeepsTheOldDataForTheNextRebuild) {
   const std::string definition = table.DefinitionPath();
   const std::vector<std::uint8_t> oldData = ReadBytes(DataPath(definition));
 
-  FailingWrites failing(".svd", 12);
+  engine_support::FailingWrites failing;
+  failing.ArmFrom({".svd"}, 12);
   SetFileSystem(&failing);
   const Outcome failed = RebuildTable(definition, /*deleteTemporaries=*/true);
   SetFileSystem(nullptr);

@@ -12,6 +12,7 @@
 
 #include "engine/DLL_Comm.h"
 #include "tests/engine/records/RecordsTestSupport.h"
+#include "tests/engine/support/FailingWrites.h"
 
 using namespace records_test;
 using table_test::ReadBytes;
@@ -376,71 +377,7 @@ TEST_F(RecordChangeTest, ADeletedRecordIsReusedByTheNextInsert) {
 
 // --- Changes that fail half-way ---
 
-// A file system that forwards to the real one but fails chosen writes to the files
-// whose names end in one of `Suffixes`: those writes are counted from 0 once armed, and
-// the ones numbered in `FailOn` fail without writing anything.
-class FailingWrites final : public IFileSystem {
- public:
-  std::vector<std::string> Suffixes;
-  std::set<int> FailOn;
-  bool Armed = false;
-  int Count = 0;
-
-  void Arm(std::vector<std::string> suffixes, std::set<int> failOn) {
-    Suffixes = std::move(suffixes);
-    FailOn = std::move(failOn);
-    Count = 0;
-    Armed = true;
-  }
-
-  std::unique_ptr<IFile> Open(const std::string& path, FileOpenMode mode) override {
-    return std::make_unique<File>(*this, PosixFileSystem().Open(path, mode));
-  }
-  bool Exists(const std::string& p) override { return PosixFileSystem().Exists(p); }
-  void Remove(const std::string& p) override { PosixFileSystem().Remove(p); }
-  void RenameNoReplace(const std::string& a, const std::string& b) override {
-    PosixFileSystem().RenameNoReplace(a, b);
-  }
-  void CopyNoReplace(const std::string& a, const std::string& b) override {
-    PosixFileSystem().CopyNoReplace(a, b);
-  }
-  std::string ResolveCaseInsensitive(const std::string& p) override {
-    return PosixFileSystem().ResolveCaseInsensitive(p);
-  }
-
- private:
-  class File final : public IFile {
-   public:
-    File(FailingWrites& fs, std::unique_ptr<IFile> real) : fs_(fs), real_(std::move(real)) {}
-    void ReadAt(std::int64_t o, void* b, std::size_t n) override { real_->ReadAt(o, b, n); }
-    std::size_t ReadSomeAt(std::int64_t o, void* b, std::size_t n) override {
-      return real_->ReadSomeAt(o, b, n);
-    }
-    void WriteAt(std::int64_t o, const void* b, std::size_t n) override {
-      const std::string& path = real_->Path();
-      bool watched = false;
-      for (const std::string& suffix : fs_.Suffixes) {
-        watched = watched || (path.size() >= suffix.size() &&
-                              path.compare(path.size() - suffix.size(), std::string::npos,
-                                           suffix) == 0);
-      }
-      if (fs_.Armed && watched && fs_.FailOn.count(fs_.Count++) != 0) {
-        throw EInOutError("disk full", 28);
-      }
-      real_->WriteAt(o, b, n);
-    }
-    std::int64_t Size() override { return real_->Size(); }
-    void Truncate(std::int64_t s) override { real_->Truncate(s); }
-    void Flush() override { real_->Flush(); }
-    bool TryLock(std::int64_t o, std::int64_t l, bool e) override { return real_->TryLock(o, l, e); }
-    void Unlock(std::int64_t o, std::int64_t l) override { real_->Unlock(o, l); }
-    const std::string& Path() const override { return real_->Path(); }
-
-   private:
-    FailingWrites& fs_;
-    std::unique_ptr<IFile> real_;
-  };
-};
+using engine_support::FailingWrites;
 
 TEST(RecordChangeFailure, AChangeThatFailsHalfWayLeavesEveryFileAsItWas) {
   const struct {
@@ -481,7 +418,7 @@ TEST(RecordChangeFailure, AChangeThatFailsHalfWayLeavesEveryFileAsItWas) {
       const auto before = Snapshot(dir, table.RecordSize(), 10);
       fs.Arm({c.file}, {0});
       EXPECT_EQ(c.change(table), c.text);
-      fs.Armed = false;
+      fs.Disarm();
       EXPECT_EQ(Differences(Snapshot(dir, table.RecordSize(), 10), before), "");
       EXPECT_EQ(table.Current(), current);
       EXPECT_EQ(DLL_TotalRecords(table.Handle()), 4);
@@ -507,7 +444,7 @@ TEST(RecordChangeFailure, AnUndoThatFailsTooSuggestsARebuild) {
     EXPECT_EQ(table.Insert({5, "Eve", 50}),
               "Insertion Error. The insertion could not be undone. Sandrovel may be corrupted "
               "- suggest rebuild.");
-    fs.Armed = false;
+    fs.Disarm();
   }
   SetFileSystem(nullptr);
 }

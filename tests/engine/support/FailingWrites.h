@@ -1,0 +1,114 @@
+// A file system double that forwards to the POSIX one and refuses chosen writes.
+//
+// Tests of a change that fails half-way install it (SetFileSystem) and name the writes
+// that are to fail: only writes to the files whose names end in one of the watched
+// suffixes (every file when none is given) are counted, from 0 at the last Arm, and a
+// write that fails throws a full-disk I/O error without writing anything, so the file
+// shows exactly what the engine wrote before it. Reads, renames and the rest pass
+// through untouched.
+#pragma once
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/io/File.h"
+
+namespace engine_support {
+
+class FailingWrites final : public IFileSystem {
+ public:
+  // The text of the error a refused write throws.
+  static constexpr const char* kMessage = "write refused: no space left on device";
+
+  // From now on the watched writes numbered in `failOn` fail; the others go through.
+  void Arm(std::vector<std::string> suffixes, std::set<int> failOn) {
+    Watch(std::move(suffixes));
+    failOn_ = std::move(failOn);
+  }
+  // From now on every watched write from number `failFrom` on fails, like a disk that
+  // has filled up. REQUIRES: failFrom >= 0.
+  void ArmFrom(std::vector<std::string> suffixes, int failFrom) {
+    Watch(std::move(suffixes));
+    failFrom_ = failFrom;
+  }
+  // Lets every write through again.
+  void Disarm() {
+    failOn_.clear();
+    failFrom_ = INT_MAX;
+  }
+
+  std::unique_ptr<IFile> Open(const std::string& path, FileOpenMode mode) override {
+    return std::make_unique<File>(*this, PosixFileSystem().Open(path, mode));
+  }
+  bool Exists(const std::string& p) override { return PosixFileSystem().Exists(p); }
+  void Remove(const std::string& p) override { PosixFileSystem().Remove(p); }
+  void RenameNoReplace(const std::string& a, const std::string& b) override {
+    PosixFileSystem().RenameNoReplace(a, b);
+  }
+  void CopyNoReplace(const std::string& a, const std::string& b) override {
+    PosixFileSystem().CopyNoReplace(a, b);
+  }
+  std::string ResolveCaseInsensitive(const std::string& p) override {
+    return PosixFileSystem().ResolveCaseInsensitive(p);
+  }
+
+ private:
+  void Watch(std::vector<std::string> suffixes) {
+    Disarm();
+    suffixes_ = std::move(suffixes);
+    count_ = 0;
+  }
+  bool Watched(const std::string& path) const {
+    if (suffixes_.empty()) return true;
+    for (const std::string& s : suffixes_) {
+      if (path.size() >= s.size() && path.compare(path.size() - s.size(), s.size(), s) == 0) {
+        return true;
+      }
+    }
+    return false;
+  }
+  // Counts a write to `path` when it is watched; true when that write is to fail.
+  bool Refuses(const std::string& path) {
+    if (!Watched(path)) return false;
+    const int n = count_++;
+    return n >= failFrom_ || failOn_.count(n) != 0;
+  }
+
+  class File final : public IFile {
+   public:
+    File(FailingWrites& fs, std::unique_ptr<IFile> real) : fs_(fs), real_(std::move(real)) {}
+    void ReadAt(std::int64_t o, void* b, std::size_t n) override { real_->ReadAt(o, b, n); }
+    std::size_t ReadSomeAt(std::int64_t o, void* b, std::size_t n) override {
+      return real_->ReadSomeAt(o, b, n);
+    }
+    void WriteAt(std::int64_t o, const void* b, std::size_t n) override {
+      if (fs_.Refuses(real_->Path())) throw EInOutError(kMessage, ENOSPC);
+      real_->WriteAt(o, b, n);
+    }
+    std::int64_t Size() override { return real_->Size(); }
+    void Truncate(std::int64_t s) override { real_->Truncate(s); }
+    void Flush() override { real_->Flush(); }
+    bool TryLock(std::int64_t o, std::int64_t l, bool e) override {
+      return real_->TryLock(o, l, e);
+    }
+    void Unlock(std::int64_t o, std::int64_t l) override { real_->Unlock(o, l); }
+    const std::string& Path() const override { return real_->Path(); }
+
+   private:
+    FailingWrites& fs_;
+    std::unique_ptr<IFile> real_;
+  };
+
+  std::vector<std::string> suffixes_;
+  std::set<int> failOn_;
+  int failFrom_ = INT_MAX;
+  int count_ = 0;
+};
+
+}  // namespace engine_support
