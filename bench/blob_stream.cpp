@@ -20,16 +20,15 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "component/BlobStream.h"
 #include "component/Sandrovel.h"
 #include "component/TableStructure.h"
@@ -47,11 +46,7 @@ void FillBlob(std::vector<std::uint8_t>& data, int i) {
   }
 }
 
-double Seconds(const std::function<void()>& body) {
-  const auto start = std::chrono::steady_clock::now();
-  body();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench::Seconds;
 
 struct Times {
   double write = 1e30;
@@ -193,12 +188,9 @@ Times RunSqlite(const std::string& dir, int records, std::size_t size) {
 // ---- the runs -----------------------------------------------------------------------
 
 std::string FreshDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "svblobbench-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    std::perror("mkdtemp");
-    std::exit(1);
-  }
-  return pattern;
+  const std::string dir = bench::MakeTempDir("svblobbench");
+  if (dir.empty()) std::exit(1);
+  return dir;
 }
 
 Times Best(const std::function<Times(const std::string&)>& run) {

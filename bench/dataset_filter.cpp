@@ -19,16 +19,14 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "component/Sandrovel.h"
 #include "component/common/SVcomm.h"
 #include "platform/db/Field.h"
@@ -51,54 +49,14 @@ Row MakeRow(int i) { return Row{i, std::string(kNames[i % kNameCount]) + std::to
 
 bool Passes(const Row& r) { return r.qty > 5 && r.name.compare(0, 2, "sm") == 0; }
 
-sv_shortstr Short(const std::string& s) {
-  sv_shortstr t{};
-  t.len = static_cast<std::uint8_t>(std::min<std::size_t>(s.size(), 255));
-  std::memcpy(t.text, s.data(), t.len);
-  return t;
-}
-
-bool Failed(const char* what) {
-  if (!sv_last_call_failed()) return false;
-  sv_shortstr text{};
-  sv_last_call_error(&text);
-  std::fprintf(stderr, "%s failed: %.*s\n", what, text.len, text.text);
-  return true;
-}
-
 bool CreateEngineTable(const std::string& path, int count) {
-  TSVFieldList fields;
-  TSVIndexList indexes;
-  fields.AddField(true, 0, ShortString255::Cut("Id"), 'I', 0, 0, false, {}, {}, {});
-  fields.AddField(true, 0, ShortString255::Cut("Name"), 'S', 20, 0, false, {}, {}, {});
-  fields.AddField(true, 0, ShortString255::Cut("Qty"), 'I', 0, 0, false, {}, {}, {});
-  indexes.AddIndex(true, 0, "", {0});
-  const sv_shortstr p = Short(path);
-  const std::int32_t h = DLL_Connect(1);
-  DLL_SVIFileOps(h, 0, &p, &fields, &indexes);
-  if (Failed("DLL_SVIFileOps")) return false;
-  if (DLL_OpenTable(h, &p, 34) <= 0) return false;
-  std::int32_t offset[3];
-  for (int f = 0; f < 3; ++f) {
-    std::int32_t size = 0;
-    char letter = 0;
-    DLL_FieldInfo(h, f, &offset[f], &size, &letter);
-  }
-  std::vector<std::uint8_t> image(static_cast<std::size_t>(DLL_RecordSize(h)));
-  for (int i = 0; i < count; ++i) {
-    const Row r = MakeRow(i);
-    std::fill(image.begin(), image.end(), 0);
-    std::memset(image.data(), 1, 3);
-    std::memcpy(&image[offset[0]], &r.id, 4);
-    std::memcpy(&image[offset[1]], r.name.data(), r.name.size());
-    std::memcpy(&image[offset[2]], &r.qty, 4);
-    DLL_MoveToDB(h, image.data());
-    DLL_PostNewRecord(h);
-    if (Failed("DLL_PostNewRecord")) return false;
-  }
-  DLL_CloseTable(h);
-  DLL_Disconnect(h);
-  return true;
+  return bench::CreateTable(path, {{"Id", 'I', 0}, {"Name", 'S', 20}, {"Qty", 'I', 0}}, {{"", {0}}},
+                            count, [](int i, bench::RecordImage& image) {
+                              const Row r = MakeRow(i);
+                              image.PutInt(0, r.id);
+                              image.PutText(1, r.name);
+                              image.PutInt(2, r.qty);
+                            });
 }
 
 bool CreateSqliteTable(const std::string& path, int count) {
@@ -123,16 +81,7 @@ bool CreateSqliteTable(const std::string& path, int count) {
 }
 
 // The best of three runs of `body`, in milliseconds.
-double BestOf3(const std::function<void()>& body) {
-  double best = 1e300;
-  for (int run = 0; run < 3; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    body();
-    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
-  }
-  return best;
-}
+double BestOf3(const std::function<void()>& body) { return bench::BestOf3(body) * 1e3; }
 
 struct DatasetResult {
   int firstId = -1;
@@ -243,12 +192,8 @@ int main(int argc, char** argv) {
   std::vector<int> counts;
   for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
   if (counts.empty()) counts = {10000, 100000, 1000000};
-  std::string pattern = (std::filesystem::temp_directory_path() / "dataset-filter-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  const std::string dir = pattern;
+  const std::string dir = bench::MakeTempDir("dataset-filter");
+  if (dir.empty()) return 1;
   bool ok = true;
   for (int count : counts) {
     if (count <= 0) continue;

@@ -15,8 +15,6 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "component/Sandrovel.h"
 #include "component/common/SVcomm.h"
 #include "platform/db/Field.h"
@@ -71,21 +70,6 @@ Row MakeRow(int i) {
   return r;
 }
 
-sv_shortstr Short(const std::string& s) {
-  sv_shortstr t{};
-  t.len = static_cast<std::uint8_t>(std::min<std::size_t>(s.size(), 255));
-  std::memcpy(t.text, s.data(), t.len);
-  return t;
-}
-
-bool Failed(const char* what) {
-  if (!sv_last_call_failed()) return false;
-  sv_shortstr text{};
-  sv_last_call_error(&text);
-  std::fprintf(stderr, "%s failed: %.*s\n", what, text.len, text.text);
-  return true;
-}
-
 struct Layout {
   std::int32_t offset[kFields];
   std::int32_t recordSize;
@@ -103,39 +87,21 @@ Layout ReadLayout(std::int32_t h) {
 }
 
 bool CreateEngineTable(const std::string& path, int count) {
-  TSVFieldList fields;
-  TSVIndexList indexes;
+  std::vector<bench::FieldDesign> design;
   for (int f = 0; f < kFields; ++f) {
-    fields.AddField(true, 0, ShortString255::Cut(kNames[f]), kLetters[f], kLetters[f] == 'S' ? 20 : 0, 0,
-                    false, {}, {}, {});
+    design.push_back({kNames[f], kLetters[f], kLetters[f] == 'S' ? 20 : 0});
   }
-  indexes.AddIndex(true, 0, "", {0});
-  const sv_shortstr p = Short(path);
-  const std::int32_t h = DLL_Connect(1);
-  DLL_SVIFileOps(h, 0, &p, &fields, &indexes);
-  if (Failed("DLL_SVIFileOps")) return false;
-  if (DLL_OpenTable(h, &p, 34) <= 0) return false;
-  const Layout l = ReadLayout(h);
-  std::vector<std::uint8_t> image(static_cast<std::size_t>(l.recordSize));
-  for (int i = 0; i < count; ++i) {
+  return bench::CreateTable(path, design, {{"", {0}}}, count, [](int i, bench::RecordImage& image) {
     const Row r = MakeRow(i);
-    std::fill(image.begin(), image.end(), 0);
-    std::memset(image.data(), 1, kFields);
-    std::memcpy(&image[l.offset[0]], &r.id, 4);
-    std::memcpy(&image[l.offset[1]], r.name.data(), r.name.size());
-    image[l.offset[2]] = r.flag ? 1 : 0;
-    std::memcpy(&image[l.offset[3]], &r.amount, 8);
-    std::memcpy(&image[l.offset[4]], &r.stamp, 8);
-    std::memcpy(&image[l.offset[5]], &r.ratio, 8);
-    std::memcpy(&image[l.offset[6]], &r.count, 4);
-    DoubleToReal48(r.real, &image[l.offset[7]]);
-    DLL_MoveToDB(h, image.data());
-    DLL_PostNewRecord(h);
-    if (Failed("DLL_PostNewRecord")) return false;
-  }
-  DLL_CloseTable(h);
-  DLL_Disconnect(h);
-  return true;
+    image.PutInt(0, r.id);
+    image.PutText(1, r.name);
+    *image.At(2) = r.flag ? 1 : 0;
+    image.PutDouble(3, r.amount);
+    image.PutDouble(4, r.stamp);
+    image.PutDouble(5, r.ratio);
+    image.PutInt(6, r.count);
+    DoubleToReal48(r.real, image.At(7));
+  });
 }
 
 bool CreateSqliteTable(const std::string& path, int count) {
@@ -168,7 +134,7 @@ bool CreateSqliteTable(const std::string& path, int count) {
 
 Checksum ScanEngine(const std::string& path) {
   Checksum sum;
-  const sv_shortstr p = Short(path);
+  const sv_shortstr p = bench::Short(path);
   const std::int32_t h = DLL_Connect(1);
   if (DLL_OpenTable(h, &p, 0) <= 0) return sum;
   const Layout l = ReadLayout(h);
@@ -244,14 +210,7 @@ Checksum ScanSqlite(const std::string& path) {
 
 // The best of three runs, in milliseconds.
 double Best(const std::function<Checksum()>& scan, Checksum& result) {
-  double best = 1e300;
-  for (int run = 0; run < 3; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    result = scan();
-    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
-  }
-  return best;
+  return bench::BestOf3([&] { result = scan(); }) * 1e3;
 }
 
 }  // namespace
@@ -260,8 +219,8 @@ int main(int argc, char** argv) {
   std::vector<int> counts;
   for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
   if (counts.empty()) counts = {10000, 100000, 1000000};
-  std::string pattern = (std::filesystem::temp_directory_path() / "dataset-scan-XXXXXX").string();
-  const std::string dir = ::mkdtemp(pattern.data());
+  const std::string dir = bench::MakeTempDir("dataset-scan");
+  if (dir.empty()) return 1;
   std::printf("%10s %12s %12s %12s %10s\n", "records", "engine ms", "dataset ms", "sqlite ms",
               "ds/engine");
   int status = 0;
