@@ -27,6 +27,7 @@
 #include "tests/engine/index/Version2Table.h"
 #include "tests/engine/records/RecordsTestSupport.h"
 #include "tests/engine/support/FailingWrites.h"
+#include "tests/engine/support/ForwardingFileSystem.h"
 
 namespace {
 
@@ -727,27 +728,16 @@ TEST_F(Rebuild, ARefusedRebuildTouchesNoFile) {
 }
 
 // A file system that refuses to rename the files whose names end in `suffix`.
-class FailingRenames final : public IFileSystem {
+class FailingRenames final : public engine_support::ForwardingFileSystem {
  public:
   explicit FailingRenames(std::string suffix) : suffix_(std::move(suffix)) {}
 
-  std::unique_ptr<IFile> Open(const std::string& path, FileOpenMode mode) override {
-    return PosixFileSystem().Open(path, mode);
-  }
-  bool Exists(const std::string& p) override { return PosixFileSystem().Exists(p); }
-  void Remove(const std::string& p) override { PosixFileSystem().Remove(p); }
   void RenameNoReplace(const std::string& a, const std::string& b) override {
     if (a.size() >= suffix_.size() &&
         a.compare(a.size() - suffix_.size(), std::string::npos, suffix_) == 0) {
       throw EInOutError("permission denied", 13);
     }
     PosixFileSystem().RenameNoReplace(a, b);
-  }
-  void CopyNoReplace(const std::string& a, const std::string& b) override {
-    PosixFileSystem().CopyNoReplace(a, b);
-  }
-  std::string ResolveCaseInsensitive(const std::string& p) override {
-    return PosixFileSystem().ResolveCaseInsensitive(p);
   }
 
  private:

@@ -18,10 +18,12 @@
 #include <vector>
 
 #include "platform/io/File.h"
+#include "tests/engine/support/ForwardingFile.h"
+#include "tests/engine/support/ForwardingFileSystem.h"
 
 namespace engine_support {
 
-class FailingWrites final : public IFileSystem {
+class FailingWrites final : public ForwardingFileSystem {
  public:
   // The text of the error a refused write throws.
   static constexpr const char* kMessage = "write refused: no space left on device";
@@ -46,17 +48,6 @@ class FailingWrites final : public IFileSystem {
   std::unique_ptr<IFile> Open(const std::string& path, FileOpenMode mode) override {
     return std::make_unique<File>(*this, PosixFileSystem().Open(path, mode));
   }
-  bool Exists(const std::string& p) override { return PosixFileSystem().Exists(p); }
-  void Remove(const std::string& p) override { PosixFileSystem().Remove(p); }
-  void RenameNoReplace(const std::string& a, const std::string& b) override {
-    PosixFileSystem().RenameNoReplace(a, b);
-  }
-  void CopyNoReplace(const std::string& a, const std::string& b) override {
-    PosixFileSystem().CopyNoReplace(a, b);
-  }
-  std::string ResolveCaseInsensitive(const std::string& p) override {
-    return PosixFileSystem().ResolveCaseInsensitive(p);
-  }
 
  private:
   void Watch(std::vector<std::string> suffixes) {
@@ -80,29 +71,17 @@ class FailingWrites final : public IFileSystem {
     return n >= failFrom_ || failOn_.count(n) != 0;
   }
 
-  class File final : public IFile {
+  class File final : public ForwardingFile {
    public:
-    File(FailingWrites& fs, std::unique_ptr<IFile> real) : fs_(fs), real_(std::move(real)) {}
-    void ReadAt(std::int64_t o, void* b, std::size_t n) override { real_->ReadAt(o, b, n); }
-    std::size_t ReadSomeAt(std::int64_t o, void* b, std::size_t n) override {
-      return real_->ReadSomeAt(o, b, n);
-    }
+    File(FailingWrites& fs, std::unique_ptr<IFile> real)
+        : ForwardingFile(std::move(real)), fs_(fs) {}
     void WriteAt(std::int64_t o, const void* b, std::size_t n) override {
-      if (fs_.Refuses(real_->Path())) throw EInOutError(kMessage, ENOSPC);
-      real_->WriteAt(o, b, n);
+      if (fs_.Refuses(Path())) throw EInOutError(kMessage, ENOSPC);
+      Real().WriteAt(o, b, n);
     }
-    std::int64_t Size() override { return real_->Size(); }
-    void Truncate(std::int64_t s) override { real_->Truncate(s); }
-    void Flush() override { real_->Flush(); }
-    bool TryLock(std::int64_t o, std::int64_t l, bool e) override {
-      return real_->TryLock(o, l, e);
-    }
-    void Unlock(std::int64_t o, std::int64_t l) override { real_->Unlock(o, l); }
-    const std::string& Path() const override { return real_->Path(); }
 
    private:
     FailingWrites& fs_;
-    std::unique_ptr<IFile> real_;
   };
 
   std::vector<std::string> suffixes_;

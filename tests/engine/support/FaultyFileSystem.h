@@ -15,10 +15,12 @@
 #include <string>
 
 #include "platform/io/File.h"
+#include "tests/engine/support/ForwardingFile.h"
+#include "tests/engine/support/ForwardingFileSystem.h"
 
 namespace engine_support {
 
-class FaultyFileSystem final : public IFileSystem {
+class FaultyFileSystem final : public ForwardingFileSystem {
  public:
   enum class Op { Read, Write, Truncate, Rename };
   static constexpr int kOpKinds = 4;
@@ -49,8 +51,6 @@ class FaultyFileSystem final : public IFileSystem {
   std::unique_ptr<IFile> Open(const std::string& path, FileOpenMode mode) override {
     return std::make_unique<File>(*this, PosixFileSystem().Open(path, mode));
   }
-  bool Exists(const std::string& p) override { return PosixFileSystem().Exists(p); }
-  void Remove(const std::string& p) override { PosixFileSystem().Remove(p); }
   void RenameNoReplace(const std::string& a, const std::string& b) override {
     Strike(Op::Rename, "rename " + a);
     PosixFileSystem().RenameNoReplace(a, b);
@@ -58,9 +58,6 @@ class FaultyFileSystem final : public IFileSystem {
   void CopyNoReplace(const std::string& a, const std::string& b) override {
     Strike(Op::Rename, "copy " + a);
     PosixFileSystem().CopyNoReplace(a, b);
-  }
-  std::string ResolveCaseInsensitive(const std::string& p) override {
-    return PosixFileSystem().ResolveCaseInsensitive(p);
   }
 
  private:
@@ -79,37 +76,32 @@ class FaultyFileSystem final : public IFileSystem {
     if (Due(op)) Raise(what);
   }
 
-  class File final : public IFile {
+  class File final : public ForwardingFile {
    public:
-    File(FaultyFileSystem& fs, std::unique_ptr<IFile> real) : fs_(fs), real_(std::move(real)) {}
+    File(FaultyFileSystem& fs, std::unique_ptr<IFile> real)
+        : ForwardingFile(std::move(real)), fs_(fs) {}
     void ReadAt(std::int64_t o, void* b, std::size_t n) override {
       fs_.Strike(Op::Read, "read " + Path());
-      real_->ReadAt(o, b, n);
+      Real().ReadAt(o, b, n);
     }
     std::size_t ReadSomeAt(std::int64_t o, void* b, std::size_t n) override {
       fs_.Strike(Op::Read, "read " + Path());
-      return real_->ReadSomeAt(o, b, n);
+      return Real().ReadSomeAt(o, b, n);
     }
     void WriteAt(std::int64_t o, const void* b, std::size_t n) override {
       if (fs_.Due(Op::Write)) {
-        if (fs_.fault_ == Fault::ShortWrite && n > 1) real_->WriteAt(o, b, n / 2);
+        if (fs_.fault_ == Fault::ShortWrite && n > 1) Real().WriteAt(o, b, n / 2);
         fs_.Raise("write " + Path());
       }
-      real_->WriteAt(o, b, n);
+      Real().WriteAt(o, b, n);
     }
-    std::int64_t Size() override { return real_->Size(); }
     void Truncate(std::int64_t s) override {
       fs_.Strike(Op::Truncate, "truncate " + Path());
-      real_->Truncate(s);
+      Real().Truncate(s);
     }
-    void Flush() override { real_->Flush(); }
-    bool TryLock(std::int64_t o, std::int64_t l, bool e) override { return real_->TryLock(o, l, e); }
-    void Unlock(std::int64_t o, std::int64_t l) override { real_->Unlock(o, l); }
-    const std::string& Path() const override { return real_->Path(); }
 
    private:
     FaultyFileSystem& fs_;
-    std::unique_ptr<IFile> real_;
   };
 
   int counts_[kOpKinds] = {};
