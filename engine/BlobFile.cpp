@@ -61,6 +61,8 @@ TBlobFile::TBlobFile(const std::string& path, bool readOnly, std::vector<std::in
 TBlobFile::TBlobFile(TSalvage, const std::string& path, std::vector<std::int32_t> blobFields)
     : readOnly_(true), blobFields_(std::move(blobFields)) {
   OpenFile(path);
+  // Opened: from here on a read the file layer refuses is told apart from damage.
+  salvage_ = true;
 }
 
 std::unique_ptr<TBlobFile> TBlobFile::OpenToSalvage(const std::string& path,
@@ -147,6 +149,7 @@ void TBlobFile::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
   try {
     file_->ReadAt(offset, buffer, count);
   } catch (const EInOutError& e) {
+    if (salvage_) throw;  // the salvaging caller stops on it instead of dropping the blob
     Fail(e.Message());
   }
 }

@@ -29,7 +29,8 @@
 // presence byte and reference lie, so the table's record operations only loop over them.
 //
 // All failures here raise EBlobError (Sndvldb.h); their texts are not kept as last
-// errors. Failures of the file layer come out as EBlobError with the file layer's text.
+// errors. Failures of the file layer come out as EBlobError with the file layer's text,
+// except reads of a file opened to salvage (see OpenToSalvage).
 #pragma once
 
 #include <cstdint>
@@ -83,7 +84,10 @@ class TBlobFile {
             TBlobRecords* records);
   // Opens an old blob file only to read blobs out of it (the rebuild's reload): read-only,
   // never trimmed, and its free chain is neither loaded nor checked, so damage there does
-  // not stop the salvage of the blobs. The block size is checked as above.
+  // not stop the salvage of the blobs. The block size is checked as above. Once open, a
+  // read the file layer refuses is raised as the file layer's own EInOutError, not as
+  // EBlobError: a failing disk is no damage of the blob, and the caller must not count
+  // the blob lost because of it.
   static std::unique_ptr<TBlobFile> OpenToSalvage(const std::string& path,
                                                   std::vector<std::int32_t> blobFields);
   // Releases the file without writing anything (Close is what trims).
@@ -222,6 +226,7 @@ class TBlobFile {
 
   std::unique_ptr<IFile> file_;
   bool readOnly_ = false;
+  bool salvage_ = false;  // opened by OpenToSalvage: read failures pass as EInOutError
   std::int32_t blockSize_ = kCreatedBlockSize;
   std::int32_t blocks_ = 0;  // whole blocks in the file
   std::vector<std::int32_t> blobFields_;

@@ -4,8 +4,8 @@
 //
 // Each record is tested before it is inserted, so that a damaged record is counted bad
 // and left out instead of stopping the reload: presence bytes, values that must read as
-// their type, keys that repeat a record already taken, and blobs that cannot be read
-// from the old blob file. Blobs are copied last, just before the insert, so a record
+// their type, keys that repeat a record already taken, and blobs whose chains in the old
+// blob file are damaged. Blobs are copied last, just before the insert, so a record
 // refused by a test leaves nothing behind in the new blob file. Only a failure that is
 // not the record's fault (an old file cannot be read, a table file cannot be written)
 // stops the reload, and the caller then keeps the old files.
@@ -195,8 +195,9 @@ bool TSVSndvlDB::FieldsReadable(const std::uint8_t* image) {
 // Copies every blob `image` names from the old blob file into the table's own, owned by
 // the record the insert is about to take; the image then names the copies (a field whose
 // blob is empty, or that has none, gets presence 0 and reference 0). False when an old
-// blob cannot be read: the record is bad, and the copies made for it are freed again.
-// Raises when the table's blob file cannot be written, after freeing the copies.
+// blob is damaged: the record is bad, and the copies made for it are freed again.
+// Raises when the old blob file cannot be read or the table's blob file cannot be
+// written, after freeing the copies.
 bool TSVSndvlDB::CopyBlobs(TBlobFile& oldBlobs, std::uint8_t* image,
                            std::vector<std::int32_t>& copies) {
   TBlobFile& target = OpenBlobFile();
@@ -212,9 +213,12 @@ bool TSVSndvlDB::CopyBlobs(TBlobFile& oldBlobs, std::uint8_t* image,
     }
     try {
       oldBlobs.ReadBlob(Get32(slot), data);
-    } catch (const std::exception&) {
+    } catch (const EBlobError&) {
       FreeCopies(copies);
-      return false;
+      return false;  // a damaged chain: the record's own fault
+    } catch (...) {
+      FreeCopies(copies);
+      throw;  // the old blob file cannot be read: the reload stops
     }
     std::int32_t reference = -1;
     try {

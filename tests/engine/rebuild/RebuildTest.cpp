@@ -796,6 +796,113 @@ TEST_F(Rebuild, AReloadThatFailsKeepsTheOldDataForTheNextRebuild) {
   EXPECT_EQ(table.RangeIds().size(), 25u);
 }
 
+// A file system that fails read number `k` (counted from 0) of the files whose names end
+// in `suffix`, once, as a disk error would; everything else goes to the POSIX one.
+class FailingRead final : public IFileSystem {
+ public:
+  FailingRead(std::string suffix, int k) : suffix_(std::move(suffix)), k_(k) {}
+  bool Fired() const { return fired_; }
+
+  std::unique_ptr<IFile> Open(const std::string& path, FileOpenMode mode) override {
+    return std::make_unique<File>(*this, PosixFileSystem().Open(path, mode));
+  }
+  bool Exists(const std::string& p) override { return PosixFileSystem().Exists(p); }
+  void Remove(const std::string& p) override { PosixFileSystem().Remove(p); }
+  void RenameNoReplace(const std::string& a, const std::string& b) override {
+    PosixFileSystem().RenameNoReplace(a, b);
+  }
+  void CopyNoReplace(const std::string& a, const std::string& b) override {
+    PosixFileSystem().CopyNoReplace(a, b);
+  }
+  std::string ResolveCaseInsensitive(const std::string& p) override {
+    return PosixFileSystem().ResolveCaseInsensitive(p);
+  }
+
+ private:
+  void Strike(const std::string& path) {
+    if (path.size() < suffix_.size() ||
+        path.compare(path.size() - suffix_.size(), std::string::npos, suffix_) != 0 ||
+        seen_++ != k_) {
+      return;
+    }
+    fired_ = true;
+    throw EInOutError("input/output error", 5);
+  }
+
+  class File final : public IFile {
+   public:
+    File(FailingRead& fs, std::unique_ptr<IFile> real) : fs_(fs), real_(std::move(real)) {}
+    void ReadAt(std::int64_t o, void* b, std::size_t n) override {
+      fs_.Strike(real_->Path());
+      real_->ReadAt(o, b, n);
+    }
+    std::size_t ReadSomeAt(std::int64_t o, void* b, std::size_t n) override {
+      fs_.Strike(real_->Path());
+      return real_->ReadSomeAt(o, b, n);
+    }
+    void WriteAt(std::int64_t o, const void* b, std::size_t n) override {
+      real_->WriteAt(o, b, n);
+    }
+    std::int64_t Size() override { return real_->Size(); }
+    void Truncate(std::int64_t s) override { real_->Truncate(s); }
+    void Flush() override { real_->Flush(); }
+    bool TryLock(std::int64_t o, std::int64_t l, bool e) override {
+      return real_->TryLock(o, l, e);
+    }
+    void Unlock(std::int64_t o, std::int64_t l) override { real_->Unlock(o, l); }
+    const std::string& Path() const override { return real_->Path(); }
+
+   private:
+    FailingRead& fs_;
+    std::unique_ptr<IFile> real_;
+  };
+
+  std::string suffix_;
+  int k_;
+  int seen_ = 0;
+  bool fired_ = false;
+};
+
+// A read of the old blob file that fails during the reload is the disk's fault, not the
+// record's: the rebuild fails and keeps the old files instead of dropping the record, so
+// the next rebuild takes every record with its blobs.
+TEST_F(Rebuild, AnOldBlobFileThatCannotBeReadStopsTheReloadAndKeepsEveryRecord) {
+  // Read 0 is the header at open; 1 is the first blob's first block, 12 lies further on.
+  for (const int k : {1, 12}) {
+    SCOPED_TRACE(k);
+    TempDir dir;
+    const std::string definition = dir / "notes.svi";
+    NotesTable table(definition);
+    ASSERT_GT(table.Open(), 0);
+    std::map<std::int32_t, std::vector<std::uint8_t>> memos;
+    for (std::int32_t id = 1; id <= 5; ++id) {
+      memos[id] = blob_test::Pattern(700 * static_cast<std::size_t>(id), id);
+      table.Insert(id, memos[id], {});
+    }
+    table.Close();
+    const std::vector<std::uint8_t> oldData = ReadBytes(DataPath(definition));
+    const std::vector<std::uint8_t> oldBlobs = ReadBytes(ChangeFileExt(definition, ".blb"));
+
+    FailingRead failing("__temp.blb", k);
+    SetFileSystem(&failing);
+    const Outcome failed = RebuildTable(definition, /*deleteTemporaries=*/true);
+    SetFileSystem(nullptr);
+    ASSERT_TRUE(failing.Fired());
+    EXPECT_LT(failed.Status, 0);
+    EXPECT_EQ(ReadBytes("__temp.blb"), oldBlobs);
+    EXPECT_EQ(ReadBytes(ChangeFileExt(definition, ".blb")), oldBlobs);
+    EXPECT_EQ(ReadBytes(DataPath(definition)), oldData);
+
+    const Outcome out = RebuildTable(definition);
+    ASSERT_GT(out.Status, 0);
+    EXPECT_EQ(out.Good, 5);
+    EXPECT_EQ(out.Bad, 0);
+    ASSERT_GT(table.Open(), 0);
+    for (const auto& [id, memo] : memos) EXPECT_EQ(table.Find(id).Data[1], memo) << id;
+    table.Close();
+  }
+}
+
 // A rebuild whose process was killed after moving the files aside leaves the only full
 // copy of the old files in the temporaries and fresh, partly filled files under the
 // table's names; the next rebuild must refuse rather than delete the temporaries. After
