@@ -27,6 +27,7 @@
 #include "tests/engine/index/Version2Table.h"
 #include "tests/engine/records/RecordsTestSupport.h"
 #include "tests/engine/support/FailingWrites.h"
+#include "tests/engine/support/ForwardingFile.h"
 #include "tests/engine/support/ForwardingFileSystem.h"
 
 namespace {
@@ -798,24 +799,13 @@ TEST_F(Rebuild, AReloadThatFailsKeepsTheOldDataForTheNextRebuild) {
 
 // A file system that fails read number `k` (counted from 0) of the files whose names end
 // in `suffix`, once, as a disk error would; everything else goes to the POSIX one.
-class FailingRead final : public IFileSystem {
+class FailingRead final : public engine_support::ForwardingFileSystem {
  public:
   FailingRead(std::string suffix, int k) : suffix_(std::move(suffix)), k_(k) {}
   bool Fired() const { return fired_; }
 
   std::unique_ptr<IFile> Open(const std::string& path, FileOpenMode mode) override {
     return std::make_unique<File>(*this, PosixFileSystem().Open(path, mode));
-  }
-  bool Exists(const std::string& p) override { return PosixFileSystem().Exists(p); }
-  void Remove(const std::string& p) override { PosixFileSystem().Remove(p); }
-  void RenameNoReplace(const std::string& a, const std::string& b) override {
-    PosixFileSystem().RenameNoReplace(a, b);
-  }
-  void CopyNoReplace(const std::string& a, const std::string& b) override {
-    PosixFileSystem().CopyNoReplace(a, b);
-  }
-  std::string ResolveCaseInsensitive(const std::string& p) override {
-    return PosixFileSystem().ResolveCaseInsensitive(p);
   }
 
  private:
@@ -829,32 +819,21 @@ class FailingRead final : public IFileSystem {
     throw EInOutError("input/output error", 5);
   }
 
-  class File final : public IFile {
+  class File final : public engine_support::ForwardingFile {
    public:
-    File(FailingRead& fs, std::unique_ptr<IFile> real) : fs_(fs), real_(std::move(real)) {}
+    File(FailingRead& fs, std::unique_ptr<IFile> real)
+        : ForwardingFile(std::move(real)), fs_(fs) {}
     void ReadAt(std::int64_t o, void* b, std::size_t n) override {
-      fs_.Strike(real_->Path());
-      real_->ReadAt(o, b, n);
+      fs_.Strike(Path());
+      Real().ReadAt(o, b, n);
     }
     std::size_t ReadSomeAt(std::int64_t o, void* b, std::size_t n) override {
-      fs_.Strike(real_->Path());
-      return real_->ReadSomeAt(o, b, n);
+      fs_.Strike(Path());
+      return Real().ReadSomeAt(o, b, n);
     }
-    void WriteAt(std::int64_t o, const void* b, std::size_t n) override {
-      real_->WriteAt(o, b, n);
-    }
-    std::int64_t Size() override { return real_->Size(); }
-    void Truncate(std::int64_t s) override { real_->Truncate(s); }
-    void Flush() override { real_->Flush(); }
-    bool TryLock(std::int64_t o, std::int64_t l, bool e) override {
-      return real_->TryLock(o, l, e);
-    }
-    void Unlock(std::int64_t o, std::int64_t l) override { real_->Unlock(o, l); }
-    const std::string& Path() const override { return real_->Path(); }
 
    private:
     FailingRead& fs_;
-    std::unique_ptr<IFile> real_;
   };
 
   std::string suffix_;
