@@ -41,11 +41,11 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-std::string CreateTable(const std::string& path, const std::vector<FieldSpec>& fields,
+std::string CreateTable(const std::string& path, const std::vector<TestField>& fields,
                         const std::vector<IndexSpec>& indexes) {
   TSVFieldList fieldList;
   TSVIndexList indexList;
-  for (const FieldSpec& f : fields) {
+  for (const TestField& f : fields) {
     fieldList.AddField(true, 0, ShortString255::Cut(f.Name), f.Type, f.Size, 0, f.Required,
                        ShortString255::Cut(f.Default), ShortString255::Cut(f.Min),
                        ShortString255::Cut(f.Max));

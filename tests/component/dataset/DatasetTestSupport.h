@@ -31,8 +31,8 @@ class TempDir {
 };
 
 // One field of a table design.
-struct FieldSpec {
-  FieldSpec(std::string name, char type, int size = 0, bool required = false,
+struct TestField {
+  TestField(std::string name, char type, int size = 0, bool required = false,
             std::string def = "", std::string min = "", std::string max = "")
       : Name(std::move(name)), Type(type), Size(size), Required(required),
         Default(std::move(def)), Min(std::move(min)), Max(std::move(max)) {}
@@ -53,7 +53,7 @@ struct IndexSpec {
 
 // Creates the file set of a table at `path` through TSVFieldList, TSVIndexList and
 // DLL_SVIFileOps. Returns "" or the engine's failure text.
-std::string CreateTable(const std::string& path, const std::vector<FieldSpec>& fields,
+std::string CreateTable(const std::string& path, const std::vector<TestField>& fields,
                         const std::vector<IndexSpec>& indexes);
 
 // A dataset whose filter callbacks the tests can call with an image of their own.

@@ -189,7 +189,7 @@ TEST_F(MasterDetailTest, MasterFieldsBeyondTheIndexAreRefusedOnInsert) {
 }
 
 TEST_F(MasterDetailTest, MoreThanTenMasterFieldsAreRefused) {
-  std::vector<FieldSpec> fields;
+  std::vector<TestField> fields;
   std::string names;
   for (int i = 0; i <= 10; ++i) {
     fields.emplace_back("F" + std::to_string(i), 'I');

@@ -34,7 +34,7 @@ class ThrowingFailures : public TEngineFailures {
   void ProcessFailure(const std::string& text) override { throw RaisedFailure('P', text); }
 };
 
-struct FieldSpec {
+struct TestField {
   char letter;
   int declaredLength = 0;  // S only
 };
@@ -47,13 +47,13 @@ struct TableDef {
   std::vector<TSVFieldDef> fields;
   int recordSize = 0;
 
-  TableDef(std::initializer_list<FieldSpec> specs) : TableDef(std::vector<FieldSpec>(specs)) {}
-  explicit TableDef(const std::vector<FieldSpec>& specs) {
-    int offset = Ceil4(static_cast<int>(specs.size()));
-    for (const FieldSpec& spec : specs) {
+  TableDef(std::initializer_list<TestField> columns) : TableDef(std::vector<TestField>(columns)) {}
+  explicit TableDef(const std::vector<TestField>& columns) {
+    int offset = Ceil4(static_cast<int>(columns.size()));
+    for (const TestField& field : columns) {
       TSVFieldDef def{};
-      def.FieldType = spec.letter;
-      const int size = spec.letter == 'S' ? spec.declaredLength + 1 : GetFieldSize(spec.letter);
+      def.FieldType = field.letter;
+      const int size = field.letter == 'S' ? field.declaredLength + 1 : GetFieldSize(field.letter);
       def.Size = static_cast<std::int16_t>(size);
       def.Offset = static_cast<std::int16_t>(offset);
       fields.push_back(def);

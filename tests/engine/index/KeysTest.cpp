@@ -16,7 +16,7 @@ namespace {
 
 struct KeyMapCase {
   const char* name;
-  std::vector<FieldSpec> fields;
+  std::vector<TestField> fields;
   std::vector<std::vector<int>> indexes;
   int index;
   // (field, length, offset) per segment taken
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
 // One field type with values listed in ascending order; equal ranks compare equal.
 struct OrderCase {
   const char* name;
-  FieldSpec field;
+  TestField field;
   std::vector<std::pair<int, std::function<void(const TableDef&, Image&)>>> values;
 };
 

@@ -21,7 +21,7 @@ class Version2Table {
  public:
   // Fields are named "F0", "F1", ...; indexes[i] lists index i's key fields.
   // REQUIRES: a definition the engine accepts (at least one index).
-  Version2Table(std::string definitionPath, const std::vector<FieldSpec>& fields,
+  Version2Table(std::string definitionPath, const std::vector<TestField>& fields,
                 std::vector<std::vector<int>> indexes)
       : path_(std::move(definitionPath)), host_(TableDef(fields), indexes) {
     TSVFieldList fieldList;
