@@ -5,6 +5,7 @@
 #include "platform/gui/AnsiText.h"
 #include "platform/gui/FocusExit.h"
 #include "platform/gui/GuiGuard.h"
+#include "platform/gui/MemoEditing.h"
 
 TDBMemo::TDBMemo(QWidget* parent) : QPlainTextEdit(parent) {
   link_.OnDataChange = [this] { Load(); };
@@ -29,24 +30,7 @@ void TDBMemo::Load() {
   loading_ = false;
 }
 
-void TDBMemo::UserEdited() {
-  if (loading_) return;
-  if (!link_.Editing()) {
-    const QString typed = toPlainText();
-    const int cursor = textCursor().position();
-    if (!link_.Edit()) {
-      Load();
-      return;
-    }
-    loading_ = true;
-    setPlainText(typed);
-    QTextCursor c = textCursor();
-    c.setPosition(cursor);
-    setTextCursor(c);
-    loading_ = false;
-  }
-  link_.Modified();
-}
+void TDBMemo::UserEdited() { ApplyUserEdit(*this, link_, loading_, [this] { Load(); }); }
 
 void TDBMemo::focusOutEvent(QFocusEvent* event) {
   QPlainTextEdit::focusOutEvent(event);

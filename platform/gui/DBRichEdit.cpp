@@ -5,6 +5,7 @@
 #include "platform/gui/AnsiText.h"
 #include "platform/gui/FocusExit.h"
 #include "platform/gui/GuiGuard.h"
+#include "platform/gui/MemoEditing.h"
 #include "platform/gui/RtfText.h"
 
 TDBRichEdit::TDBRichEdit(QWidget* parent) : QTextEdit(parent) {
@@ -41,24 +42,7 @@ void TDBRichEdit::Load() {
   loading_ = false;
 }
 
-void TDBRichEdit::UserEdited() {
-  if (loading_) return;
-  if (!link_.Editing()) {
-    const QString typed = toPlainText();
-    const int cursor = textCursor().position();
-    if (!link_.Edit()) {
-      Load();
-      return;
-    }
-    loading_ = true;
-    setPlainText(typed);
-    QTextCursor c = textCursor();
-    c.setPosition(cursor);
-    setTextCursor(c);
-    loading_ = false;
-  }
-  link_.Modified();
-}
+void TDBRichEdit::UserEdited() { ApplyUserEdit(*this, link_, loading_, [this] { Load(); }); }
 
 void TDBRichEdit::focusOutEvent(QFocusEvent* event) {
   QTextEdit::focusOutEvent(event);
