@@ -34,7 +34,6 @@ enum class TCallFailureKind : std::uint8_t {
   UserAccess,      // EUserAccessError: bad handle, number or argument
   Engine,          // ESndvlDBError: its text is kept as a last error
   Blob,            // EBlobError
-  NotImplemented,  // ENotImplemented: the export is not wired yet
   RunTime,         // any other failure with a text (conversion, list index, memory, ...)
   Unknown,         // something that is not an exception class of C++
 };

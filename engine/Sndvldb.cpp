@@ -90,13 +90,11 @@ int TSVSndvlDB::OpenDefinition(const std::string& definitionPath, int mode) {
   versionTimesTen_ = ::VersionTimesTen(def.Header.Version);
   blobFlag_ = def.Header.BlobFlag != 0;
   autoIncField_ = -1;
-  blobFieldCount_ = 0;
   const bool withParameters = versionTimesTen_ >= 20;
   for (std::size_t i = 0; i < def.Fields.size(); ++i) {
     const TDefField& f = def.Fields[i];
     fields_.push_back(ToFieldDef(f, withParameters));
     if (f.Letter == 'A') autoIncField_ = static_cast<std::int32_t>(i);
-    if (IsBlobFieldType(f.Letter)) ++blobFieldCount_;
   }
   for (const TDefIndex& x : def.Indexes) indexes_.push_back({x.Name.Str(), x.KeyFields});
   readOnlyMode_ = readOnly;
@@ -165,7 +163,6 @@ void TSVSndvlDB::ReleaseDefinition() {
   fields_.clear();
   indexes_.clear();
   blobFlag_ = false;
-  blobFieldCount_ = 0;
   autoIncField_ = -1;
   currentIndex_ = 0;
   filtered_ = false;

@@ -335,7 +335,6 @@ class TSVSndvlDB : public TSVRecBase {
   bool readOnlyMode_ = false;
   std::int32_t recordSizeFromDefinition_ = 0;
   bool blobFlag_ = false;
-  int blobFieldCount_ = 0;
   std::int32_t versionTimesTen_ = 0;
   std::int32_t autoIncField_ = -1;
   std::int32_t nextAutoInc_ = 0;

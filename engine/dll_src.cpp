@@ -282,8 +282,6 @@ void ToCaller(sv_shortstr& out, std::string_view text, std::int32_t maxLength) {
 void RecordCurrentFailure() noexcept {
   try {
     throw;
-  } catch (const ENotImplemented& e) {
-    RecordCallFailure(TCallFailureKind::NotImplemented, e.Message());
   } catch (const EUserAccessError& e) {
     RecordCallFailure(TCallFailureKind::UserAccess, e.Message());
   } catch (const ESndvlDBError& e) {

@@ -33,11 +33,6 @@ class EUserAccessError : public Exception {
   using Exception::Exception;
 };
 
-// An export whose table work is not wired into the library yet: "<name> is not implemented".
-class ENotImplemented : public Exception {
- public:
-  using Exception::Exception;
-};
 
 static_assert(sizeof(sv_shortstr) == sizeof(ShortString255));
 static_assert(offsetof(sv_shortstr, len) == offsetof(ShortString255, len));

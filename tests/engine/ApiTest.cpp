@@ -209,7 +209,7 @@ TEST(EngineKeptErrors, LaterFailureOverwritesTheText) {
   EXPECT_EQ(KeptError(h), kNotOpen);
 }
 
-TEST(EngineKeptErrors, UserAccessAndNotImplementedFailuresKeepNoText) {
+TEST(EngineKeptErrors, UserAccessAndMissingArgumentFailuresKeepNoText) {
   const std::int32_t h = DLL_Connect(1);
   DLL_CheckOpen(0);
   const sv_shortstr path = Text("a.svi");
@@ -259,7 +259,7 @@ TEST(EngineClose, ClosingWithNothingOpenIsANoOp) {
 }
 
 // What an export does on a connected handle without an open table.
-enum class Outcome { Answers, NotOpen, MissingArgument, NotImplemented };
+enum class Outcome { Answers, NotOpen, MissingArgument };
 
 struct ExportCase {
   const char* name;
@@ -395,11 +395,6 @@ TEST(EngineExports, WithoutAnOpenTableEachExportAnswersOrFailsClearly) {
       case Outcome::MissingArgument:
         EXPECT_TRUE(sv_last_call_failed());
         EXPECT_EQ(LastCallError().rfind("Missing argument: ", 0), 0u) << LastCallError();
-        EXPECT_EQ(KeptError(h), "");
-        break;
-      case Outcome::NotImplemented:
-        EXPECT_TRUE(sv_last_call_failed());
-        EXPECT_EQ(LastCallError(), std::string(c.name) + " is not implemented");
         EXPECT_EQ(KeptError(h), "");
         break;
     }

@@ -32,8 +32,6 @@ TEST(EngineGuard, RecordsEveryKindOfFailureAndReturnsTheFailValue) {
       {"engine", [] { throw ESndvlDBError("engine text"); }, TCallFailureKind::Engine,
        "engine text"},
       {"blob", [] { throw EBlobError("blob text"); }, TCallFailureKind::Blob, "blob text"},
-      {"not implemented", [] { throw ENotImplemented("X is not implemented"); },
-       TCallFailureKind::NotImplemented, "X is not implemented"},
       {"list index", [] { throw EListError("List index out of bounds (3)"); },
        TCallFailureKind::RunTime, "List index out of bounds (3)"},
       {"std", [] { throw std::out_of_range("vector"); }, TCallFailureKind::RunTime, "vector"},
