@@ -64,8 +64,6 @@ TSandrovel::TSandrovel(TComponent* owner)
       engine_(Application().Handle()),
       exprFilter_(std::make_unique<TExprFilter>(this)) {
   CreateMasterLink();
-  guardSource_.SetDataSet(this);
-  guardLink_.SetDataSource(&guardSource_);
 }
 
 TSandrovel::~TSandrovel() {

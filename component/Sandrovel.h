@@ -29,10 +29,11 @@
 // Filtering happens inside the engine (SandrovelFilter.cpp): while the dataset is
 // filtered the engine's moves skip records that its two callbacks refuse, the filter
 // expression (whose verdict the engine keeps per record) and the OnFilterRecord event
-// (asked on every visit). While a callback tests a record, every operation of the
-// dataset that would move it, change it or ask the engine is refused with
-// EDatabaseError SSVFilterReentry; reading the fields of the record under test is what
-// a handler may do.
+// (asked on every visit). While a callback tests a record the dataset is in its filter
+// state: the dataset layer refuses moves, edits and closing then, and this dataset
+// refuses its own operations that would ask the engine (the engine is in the middle of
+// a move on the same handle), both with EDatabaseError SSVFilterReentry; reading the
+// fields of the record under test is what a handler may do.
 //
 // Engine failures surface as ESandrovelError with the engine's text (SVImport.h); the
 // component's own refusals are database errors with fixed texts.
@@ -47,7 +48,7 @@
 
 #include "component/SVImport.h"
 #include "component/filter/SVFilt.h"
-#include "platform/db/DataLink.h"
+#include "platform/db/DBConsts.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/IndexDefs.h"
@@ -97,8 +98,9 @@ inline constexpr const char* SSVMasterDetail = "Master-detail error.";
 inline constexpr const char* SSVNotIndexField = " is not a valid index field for this index";
 inline constexpr const char* SSVKeyTooLong = "A key value is longer than 255 characters";
 inline constexpr const char* SSVKeyCount = "Variant array index out of bounds";
-inline constexpr const char* SSVFilterReentry =
-    "A dataset cannot be moved or changed while it is testing a record for its filter";
+// The dataset layer's own refusal in the filter state, raised for the component's
+// operations too.
+inline constexpr const char* SSVFilterReentry = SDataSetFiltering;
 // The most master fields a link can pair: an index has at most 10 key fields.
 inline constexpr int SVMaxLinkFields = 10;
 
@@ -337,22 +339,6 @@ class TSandrovel : public TDataSet {
   bool RecordExprFilter(const std::uint8_t* recBuf);
 
  private:
-  // A link of the dataset's own that refuses what a filter test starts on the dataset
-  // it is testing a record for, before the dataset's window of records changes: moves
-  // and edits at the browse-mode check they start with, closing when the dataset
-  // reports itself inactive (before its buffers are freed).
-  class TFilterGuardLink : public TDataLink {
-   public:
-    explicit TFilterGuardLink(const TSandrovel* owner) : owner_(owner) {}
-    void CheckBrowseMode() override { owner_->CheckNotFiltering(); }
-    void ActiveChanged() override {
-      if (!Active()) owner_->CheckNotFiltering();
-    }
-
-   private:
-    const TSandrovel* owner_;
-  };
-
   // Offset, size and letter of one engine field, read at open.
   struct TSVFieldLayout {
     std::uint32_t Offset = 0;
@@ -394,13 +380,12 @@ class TSandrovel : public TDataSet {
   void InternalSetFilter();
   void SendFilterStatus();
   void SetEngineFiltered(bool on);
-  // The dataset's own refusal of navigation and editing from inside a filter test.
+  // The refusal of the dataset's own engine operations from inside a filter test.
   void CheckNotFiltering() const;
   // Copies an engine record image into the filter buffer (the rest zeroed, so that
   // calculated fields read as null).
   void LoadFilterBuffer(const std::uint8_t* recBuf);
-  // Ends a filter test: the dataset's state as before, and the data sources told again
-  // when a refused close left them believing it inactive.
+  // Ends a filter test: the dataset's state as before.
   void EndFilterTest(TDataSetState saved);
   // Whether the last move of FindRecord reached a record.
   bool FindMoveResult(bool restart, bool goForward);
@@ -446,9 +431,6 @@ class TSandrovel : public TDataSet {
   // Depth of filter tests running (a callback of the engine).
   int filterDepth_ = 0;
   std::unique_ptr<TExprFilter> exprFilter_;
-  // The guard's source goes after the link (members go in reverse order).
-  TDataSource guardSource_;
-  TFilterGuardLink guardLink_{this};
   TIndexDefs indexDefs_;
   std::string deferredIndexName_;
   std::unique_ptr<TMasterDataLink> masterLink_;

@@ -82,12 +82,6 @@ bool TSandrovel::RecordExprFilter(const std::uint8_t* recBuf) {
 void TSandrovel::EndFilterTest(TDataSetState saved) {
   --filterDepth_;
   RestoreState(saved);
-  if (guardSource_.State() == State()) return;
-  try {
-    DataEvent(deUpdateState);
-  } catch (...) {
-    Application().HandleException(this);
-  }
 }
 
 void TSandrovel::CheckNotFiltering() const {

@@ -40,6 +40,8 @@ inline constexpr const char* SDuplicateIndexName = "Duplicate index name '%s'";
 inline constexpr const char* SCircularDataLink = "Circular datalinks are not allowed";
 inline constexpr const char* SDataSourceChange = "DataSource cannot be changed";
 inline constexpr const char* SNotBlobField = "Field '%s' is not a blob field";
+inline constexpr const char* SDataSetFiltering =
+    "A dataset cannot be moved or changed while it is testing a record for its filter";
 
 // Messages of filter expressions (raised by the filter parser built on this layer).
 inline constexpr const char* SExprTermination = "Filter expression incorrectly terminated";

@@ -49,6 +49,7 @@ void TDataSet::SetActive(bool on) {
     return;
   }
   if (on == Active()) return;
+  if (!on) CheckNotInFilterState();
   if (on) {
     Fire(BeforeOpen);
     try {
@@ -293,6 +294,7 @@ int TDataSet::GetPriorRecords() {
 // ---- navigation -----------------------------------------------------------------
 
 void TDataSet::First() {
+  CheckNotInFilterState();
   CheckBrowseMode();
   Fire(BeforeScroll);
   std::exception_ptr failure;
@@ -310,6 +312,7 @@ void TDataSet::First() {
 }
 
 void TDataSet::Last() {
+  CheckNotInFilterState();
   CheckBrowseMode();
   Fire(BeforeScroll);
   std::exception_ptr failure;
@@ -328,6 +331,7 @@ void TDataSet::Last() {
 }
 
 int TDataSet::MoveBy(int distance) {
+  CheckNotInFilterState();
   CheckBrowseMode();
   int moved = 0;
   Fire(BeforeScroll);
@@ -404,6 +408,7 @@ void TDataSet::Resync(TResyncMode mode) {
 
 void TDataSet::CheckBrowseMode() {
   CheckActive();
+  CheckNotInFilterState();
   DataEvent(deCheckBrowseMode);
   switch (state_) {
     case dsEdit:
@@ -445,6 +450,7 @@ void TDataSet::CheckOperation(void (TDataSet::*operation)(), const TDataSetError
 }
 
 void TDataSet::Edit() {
+  CheckNotInFilterState();
   if (state_ == dsEdit || state_ == dsInsert) return;
   if (recordCount_ == 0) {
     Insert();
@@ -461,6 +467,7 @@ void TDataSet::Edit() {
 }
 
 void TDataSet::BeginInsertAppend() {
+  CheckNotInFilterState();
   CheckBrowseMode();
   CheckCanModify();
   Fire(BeforeInsert);
@@ -596,6 +603,7 @@ void TDataSet::UpdateRecord() {
 }
 
 void TDataSet::Post() {
+  CheckNotInFilterState();
   UpdateRecord();
   if (state_ != dsEdit && state_ != dsInsert) return;
   DataEvent(deCheckBrowseMode);
@@ -608,6 +616,7 @@ void TDataSet::Post() {
 }
 
 void TDataSet::Cancel() {
+  CheckNotInFilterState();
   if (state_ != dsEdit && state_ != dsInsert) return;
   DataEvent(deCheckBrowseMode);
   Fire(BeforeCancel);
@@ -620,6 +629,7 @@ void TDataSet::Cancel() {
 
 void TDataSet::Delete() {
   CheckActive();
+  CheckNotInFilterState();
   if (state_ == dsInsert || state_ == dsSetKey) {
     Cancel();
     return;
@@ -814,6 +824,10 @@ void TDataSet::CheckActive() const {
 
 void TDataSet::CheckInactive() const {
   if (Active()) DatabaseError(SDataSetOpen, this);
+}
+
+void TDataSet::CheckNotInFilterState() const {
+  if (state_ == dsFilter) DatabaseError(SDataSetFiltering, this);
 }
 
 void TDataSet::CheckCanModify() {

@@ -15,7 +15,11 @@
 // States: inactive, browse, edit, insert, set-key, and the temporary states
 // calc-fields, filter, new-value, old-value and cur-value, which a dataset enters only
 // for the length of one operation (SetTempState / RestoreState) and which send no
-// notifications.
+// notifications. In the filter state a derived dataset is testing a record for its
+// filter from inside one of its own moves (an OnFilterRecord handler runs then): the
+// operations that would move the dataset, change its records or close it are refused
+// with EDatabaseError SDataSetFiltering before anything changes, so the move under way
+// goes on with its window of buffers intact.
 //
 // Exceptions raised inside an event handler or a derived operation surface to the
 // caller of the public operation; the dataset stays in a consistent state (a failed
@@ -255,6 +259,9 @@ class TDataSet : public TComponent {
   void SetState(TDataSetState state);
   void CheckActive() const;
   void CheckInactive() const;
+  // Refuses an operation that moves, changes or closes the dataset while it tests a
+  // record for its filter (EDatabaseError SDataSetFiltering).
+  void CheckNotInFilterState() const;
   void CheckCanModify();
   void CheckRequiredFields();
   void ClearBuffers();

@@ -1,11 +1,18 @@
 // Tests of filtering and searching through the layer on the in-memory dataset: a
 // record filter limits navigation and the record count and re-reads from the first
 // record when it changes; FindFirst/FindNext/FindPrior/FindLast search through the
-// handler without filtering; lookup fields take their values from another dataset;
+// handler without filtering; a filter handler cannot move, change or close the
+// dataset it tests a record for; lookup fields take their values from another dataset;
 // a failure inside a calculated-fields handler reaches the caller.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "TestTable.h"
+#include "platform/db/DBConsts.h"
 
 namespace {
 
@@ -52,6 +59,52 @@ TEST(SearchTest, FindThroughTheHandlerWithoutFiltering) {
   EXPECT_FALSE(t.ds.Found());
   EXPECT_EQ(scrolls, 0);
   EXPECT_EQ(t.Id(), 10);
+}
+
+// Each operation is tried once, from the handler's first test, while the dataset fills
+// its window: it is refused before anything changes, and the move under way ends as if
+// it had not been tried.
+TEST(SearchTest, FilterHandlerCannotMoveChangeOrCloseItsDataSet) {
+  using Action = std::function<void(TDataSet&)>;
+  const std::vector<std::pair<const char*, Action>> actions = {
+      {"First", [](TDataSet& d) { d.First(); }},
+      {"Last", [](TDataSet& d) { d.Last(); }},
+      {"Next", [](TDataSet& d) { d.Next(); }},
+      {"MoveBy", [](TDataSet& d) { d.MoveBy(-2); }},
+      {"Refresh", [](TDataSet& d) { d.Refresh(); }},
+      {"Edit", [](TDataSet& d) { d.Edit(); }},
+      {"Insert", [](TDataSet& d) { d.Insert(); }},
+      {"Append", [](TDataSet& d) { d.Append(); }},
+      {"AppendRecord", [](TDataSet& d) { d.AppendRecord({Variant(99)}); }},
+      {"Post", [](TDataSet& d) { d.Post(); }},
+      {"Delete", [](TDataSet& d) { d.Delete(); }},
+      {"Close", [](TDataSet& d) { d.Close(); }},
+      {"Filtered", [](TDataSet& d) { d.SetFiltered(false); }},
+  };
+  const std::string refusal = std::string("People: ") + SDataSetFiltering;
+  for (const auto& [name, action] : actions) {
+    SCOPED_TRACE(name);
+    TestTable t(6);
+    t.ds.MoveBy(3);
+    std::vector<std::string> said;
+    bool tried = false;
+    t.ds.SetOnFilterRecord([&](TDataSet* d, bool& accept) {
+      accept = t.id->AsInteger() % 2 == 0;
+      if (tried) return;
+      tried = true;
+      try {
+        action(*d);
+      } catch (const EDatabaseError& e) {
+        said.push_back(e.Message());
+      }
+    });
+    t.ds.SetFiltered(true);
+    EXPECT_EQ(said, std::vector<std::string>{refusal});
+    EXPECT_EQ(t.ds.State(), dsBrowse);
+    EXPECT_EQ(t.Id(), 2);
+    EXPECT_EQ(AllIds(t), (std::vector<int>{2, 4, 6}));
+    EXPECT_EQ(t.ds.RowCount(), 6);
+  }
 }
 
 TEST(SearchTest, LookupFieldsReadAnotherDataSet) {
