@@ -1,7 +1,8 @@
 // Indexes, key searches and ranges of a dataset on a real engine table: listing and
 // choosing indexes (also a name kept while loading and applied after the open), the
 // index definitions, the queries on a closed dataset, FindKey and FindNearest on one-
-// and two-field indexes, null key words, ranges and their cancelling.
+// and two-field indexes, null key words, keys shorter than the index (in a range and
+// under a filter), ranges and their cancelling.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -175,6 +176,88 @@ TEST_F(IndexSearchTest, FindKeyMovesOnlyToAnEqualKey) {
   EXPECT_EQ(scrolls_, 2);  // only the Next
   ds_->Next();
   EXPECT_EQ(Name(), "Finn");
+}
+
+// Fewer values than the index has fields: the missing fields match anything, and the
+// search finds the first record of the range (passing the filter) with those leading
+// values. Order on ByCityName: Bert (no city); Cleo, Dana, Finn (Oslo); Abe, Eve (Rome).
+TEST_F(IndexSearchTest, ShortKeyFindsTheFirstRecordWithThoseLeadingValues) {
+  struct Case {
+    const char* What;
+    Keys Key;
+    const char* Found;  // null: not found, the dataset stays where it was
+  };
+  const Case whole[] = {
+      {"first of several", {"Oslo"}, "Cleo"},
+      {"first of the last group", {"Rome"}, "Abe"},
+      {"the null word", {"NULL"}, "Bert"},
+      {"the empty text", {""}, "Bert"},
+      {"no such city", {"Paris"}, nullptr},
+      {"below every city", {"Aachen"}, nullptr},
+      {"above every city", {"Zurich"}, nullptr},
+      {"case counts", {"oslo"}, nullptr},
+      {"a prefix of a value is no value", {"Osl"}, nullptr},
+      {"no values at all", {}, "Bert"},
+      {"every field", {"Oslo", "Finn"}, "Finn"},
+      {"every field, no match", {"Oslo", "Eve"}, nullptr},
+  };
+  // The range runs from Dana to Abe; Cleo is outside it.
+  const Case ranged[] = {
+      {"first inside the range", {"Oslo"}, "Dana"},
+      {"last group", {"Rome"}, "Abe"},
+      {"a record outside the range", {"NULL"}, nullptr},
+      {"every field outside the range", {"Oslo", "Cleo"}, nullptr},
+  };
+  // The handler hides Cleo and Abe.
+  const Case filtered[] = {
+      {"first that passes", {"Oslo"}, "Dana"},
+      {"the group's only visible record", {"Rome"}, "Eve"},
+      {"nothing visible in the group", {"Paris"}, nullptr},
+  };
+  ds_->SetIndexName("ByCityName");
+  const auto run = [&](const char* setting, const auto& cases, const char* start) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(setting) + ": " + c.What);
+      ds_->First();
+      while (Name() != start) ds_->Next();
+      scrolls_ = 0;
+      const bool found = ds_->FindKey(c.Key);
+      EXPECT_EQ(found, c.Found != nullptr);
+      EXPECT_EQ(Name(), c.Found != nullptr ? c.Found : start);
+      EXPECT_EQ(scrolls_, 0);
+      // The window and the engine agree on the record: a step on and back returns to it.
+      const std::string at = Name();
+      ds_->Next();
+      if (!ds_->Eof()) ds_->Prior();
+      EXPECT_EQ(Name(), at);
+    }
+  };
+  run("whole index", whole, "Dana");
+  ds_->setRange({"Oslo", "D"}, {"Rome", "Abe"});
+  run("range", ranged, "Finn");
+  ds_->CancelRange();
+  ds_->SetOnFilterRecord([](TDataSet* d, bool& accept) {
+    const std::string name = d->FieldByName("Name")->AsString();
+    accept = name != "Cleo" && name != "Abe";
+  });
+  ds_->SetFiltered(true);
+  run("filter", filtered, "Finn");
+  EXPECT_TRUE(sunk_.empty());
+}
+
+// After a short key that matches nothing the dataset moves on from where it stood.
+TEST_F(IndexSearchTest, MissedShortKeyLeavesTheWindowWhereItWas) {
+  ds_->SetIndexName("ByCityName");
+  ds_->First();
+  ds_->Next();
+  ds_->Next();
+  ASSERT_EQ(Name(), "Dana");
+  EXPECT_FALSE(ds_->FindKey({"Paris"}));  // nearest would be Abe
+  ds_->Next();
+  EXPECT_EQ(Name(), "Finn");
+  EXPECT_FALSE(ds_->FindKey({"Aachen"}));
+  ds_->Prior();
+  EXPECT_EQ(Name(), "Dana");
 }
 
 TEST_F(IndexSearchTest, FindNearestTakesTheNextKeyOrTheLast) {
