@@ -341,9 +341,13 @@ Variant TSandrovel::Lookup(std::string_view keyFields, const Variant& keyValues,
                            std::string_view resultFields) {
   CheckNotFiltering();
   if (!LocateRecord(keyFields, keyValues, {}, false)) return Variant::Null();
-  // The calculated fields are computed for the found record in the filter buffer, and
-  // the result is read from that buffer.
-  GetCalcFields(filterBuffer_);
+  // The calculated fields are computed for the found record, and the result is read from
+  // the filter buffer. They are computed in a copy of the record: a Lookup that a
+  // calculated-fields handler makes on the way (on this same dataset) reuses the filter
+  // buffer for its own key and record.
+  std::vector<std::uint8_t> found(filterBuffer_, filterBuffer_ + bufferSize_);
+  GetCalcFields(found.data());
+  std::memcpy(filterBuffer_, found.data(), bufferSize_);
   const TDataSetState saved = SetTempState(dsFilter);
   Variant result;
   try {

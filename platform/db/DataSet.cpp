@@ -727,15 +727,21 @@ std::unique_ptr<TStream> TDataSet::CreateBlobStream(TField*, TBlobStreamMode) {
 
 void TDataSet::GetCalcFields(TRecordBuffer buffer) {
   if (calcFieldsSize_ == 0) return;
+  // A handler may have another buffer computed on the way (a Lookup on this same
+  // dataset computes the found record's fields): this computation's buffer comes back
+  // with its state, so the values set after that still land in `buffer`.
   const TDataSetState saved = SetTempState(dsCalcFields);
+  const TRecordBuffer savedBuffer = calcBuffer_;
   calcBuffer_ = buffer;
   try {
     ClearCalcFields(buffer);
     CalculateFields(buffer);
   } catch (...) {
+    calcBuffer_ = savedBuffer;
     RestoreState(saved);
     throw;
   }
+  calcBuffer_ = savedBuffer;
   RestoreState(saved);
 }
 

@@ -1,8 +1,9 @@
 // Locate and Lookup on real engine tables: what they hand the engine (field numbers,
 // the index chosen, the partial length, the case flag), moving or not, scroll events,
 // keys written without field-change events but with validation, refused key fields,
-// calculated result fields, and agreement with a scan of the records on random data,
-// with and without a matching index.
+// calculated result fields, lookups into the same dataset while a record's calculated
+// fields are computed, and agreement with a scan of the records on random data, with
+// and without a matching index.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -247,6 +248,57 @@ TEST_F(LocateLookupTest, LookupReadsTheFoundRecordWithoutMoving) {
   EXPECT_EQ(Id(), 2);
 }
 
+// A record's lookup field and calculated field that read other records of the same
+// table: each Lookup computes the found record's own calculated fields (which look up
+// further), and every value lands in the record it belongs to.
+TEST_F(LocateLookupTest, LookupIntoTheSameDatasetWhileComputingARecord) {
+  const std::string path = dir_ / "staff.svi";
+  ASSERT_EQ(CreateTable(path, {{"Id", 'I'}, {"Boss", 'I'}, {"Name", 'S', 8}}, {{"", {0}}}), "");
+  ds_ = std::make_unique<TestSandrovel>();
+  ds_->SetTableName(path);
+  ds_->FieldDefs().Update();
+  for (int i = 0; i < ds_->FieldDefs().Count(); ++i) {
+    ds_->FieldDefs()[i].CreateField(ds_.get(), ds_.get());
+  }
+  auto* bossName = new TStringField(ds_.get());
+  bossName->SetFieldName("BossName");
+  bossName->SetSize(8);
+  bossName->SetFieldKind(fkLookup);
+  bossName->SetLookupDataSet(ds_.get());
+  bossName->SetKeyFields("Boss");
+  bossName->SetLookupKeyFields("Id");
+  bossName->SetLookupResultField("Name");
+  bossName->SetDataSet(ds_.get());
+  auto* chain = new TStringField(ds_.get());
+  chain->SetFieldName("Chain");
+  chain->SetSize(40);
+  chain->SetCalculated(true);
+  chain->SetDataSet(ds_.get());
+  // Chain: the name, then the boss's chain.
+  ds_->OnCalcFields = [chain](TDataSet* d) {
+    TField* boss = d->FieldByName("Boss");
+    const Variant above = boss->IsNull() ? Variant::Null() : d->Lookup("Id", boss->Value(), "Chain");
+    const std::string name = d->FieldByName("Name")->AsString();
+    chain->SetAsString(above.IsNull() ? name : name + "<" + above.AsString());
+  };
+  ds_->Open();
+  ds_->AppendRecord({Variant(1), Variant::Null(), Variant("Ann")});
+  ds_->AppendRecord({Variant(2), Variant(1), Variant("Bo")});
+  ds_->AppendRecord({Variant(3), Variant(2), Variant("Cy")});
+  ds_->AppendRecord({Variant(4), Variant(9), Variant("Di")});
+  std::vector<std::string> seen;
+  for (ds_->First(); !ds_->Eof(); ds_->Next()) {
+    seen.push_back((bossName->IsNull() ? "-" : bossName->AsString()) + " " + chain->AsString());
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"- Ann", "Ann Bo<Ann", "Bo Cy<Bo<Ann", "- Di"}));
+  EXPECT_EQ(ds_->Lookup("Id", Variant(3), "Name;BossName;Chain"),
+            VarArrayOf({"Cy", "Bo", "Cy<Bo<Ann"}));
+  EXPECT_EQ(Id(), 4);
+  EXPECT_EQ(ds_->State(), dsBrowse);
+  ds_->Prior();
+  EXPECT_EQ(chain->AsString(), "Cy<Bo<Ann");
+}
+
 TEST_F(LocateLookupTest, KeysAreValidatedButChangeNothingTheUserSees) {
   OpenPeople();
   int changes = 0, validations = 0;
@@ -378,10 +430,14 @@ TEST_F(LocateLookupTest, LocateAndLookupAgreeWithAScanOnRandomData) {
     if (!found) continue;
     const Row& at = rows[static_cast<std::size_t>(ds_->FieldByName("Id")->AsInteger() - 1)];
     EXPECT_TRUE(TextMatches(at.Name, name, partial, anyCase)) << label << " found " << at.Id;
-    if (twoFields) EXPECT_TRUE(TextMatches(at.City, city, false, anyCase)) << label;
+    if (twoFields) {
+      EXPECT_TRUE(TextMatches(at.City, city, false, anyCase)) << label;
+    }
     // Whole keys give the first match in index order, which is Id order for equal keys;
     // partial keys found through an index give the first in name order.
-    if (!partial) EXPECT_EQ(at.Id, expected) << label;
+    if (!partial) {
+      EXPECT_EQ(at.Id, expected) << label;
+    }
   }
 }
 

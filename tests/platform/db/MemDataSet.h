@@ -1,7 +1,8 @@
 // An in-memory dataset for tests of the dataset layer: rows of record images held in a
 // vector, a cursor that is a row position, bookmarks that are row identities, blobs kept
 // beside each row, and OnFilterRecord filtering. It implements the whole buffer-
-// management contract the way a storage-backed dataset does, so the layer's navigation,
+// management contract the way a storage-backed dataset does (Lookup computes the found
+// record's calculated fields), so the layer's navigation,
 // editing, calculated fields, links and blob streams can be tested on it.
 //
 // Record buffer layout: for each column a presence byte and its value slot (string:

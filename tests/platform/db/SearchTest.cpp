@@ -2,8 +2,9 @@
 // record filter limits navigation and the record count and re-reads from the first
 // record when it changes; FindFirst/FindNext/FindPrior/FindLast search through the
 // handler without filtering; a filter handler cannot move, change or close the
-// dataset it tests a record for; lookup fields take their values from another dataset;
-// a failure inside a calculated-fields handler reaches the caller.
+// dataset it tests a record for; lookup fields take their values from another dataset
+// or from the same one, also through a handler; a failure inside a calculated-fields
+// handler reaches the caller.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -138,6 +139,52 @@ TEST(SearchTest, LookupFieldsReadAnotherDataSet) {
   names.Close();
   ds.First();
   EXPECT_TRUE(label->IsNull());  // the lookup source is closed
+}
+
+// A record's calculated values that come from another record of the same dataset: the
+// Lookup computes the found record's calculated fields on the way, and the values set
+// after it still belong to the record being computed.
+TEST(SearchTest, LookupInTheSameDataSetWhileComputingARecord) {
+  MemDataSet ds;
+  ds.AddColumn("ID", ftInteger);
+  ds.AddColumn("Boss", ftInteger);
+  ds.AddColumn("Name", ftString, 10);
+  AddField<TIntegerField>(ds, "ID");
+  AddField<TIntegerField>(ds, "Boss");
+  AddField<TStringField>(ds, "Name", 10);
+  auto* bossName = new TStringField(&ds);
+  bossName->SetSize(10);
+  bossName->SetFieldName("BossName");
+  bossName->SetFieldKind(fkLookup);
+  bossName->SetLookupDataSet(&ds);
+  bossName->SetKeyFields("Boss");
+  bossName->SetLookupKeyFields("ID");
+  bossName->SetLookupResultField("Name");
+  bossName->SetDataSet(&ds);
+  auto* chain = new TStringField(&ds);
+  chain->SetSize(40);
+  chain->SetFieldName("Chain");
+  chain->SetFieldKind(fkCalculated);
+  chain->SetDataSet(&ds);
+  // Chain: the name, then the boss's chain (itself computed by the Lookup).
+  ds.OnCalcFields = [&](TDataSet* d) {
+    const Variant above = d->FieldByName("Boss")->IsNull()
+                              ? Variant::Null()
+                              : d->Lookup("ID", d->FieldByName("Boss")->Value(), "Chain");
+    const std::string name = d->FieldByName("Name")->AsString();
+    chain->SetAsString(above.IsNull() ? name : name + "<" + above.AsString());
+  };
+  ds.Open();
+  ds.AppendRecord({Variant(1), Variant::Null(), Variant("Ann")});
+  ds.AppendRecord({Variant(2), Variant(1), Variant("Bo")});
+  ds.AppendRecord({Variant(3), Variant(2), Variant("Cy")});
+  ds.AppendRecord({Variant(4), Variant(9), Variant("Di")});
+  std::vector<std::string> seen;
+  for (ds.First(); !ds.Eof(); ds.Next()) {
+    seen.push_back((bossName->IsNull() ? "-" : bossName->AsString()) + " " + chain->AsString());
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"- Ann", "Ann Bo<Ann", "Bo Cy<Bo<Ann", "- Di"}));
+  EXPECT_EQ(ds.State(), dsBrowse);
 }
 
 TEST(SearchTest, FailureInCalculatedFieldsReachesTheCaller) {
