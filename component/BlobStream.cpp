@@ -50,8 +50,9 @@ TBlobStream::TBlobStream(TField* field, TBlobStreamMode mode) : field_(field), m
 }
 
 void TBlobStream::CheckWritable() const {
-  // The field's modified mark is not asked: it outlives the edit that set it, and
-  // contents written outside an edit would stay with the engine and be stored with the
+  // The checks run for every writing stream, whether or not the field's modified mark
+  // is set: a stream kept beyond the edit it wrote in sets the mark again outside an
+  // edit, and contents written then would stay with the engine and be stored with the
   // next post of some other change.
   if (field_->ReadOnly()) DatabaseErrorFmt(SFieldReadOnly, {field_->DisplayName()});
   const TDataSetState state = dataSet_->State();

@@ -1,7 +1,8 @@
 // Blob fields: untyped blobs, memos, graphics and formatted memos. Their data does not
 // live in the record buffer (DataSize 0: the buffer only says whether the field is
 // null); it is read and written through the dataset's blob stream, which marks the
-// field modified when written.
+// field modified when written. The mark belongs to the edit that wrote: the dataset
+// clears it at every change of its state (post, cancel, a new record, close).
 #pragma once
 
 #include "platform/core/Stream.h"
@@ -13,6 +14,7 @@ class TBlobField : public TField {
   int DataSize() const override { return 0; }
   bool IsBlob() const override { return true; }
 
+  // Whether a blob stream wrote the field during the current edit or insert.
   bool Modified() const { return modified_; }
   void SetModified(bool on) { modified_ = on; }
   // Size of the data in bytes.

@@ -15,6 +15,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/Cp1252.h"
 #include "platform/core/SysUtils.h"
+#include "platform/db/BlobField.h"
 #include "platform/db/DBConsts.h"
 #include "platform/db/DataLink.h"
 #include "platform/db/DataSource.h"
@@ -820,7 +821,12 @@ TDataSetState TDataSet::SetTempState(TDataSetState state) {
 void TDataSet::SetState(TDataSetState state) {
   if (state_ == state) return;
   state_ = state;
+  // A change of state starts or ends an edit (post, cancel, a new record, close): what
+  // was changed belongs to the edit that ended, for the dataset and its blob fields.
   modified_ = false;
+  for (TField* f : fields_.List()) {
+    if (auto* blob = dynamic_cast<TBlobField*>(f); blob != nullptr) blob->SetModified(false);
+  }
   DataEvent(deUpdateState);
 }
 

@@ -66,6 +66,7 @@ class TDataSet : public TComponent {
   void Open() { SetActive(true); }
   void Close() { SetActive(false); }
   TDataSetState State() const { return state_; }
+  // Whether a field changed since the current edit or insert began.
   bool Modified() const { return modified_; }
   void Loaded() override;
 

@@ -1,6 +1,7 @@
 // The blob stream on real engine tables: memo, formatted memo, graphic and untyped blob
 // contents through post, cancel and reopen, the open modes in each dataset state,
-// positions and counts the engine cannot take, and the field-change notice.
+// positions and counts the engine cannot take, the field-change notice and the field's
+// modified mark, which lasts as long as the edit that wrote.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -234,6 +235,24 @@ TEST_F(BlobStreamTest, AWritingStreamTellsOfTheChangeWhenItGoes) {
   { std::unique_ptr<TStream> s = Open("Notes", bmWrite); }
   EXPECT_EQ(sunk_, std::vector<std::string>{"handler failed"});
   ds_->Cancel();
+}
+
+TEST_F(BlobStreamTest, ModifiedMarkLastsAsLongAsTheEditThatWrote) {
+  auto* notes = static_cast<TBlobField*>(F("Notes"));
+  AppendRecord(1);
+  Write("Notes", "new");
+  EXPECT_TRUE(notes->Modified());
+  ds_->Post();
+  EXPECT_FALSE(notes->Modified());
+  ds_->Edit();
+  EXPECT_FALSE(notes->Modified());
+  Write("Notes", "changed");
+  EXPECT_TRUE(notes->Modified());
+  ds_->Cancel();
+  EXPECT_FALSE(notes->Modified());
+  EXPECT_EQ(Contents("Notes"), "new");
+  // After the edit a writing stream is refused again.
+  EXPECT_EQ(MessageOf<EDatabaseError>([&] { Open("Notes", bmReadWrite); }), SNotEditing);
 }
 
 TEST_F(BlobStreamTest, PositionsAndCountsTheEngineCannotTakeAreRefused) {

@@ -3,10 +3,11 @@
 // data-source events; the required-field refusal; old values during an edit; delete;
 // refusals of a read-only dataset or field and of writes outside edit modes; failures
 // inside event handlers surfacing to the caller; InsertRecord/AppendRecord; a memo
-// through blob streams; a data source's auto-edit and the control updates a post asks
-// for; index definitions.
+// through blob streams and the end of its modified mark with the edit; a data source's
+// auto-edit and the control updates a post asks for; index definitions.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "TestTable.h"
@@ -352,6 +353,50 @@ TEST(EditingTest, MemoThroughABlobStream) {
 }  // namespace
 
 namespace {
+
+// A blob field is modified by the edit that wrote it, and only by that edit: every way
+// out of the edit clears the mark, a post that fails keeps it.
+TEST(EditingTest, BlobModifiedMarkEndsWithTheEditThatWrote) {
+  using Step = std::function<void(TestTable&)>;
+  const Step edit = [](TestTable& t) { t.ds.Edit(); };
+  const Step insert = [](TestTable& t) {
+    t.ds.Append();
+    t.id->SetAsInteger(10);
+  };
+  struct Case {
+    const char* What;
+    Step Begin;
+    Step End;
+    bool StillModified;
+  };
+  const Case cases[] = {
+      {"edit posted", edit, [](TestTable& t) { t.ds.Post(); }, false},
+      {"edit cancelled", edit, [](TestTable& t) { t.ds.Cancel(); }, false},
+      {"edit posted by a move", edit, [](TestTable& t) { t.ds.First(); }, false},
+      {"edit closed", edit, [](TestTable& t) { t.ds.Close(); }, false},
+      {"insert posted", insert, [](TestTable& t) { t.ds.Post(); }, false},
+      {"insert cancelled", insert, [](TestTable& t) { t.ds.Cancel(); }, false},
+      {"post failed", edit,
+       [](TestTable& t) {
+         t.ds.failingPosts = 1;
+         EXPECT_THROW(t.ds.Post(), EDatabaseError);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TestTable t(3);
+    t.ds.Next();
+    c.Begin(t);
+    {
+      std::unique_ptr<TStream> s = t.ds.CreateBlobStream(t.notes, bmWrite);
+      s->WriteBuffer("memo", 4);
+    }
+    ASSERT_TRUE(t.notes->Modified());
+    c.End(t);
+    EXPECT_EQ(t.notes->Modified(), c.StillModified);
+  }
+}
 
 TEST(DataSourceTest, AutoEditAndControlUpdates) {
   TestTable t(3);
