@@ -6,7 +6,6 @@
 // that try to move or change the dataset they filter.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -412,12 +411,9 @@ TEST_F(FilterTest, HandlerCannotMoveOrChangeItsDataset) {
     ds_->Open();
     EXPECT_EQ(Forward(), Oracle([](const Row& r) { return QtyAbove(r, 5); }));
     EXPECT_EQ(ds_->State(), dsBrowse);
-    // Refused with the dataset's own text (or, while the window is still empty, with
-    // the text for an empty dataset).
-    EXPECT_NE(std::find(sunk_.begin(), sunk_.end(), SSVFilterReentry), sunk_.end());
-    for (const std::string& m : sunk_) {
-      EXPECT_TRUE(m == SSVFilterReentry || m == SDataSetEmpty) << m;
-    }
+    // Refused with the one text, before any other check (an empty window included).
+    EXPECT_FALSE(sunk_.empty());
+    for (const std::string& m : sunk_) EXPECT_EQ(m, SSVFilterReentry);
     ds_->Close();
     ds_->SetOnFilterRecord(nullptr);
   }
