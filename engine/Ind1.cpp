@@ -87,39 +87,48 @@ std::int64_t TPageCounts::PrefixBefore(std::int32_t q) const {
 // TInd1FOps: pages, free pages, table header
 // ---------------------------------------------------------------------------------------
 
-void TInd1FOps::EncodePage(const TPage& page, std::uint8_t* raw) const {
-  const int capacity = format_.Capacity;
-  std::memset(raw, 0, static_cast<std::size_t>(format_.PageSize));
-  std::memcpy(raw, &page.Count, 4);
-  std::memcpy(raw + 4, page.Records.data(), 4 * static_cast<std::size_t>(capacity));
-  if (!format_.HasKeys) return;
-  for (int i = 0; i < capacity; ++i) {
-    std::memcpy(raw + kKeyAreaOffset + kKeySize * i, page.Keys[static_cast<std::size_t>(i)].data(),
-                kKeySize);
-  }
+namespace {
+
+std::int32_t Word(const std::uint8_t* raw, std::size_t at) {
+  std::int32_t v;
+  std::memcpy(&v, raw + at, sizeof v);
+  return v;
 }
+
+void SetWord(std::uint8_t* raw, std::size_t at, std::int32_t v) { std::memcpy(raw + at, &v, sizeof v); }
+
+// Byte offsets of entry slot s (0-based) and of its key.
+constexpr std::size_t RecordAt(int s) { return 4 + 4 * static_cast<std::size_t>(s); }
+constexpr std::size_t KeyAt(int s) {
+  return TInd1FOps::kKeyAreaOffset + static_cast<std::size_t>(kKeySize) * static_cast<std::size_t>(s);
+}
+
+const TKey kZeroKey{};
+
+}  // namespace
 
 void TInd1FOps::DecodePage(const std::uint8_t* raw, TPage& page) const {
-  const auto capacity = static_cast<std::size_t>(format_.Capacity);
-  std::memcpy(&page.Count, raw, 4);
-  std::memcpy(page.Records.data(), raw + 4, 4 * capacity);
-  std::fill(page.Records.begin() + static_cast<std::ptrdiff_t>(capacity), page.Records.end(), -1);
-  if (!format_.HasKeys) {
-    page.Keys.fill(TKey{});
-    return;
+  const int capacity = format_.Capacity;
+  page.Count = Word(raw, 0);
+  page.Records.fill(-1);
+  page.Keys.fill(TKey{});
+  for (int i = 0; i < capacity; ++i) {
+    page.Records[static_cast<std::size_t>(i)] = Word(raw, RecordAt(i));
+    if (format_.HasKeys) std::memcpy(page.Keys[static_cast<std::size_t>(i)].data(), raw + KeyAt(i), kKeySize);
   }
-  for (std::size_t i = 0; i < capacity; ++i) {
-    std::memcpy(page.Keys[i].data(), raw + kKeyAreaOffset + kKeySize * i, kKeySize);
-  }
-  page.Keys[capacity] = TKey{};
 }
 
-TInd1FOps::TPage TInd1FOps::FreePageImage(std::int32_t next) {
-  TPage page;
-  page.Count = 0;
-  page.Records.fill(-1);
-  page.Records[0] = next;
-  return page;
+void TInd1FOps::FreePageImage(std::int32_t next, std::uint8_t* raw) const {
+  std::memset(raw, 0, static_cast<std::size_t>(format_.PageSize));
+  for (int i = 0; i < format_.Capacity; ++i) SetWord(raw, RecordAt(i), i == 0 ? next : -1);
+}
+
+void TInd1FOps::ClearReserved(std::uint8_t* raw) const {
+  if (!format_.HasKeys) return;
+  const std::size_t entriesEnd = RecordAt(format_.Capacity);
+  const std::size_t keysEnd = KeyAt(format_.Capacity);
+  std::memset(raw + entriesEnd, 0, kKeyAreaOffset - entriesEnd);
+  std::memset(raw + keysEnd, 0, static_cast<std::size_t>(format_.PageSize) - keysEnd);
 }
 
 std::int64_t TInd1FOps::PagesInFile() { return file_->Size() / format_.PageSize; }
@@ -136,32 +145,48 @@ void TInd1FOps::RaiseReadError() { host_.RaiseProcess(kReadText); }
 void TInd1FOps::ReadPage(std::int32_t p) {
   if (p == bufferPage_) return;
   bufferPage_ = -1;
-  std::array<std::uint8_t, kPageSize> raw;
+  // A page past the file's end fails as a short read: no size query per page.
+  if (p < 0) RaiseReadError();
+  const std::int64_t offset = static_cast<std::int64_t>(p) * format_.PageSize;
+  const auto size = static_cast<std::size_t>(format_.PageSize);
+  const std::uint8_t* raw = nullptr;
   try {
-    // A page past the file's end fails as a short read: no size query per page.
-    if (p < 0) RaiseReadError();
-    file_->ReadAt(static_cast<std::int64_t>(p) * format_.PageSize, raw.data(),
-                  static_cast<std::size_t>(format_.PageSize));
+    raw = file_->View(offset, size);
+    if (raw == nullptr) {
+      file_->ReadAt(offset, readBuffer_.data(), size);
+      raw = readBuffer_.data();
+    }
   } catch (const EInOutError&) {
     RaiseReadError();
   }
-  DecodePage(raw.data(), page_);
-  if (page_.Count < 0 || page_.Count > format_.Capacity) RaiseReadError();
+  const std::int32_t count = Word(raw, 0);
+  if (count < 0 || count > format_.Capacity) RaiseReadError();
+  view_ = raw;
   bufferPage_ = p;
 }
 
-void TInd1FOps::WritePage(std::int32_t p, const TPage& page) {
+std::int32_t TInd1FOps::PageCount() const { return Word(view_, 0); }
+std::int32_t TInd1FOps::PageRecord(int slot) const { return Word(view_, RecordAt(slot)); }
+const std::uint8_t* TInd1FOps::PageKey(int slot) const {
+  return format_.HasKeys ? view_ + KeyAt(slot) : kZeroKey.data();
+}
+
+void TInd1FOps::WritePage(std::int32_t p, const std::uint8_t* raw) {
   if (p < 0) host_.RaiseProcess("B1 error");
-  std::array<std::uint8_t, kPageSize> raw;
-  EncodePage(page, raw.data());
+  const auto size = static_cast<std::size_t>(format_.PageSize);
   try {
-    file_->WriteAt(static_cast<std::int64_t>(p) * format_.PageSize, raw.data(),
-                   static_cast<std::size_t>(format_.PageSize));
+    file_->WriteAt(static_cast<std::int64_t>(p) * format_.PageSize, raw, size);
   } catch (const EInOutError&) {
+    const std::int32_t held = bufferPage_;
+    if (p == bufferPage_) bufferPage_ = -1;  // the file holds some part of the write
     host_.RaiseProcess("Error on index1 file write. Sandrovel may be corrupted - suggest rebuild (" +
-                       Num(p) + "/" + Num(bufferPage_) + ")");
+                       Num(p) + "/" + Num(held) + ")");
   }
-  if (&page != &page_ && p == bufferPage_) page_ = page;
+  if (p == bufferPage_) {
+    // The buffer shows what the page holds now.
+    std::memcpy(readBuffer_.data(), raw, size);
+    view_ = readBuffer_.data();
+  }
 }
 
 // The count word (and first slot) of page p, read directly; the buffer is untouched.
@@ -202,8 +227,8 @@ std::int32_t TInd1FOps::AllocatePage() {
     const auto start = static_cast<std::int32_t>(PagesInFile());
     for (std::int32_t i = 0; i < 4; ++i) {
       const std::int32_t p = start + i;
-      std::array<std::uint8_t, kPageSize> raw;
-      EncodePage(FreePageImage(i < 3 ? p + 1 : -1), raw.data());
+      TRawPage raw;
+      FreePageImage(i < 3 ? p + 1 : -1, raw.data());
       try {
         file_->WriteAt(static_cast<std::int64_t>(p) * format_.PageSize, raw.data(),
                        static_cast<std::size_t>(format_.PageSize));
@@ -288,7 +313,9 @@ int TIndex::Open(const std::string& pagePath, const std::string& secondLevelPath
       second_ = std::make_unique<TKeyBufSecondIndex>(secondLevelPath, readOnly);
     }
     second_->Open();
-    file_ = FileSystem().Open(pagePath, readOnly ? FileOpenMode::ReadOnly : FileOpenMode::ReadWrite);
+    file_ = std::make_unique<TCachedFile>(
+        FileSystem().Open(pagePath, readOnly ? FileOpenMode::ReadOnly : FileOpenMode::ReadWrite),
+        kPageSize, imageLimit_);
     bufferPage_ = -1;
     scratch_.assign(static_cast<std::size_t>(std::max(host_.RecordSize(), 1)), 0);
     std::unordered_set<std::int32_t> dataPages;
@@ -343,12 +370,13 @@ void TIndex::BuildPageCounts() {
     TKey key;
     second_->GetKey(q, key);
     ReadPage(page);
-    if (page_.Count == 0) {
+    const std::int32_t entries = PageCount();
+    if (entries == 0) {
       if (count != 1 || record >= 0) throw DamagedFile("empty data page");
-    } else if (page_.Records[0] != record || page_.Keys[0] != key) {
+    } else if (PageRecord(0) != record || std::memcmp(PageKey(0), key.data(), kKeySize) != 0) {
       throw DamagedFile("second level disagrees with its page");
     }
-    counts.push_back(page_.Count);
+    counts.push_back(entries);
   }
   counts_.Assign(std::move(counts));
 }
@@ -421,9 +449,9 @@ std::int32_t TIndex::PageAt(std::int32_t q) {
   return page;
 }
 
-int TIndex::Compare(const std::uint8_t* image, std::int32_t recNo, const TKey* key) {
+int TIndex::Compare(const std::uint8_t* image, std::int32_t recNo, const std::uint8_t* key) {
   const TTableKeys& keys = host_.Keys();
-  const int byKey = key != nullptr ? keys.CompareImageWithKey(image, key->data(), indexNumber_) : 0;
+  const int byKey = key != nullptr ? keys.CompareImageWithKey(image, key, indexNumber_) : 0;
   if (byKey != 0) return byKey;
   host_.ReadRecord(recNo, scratch_.data());
   return keys.CompareOnIndex(image, scratch_.data(), true, indexNumber_);
@@ -442,7 +470,7 @@ bool TIndex::Search(const std::uint8_t* image, std::int32_t& recNo) {
       TKey key;
       bool hasKey = false;
       second_->SearchStep(low, high, middle, record, key, hasKey);
-      const int c = Compare(image, record, hasKey ? &key : nullptr);
+      const int c = Compare(image, record, hasKey ? key.data() : nullptr);
       if (c == 0) {
         found = true;
         low = middle;
@@ -458,11 +486,12 @@ bool TIndex::Search(const std::uint8_t* image, std::int32_t& recNo) {
     ReadPage(PageAt(low));
     cursorQ_ = low;
     std::int32_t lo = 1;
-    std::int32_t hi = page_.Count;
+    const std::int32_t count = PageCount();
+    std::int32_t hi = count;
     while (lo <= hi) {
       const std::int32_t middle = (lo + hi) / 2;
-      const auto slot = static_cast<std::size_t>(middle - 1);
-      const int c = Compare(image, page_.Records[slot], format_.HasKeys ? &page_.Keys[slot] : nullptr);
+      const int slot = middle - 1;
+      const int c = Compare(image, PageRecord(slot), format_.HasKeys ? PageKey(slot) : nullptr);
       if (c == 0) {
         found = true;
         lo = middle;
@@ -475,7 +504,7 @@ bool TIndex::Search(const std::uint8_t* image, std::int32_t& recNo) {
       }
     }
     cursorPos_ = lo;
-    recNo = lo <= page_.Count ? page_.Records[static_cast<std::size_t>(lo - 1)] : -1;
+    recNo = lo <= count ? PageRecord(lo - 1) : -1;
     return found;
   } catch (...) {
     throw Exception("Search error in database");
@@ -488,21 +517,25 @@ void TIndex::InsertAtCursor(std::int32_t recNo, const TKey& key) {
     const std::int32_t p = PageAt(q);
     ReadPage(p);
     const std::int32_t pos = cursorPos_;
-    if (pos < 1 || pos > page_.Count + 1) RaiseReadError();
+    const std::int32_t count = PageCount();
+    if (pos < 1 || pos > count + 1) RaiseReadError();
     const TKey stored = format_.HasKeys ? key : TKey{};
     if (pos == 1) second_->Put(q, p, stored.data(), recNo);
-    const auto at = static_cast<std::size_t>(pos - 1);
-    const auto count = static_cast<std::size_t>(page_.Count);
-    std::copy_backward(page_.Records.begin() + at, page_.Records.begin() + count,
-                       page_.Records.begin() + count + 1);
-    std::copy_backward(page_.Keys.begin() + at, page_.Keys.begin() + count,
-                       page_.Keys.begin() + count + 1);
-    page_.Records[at] = recNo;
-    page_.Keys[at] = stored;
-    ++page_.Count;
-    if (page_.Count == format_.Capacity + 1) SplitBufferPage(q);
-    WritePage(p, page_);
-    counts_.Set(q, page_.Count);
+    std::memcpy(work_.data(), view_, static_cast<std::size_t>(format_.PageSize));
+    const int at = pos - 1;
+    const auto moving = static_cast<std::size_t>(count - at);
+    std::memmove(work_.data() + RecordAt(at + 1), work_.data() + RecordAt(at), 4 * moving);
+    SetWord(work_.data(), RecordAt(at), recNo);
+    if (format_.HasKeys) {
+      std::memmove(work_.data() + KeyAt(at + 1), work_.data() + KeyAt(at), kKeySize * moving);
+      std::memcpy(work_.data() + KeyAt(at), stored.data(), kKeySize);
+    }
+    std::int32_t newCount = count + 1;
+    SetWord(work_.data(), 0, newCount);
+    if (newCount == format_.Capacity + 1) newCount = SplitWorkPage(q);
+    ClearReserved(work_.data());
+    WritePage(p, work_.data());
+    counts_.Set(q, newCount);
   } catch (...) {
     bufferPage_ = -1;
     host_.RaiseProcess("Error on index1 record insertion. Sandrovel may be corrupted - suggest rebuild (" +
@@ -510,25 +543,30 @@ void TIndex::InsertAtCursor(std::int32_t recNo, const TKey& key) {
   }
 }
 
-// The buffer page (at second-level position q) holds capacity + 1 entries (251 or 8):
+// The work page (at second-level position q) holds capacity + 1 entries (251 or 8):
 // the first 125 (or 4) stay, the other 126 (or 4) go to a new page listed at q + 1. The
-// cursor (and a saved cursor) on a moved entry follows it.
-void TIndex::SplitBufferPage(std::int32_t q) {
+// cursor (and a saved cursor) on a moved entry follows it. Returns the entries kept.
+std::int32_t TIndex::SplitWorkPage(std::int32_t q) {
   const std::int32_t keep = (format_.Capacity + 1) / 2;
   const std::int32_t rest = format_.Capacity + 1 - keep;
-  TPage moved = FreePageImage(-1);
-  moved.Records.fill(-1);
-  std::copy_n(page_.Records.begin() + keep, rest, moved.Records.begin());
-  std::copy_n(page_.Keys.begin() + keep, rest, moved.Keys.begin());
-  moved.Count = rest;
-  const std::int32_t bufferPage = bufferPage_;
+  TRawPage moved;
+  FreePageImage(-1, moved.data());
+  std::memcpy(moved.data() + RecordAt(0), work_.data() + RecordAt(keep), 4 * static_cast<std::size_t>(rest));
+  if (format_.HasKeys) {
+    std::memcpy(moved.data() + KeyAt(0), work_.data() + KeyAt(keep),
+                kKeySize * static_cast<std::size_t>(rest));
+  }
+  SetWord(moved.data(), 0, rest);
   const std::int32_t newPage = AllocatePage();
-  WritePage(newPage, moved);
-  bufferPage_ = bufferPage;
-  std::fill(page_.Records.begin() + keep, page_.Records.end(), -1);
-  std::fill(page_.Keys.begin() + keep, page_.Keys.end(), TKey{});
-  page_.Count = keep;
-  second_->Insert(q + 1, newPage, moved.Keys[0].data(), moved.Records[0]);
+  WritePage(newPage, moved.data());
+  for (int s = keep; s <= format_.Capacity; ++s) SetWord(work_.data(), RecordAt(s), -1);
+  if (format_.HasKeys) {
+    std::memset(work_.data() + KeyAt(keep), 0, kKeySize * static_cast<std::size_t>(rest));
+  }
+  SetWord(work_.data(), 0, keep);
+  TKey firstMoved{};
+  if (format_.HasKeys) std::memcpy(firstMoved.data(), moved.data() + KeyAt(0), kKeySize);
+  second_->Insert(q + 1, newPage, firstMoved.data(), Word(moved.data(), RecordAt(0)));
   counts_.Insert(q + 1, rest);
   if (cursorQ_ == q && cursorPos_ > keep) {
     cursorQ_ = q + 1;
@@ -542,6 +580,7 @@ void TIndex::SplitBufferPage(std::int32_t q) {
       ++savedQ_;
     }
   }
+  return keep;
 }
 
 void TIndex::DeleteAtCursor(bool adjustCursor) {
@@ -550,31 +589,35 @@ void TIndex::DeleteAtCursor(bool adjustCursor) {
     const std::int32_t p = PageAt(q);
     ReadPage(p);
     const std::int32_t b = cursorPos_;
-    if (b < 1 || b > page_.Count) RaiseReadError();
-    const std::int32_t newCount = page_.Count - 1;
+    const std::int32_t count = PageCount();
+    if (b < 1 || b > count) RaiseReadError();
+    const std::int32_t newCount = count - 1;
     // The last entry of the only data page leaves that page as the empty data page.
     const bool pageRemoved = newCount == 0 && DataPages() > 1;
     if (adjustCursor && isCurrent_) AdjustSavedCursorForDelete(q, b, newCount, pageRemoved);
     else if (pageRemoved && savedPos_ != -1 && savedQ_ > q) --savedQ_;
     if (!pageRemoved) {
-      const auto at = static_cast<std::size_t>(b - 1);
-      const auto count = static_cast<std::size_t>(page_.Count);
-      std::copy(page_.Records.begin() + at + 1, page_.Records.begin() + count, page_.Records.begin() + at);
-      std::copy(page_.Keys.begin() + at + 1, page_.Keys.begin() + count, page_.Keys.begin() + at);
-      page_.Records[count - 1] = -1;
-      page_.Keys[count - 1] = TKey{};
-      page_.Count = newCount;
-      WritePage(p, page_);
+      std::memcpy(work_.data(), view_, static_cast<std::size_t>(format_.PageSize));
+      const int at = b - 1;
+      const auto moving = static_cast<std::size_t>(count - b);
+      std::memmove(work_.data() + RecordAt(at), work_.data() + RecordAt(at + 1), 4 * moving);
+      SetWord(work_.data(), RecordAt(count - 1), -1);
+      if (format_.HasKeys) {
+        std::memmove(work_.data() + KeyAt(at), work_.data() + KeyAt(at + 1), kKeySize * moving);
+        std::memset(work_.data() + KeyAt(count - 1), 0, kKeySize);
+      }
+      SetWord(work_.data(), 0, newCount);
+      ClearReserved(work_.data());
+      WritePage(p, work_.data());
       if (b == 1) {
-        const TKey firstKey = newCount > 0 ? page_.Keys[0] : TKey{};
-        second_->Put(q, p, firstKey.data(), newCount > 0 ? page_.Records[0] : -1);
+        TKey firstKey{};
+        if (newCount > 0 && format_.HasKeys) std::memcpy(firstKey.data(), work_.data() + KeyAt(0), kKeySize);
+        second_->Put(q, p, firstKey.data(), newCount > 0 ? Word(work_.data(), RecordAt(0)) : -1);
       }
       counts_.Set(q, newCount);
     } else {
-      page_.Records.fill(-1);
-      page_.Keys.fill(TKey{});
-      page_.Count = 0;
-      WritePage(p, page_);
+      FreePageImage(-1, work_.data());
+      WritePage(p, work_.data());
       second_->Delete(q);
       ReturnPage(p);
       counts_.Erase(q);
@@ -631,9 +674,11 @@ void TIndex::UpdateAtCursor(std::int32_t recNo) {
   try {
     const std::int32_t p = PageAt(cursorQ_);
     ReadPage(p);
-    if (cursorPos_ < 1 || cursorPos_ > page_.Count) RaiseReadError();
-    page_.Records[static_cast<std::size_t>(cursorPos_ - 1)] = recNo;
-    WritePage(p, page_);
+    if (cursorPos_ < 1 || cursorPos_ > PageCount()) RaiseReadError();
+    std::memcpy(work_.data(), view_, static_cast<std::size_t>(format_.PageSize));
+    SetWord(work_.data(), RecordAt(cursorPos_ - 1), recNo);
+    ClearReserved(work_.data());
+    WritePage(p, work_.data());
     if (cursorPos_ == 1) second_->Put(cursorQ_, p, nullptr, recNo);
   } catch (...) {
     bufferPage_ = -1;
@@ -647,8 +692,8 @@ void TIndex::UpdateAtCursor(std::int32_t recNo) {
 
 std::int32_t TIndex::RecordAtCursor() {
   ReadPage(PageAt(cursorQ_));
-  if (cursorPos_ < 1 || cursorPos_ > page_.Count) return -1;
-  return page_.Records[static_cast<std::size_t>(cursorPos_ - 1)];
+  if (cursorPos_ < 1 || cursorPos_ > PageCount()) return -1;
+  return PageRecord(cursorPos_ - 1);
 }
 
 std::int32_t TIndex::First() {
@@ -660,13 +705,13 @@ std::int32_t TIndex::First() {
 std::int32_t TIndex::Last() {
   cursorQ_ = DataPages() - 1;
   ReadPage(PageAt(cursorQ_));
-  cursorPos_ = std::max<std::int32_t>(page_.Count, 1);
+  cursorPos_ = std::max<std::int32_t>(PageCount(), 1);
   return RecordAtCursor();
 }
 
 std::int32_t TIndex::Next() {
   ReadPage(PageAt(cursorQ_));
-  if (cursorPos_ < page_.Count) {
+  if (cursorPos_ < PageCount()) {
     ++cursorPos_;
     return RecordAtCursor();
   }
@@ -678,23 +723,23 @@ std::int32_t TIndex::Next() {
 
 std::int32_t TIndex::Prior() {
   ReadPage(PageAt(cursorQ_));
-  if (cursorPos_ > 1 && page_.Count > 0) {
-    cursorPos_ = std::min(cursorPos_ - 1, page_.Count);
+  if (cursorPos_ > 1 && PageCount() > 0) {
+    cursorPos_ = std::min(cursorPos_ - 1, PageCount());
     return RecordAtCursor();
   }
   if (cursorQ_ == 0) return -1;
   --cursorQ_;
   ReadPage(PageAt(cursorQ_));
-  cursorPos_ = std::max<std::int32_t>(page_.Count, 1);
+  cursorPos_ = std::max<std::int32_t>(PageCount(), 1);
   return RecordAtCursor();
 }
 
 int TIndex::Nearest(std::int32_t& recNo) {
   ReadPage(PageAt(cursorQ_));
   int result = 0;
-  if (cursorPos_ > page_.Count) {
+  if (cursorPos_ > PageCount()) {
     if (cursorQ_ >= DataPages() - 1) {
-      cursorPos_ = std::max<std::int32_t>(page_.Count, 1);
+      cursorPos_ = std::max<std::int32_t>(PageCount(), 1);
       result = 1;
     } else {
       ++cursorQ_;
@@ -744,7 +789,9 @@ std::int32_t TIndex::GoToOrdinal(std::int64_t n) {
 
 TInd1FOps::TPage TIndex::ReadDataPage(std::int32_t q) {
   ReadPage(PageAt(q));
-  return page_;
+  TPage page;
+  DecodePage(view_, page);
+  return page;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -766,8 +813,10 @@ void TIndex::Empty() {
     }
     file_->Truncate(3 * pageSize);
   } catch (const EInOutError&) {
+    const std::int32_t held = bufferPage_;
+    bufferPage_ = -1;
     host_.RaiseProcess("Error on index1 file write. Sandrovel may be corrupted - suggest rebuild (2/" +
-                       Num(bufferPage_) + ")");
+                       Num(held) + ")");
   }
   bufferPage_ = -1;
   if (indexNumber_ == 0) WriteTableHeader(TIndexTableHeader{0, -1, header.NextAutoInc});
@@ -796,6 +845,7 @@ int TSandrovelIndex::Open(const std::string& definitionPath, int indexCount, int
   Close();
   for (int i = 0; i < indexCount; ++i) {
     auto index = std::make_unique<TIndex>(host_, i);
+    index->SetImageLimit(TInd1FOps::kTableImageBytes / indexCount);
     int status = -1;
     try {
       IFileSystem& fs = FileSystem();

@@ -22,6 +22,12 @@
 //
 // The page counts live in a Fenwick tree so that ordinal positions and totals cost a
 // logarithm, not a sum over every page.
+//
+// The page file is read through a write-through image of its pages (TCachedFile, up to
+// a limit per table), so a search reads its pages from memory and a page change costs
+// one write of that page. Pages are read and changed as the bytes the file holds: a
+// change is made in a copy of the page and written in the same call, so the image never
+// holds what the file does not.
 #pragma once
 
 #include <array>
@@ -34,6 +40,7 @@
 #include "engine/Ind2.h"
 #include "engine/IndexHost.h"
 #include "engine/Keys.h"
+#include "platform/io/CachedFile.h"
 #include "platform/io/File.h"
 
 // The three words of the table header in page 1 of index 0.
@@ -80,9 +87,11 @@ class TInd1FOps {
   static constexpr int kKeyAreaOffset = 1024;
   static constexpr TPageFormat kCurrentFormat{kPageSize, kFileRecordSize, kCapacity, true};
   static constexpr TPageFormat kOldFormat{32, 32, 7, false};
+  // The most bytes of page-file images that the indexes of one table hold in memory.
+  static constexpr std::int64_t kTableImageBytes = std::int64_t{128} << 20;
 
-  // A page as held in memory, with one spare entry for the moment before a split (room
-  // for the current format; the old one uses the first 8 slots, keys all zero).
+  // A page's entries decoded (inspection: tests and diagnostics); the old format uses
+  // the first 7 slots, keys all zero.
   struct TPage {
     std::int32_t Count = 0;
     std::array<std::int32_t, kCapacity + 1> Records{};
@@ -105,17 +114,33 @@ class TInd1FOps {
   // The format of the open file.
   const TPageFormat& Format() const { return format_; }
   bool IsOldFormat() const { return !format_.HasKeys; }
+  // The most bytes of the page file the next Open keeps in memory.
+  void SetImageLimit(std::int64_t bytes) { imageLimit_ = bytes; }
 
  protected:
-  void EncodePage(const TPage& page, std::uint8_t* raw) const;
-  void DecodePage(const std::uint8_t* raw, TPage& page) const;
-  static TPage FreePageImage(std::int32_t next);
+  // A page image as the file holds it, with room behind the last entry slot (and behind
+  // the last key) for the one entry a full page takes before it splits. In the current
+  // format both spare slots lie in the page's reserved bytes, which are zero on disk.
+  using TRawPage = std::array<std::uint8_t, kPageSize>;
 
-  // Reads page p into the buffer (skipped when it is there already). A page that is
-  // outside the file, cannot be read whole or has a count outside 0 .. capacity fails.
+  void DecodePage(const std::uint8_t* raw, TPage& page) const;
+  // A free page: count 0, every entry slot -1 except the first (`next`), keys zero.
+  void FreePageImage(std::int32_t next, std::uint8_t* raw) const;
+  // Zeroes the reserved bytes of a page image (and with them the spare slots).
+  void ClearReserved(std::uint8_t* raw) const;
+
+  // Makes page p the page the buffer shows (skipped when it is there already): through
+  // the page-file image, so that no read reaches the file for a page held in memory. A
+  // page that is outside the file, cannot be read whole or has a count outside
+  // 0 .. capacity fails.
   void ReadPage(std::int32_t p);
-  // Writes `page` as page p.
-  void WritePage(std::int32_t p, const TPage& page);
+  // The page in the buffer: its count, the record of slot s (0-based) and its key (zero
+  // in the old format). Valid after ReadPage until the next change of the file.
+  std::int32_t PageCount() const;
+  std::int32_t PageRecord(int slot) const;
+  const std::uint8_t* PageKey(int slot) const;
+  // Writes the page image `raw` as page p.
+  void WritePage(std::int32_t p, const std::uint8_t* raw);
   std::int64_t FileRecords();
   std::int32_t ReadPageCount(std::int32_t p, std::int32_t* firstSlot);
 
@@ -130,11 +155,17 @@ class TInd1FOps {
   TIndexHost& host_;
   int indexNumber_;
   TPageFormat format_ = kCurrentFormat;
-  std::unique_ptr<IFile> file_;
+  std::unique_ptr<TCachedFile> file_;
+  std::int64_t imageLimit_ = std::int64_t{32} << 20;
   bool readOnly_ = false;
   bool open_ = false;
-  TPage page_;
+  // The page in the buffer: bufferPage_ (-1 for none) and its bytes, in the page-file
+  // image or, for a page the image does not hold, in readBuffer_.
   std::int32_t bufferPage_ = -1;
+  const std::uint8_t* view_ = nullptr;
+  alignas(8) TRawPage readBuffer_{};
+  // The image a change of a page is made in before it is written.
+  alignas(8) TRawPage work_{};
   std::vector<std::int32_t> freePages_;
 };
 
@@ -211,11 +242,11 @@ class TIndex : public TInd1FOps {
 
  private:
   std::int32_t PageAt(std::int32_t q);
-  int Compare(const std::uint8_t* image, std::int32_t recNo, const TKey* key);
+  int Compare(const std::uint8_t* image, std::int32_t recNo, const std::uint8_t* key);
   void CheckDataPages(std::unordered_set<std::int32_t>& dataPages);
   void BuildPageCounts();
   void Compact(const std::unordered_set<std::int32_t>& dataPages);
-  void SplitBufferPage(std::int32_t q);
+  std::int32_t SplitWorkPage(std::int32_t q);
   void AdjustSavedCursorForDelete(std::int32_t q, std::int32_t b, std::int32_t newCount,
                                   bool pageRemoved);
   void CloseFiles();

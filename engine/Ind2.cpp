@@ -72,8 +72,8 @@ void TKeyBufSecondIndex::THeader::Set(std::size_t block, const TEntry& entry) {
 // TKeyBufSecondIndex
 // ---------------------------------------------------------------------------------------
 
-TKeyBufSecondIndex::TKeyBufSecondIndex(std::string path, bool readOnly)
-    : path_(std::move(path)), readOnly_(readOnly) {}
+TKeyBufSecondIndex::TKeyBufSecondIndex(std::string path, bool readOnly, std::int64_t imageBytes)
+    : path_(std::move(path)), readOnly_(readOnly), imageBytes_(imageBytes) {}
 
 std::int32_t TKeyBufSecondIndex::BlocksFor(std::int32_t count) {
   const std::int64_t blocks = (std::int64_t{count} + kEntriesPerBlock - 1) / kEntriesPerBlock;
@@ -88,7 +88,9 @@ std::int32_t TKeyBufSecondIndex::UsedSlots(std::int32_t block) const {
 }
 
 int TKeyBufSecondIndex::Open() {
-  file_ = FileSystem().Open(path_, readOnly_ ? FileOpenMode::ReadOnly : FileOpenMode::ReadWrite);
+  file_ = std::make_unique<TCachedFile>(
+      FileSystem().Open(path_, readOnly_ ? FileOpenMode::ReadOnly : FileOpenMode::ReadWrite),
+      kBlockSize, imageBytes_);
   imageBlock_ = -1;
   const std::int64_t size = file_->Size();
   std::int32_t count = -1;
@@ -103,8 +105,7 @@ int TKeyBufSecondIndex::Open() {
   header_.Reset(static_cast<std::size_t>(blocks));
   for (std::int32_t b = 1; b <= blocks; ++b) {
     if (UsedSlots(b) == 0) continue;
-    LoadBlock(b);
-    header_.Set(static_cast<std::size_t>(b - 1), Slot(0));
+    header_.Set(static_cast<std::size_t>(b - 1), ReadEntry(b, 0));
   }
   current_ = 0;
   open_ = true;
@@ -118,7 +119,6 @@ void TKeyBufSecondIndex::Close() {
 }
 
 void TKeyBufSecondIndex::LoadBlock(std::int32_t block) {
-  if (block == imageBlock_) return;
   imageBlock_ = -1;
   const std::int64_t offset = static_cast<std::int64_t>(block) * kBlockSize;
   std::memset(image_.data(), 0, image_.size());
@@ -129,8 +129,28 @@ void TKeyBufSecondIndex::LoadBlock(std::int32_t block) {
   imageBlock_ = block;
 }
 
+TKeyBufSecondIndex::TEntry TKeyBufSecondIndex::ReadEntry(std::int32_t block, int slot) {
+  const std::uint8_t* p = file_->View(
+      static_cast<std::int64_t>(block) * kBlockSize + static_cast<std::int64_t>(slot) * kEntrySize,
+      kEntrySize);
+  if (p == nullptr) {
+    LoadBlock(block);
+    return Slot(slot);
+  }
+  TEntry e;
+  std::memcpy(&e.Page, p, 4);
+  std::memcpy(&e.Record, p + 4, 4);
+  std::memcpy(e.Key.data(), p + 8, kKeySize);
+  return e;
+}
+
 void TKeyBufSecondIndex::WriteBlock(std::int32_t block) {
-  file_->WriteAt(static_cast<std::int64_t>(block) * kBlockSize, image_.data(), kBlockSize);
+  try {
+    file_->WriteAt(static_cast<std::int64_t>(block) * kBlockSize, image_.data(), kBlockSize);
+  } catch (...) {
+    imageBlock_ = -1;
+    throw;
+  }
   if (UsedSlots(block) > 0 || block == 1) header_.Set(static_cast<std::size_t>(block - 1), Slot(0));
 }
 
@@ -158,9 +178,9 @@ void TKeyBufSecondIndex::CheckPosition(std::int32_t position) const {
 
 TKeyBufSecondIndex::TEntry TKeyBufSecondIndex::EntryAt(std::int32_t position) {
   CheckPosition(position);
-  LoadBlock(position / kEntriesPerBlock + 1);
+  const TEntry e = ReadEntry(position / kEntriesPerBlock + 1, position % kEntriesPerBlock);
   current_ = position;
-  return Slot(position % kEntriesPerBlock);
+  return e;
 }
 
 void TKeyBufSecondIndex::Get(std::int32_t position, std::int32_t& page, std::int32_t& record) {
@@ -195,6 +215,7 @@ void TKeyBufSecondIndex::Put(std::int32_t position, std::int32_t page, const std
   if (e.Page != page) throw Exception(Text("Index 2 Key block No. error ", page));
   e.Record = record;
   if (key != nullptr) std::memcpy(e.Key.data(), key, kKeySize);
+  LoadBlock(position / kEntriesPerBlock + 1);
   SetSlot(position % kEntriesPerBlock, e);
   WriteBlock(imageBlock_);
 }
@@ -227,8 +248,7 @@ void TKeyBufSecondIndex::SearchStep(std::int32_t low, std::int32_t high, std::in
   if (low < boundary && boundary < high) {
     const std::int32_t block = boundary / kEntriesPerBlock + 1;
     const TEntry& copy = header_.At(static_cast<std::size_t>(block - 1));
-    LoadBlock(block);
-    if (Slot(0).Record != copy.Record) throw Exception(Text("Index 2 Key search error ", boundary));
+    if (ReadEntry(block, 0).Record != copy.Record) throw Exception(Text("Index 2 Key search error ", boundary));
     middle = boundary;
     record = copy.Record;
     key = copy.Key;

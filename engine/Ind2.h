@@ -7,8 +7,10 @@
 // the first, last, previous and next entry); each file format derives from it. The
 // current format is TKeyBufSecondIndex: 4096-byte blocks, block 0 holding the entry
 // count, entry n in block n / 200 + 1 at slot n mod 200 (20 bytes: page, record, key).
-// It keeps one block image and, in THeader, a copy of the first entry of every block,
-// so search steps at block boundaries are answered from memory. The old format of tables
+// The file is read through a write-through image of its blocks (TCachedFile), so reads
+// of entries cost no system call; a change is made in one block image and written in
+// the same call. THeader keeps a copy of the first entry of every block, which search
+// steps at block boundaries use and check against the block. The old format of tables
 // below definition version 3.0 is TIndex2V1 (Ind2V1.h).
 //
 // Everything read from the file is checked before use (count against the file size,
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "engine/Keys.h"
+#include "platform/io/CachedFile.h"
 #include "platform/io/File.h"
 
 class TSecondIndex {
@@ -109,8 +112,13 @@ class TKeyBufSecondIndex final : public TSecondIndex {
     std::vector<TEntry> entries_;
   };
 
-  // The file is opened by Open(); `readOnly` opens it for reading only.
-  TKeyBufSecondIndex(std::string path, bool readOnly);
+  // The most bytes of the file held in memory (the file is small: one entry per data
+  // page of the page file).
+  static constexpr std::int64_t kImageBytes = std::int64_t{8} << 20;
+
+  // The file is opened by Open(); `readOnly` opens it for reading only. At most
+  // `imageBytes` of it are held in memory (0: every read goes to the file).
+  TKeyBufSecondIndex(std::string path, bool readOnly, std::int64_t imageBytes = kImageBytes);
 
   int Clear() override;
   int Open() override;
@@ -134,7 +142,12 @@ class TKeyBufSecondIndex final : public TSecondIndex {
  private:
   static std::int32_t BlocksFor(std::int32_t count);
   std::int32_t UsedSlots(std::int32_t block) const;
+  // Copies entry block `block` from the file into the block image (zeros for a block
+  // not, or only partly, in the file) for a change.
   void LoadBlock(std::int32_t block);
+  // Entry `slot` of entry block `block` as the file holds it, read through the file's
+  // image (the block image is untouched).
+  TEntry ReadEntry(std::int32_t block, int slot);
   void WriteBlock(std::int32_t block);
   void WriteCount();
   TEntry Slot(int slot) const;
@@ -144,8 +157,9 @@ class TKeyBufSecondIndex final : public TSecondIndex {
 
   std::string path_;
   bool readOnly_;
-  std::unique_ptr<IFile> file_;
-  // One block image. Slot 200 lies in the block's unused tail (bytes 4000 on): an
+  std::int64_t imageBytes_;
+  std::unique_ptr<TCachedFile> file_;
+  // One block image, for changes. Slot 200 lies in the block's unused tail (bytes 4000 on): an
   // insert shifts the entry of slot 199 there on its way to the next block.
   std::array<std::uint8_t, kBlockSize> image_{};
   std::int32_t imageBlock_ = -1;

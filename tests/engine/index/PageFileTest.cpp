@@ -46,8 +46,10 @@ class PageFileTest : public ::testing::Test {
   // The stored key of a record: none in the old format.
   TKey StoredKey(const Image& im) const { return Old() ? TKey{} : host.Keys().BuildKey(0, im.data()); }
 
-  void Open(bool readOnly = false) {
+  // `imageBytes` above -1 bounds the page-file image (0: every page is read from the file).
+  void Open(bool readOnly = false, std::int64_t imageBytes = -1) {
     index = std::make_unique<TIndex>(host, 0);
+    if (imageBytes >= 0) index->SetImageLimit(imageBytes);
     ASSERT_EQ(index->Open(pages, second, Version(), readOnly), 1);
     index->SetCurrent(true);
   }
@@ -558,6 +560,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PageFileTest, DamageFoundAtRunTimeSuggestsARebuild) {
+  // The page is damaged behind the open index: without an image of the file every page
+  // read sees the file, as it does for the pages of a file larger than its image.
+  index->Close();
+  Open(false, 0);
   InsertRange(0, 251);
   index->First();  // page 2 in the buffer
   WriteInt(pages, 3 * 4096, 9999);

@@ -25,8 +25,9 @@ class SecondIndexTest : public ::testing::Test {
     WriteFile(path, EmptySecondLevelForm());
     Reopen();
   }
-  void Reopen(bool readOnly = false) {
-    index = std::make_unique<TKeyBufSecondIndex>(path, readOnly);
+  void Reopen(bool readOnly = false,
+              std::int64_t imageBytes = TKeyBufSecondIndex::kImageBytes) {
+    index = std::make_unique<TKeyBufSecondIndex>(path, readOnly, imageBytes);
     index->Open();
   }
   // Entries (page, record) 100 + n / n for n = 0 .. count - 1, key KeyOf(n).
@@ -106,9 +107,11 @@ TEST_F(SecondIndexTest, SearchStepPrefersTheBlockBoundaryFromTheHeader) {
   index->SearchStep(10, 20, middle, record, key, hasKey);
   EXPECT_EQ(middle, 15);
   EXPECT_EQ(record, 15);
-  // A header copy that disagrees with its block is a plain failure.
+  // A header copy that disagrees with its block is a plain failure. The block is
+  // changed behind the open index, so it is opened without an image of the file: every
+  // read then sees the file.
   WriteInt(path, 2 * 4096 + 4, 7777);
-  Reopen();
+  Reopen(false, 0);
   WriteInt(path, 2 * 4096 + 4, 200);  // the header now holds 7777, the block 200
   try {
     index->SearchStep(150, 300, middle, record, key, hasKey);

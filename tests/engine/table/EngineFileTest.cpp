@@ -1,11 +1,15 @@
 // The file abstraction under every table file: exact positioned transfers with 64-bit
-// offsets, names that are never replaced by a rename or a copy, and the lookup of a
-// set's members without regard to case.
+// offsets, names that are never replaced by a rename or a copy, the lookup of a set's
+// members without regard to case, and the write-through image of a file, which must
+// always read as the file does, also after a write or truncate that failed half-way.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
+#include "platform/io/CachedFile.h"
 #include "platform/io/File.h"
+#include "tests/engine/support/ForwardingFile.h"
 #include "tests/engine/table/TableTestSupport.h"
 
 using namespace table_test;
@@ -84,5 +88,129 @@ TEST(EngineFile, LocksSeparateTwoOpensOfOneFileInOneProcess) {
   b.reset();  // closing releases
   EXPECT_TRUE(a->TryLock(100, 1, true));
 }
+
+// --- The write-through image ---
+
+// A file whose writes and truncates can be made to fail: a failing write first puts the
+// first half of its bytes into the file (a short write), a failing truncate does nothing.
+class HalfFailingFile final : public engine_support::ForwardingFile {
+ public:
+  using ForwardingFile::ForwardingFile;
+  bool failWrites = false;
+  bool failTruncates = false;
+  void WriteAt(std::int64_t o, const void* b, std::size_t n) override {
+    if (!failWrites) return ForwardingFile::WriteAt(o, b, n);
+    if (n / 2 > 0) ForwardingFile::WriteAt(o, b, n / 2);
+    throw EInOutError("Write: no space left on device", ENOSPC);
+  }
+  void Truncate(std::int64_t s) override {
+    if (failTruncates) throw EInOutError("Truncate: input/output error", EIO);
+    ForwardingFile::Truncate(s);
+  }
+};
+
+struct ImageCase {
+  const char* name;
+  std::size_t blockSize;
+  std::int64_t maxBytes;
+};
+
+class CachedFileTest : public ::testing::TestWithParam<ImageCase> {
+ protected:
+  void SetUp() override {
+    auto real = FileSystem().Open(dir / "f", FileOpenMode::CreateNew);
+    raw_ = real.get();
+    auto failing = std::make_unique<HalfFailingFile>(std::move(real));
+    failing_ = failing.get();
+    cached_ = std::make_unique<TCachedFile>(std::move(failing), GetParam().blockSize,
+                                            GetParam().maxBytes);
+  }
+  // Everything read through the image equals the file, byte for byte, and so does the size.
+  void ExpectSameAsFile(std::mt19937& rng) {
+    const std::int64_t size = raw_->Size();
+    ASSERT_EQ(cached_->Size(), size);
+    std::vector<std::uint8_t> whole(static_cast<std::size_t>(size)), seen(whole.size());
+    if (size > 0) raw_->ReadAt(0, whole.data(), whole.size());
+    ASSERT_EQ(cached_->ReadSomeAt(0, seen.data(), seen.size()), seen.size());
+    ASSERT_EQ(seen, whole);
+    for (int i = 0; i < 20; ++i) {
+      const std::int64_t at = std::uniform_int_distribution<std::int64_t>(0, size + 100)(rng);
+      const std::size_t n = std::uniform_int_distribution<std::size_t>(1, 9000)(rng);
+      std::vector<std::uint8_t> out(n, 0xEE);
+      const std::size_t got = cached_->ReadSomeAt(at, out.data(), n);
+      const std::int64_t expected = std::clamp<std::int64_t>(size - at, 0, static_cast<std::int64_t>(n));
+      ASSERT_EQ(static_cast<std::int64_t>(got), expected) << "at " << at << " n " << n;
+      for (std::size_t k = 0; k < got; ++k) {
+        ASSERT_EQ(out[k], whole[static_cast<std::size_t>(at) + k]) << "byte " << at + static_cast<std::int64_t>(k);
+      }
+      if (got < n) EXPECT_THROW(cached_->ReadAt(at, out.data(), n), EInOutError);
+      if (const std::uint8_t* view = cached_->View(at, std::min<std::size_t>(n, 16))) {
+        for (std::size_t k = 0; k < std::min<std::size_t>(n, 16); ++k) {
+          ASSERT_EQ(view[k], whole.at(static_cast<std::size_t>(at) + k)) << "view at " << at;
+        }
+      }
+    }
+  }
+
+  table_test::TempDir dir;
+  IFile* raw_ = nullptr;
+  HalfFailingFile* failing_ = nullptr;
+  std::unique_ptr<TCachedFile> cached_;
+};
+
+// Random writes, reads, truncates and failures: after every step the image reads as the
+// file does (blocks at the end held only partly, slabs past the image's limit, blocks a
+// failed write touched, blocks behind a cut).
+TEST_P(CachedFileTest, ReadsAlwaysShowWhatTheFileHolds) {
+  std::mt19937 rng(99);
+  const auto bytes = [&](std::size_t n) {
+    std::vector<std::uint8_t> v(n);
+    for (auto& b : v) b = static_cast<std::uint8_t>(rng());
+    return v;
+  };
+  for (int step = 0; step < 300; ++step) {
+    const int what = std::uniform_int_distribution<int>(0, 9)(rng);
+    const std::int64_t size = raw_->Size();
+    const std::int64_t at = std::uniform_int_distribution<std::int64_t>(0, size + 5000)(rng);
+    if (what <= 5) {
+      const auto data = bytes(std::uniform_int_distribution<std::size_t>(1, 10000)(rng));
+      failing_->failWrites = what == 5;
+      try {
+        cached_->WriteAt(at, data.data(), data.size());
+        EXPECT_FALSE(failing_->failWrites);
+      } catch (const EInOutError&) {
+        EXPECT_TRUE(failing_->failWrites);
+      }
+      failing_->failWrites = false;
+    } else if (what <= 7) {
+      failing_->failTruncates = what == 7;
+      const std::int64_t to = std::uniform_int_distribution<std::int64_t>(0, size + 9000)(rng);
+      try {
+        cached_->Truncate(to);
+        EXPECT_FALSE(failing_->failTruncates);
+      } catch (const EInOutError&) {
+        EXPECT_TRUE(failing_->failTruncates);
+      }
+      failing_->failTruncates = false;
+    }
+    ExpectSameAsFile(rng);
+    if (HasFatalFailure()) {
+      ADD_FAILURE() << "step " << step;
+      return;
+    }
+  }
+  // The image stays within its limit (rounded up to whole slabs).
+  const std::size_t slabBytes = GetParam().blockSize * TCachedFile::kSlabBlocks;
+  const auto limit = static_cast<std::size_t>(GetParam().maxBytes);
+  EXPECT_LE(cached_->BlocksHeld() * GetParam().blockSize, (limit + slabBytes - 1) / slabBytes * slabBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, CachedFileTest,
+    ::testing::Values(ImageCase{"PageBlocks", 4096, std::int64_t{64} << 20},
+                      ImageCase{"SmallBlocks", 32, std::int64_t{64} << 20},
+                      ImageCase{"OneSlab", 512, 512 * 32},
+                      ImageCase{"NoImage", 4096, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
