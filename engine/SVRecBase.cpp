@@ -52,7 +52,7 @@ void TSVRecBase::OpenDataFile(const std::string& path, std::int32_t recordSize, 
   recordCount_ = static_cast<std::int32_t>(
       std::min<std::int64_t>(FileRecords(), std::numeric_limits<std::int32_t>::max()));
   lastPosition_ = -2;
-  freeList_.clear();
+  ClearFreeList();
   blockRecords_ = static_cast<std::int32_t>(std::max<std::int64_t>(1, kImageBlockBytes / recordSize));
   DropImageAll();
 }
@@ -62,7 +62,7 @@ void TSVRecBase::CloseDataFile() {
   buffers_.clear();
   slots_.clear();
   slotImages_.clear();
-  freeList_.clear();
+  ClearFreeList();
   DropImageAll();
   recordCount_ = 0;
   lastPosition_ = -2;
@@ -295,9 +295,28 @@ void TSVRecBase::MakeEmptyImage(std::uint8_t* image, std::int32_t link) const {
 }
 
 void TSVRecBase::AppendFree(std::int32_t n) {
-  if (std::find(freeList_.begin(), freeList_.end(), n) != freeList_.end())
-    RaiseProcessError("Duplicate empty record error");
+  if (IsFree(n)) RaiseProcessError("Duplicate empty record error");
   freeList_.push_back(n);
+  SetFreeMark(n, true);
+}
+
+void TSVRecBase::SetFreeMark(std::int32_t n, bool free) {
+  const auto at = static_cast<std::size_t>(n);
+  if (at >= freeMarks_.size()) {
+    if (!free) return;
+    freeMarks_.resize(std::max<std::size_t>(at + 1, freeMarks_.size() * 2), 0);
+  }
+  freeMarks_[at] = free ? 1 : 0;
+}
+
+void TSVRecBase::RebuildFreeMarks() {
+  std::fill(freeMarks_.begin(), freeMarks_.end(), 0);
+  for (std::int32_t n : freeList_) SetFreeMark(n, true);
+}
+
+void TSVRecBase::ClearFreeList() {
+  freeList_.clear();
+  freeMarks_.clear();
 }
 
 void TSVRecBase::ExtendFreeList() {
@@ -343,12 +362,14 @@ void TSVRecBase::ExtendFreeList() {
 }
 
 bool TSVRecBase::IsFree(std::int32_t n) const {
-  return std::find(freeList_.begin(), freeList_.end(), n) != freeList_.end();
+  const auto at = static_cast<std::size_t>(n);
+  return n >= 0 && at < freeMarks_.size() && freeMarks_[at] != 0;
 }
 
 void TSVRecBase::RemoveFree(std::int32_t n) {
-  const auto at = std::find(freeList_.begin(), freeList_.end(), n);
-  if (at != freeList_.end()) freeList_.erase(at);
+  if (!IsFree(n)) return;
+  freeList_.erase(std::find(freeList_.begin(), freeList_.end(), n));
+  SetFreeMark(n, false);
 }
 
 void TSVRecBase::AddFree(std::int32_t n, bool atFront) {
@@ -358,6 +379,7 @@ void TSVRecBase::AddFree(std::int32_t n, bool atFront) {
   } else {
     freeList_.push_back(n);
   }
+  SetFreeMark(n, true);
 }
 
 void TSVRecBase::WriteEmptyRecord(std::int32_t n, const std::uint8_t* image) {
@@ -368,41 +390,43 @@ void TSVRecBase::WriteEmptyRecord(std::int32_t n, const std::uint8_t* image) {
 }
 
 bool TSVRecBase::LoadFreeList(std::int32_t count, std::int32_t head) {
-  freeList_.clear();
+  ClearFreeList();
   lastPosition_ = -2;
   if (count == 0 && head == -1) return true;
   if (count < 0 || count > recordCount_) return false;
-  std::vector<bool> seen(static_cast<std::size_t>(recordCount_), false);
   std::vector<std::uint8_t> image(static_cast<std::size_t>(recordSize_));
   std::int32_t current = head;
   for (std::int32_t i = 0; i < count; ++i) {
-    if (current < 0 || current >= recordCount_ || seen[static_cast<std::size_t>(current)]) {
-      freeList_.clear();
+    if (current < 0 || current >= recordCount_ || IsFree(current)) {
+      ClearFreeList();
       return false;
     }
     ReadDataRecordRaw(current, image.data());
     if (image[0] != kEmptyMark) {
-      freeList_.clear();
+      ClearFreeList();
       return false;
     }
-    seen[static_cast<std::size_t>(current)] = true;
     freeList_.push_back(current);
+    SetFreeMark(current, true);
     current = GetLink(image.data());
   }
   if (current != -1) {
-    freeList_.clear();
+    ClearFreeList();
     return false;
   }
   return true;
 }
 
 void TSVRecBase::RescanFreeList() {
-  freeList_.clear();
+  ClearFreeList();
   lastPosition_ = -2;
   std::vector<std::uint8_t> image(static_cast<std::size_t>(recordSize_));
   for (std::int32_t n = 0; n < recordCount_; ++n) {
     ReadDataRecordRaw(n, image.data());
-    if (image[0] == kEmptyMark) freeList_.push_back(n);
+    if (image[0] == kEmptyMark) {
+      freeList_.push_back(n);
+      SetFreeMark(n, true);
+    }
   }
 }
 
@@ -431,19 +455,35 @@ int TSVRecBase::Compact(TTableIndexSet& indexes) {
   }
   std::uint8_t* image = Buffer(rbPreEdit);
   std::uint8_t* scratch = Buffer(rbScratch);
-  for (std::int32_t r : moving) {
-    ReadRecordInto(r, image);
-    const std::int32_t e = freeList_.front();
-    if (e >= target) return -1;
-    if (!indexes.ChangeRecordNumber(r, e, image)) return -1;
-    MoveRecordOwners(image, e);
-    PutRecord(e, image);
-    MakeEmptyImage(scratch, -1);
-    PutRecord(r, scratch);
-    PurgeRecord(r);
-    freeList_.erase(freeList_.begin());
+  // The lowest `used` empty records took moved records; however the moves end, they
+  // leave the free list then.
+  std::size_t used = 0;
+  const auto settle = [&] {
+    freeList_.erase(freeList_.begin(), freeList_.begin() + static_cast<std::ptrdiff_t>(used));
+    RebuildFreeMarks();
+  };
+  try {
+    for (std::int32_t r : moving) {
+      ReadRecordInto(r, image);
+      const std::int32_t e = freeList_[used];
+      if (e >= target || !indexes.ChangeRecordNumber(r, e, image)) {
+        settle();
+        return -1;
+      }
+      MoveRecordOwners(image, e);
+      PutRecord(e, image);
+      MakeEmptyImage(scratch, -1);
+      PutRecord(r, scratch);
+      PurgeRecord(r);
+      ++used;
+    }
+  } catch (...) {
+    settle();
+    throw;
   }
+  settle();
   freeList_.resize(kGrowthRecords);
+  RebuildFreeMarks();
   TruncateRecords(n - target);
   return 1;
 }

@@ -90,7 +90,7 @@ class TSVRecBase {
 
   // --- Free list ---
   const std::vector<std::int32_t>& FreeList() const { return freeList_; }
-  void ClearFreeList() { freeList_.clear(); }
+  void ClearFreeList();
   // Appends 10 empty records to the data file, chains them behind the current list and
   // adds them to it. Refused on a read-only table, on a file whose size is not a whole
   // number of records and past the 32-bit record number limit.
@@ -153,6 +153,8 @@ class TSVRecBase {
   void DropImageAll();
   void MakeEmptyImage(std::uint8_t* image, std::int32_t link) const;
   void AppendFree(std::int32_t n);
+  void SetFreeMark(std::int32_t n, bool free);
+  void RebuildFreeMarks();
 
   std::unique_ptr<IFile> file_;
   std::string path_;
@@ -164,6 +166,8 @@ class TSVRecBase {
   std::vector<TSlot> slots_;
   std::vector<std::uint8_t> slotImages_;
   std::vector<std::int32_t> freeList_;
+  // freeMarks_[n] != 0 exactly when record n is in freeList_: membership costs no search.
+  std::vector<std::uint8_t> freeMarks_;
   std::int32_t blockRecords_ = 1;
   std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
   std::vector<std::int32_t> blockCounts_;
