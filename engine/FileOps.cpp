@@ -1,9 +1,17 @@
 // Table file sets: definition file codec, layout rule, empty forms, creation and the
 // operations on a closed set. See FileOps.h for the file formats' ground rules.
+//
+// A rename, delete, copy or re-creation of a set is all or nothing: its steps are
+// renames that can be taken back (old files are moved aside under free names beside
+// them, never removed before the whole new state is in place) and new files that can
+// be removed again, so the first step that fails takes the others back.
 #include "engine/FileOps.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/Sndvldb.h"
 
@@ -144,30 +152,176 @@ bool CheckMember(int op, const std::string& first, const std::string& second, TM
   }
 }
 
-// Working pass for one file. Raises EInOutError on failure (false for an unknown op).
-bool WorkMember(int op, const std::string& first, const std::string& second, TMember member,
-                int index) {
-  IFileSystem& fs = FileSystem();
-  const std::string firstName = Resolved(first, member, index);
-  const std::string secondName = ChangeFileExt(second, MemberExt(member, index));
-  switch (op) {
-    case fsRename: fs.RenameNoReplace(firstName, secondName); return true;
-    case fsDelete: fs.Remove(firstName); return true;
-    case fsCopy: fs.CopyNoReplace(firstName, secondName); return true;
-    case fsRecreate:
-    case fsCreate: WriteWholeFile(firstName, EmptyFormOf(member)); return true;
-    default: return false;
+// One file of the set that takes part in an operation, under its first and second names.
+struct TPartFile {
+  TMember Member;
+  int Index;           // index files: the index
+  std::string First;   // as found (whatever the case of its name)
+  std::string Second;  // as formed from the second path
+};
+
+// The files that take part, in visiting order: the blob file, the definition file, the
+// data file, then each index's page file and second-level file.
+std::vector<TPartFile> TakingPart(int op, int indexCount, bool blobFlag, bool includeIndexFiles,
+                                  bool includeDefinitionFile, bool includeDataFile,
+                                  const std::string& second, const std::string& first) {
+  std::vector<TPartFile> files;
+  auto add = [&](TMember member, int index) {
+    files.push_back({member, index, Resolved(first, member, index),
+                     ChangeFileExt(second, MemberExt(member, index))});
+  };
+  if (blobFlag && includeDataFile) add(TMember::Blob, 0);
+  if (includeDefinitionFile && op < fsRecreate) add(TMember::Definition, 0);
+  if (includeDataFile) add(TMember::Data, 0);
+  if (includeIndexFiles) {
+    for (int i = 0; i < indexCount; ++i) {
+      add(TMember::PageFile, i);
+      add(TMember::SecondLevel, i);
+    }
+  }
+  return files;
+}
+
+// The steps of a working pass that can be taken back, in the order they were done: a
+// failing pass takes them back in reverse order, so the set is left as it was.
+class TUndoLog {
+ public:
+  explicit TUndoLog(IFileSystem& fs) : fs_(fs) {}
+  TUndoLog(const TUndoLog&) = delete;
+  TUndoLog& operator=(const TUndoLog&) = delete;
+
+  // Renames `from` to `to` (never replacing a file).
+  void Rename(const std::string& from, const std::string& to) {
+    fs_.RenameNoReplace(from, to);
+    steps_.push_back({from, to});
+  }
+  // Moves `path` aside to a free name beside it and returns that name.
+  std::string MoveAside(const std::string& path) {
+    for (int n = 1;; ++n) {
+      const std::string aside = path + "~" + std::to_string(n);
+      try {
+        Rename(path, aside);
+        return aside;
+      } catch (const EInOutError& e) {
+        if (e.ErrorNumber() != EEXIST || n >= kMaxAsideTries) throw;
+      }
+    }
+  }
+  // Notes a file that the pass made and that undoing removes.
+  void Made(const std::string& path) { steps_.push_back({"", path}); }
+
+  // Takes every step back, latest first. Best effort: a step that cannot be taken back
+  // leaves its file where it is and the rest still go back. Never raises.
+  void Undo() noexcept {
+    for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
+      try {
+        if (it->From.empty()) {
+          fs_.Remove(it->To);
+        } else {
+          fs_.RenameNoReplace(it->To, it->From);
+        }
+      } catch (...) {
+        // See above.
+      }
+    }
+    steps_.clear();
+  }
+
+ private:
+  static constexpr int kMaxAsideTries = 100;
+  struct TStep {
+    std::string From;  // empty: the file `To` was made by the pass
+    std::string To;
+  };
+  IFileSystem& fs_;
+  std::vector<TStep> steps_;
+};
+
+// Writes the empty form of `member` as the new file `path`; a file that cannot be
+// written whole is removed again. Raises EInOutError.
+void WriteEmptyForm(const std::string& path, TMember member) {
+  const std::vector<std::uint8_t> content = EmptyFormOf(member);
+  auto file = FileSystem().Open(path, FileOpenMode::CreateNew);
+  try {
+    if (!content.empty()) file->WriteAt(0, content.data(), content.size());
+    file->Flush();
+  } catch (...) {
+    file.reset();
+    try {
+      FileSystem().Remove(path);
+    } catch (...) {
+      // The failure below is what the caller hears of.
+    }
+    throw;
   }
 }
 
-bool RunMember(int op, bool checkOnly, const std::string& first, const std::string& second,
-               TMember member, int index) {
+// Removes files that are no longer part of anything (the old files a deletion or a
+// re-creation moved aside). A file that cannot be removed stays behind. Never raises.
+void RemoveAll(const std::vector<std::string>& paths) noexcept {
+  for (const std::string& path : paths) {
+    try {
+      FileSystem().Remove(path);
+    } catch (...) {
+      // See above.
+    }
+  }
+}
+
+// The working pass of a rename, delete, copy or re-create: all or nothing. Every step
+// is logged, and the first that fails takes back the ones before it. The old files a
+// deletion or re-creation replaces are only moved aside (renames, which need no space
+// and can be taken back) and are removed once the whole set is done; one that cannot be
+// removed then stays behind under its aside name, and the operation still succeeded.
+// Raises EInOutError after taking the pass back.
+void WorkAllOrNothing(int op, const std::vector<TPartFile>& files) {
+  IFileSystem& fs = FileSystem();
+  TUndoLog log(fs);
+  std::vector<std::string> asides;
   try {
-    return checkOnly ? CheckMember(op, first, second, member, index)
-                     : WorkMember(op, first, second, member, index);
-  } catch (const std::exception&) {
+    for (const TPartFile& f : files) {
+      switch (op) {
+        case fsRename: log.Rename(f.First, f.Second); break;
+        case fsCopy:
+          fs.CopyNoReplace(f.First, f.Second);
+          log.Made(f.Second);
+          break;
+        case fsDelete:
+        case fsRecreate: asides.push_back(log.MoveAside(f.First)); break;
+        default: break;
+      }
+    }
+    if (op == fsRecreate) {
+      for (const TPartFile& f : files) {
+        WriteEmptyForm(f.First, f.Member);
+        log.Made(f.First);
+      }
+    }
+  } catch (...) {
+    log.Undo();
+    throw;
+  }
+  RemoveAll(asides);
+}
+
+// The working pass of a creation: every file is written in its empty form over whatever
+// is there. The visit stops at the first file that fails, but the second-level file of
+// an index whose page file failed is still written.
+bool CreateMembers(const std::vector<TPartFile>& files) {
+  auto write = [](const TPartFile& f) {
+    try {
+      WriteWholeFile(f.First, EmptyFormOf(f.Member));
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (write(files[i])) continue;
+    if (files[i].Member == TMember::PageFile && i + 1 < files.size()) write(files[i + 1]);
     return false;
   }
+  return true;
 }
 
 }  // namespace
@@ -484,20 +638,23 @@ int TMiscFileOps::FileSetOperation(int op, int indexCount, int /*recordSize*/, b
                                    bool checkOnly, bool includeIndexFiles,
                                    bool includeDefinitionFile, bool includeDataFile,
                                    const std::string& secondPath, const std::string& firstPath) {
-  auto run = [&](TMember member, int index) {
-    return RunMember(op, checkOnly, firstPath, secondPath, member, index);
-  };
-  if (blobFlag && includeDataFile && !run(TMember::Blob, 0)) return -1;
-  if (includeDefinitionFile && op < fsRecreate && !run(TMember::Definition, 0)) return -1;
-  if (includeDataFile && !run(TMember::Data, 0)) return -1;
-  if (includeIndexFiles) {
-    for (int i = 0; i < indexCount; ++i) {
-      const bool pageOk = run(TMember::PageFile, i);
-      const bool secondOk = run(TMember::SecondLevel, i);
-      if (!pageOk || !secondOk) return -1;
+  if (op < fsRename || op > fsCreate) return -1;
+  try {
+    const std::vector<TPartFile> files =
+        TakingPart(op, indexCount, blobFlag, includeIndexFiles, includeDefinitionFile,
+                   includeDataFile, secondPath, firstPath);
+    if (checkOnly) {
+      for (const TPartFile& f : files) {
+        if (!CheckMember(op, firstPath, secondPath, f.Member, f.Index)) return -1;
+      }
+      return 1;
     }
+    if (op == fsCreate) return CreateMembers(files) ? 1 : -1;
+    WorkAllOrNothing(op, files);
+    return 1;
+  } catch (const std::exception&) {
+    return -1;
   }
-  return 1;
 }
 
 int TMiscFileOps::TableUtils(const std::string& path, const std::string& secondPath, int op) {

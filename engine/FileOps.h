@@ -163,14 +163,16 @@ class TMiscFileOps {
 
   // The file-set operation on the set named by `firstPath` (and `secondPath` for rename
   // and copy). Returns 1 when every taking-part file passed (check-only) or was handled,
-  // -1 otherwise. Never raises.
+  // -1 otherwise. Never raises. The working pass of a rename, delete, copy or
+  // re-creation is all or nothing: when it fails, every file is as it was before (only a
+  // failure of that undo itself can leave a file moved); a creation writes what it can.
   static int FileSetOperation(int op, int indexCount, int recordSize, bool blobFlag,
                               bool checkOnly, bool includeIndexFiles,
                               bool includeDefinitionFile, bool includeDataFile,
                               const std::string& secondPath, const std::string& firstPath);
 
   // DLL_TableUtils: 0 rename the set to `secondPath`, 1 delete, 2 copy to `secondPath`,
-  // 3 re-create the data, index and blob files empty. 1 on success, -1 on any failure;
-  // never raises.
+  // 3 re-create the data, index and blob files empty. 1 on success, -1 on any failure,
+  // after which the set is as it was (see FileSetOperation); never raises.
   static int TableUtils(const std::string& path, const std::string& secondPath, int op);
 };

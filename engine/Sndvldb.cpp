@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <string>
 
 #include "engine/DLL_Comm.h"
 #include "engine/FileOps.h"
@@ -20,6 +21,13 @@ constexpr std::size_t kCompactAbove = 20;
 const char* const kNotOpenText = "Table is not open";
 const char* const kBadChainText =
     "Free record chain is inconsistent. Sandrovel may be corrupted - suggest rebuild";
+const char* const kEmptyFailedText =
+    "Error on emptying table. Sandrovel may be corrupted - suggest rebuild.";
+
+std::string IndexMismatchText(int index) {
+  return "Index " + std::to_string(index) +
+         " does not match the data file. Sandrovel may be corrupted - suggest rebuild.";
+}
 
 // The positive result of a successful open: a number that stands for the definition file.
 int NextOpenNumber() {
@@ -143,15 +151,28 @@ int TSVSndvlDB::OpenDataAndIndexes(const std::string& definitionPath) {
   return 0;
 }
 
+// Loads the free list and checks it against the indexes, each of which holds one entry
+// per live record. A stored chain that does not load cleanly, or leaves a number of live
+// records other than index 0's, cannot be trusted (a process that ended without closing
+// wrote it last): the empty records are then taken from the data file, but only when
+// they agree with index 0, so no live record is ever handed out again. Another index
+// that disagrees lost or kept entries in a change cut short (an emptying that failed
+// half-way, a process killed inside an insert): the table is refused until rebuilt.
 int TSVSndvlDB::LoadChain() {
   const TTableHeaderWords header = indexSet_->ReadTableHeader();
   nextAutoInc_ = header.NextAutoInc;
-  if (!LoadFreeList(header.FreeCount, header.FirstFree)) {
-    // The stored chain cannot be trusted: take the empty records from the data file, but
-    // only when they agree with index 0, so no live record is ever handed out again.
+  auto live = [this] {
+    return std::int64_t{RecordCount()} - static_cast<std::int64_t>(FreeList().size());
+  };
+  if (!LoadFreeList(header.FreeCount, header.FirstFree) || indexSet_->EntryCount(0) != live()) {
     RescanFreeList();
-    const std::int64_t live = std::int64_t{RecordCount()} - static_cast<std::int64_t>(FreeList().size());
-    if (indexSet_->EntryCount(0) != live) RaiseError(kBadChainText);
+    if (indexSet_->EntryCount(0) != live()) RaiseError(kBadChainText);
+  }
+  for (int i = 1; i < IndexCount(); ++i) {
+    if (indexSet_->EntryCount(i) != live()) {
+      LastError.AssignCut(IndexMismatchText(i));
+      return kOpenNoIndexFiles;
+    }
   }
   if (FreeList().size() > kCompactAbove && !IsReadOnly()) {
     if (Compact(*indexSet_) < 0) return kOpenNotCompleted;
@@ -255,12 +276,21 @@ void TSVSndvlDB::SetFieldToNull(int field) {
   Buffer(rbCurrent)[field] = 0;
 }
 
+// The indexes are emptied before the data file is cut, so an emptying that fails on the
+// way leaves every record in the data file: the failure asks for a rebuild, which brings
+// them all back, and until then the next open refuses the table, whose indexes no longer
+// agree with its data file (LoadChain).
 void TSVSndvlDB::EmptyTable() {
   if (!IsOpen()) RaiseError(kNotOpenText);
   RequireWritable();
-  ResetCache();
-  TruncateRecords(-1);
-  indexSet_->EmptyAll();
+  try {
+    indexSet_->EmptyAll();
+    ResetCache();
+    TruncateRecords(-1);
+  } catch (const std::exception&) {
+    ResetPositionState();
+    RaiseError(kEmptyFailedText);
+  }
   ClearFreeList();
   nextAutoInc_ = 0;
   EmptyBlobFile();

@@ -73,8 +73,9 @@ class TSVSndvlDB : public TSVRecBase {
 
   // Opens the table whose definition file is `path` with `mode` (34 read-write, 0 or 64
   // read-only; a mode whose low 4 bits are 0 counts as 64). Returns a positive value
-  // or a negative status: -1 definition file missing or held, -2 unusable definition,
-  // -3 data file missing, -4 index files, -5 blob file, table header or free chain,
+  // or a negative status: -1 definition file missing or held (or not a regular file),
+  // -2 unusable definition, -3 data file missing, -4 index files (also an index whose
+  // entries do not match the live records), -5 blob file, table header or free chain,
   // -6 compaction not completed. A failure inside the open leaves its text in
   // LastError (or the process's last error); it is never raised.
   // REQUIRES: !IsOpen().
@@ -134,7 +135,9 @@ class TSVSndvlDB : public TSVRecBase {
   // DLL_SetFieldToNull: presence byte of `field` in the current record buffer := 0.
   // Fails for a field number outside the table.
   void SetFieldToNull(int field);
-  // DLL_EmptyTable: deletes every record. Refused on a read-only table.
+  // DLL_EmptyTable: deletes every record. Refused on a read-only table. A failure on
+  // the way leaves every record in the data file and its text suggests a rebuild (the
+  // table does not open again until it is rebuilt, unless nothing was changed yet).
   void EmptyTable();
   // The index set of the open table (REQUIRES: IsOpen()).
   TTableIndexSet& Indexes() { return *indexSet_; }

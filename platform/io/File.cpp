@@ -146,15 +146,24 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 class TPosixFileSystem final : public IFileSystem {
  public:
   std::unique_ptr<IFile> Open(const std::string& path, FileOpenMode mode) override {
+    // Opened without blocking, so a name that turns out to be a FIFO or a device is
+    // refused below instead of waiting for a partner; a regular file then goes back to
+    // ordinary blocking transfers.
     int fd;
     do {
-      fd = ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666);
+      fd = ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) RaiseIo("Open", path, errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       ::close(fd);
       RaiseIo("Open", path, EISDIR);
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+      const int err = errno;
+      ::close(fd);
+      RaiseIo("Open", path, err);
     }
     return std::make_unique<PosixFile>(fd, path);
   }

@@ -1,16 +1,18 @@
 // Every file operation of a table change, made to fail in turn.
 //
 // For each change (insert, edit and delete with three indexes and blobs, an open that
-// compacts, a close that trims the blob file, emptying, the file-set copy and re-create,
-// the rebuild) a dry run counts the reads, writes, truncates and renames it makes; then
-// the change runs again on a fresh copy of the same table once per operation number k,
-// with operation k failing (an I/O error, a disk that stays full, or a short write).
+// compacts the data file, an open that compacts the index page files too, a close that
+// trims the blob file, emptying, the file-set copy, re-create, rename and delete, the
+// rebuild) a dry run counts the reads, writes, truncates, renames and removes it makes;
+// then the change runs again on a fresh copy of the same table once per operation number
+// k, with operation k failing (an I/O error, a disk that stays full, or a short write).
 // After each run: the export that met the fault did not report success unless its change
 // is whole on disk; the table, closed and reopened, holds every record committed before
 // (and the change entirely or not at all), its files pass the consistency check, or it
 // said that the table may be damaged and a rebuild brings every record back, or it
 // refuses to open with an index, chain or position status (-4, -5, -6) and a rebuild
-// brings every record back.
+// brings every record back. The operations on a whole file set are all or nothing: one
+// that fails leaves the folder's files and the table exactly as they were.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,9 +58,48 @@ void MakeTemplate(const std::string& folder, int count, int deleted) {
   ASSERT_TRUE(CheckTable(t.Path()));
 }
 
+// Makes a template table whose index page files have many free pages: `fillers` rows
+// without blobs whose keys sort before every base row in all three indexes are inserted
+// first, then the base rows, then the fillers are deleted again. The base rows' entries
+// then sit in the last pages of each index and their records at the end of the data
+// file, so the next open moves pages and records down.
+void MakeSparseTemplate(const std::string& folder, int fillers) {
+  Contacts t(folder, true);
+  ASSERT_GT(t.Open(), 0);
+  auto filler = [](std::int32_t id) {
+    Row row;
+    row.Id = id;
+    row.Name = "N-" + std::to_string(-id);
+    row.City = "A";
+    return row;
+  };
+  for (std::int32_t id = -fillers; id < 0; ++id) ASSERT_EQ(t.Insert(filler(id)), "") << id;
+  for (const auto& [id, row] : BaseRows(12)) ASSERT_EQ(t.Insert(row), "") << id;
+  for (std::int32_t id = -fillers; id < 0; ++id) ASSERT_EQ(t.Delete(id), "") << id;
+  ASSERT_EQ(t.Close(), "");
+  ASSERT_TRUE(CheckTable(t.Path()));
+}
+
 void CopyFolder(const std::string& from, const std::string& to) {
   for (const auto& entry : std::filesystem::directory_iterator(from))
     std::filesystem::copy_file(entry.path(), std::filesystem::path(to) / entry.path().filename());
+}
+
+// The names of the files in `folder`.
+std::set<std::string> FileNames(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+// The members of a contacts set named `name` that exist in `folder`.
+std::vector<std::string> SetMembers(const std::string& folder, const std::string& name) {
+  std::vector<std::string> found;
+  for (const char* ext : {".svi", ".svd", ".blb", ".ma1", ".ma2", ".mb1", ".mb2", ".mc1", ".mc2"}) {
+    if (std::filesystem::exists(folder + "/" + name + ext)) found.push_back(name + ext);
+  }
+  return found;
 }
 
 // One change under test. `Prepare` runs without faults on the open table (the rows it
@@ -70,6 +112,13 @@ struct Change {
   std::function<void(Contacts&, Rows& before)> Prepare;
   std::function<std::string(Contacts&, const std::string& folder)> Act;
   std::function<void(Rows& after, std::vector<std::int32_t>& touched)> Effect;
+  // A failure leaves the folder's files as they were and the table opening as before.
+  bool AllOrNothing = false;
+  // Where the table is once the change succeeded: under its own name (null), under
+  // this name in the same folder, or nowhere ("").
+  const char* NameAfter = nullptr;
+  // Makes the template in the folder given (null: `Deleted` empty records).
+  std::function<void(const std::string& folder)> Template;
 };
 
 // Test names show the change by name, not as the bytes of the object.
@@ -107,6 +156,13 @@ const std::vector<Change>& Changes() {
          return status > 0 ? std::string() : "open status " + std::to_string(status);
        },
        nullptr},
+      {"OpenWithIndexCompaction", 0, false, nullptr,
+       [](Contacts& t, const std::string&) {
+         const std::int32_t status = t.Open();
+         return status > 0 ? std::string() : "open status " + std::to_string(status);
+       },
+       nullptr, false, nullptr,
+       [](const std::string& folder) { MakeSparseTemplate(folder, 1200); }},
       {"CloseWithTrim", 5, true,
        [](Contacts& t, Rows& before) {
          // Blobs replaced and cleared, so the trim at close has blocks to account for.
@@ -123,13 +179,26 @@ const std::vector<Change>& Changes() {
          const sv_shortstr from = Text(t.Path()), to = Text(folder + "/copy.svi");
          return DLL_TableUtils(0, &from, &to, 2) == 1 ? std::string() : "copy failed";
        },
-       nullptr},
+       nullptr, true},
       {"RecreateEmpty", 5, false, nullptr,
        [](Contacts& t, const std::string&) {
          const sv_shortstr from = Text(t.Path());
          return DLL_TableUtils(0, &from, &from, 3) == 1 ? std::string() : "re-create failed";
        },
-       [](Rows& after, std::vector<std::int32_t>& touched) { AllTouched(BaseRows(kRows), after, touched); }},
+       [](Rows& after, std::vector<std::int32_t>& touched) { AllTouched(BaseRows(kRows), after, touched); },
+       true},
+      {"RenameFileSet", 5, false, nullptr,
+       [](Contacts& t, const std::string& folder) {
+         const sv_shortstr from = Text(t.Path()), to = Text(folder + "/renamed.svi");
+         return DLL_TableUtils(0, &from, &to, 0) == 1 ? std::string() : "rename failed";
+       },
+       nullptr, true, "renamed"},
+      {"DeleteFileSet", 5, false, nullptr,
+       [](Contacts& t, const std::string&) {
+         const sv_shortstr from = Text(t.Path()), none = Text("");
+         return DLL_TableUtils(0, &from, &none, 1) == 1 ? std::string() : "delete failed";
+       },
+       nullptr, true, ""},
       {"Rebuild", 5, false, nullptr,
        [](Contacts& t, const std::string&) {
          const std::int32_t status = Rebuild(t.Path());
@@ -154,6 +223,7 @@ const FaultKind kFaultKinds[] = {
     {"short write", Op::Write, Fault::ShortWrite, false},
     {"truncate error", Op::Truncate, Fault::Eio, false},
     {"rename error", Op::Rename, Fault::Eio, false},
+    {"remove error", Op::Remove, Fault::Eio, false},
 };
 
 // Faults of the engine this sweep has found and that are not mended yet, as
@@ -164,18 +234,16 @@ const std::map<std::string, std::string>& OpenFaults() {
       {"Edit/disk full",
        "a blob rewritten in place is left broken when the disk fills, and the rebuild that "
        "the failure asks for then drops the record"},
-      {"EmptyTable/short write",
-       "the data file is emptied but the indexes keep their entries; the table still opens "
-       "and no failure text asks for a rebuild"},
-      {"EmptyTable/truncate error", "as with a short write"},
-      {"RecreateEmpty/write error",
-       "the file set is left half re-created (nothing is rolled back), so the table neither "
-       "opens nor rebuilds"},
-      {"RecreateEmpty/disk full", "as with a write error"},
-      {"RecreateEmpty/short write", "as with a write error"},
-      {"Rebuild/read error",
-       "a failing read of the old blob file counts the record bad, and the rebuild then "
-       "deletes the old files with the record"},
+      {"OpenWithIndexCompaction/read error",
+       "a read that fails while the data file's compaction moves a record's blobs to its new "
+       "record is taken for a damaged blob: the open succeeds and the blob still names the "
+       "old record, so it no longer reads"},
+      {"OpenWithIndexCompaction/write error",
+       "a page compaction cut short leaves the page it copied last neither free nor in use "
+       "(the free-page rescan takes only pages whose count is 0)"},
+      {"OpenWithIndexCompaction/disk full", "as with a write error"},
+      {"OpenWithIndexCompaction/short write", "as with a write error"},
+      {"OpenWithIndexCompaction/truncate error", "as with a write error"},
   };
   return faults;
 }
@@ -198,7 +266,11 @@ std::vector<int> Points(int n) {
 class FaultSweep : public testing::TestWithParam<Change> {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(MakeTemplate(template_.Path(), kRows, GetParam().Deleted));
+    if (GetParam().Template) {
+      ASSERT_NO_FATAL_FAILURE(GetParam().Template(template_.Path()));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(MakeTemplate(template_.Path(), kRows, GetParam().Deleted));
+    }
   }
 
   // One run of the change on a fresh copy, operation `k` of `kind` failing (k < 0: none).
@@ -217,6 +289,7 @@ class FaultSweep : public testing::TestWithParam<Change> {
         if (change.Prepare) change.Prepare(t, before);
         if (!change.OnOpenTable) EXPECT_EQ(t.Close(), "");
       }
+      namesBefore_ = FileNames(dir.Path());
       if (k >= 0) fs_.Arm(kind.Operation, k, kind.Kind, kind.Sticky);
       else fs_.Count();
       error = change.Act(t, dir.Path());
@@ -239,6 +312,11 @@ class FaultSweep : public testing::TestWithParam<Change> {
   // not open; its files pass the check.
   void Verify(const std::string& folder, const Rows& before, const Rows& after,
               const std::vector<std::int32_t>& touched, bool reportedSuccess) {
+    const Change& change = GetParam();
+    if (change.AllOrNothing) {
+      VerifyWholeOrNone(folder, before, after, reportedSuccess);
+      return;
+    }
     Contacts t(folder, false);
     // A failure that says the table may be damaged asks its caller for a rebuild.
     if (actError_.find("suggest rebuild") != std::string::npos) {
@@ -266,7 +344,34 @@ class FaultSweep : public testing::TestWithParam<Change> {
     return name == "Edit" || name == "Delete" || name == "EmptyTable";
   }
 
+  // A change to the whole file set: after a failure the folder holds the same files and
+  // the table opens as before, with the same records; after success the table opens
+  // under its new name (if it still exists) with the change made, and no member of the
+  // set is left under its old name.
+  void VerifyWholeOrNone(const std::string& folder, const Rows& before, const Rows& after,
+                         bool reportedSuccess) {
+    const Change& change = GetParam();
+    std::string name = "contacts";
+    if (!reportedSuccess) {
+      EXPECT_EQ(FileNames(folder), namesBefore_) << "after \"" << actError_ << "\"";
+    } else if (change.NameAfter != nullptr) {
+      EXPECT_EQ(SetMembers(folder, name), std::vector<std::string>{}) << "left under the old name";
+      name = change.NameAfter;
+      if (name.empty()) return;
+    }
+    Contacts t(folder, false, name);
+    ASSERT_GT(t.Open(), 0) << "after \"" << actError_ << "\", reopen: " << t.KeptError() << "\n"
+                           << CheckTable(t.Path()).message();
+    std::string readError;
+    const Rows rows = t.ReadAll(readError);
+    EXPECT_EQ(readError, "");
+    EXPECT_EQ(t.Close(), "");
+    EXPECT_EQ(Explain(rows, reportedSuccess ? after : before, after, {}), "");
+    EXPECT_TRUE(CheckTable(t.Path()));
+  }
+
   TempDir template_;
+  std::set<std::string> namesBefore_;
   std::string actError_;
   FaultyFileSystem fs_;
   engine_support::ScopedFileSystem installed_{fs_};

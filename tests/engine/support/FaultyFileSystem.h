@@ -1,12 +1,12 @@
 // A file system double that forwards to the POSIX one and makes one chosen operation fail.
 //
 // Every engine file access goes through IFileSystem/IFile, so a test that installs this
-// double (SetFileSystem) can make the k-th read, write, truncate or rename fail and see
-// what the engine does about it. Operations are counted per kind from the last Arm or
-// Count; the armed one fails as an I/O error, a full disk, or a short write (half the
-// bytes really reach the file before the failure, as when a disk fills mid-write). A
+// double (SetFileSystem) can make the k-th read, write, truncate, rename or remove fail
+// and see what the engine does about it. Operations are counted per kind from the last
+// Arm or Count; the armed one fails as an I/O error, a full disk, or a short write (half
+// the bytes really reach the file before the failure, as when a disk fills mid-write). A
 // sticky fault keeps failing every later operation of its kind, like a disk that stays
-// full. Copies count as renames: both move a file to a new name.
+// full. Copies count as renames: both put a file under a new name.
 #pragma once
 
 #include <cerrno>
@@ -22,8 +22,8 @@ namespace engine_support {
 
 class FaultyFileSystem final : public ForwardingFileSystem {
  public:
-  enum class Op { Read, Write, Truncate, Rename };
-  static constexpr int kOpKinds = 4;
+  enum class Op { Read, Write, Truncate, Rename, Remove };
+  static constexpr int kOpKinds = 5;
   enum class Fault { Eio, NoSpace, ShortWrite };
 
   // From now on operations of kind `op` are counted from 0 and number `k` fails with
@@ -58,6 +58,10 @@ class FaultyFileSystem final : public ForwardingFileSystem {
   void CopyNoReplace(const std::string& a, const std::string& b) override {
     Strike(Op::Rename, "copy " + a);
     PosixFileSystem().CopyNoReplace(a, b);
+  }
+  void Remove(const std::string& p) override {
+    Strike(Op::Remove, "remove " + p);
+    PosixFileSystem().Remove(p);
   }
 
  private:

@@ -2,6 +2,7 @@
 // empty, what they refuse, and how they find the members of a set.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -24,7 +25,7 @@ std::map<std::string, std::vector<std::uint8_t>> Folder(const TempDir& dir) {
   return files;
 }
 
-// A table "t" of two fields and two indexes, with two live records in its data file.
+// A table "t" of two fields and two indexes, with two live records inserted.
 class FileSetTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -35,9 +36,17 @@ class FileSetTest : public ::testing::Test {
     indexes.AddIndex(true, 0, "", {0});
     indexes.AddIndex(true, 0, "ByName", {1});
     TMiscFileOps::CreateTable(T(), fields, indexes);
-    std::vector<std::uint8_t> records(2 * 20, 0);
-    records[0] = records[20] = 1;
-    WriteBytes(dir / "t.svd", records);
+    TSVSndvlDB table;
+    ASSERT_GT(table.Open(S(T()), 34), 0);
+    for (const std::int32_t id : {1, 2}) {
+      std::uint8_t* record = table.CurrentRecordBuffer();
+      std::memset(record, 0, static_cast<std::size_t>(table.RecordSize()));
+      record[0] = record[1] = 1;
+      std::memcpy(record + 4, &id, 4);
+      record[8] = static_cast<std::uint8_t>('A' + id);
+      table.PostNewRecord();
+    }
+    table.Close();
   }
   std::string T() const { return dir / "t.svi"; }
   std::string U() const { return dir / "u.svi"; }

@@ -4,10 +4,12 @@
 // Tables are made by the engine's own creation; where a test needs index contents that
 // only inserts could make, an index set in memory stands in for the index files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -74,6 +76,15 @@ class MemoryIndexSet final : public TTableIndexSet {
  private:
   IndexState& s_;
 };
+
+// Runs `action` in a child process and returns its exit code.
+int InChild(const std::function<int()>& action) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(action());
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 // A one-field table in a temporary folder; with `memoryIndex` its indexes live in `index`.
 class TableTest : public ::testing::Test {
@@ -202,6 +213,33 @@ TEST_F(TableTest, DataFileIsFoundWhateverTheCaseOfItsExtension) {
   table.Close();
 }
 
+// A member of the set that is a FIFO is refused with the status of that member, read-only
+// and read-write alike, instead of waiting for a writer that never comes. Each open runs
+// in a child process that an alarm ends, so a blocking open fails the test (-1 from
+// InChild) instead of hanging it.
+TEST_F(TableTest, AMemberThatIsAFifoIsRefusedWithoutWaiting) {
+  const struct {
+    const char* file;
+    int status;
+  } cases[] = {{"t.svi", -1}, {"t.svd", -3}, {"t.ma1", -4}, {"t.ma2", -4}};
+  for (const auto& c : cases) {
+    for (const int mode : {64, 34}) {
+      SCOPED_TRACE(std::string(c.file) + " in mode " + std::to_string(mode));
+      TempDir d;
+      OneIntTable design;
+      TMiscFileOps::CreateTable(d / "t.svi", design.Fields, design.Indexes);
+      std::filesystem::remove(d / c.file);
+      ASSERT_EQ(::mkfifo((d / c.file).c_str(), 0600), 0);
+      const int status = InChild([&] {
+        ::alarm(10);
+        TSVSndvlDB table;
+        return -table.Open(S(d / "t.svi"), mode);
+      });
+      EXPECT_EQ(status, -c.status);
+    }
+  }
+}
+
 // --- The table lock ---
 
 TEST_F(TableTest, LockAllowsOneWriterBesideAnyNumberOfReaders) {
@@ -223,15 +261,6 @@ TEST_F(TableTest, LockAllowsOneWriterBesideAnyNumberOfReaders) {
     a.Close();
   }
   EXPECT_NE(OpenTableExclusive(Def()), nullptr);  // every close released its lock
-}
-
-// Runs `action` in a child process and returns its exit code.
-int InChild(const std::function<int()>& action) {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(action());
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST_F(TableTest, LockHoldsAcrossProcesses) {
@@ -427,23 +456,27 @@ TEST_F(TableTest, OpenForWritingCompactsTwentyFiveEmptyRecordsToTen) {
 
 TEST_F(TableTest, CompactionMovesTheEntriesOfTheRealIndexFiles) {
   // Live records 0, 7, 20, 28 and 29 hold their own numbers as Id; the rest is empty.
+  // Ids 0 to 29 go into records 0 to 29, then all but the live ones are deleted, and
+  // close stores the 25 empty records as the chain.
   const std::vector<std::int32_t> live = {0, 7, 20, 28, 29};
-  WriteData(30, live, {});
   {
-    // Index the live records, then let close store all 25 empty records as the chain.
     TSVSndvlDB table;
     ASSERT_GT(table.Open(S(Def()), 34), 0);
-    auto& indexes = dynamic_cast<TTableIndexes&>(table.Indexes());
-    for (std::int32_t n : live) {
-      const auto image = Live(n);
-      std::int32_t at = -1;
-      TIndex& index0 = indexes.List().Get(0);
-      ASSERT_FALSE(index0.Search(image.data(), at));
-      index0.InsertAtCursor(n, indexes.Keys().BuildKey(0, image.data()));
+    for (std::int32_t n = 0; n < 30; ++n) {
+      std::memcpy(table.CurrentRecordBuffer(), Live(n).data(), kSize);
+      table.PostNewRecord();
     }
-    table.RescanFreeList();
+    for (std::int32_t n = 0; n < 30; ++n) {
+      if (std::count(live.begin(), live.end(), n) != 0) continue;
+      const ShortString255 key = S(std::to_string(n));
+      table.ChangeIndex(0);
+      ASSERT_TRUE(table.FindKey(&key, 0)) << n;
+      table.DeleteRecord();
+    }
     table.Close();
   }
+  ASSERT_EQ(DataRecords(), 30u);
+  for (std::int32_t n : live) EXPECT_EQ(Record(n), Live(n)) << n;
   TSVSndvlDB table;
   ASSERT_GT(table.Open(S(Def()), 34), 0);
   EXPECT_EQ(table.FreeList().size(), 10u);
@@ -468,10 +501,11 @@ TEST_F(TableTest, CompactionMovesTheEntriesOfTheRealIndexFiles) {
 TEST_F(TableTest, CompactionThatCannotRunFailsTheOpenAndChangesNothing) {
   UseMemoryIndex();
   std::vector<std::int32_t> chain;
-  for (int n = 1; n < 25; ++n) chain.push_back(n);
-  WriteData(25, {0}, chain);
-  // The chain of 24 is consistent, but index 0 lacks the live record.
-  index.Entries.clear();
+  for (int n = 0; n < 24; ++n) chain.push_back(n);
+  WriteData(25, {24}, chain);
+  // The chain of 24 is consistent and index 0 holds one entry, but not for the live
+  // record that compaction would move.
+  index.Entries = {5};
   const auto before = ReadBytes(dir / "t.svd");
   TSVSndvlDB table;
   EXPECT_EQ(table.Open(S(Def()), 34), -6);
