@@ -55,6 +55,12 @@ TBlobFile::TBlobFile(const std::string& path, bool readOnly, std::vector<std::in
     : readOnly_(readOnly), blobFields_(std::move(blobFields)), records_(records) {
   OpenFile(path);
   LoadFreeChain();
+  // Every change leaves at least 4 blocks free, so fewer beside data blocks means that a
+  // trim or an emptying stopped part-way after unlinking the free chain: the blocks it
+  // left unreached are given back at close.
+  if (!readOnly_ && blocks_ > 1 && static_cast<std::int32_t>(free_.size()) < kGrowthBlocks - 1) {
+    lost_ = true;
+  }
   if (!readOnly_ && static_cast<std::int32_t>(free_.size()) < kGrowthBlocks) AddFreeBlocks();
 }
 
@@ -121,7 +127,7 @@ void TBlobFile::Close() noexcept {
   if (!file_) return;
   try {
     if (!readOnly_ && records_ != nullptr &&
-        static_cast<std::int32_t>(free_.size()) > kMaxFreeAtRest) {
+        (lost_ || static_cast<std::int32_t>(free_.size()) > kMaxFreeAtRest)) {
       Trim();
     }
   } catch (...) {
@@ -130,6 +136,11 @@ void TBlobFile::Close() noexcept {
   file_.reset();
   free_.clear();
   block_.clear();
+  run_.clear();
+  run_.shrink_to_fit();
+  writing_.clear();
+  writing_.shrink_to_fit();
+  runBlocks_ = 0;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -175,14 +186,18 @@ TBlobFile::TBlockHeader TBlobFile::ReadBlockHeader(std::int32_t offset) {
           Get32(b + 4 * wOwner), Get32(b + 4 * wTotal),    Get32(b + 4 * wField)};
 }
 
-void TBlobFile::WriteBlockHeader(std::int32_t offset, const TBlockHeader& h) {
-  std::uint8_t b[kBlockHeaderSize];
+void TBlobFile::PutBlockHeader(std::uint8_t* b, const TBlockHeader& h) const {
   Put32(b + 4 * wNext, h.Next);
   Put32(b + 4 * wPrevious, h.Previous);
   Put32(b + 4 * wUsed, h.Used);
   Put32(b + 4 * wOwner, h.Owner);
   Put32(b + 4 * wTotal, h.Total);
   Put32(b + 4 * wField, h.Field);
+}
+
+void TBlobFile::WriteBlockHeader(std::int32_t offset, const TBlockHeader& h) {
+  std::uint8_t b[kBlockHeaderSize];
+  PutBlockHeader(b, h);
   WriteAt(offset, b, sizeof b);
 }
 
@@ -212,30 +227,75 @@ std::int32_t TBlobFile::ExpectedBlocks(std::int32_t total) const {
   return static_cast<std::int32_t>((std::int64_t{total} + DataSize() - 1) / DataSize());
 }
 
-TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* brokenText) {
+// Reads `count` consecutive blocks from `offset` in one call into run_.
+void TBlobFile::ReadRun(std::int32_t offset, std::int32_t count) {
+  const std::size_t bytes = static_cast<std::size_t>(count) * static_cast<std::size_t>(blockSize_);
+  if (run_.size() < bytes) run_.resize(bytes);
+  runBlocks_ = 0;
+  ReadAt(offset, run_.data(), bytes);
+  runStart_ = offset;
+  runBlocks_ = count;
+}
+
+// Blocks are read in runs: a chain written into consecutive free blocks (the usual case)
+// is read in one call per megabyte. The first run is a few blocks (the blob's size is
+// not known before); after a run the chain used to its end, the next reaches as far as
+// the rest of the chain could; when a chain leaves a run early, the next run is only a
+// little longer than the part of the last one it used, so a scattered chain costs one
+// small read per block instead of reading far ahead each time.
+TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* brokenText,
+                                       std::vector<std::uint8_t>* data,
+                                       std::vector<std::uint8_t>* blocks) {
   if (!IsBlockOffset(reference)) Fail(kAccessText);
-  TBlockHeader h = ReadBlockHeader(reference);
-  if (h.Previous != -1 || h.Owner < 0 || h.Total <= 0 || !IsBlobField(h.Field)) Fail(brokenText);
-  const std::int32_t count = ExpectedBlocks(h.Total);
-  // Block 0 is the header, so a chain has at most blocks_ - 1 blocks.
-  if (count > blocks_ - 1) Fail(brokenText);
+  const std::int32_t maxRun = std::max<std::int32_t>(1, (1 << 20) / blockSize_);
+  constexpr std::int32_t kFirstRun = 8;  // the first blocks of a blob, before its size is known
   TChain chain;
-  chain.Head = {h.Owner, h.Total, h.Field};
-  chain.Blocks.reserve(static_cast<std::size_t>(std::min(count, 4096)));
+  std::int32_t count = 0;
+  std::int32_t runUsed = 0;
+  std::int32_t nextRun = kFirstRun;
   std::int32_t at = reference;
-  for (std::int32_t i = 0; i < count; ++i) {
-    if (i > 0) {
-      if (!IsBlockOffset(at)) Fail(brokenText);
-      h = ReadBlockHeader(at);
-      // Pointing back at the block before rules out loops and shared blocks.
-      if (h.Previous != chain.Blocks.back() || h.Owner != -1 || h.Total != chain.Head.Size ||
-          h.Field != chain.Head.Field) {
+  runBlocks_ = 0;  // run_ may hold blocks written since: never reuse them
+  if (blocks != nullptr) blocks->clear();
+  for (std::int32_t i = 0; i == 0 || i < count; ++i) {
+    if (i > 0 && !IsBlockOffset(at)) Fail(brokenText);
+    const std::int64_t inRun = std::int64_t{at} - runStart_;
+    if (runBlocks_ == 0 || inRun < 0 || inRun >= std::int64_t{runBlocks_} * blockSize_) {
+      // A chain that ran through the whole last run is read to its end next.
+      if (runBlocks_ > 0) {
+        nextRun = runUsed >= runBlocks_ ? maxRun : std::max(kFirstRun, 2 * runUsed);
+      }
+      const std::int32_t left = i == 0 ? kFirstRun : count - i;
+      const std::int32_t toEnd = blocks_ - at / blockSize_;
+      ReadRun(at, std::min({left, nextRun, maxRun, toEnd}));
+      runUsed = 0;
+    }
+    const std::uint8_t* b = run_.data() + (at - runStart_);
+    ++runUsed;
+    const TBlockHeader h{Get32(b + 4 * wNext),  Get32(b + 4 * wPrevious), Get32(b + 4 * wUsed),
+                         Get32(b + 4 * wOwner), Get32(b + 4 * wTotal),    Get32(b + 4 * wField)};
+    if (i == 0) {
+      if (h.Previous != -1 || h.Owner < 0 || h.Total <= 0 || !IsBlobField(h.Field)) {
         Fail(brokenText);
       }
+      count = ExpectedBlocks(h.Total);
+      // Block 0 is the header, so a chain has at most blocks_ - 1 blocks.
+      if (count > blocks_ - 1) Fail(brokenText);
+      chain.Head = {h.Owner, h.Total, h.Field};
+      chain.Blocks.reserve(static_cast<std::size_t>(std::min(count, 4096)));
+      if (data != nullptr) data->resize(static_cast<std::size_t>(h.Total));
+    } else if (h.Previous != chain.Blocks.back() || h.Owner != -1 || h.Total != chain.Head.Size ||
+               h.Field != chain.Head.Field) {
+      // Pointing back at the block before rules out loops and shared blocks.
+      Fail(brokenText);
     }
     const bool last = i == count - 1;
     const std::int32_t used = last ? chain.Head.Size - i * DataSize() : DataSize();
     if (h.Used != used || (last ? h.Next != -1 : h.Next < 0)) Fail(brokenText);
+    if (data != nullptr) {
+      std::memcpy(data->data() + std::int64_t{i} * DataSize(), b + kBlockHeaderSize,
+                  static_cast<std::size_t>(used));
+    }
+    if (blocks != nullptr) blocks->insert(blocks->end(), b, b + blockSize_);
     chain.Blocks.push_back(at);
     at = h.Next;
   }
@@ -247,16 +307,7 @@ TBlobHeader TBlobFile::ReadHeader(std::int32_t reference) {
 }
 
 TBlobHeader TBlobFile::ReadBlob(std::int32_t reference, std::vector<std::uint8_t>& data) {
-  const TChain chain = WalkChain(reference, kCorruptedText);
-  data.resize(static_cast<std::size_t>(chain.Head.Size));
-  std::size_t done = 0;
-  for (const std::int32_t at : chain.Blocks) {
-    const std::size_t n =
-        std::min<std::size_t>(data.size() - done, static_cast<std::size_t>(DataSize()));
-    ReadAt(std::int64_t{at} + kBlockHeaderSize, data.data() + done, n);
-    done += n;
-  }
-  return chain.Head;
+  return WalkChain(reference, kCorruptedText, &data).Head;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -305,39 +356,99 @@ std::int32_t TBlobFile::TakeFirstFree() {
 
 // Writes `size` bytes as a chain of blocks taken from the front of the free list; every
 // block carries `total` and `field`, the first `owner` and `previous`. Returns the first
-// block. The blocks are unlinked from the free chain on disk before they are written, so
-// a write that fails part-way leaves lost blocks (the trim reclaims them), never a free
-// chain running into data.
+// block.
+//
+// The blocks are those that taking them one at a time would give: before each block
+// is taken at least 5 must be free, else 5 are added at the end of the file. Growth
+// only appends behind the list and blocks are taken from its front, so the plan is
+// made first and then written with few calls, in an order that keeps the file sound
+// at every step:
+//  1. the blocks added at the end (the chain's blocks among them, then the new free
+//     blocks, linked in ascending order) in one call: nothing reaches them yet;
+//  2. the last free block that stays links to the first new one;
+//  3. the head of the free chain skips the blocks taken from it;
+//  4. the chain's blocks taken from the list, one call per run of consecutive blocks.
+// A write that fails part-way thus leaves lost blocks (the close reclaims them), never
+// a free chain running into data.
 std::int32_t TBlobFile::WriteChain(const std::uint8_t* data, std::int32_t size, std::int32_t total,
                                    std::int32_t field, std::int32_t owner, std::int32_t previous) {
   const std::int32_t count = ExpectedBlocks(size);
-  // At least 5 blocks are free before each block is taken. Growth only appends behind
-  // the list and blocks are taken from its front, so growing first takes the same blocks.
   auto available = static_cast<std::int32_t>(free_.size());
+  std::int32_t growths = 0;
   for (std::int32_t i = 0; i < count; ++i, --available) {
     if (available < kGrowthBlocks) {
-      AddFreeBlocks();
+      ++growths;
       available += kGrowthBlocks;
     }
   }
+  const std::int64_t firstNew = std::int64_t{blocks_} * blockSize_;
+  const std::int32_t added = growths * kGrowthBlocks;
+  if (firstNew + std::int64_t{added} * blockSize_ > std::numeric_limits<std::int32_t>::max()) {
+    Fail("Blob file is full");
+  }
+  if (added > 0 && !free_.empty() && *free_.rbegin() >= firstNew) {
+    Fail("Duplicate empty block error");
+  }
+  const auto fromList = static_cast<std::int32_t>(std::min<std::size_t>(free_.size(), count));
+  const std::int32_t newInChain = count - fromList;
   std::vector<std::int32_t> blocks;
   blocks.reserve(static_cast<std::size_t>(count));
-  for (std::int32_t i = 0; i < count; ++i) blocks.push_back(TakeFirstFree());
-  WriteFreeHead(free_.empty() ? -1 : *free_.begin());
+  auto it = free_.begin();
+  for (std::int32_t i = 0; i < fromList; ++i, ++it) blocks.push_back(*it);
+  for (std::int32_t i = 0; i < newInChain; ++i) {
+    blocks.push_back(static_cast<std::int32_t>(firstNew) + i * blockSize_);
+  }
 
+  // Every block image to write: the chain's blocks in chain order, then the new free ones.
+  const auto b = static_cast<std::size_t>(blockSize_);
+  const std::int32_t images = count + (added - newInChain);
+  writing_.assign(static_cast<std::size_t>(images) * b, 0);
   for (std::int32_t i = 0; i < count; ++i) {
+    std::uint8_t* image = writing_.data() + static_cast<std::size_t>(i) * b;
     const std::int32_t done = i * DataSize();
     const std::int32_t used = std::min(size - done, DataSize());
-    std::fill(block_.begin(), block_.end(), std::uint8_t{0});
-    Put32(block_.data() + 4 * wNext, i + 1 < count ? blocks[static_cast<std::size_t>(i) + 1] : -1);
-    Put32(block_.data() + 4 * wPrevious,
-          i == 0 ? previous : blocks[static_cast<std::size_t>(i) - 1]);
-    Put32(block_.data() + 4 * wUsed, used);
-    Put32(block_.data() + 4 * wOwner, i == 0 ? owner : -1);
-    Put32(block_.data() + 4 * wTotal, total);
-    Put32(block_.data() + 4 * wField, field);
-    std::memcpy(block_.data() + kBlockHeaderSize, data + done, static_cast<std::size_t>(used));
-    WriteAt(blocks[static_cast<std::size_t>(i)], block_.data(), block_.size());
+    PutBlockHeader(image, {i + 1 < count ? blocks[static_cast<std::size_t>(i) + 1] : -1,
+                           i == 0 ? previous : blocks[static_cast<std::size_t>(i) - 1], used,
+                           i == 0 ? owner : -1, total, field});
+    std::memcpy(image + kBlockHeaderSize, data + done, static_cast<std::size_t>(used));
+  }
+  for (std::int32_t i = newInChain; i < added; ++i) {
+    const std::int32_t at = static_cast<std::int32_t>(firstNew) + i * blockSize_;
+    const std::int32_t link = i + 1 < added ? at + blockSize_ : -1;
+    std::uint8_t* image = writing_.data() + static_cast<std::size_t>(count + i - newInChain) * b;
+    PutBlockHeader(image, {-1, -1, -1, -1, link, -1});
+  }
+
+  // 1. The blocks added at the end.
+  if (added > 0) {
+    WriteAt(firstNew, writing_.data() + static_cast<std::size_t>(fromList) * b,
+            static_cast<std::size_t>(added) * b);
+    blocks_ += added;
+  }
+  for (std::int32_t i = 0; i < fromList; ++i) free_.erase(free_.begin());
+  const std::int32_t firstNewFree = static_cast<std::int32_t>(firstNew) + newInChain * blockSize_;
+  // 2. A free block that stays links to the new ones (only when none of them is taken).
+  if (added > 0 && !free_.empty()) WriteWord(*free_.rbegin(), wTotal, firstNewFree);
+  for (std::int32_t i = newInChain; i < added; ++i) {
+    free_.insert(firstNewFree + (i - newInChain) * blockSize_);
+  }
+  // 3. The head.
+  WriteFreeHead(free_.empty() ? -1 : *free_.begin());
+  // 4. The blocks taken from the list, by runs of consecutive blocks.
+  for (std::int32_t i = 0; i < fromList;) {
+    const std::int32_t start = blocks[static_cast<std::size_t>(i)];
+    std::int32_t run = 1;
+    while (i + run < fromList &&
+           blocks[static_cast<std::size_t>(i + run)] == start + run * blockSize_) {
+      ++run;
+    }
+    WriteAt(start, writing_.data() + static_cast<std::size_t>(i) * b,
+            static_cast<std::size_t>(run) * b);
+    i += run;
+  }
+  if (writing_.size() > (std::size_t{4} << 20)) {
+    writing_.clear();
+    writing_.shrink_to_fit();
   }
   return blocks.front();
 }
@@ -352,6 +463,16 @@ std::int32_t TBlobFile::WriteBlob(const std::uint8_t* data, std::int32_t size, s
   if (size == 0) return -1;
   if (!IsBlobField(field) || record < 0) Fail(kMismatchText);
   return Guarded(Keep({}), [&] { return WriteChain(data, size, size, field, record, -1); });
+}
+
+std::int32_t TBlobFile::ReplaceBlob(std::int32_t reference, const std::uint8_t* data,
+                                    std::int32_t size, std::int32_t owner, std::int32_t field) {
+  RequireWritable();
+  if (size == 0) Fail(kZeroUpdateText);
+  if (size < 0) Fail("Invalid blob size");
+  const TChain chain = WalkChain(reference, kUpdateText);
+  if (chain.Head.Owner != owner || chain.Head.Field != field) Fail(kMismatchText);
+  return Guarded(Keep({}), [&] { return WriteChain(data, size, size, field, owner, -1); });
 }
 
 void TBlobFile::UpdateBlob(std::int32_t reference, const std::uint8_t* data, std::int32_t size,
@@ -400,10 +521,74 @@ void TBlobFile::RewriteChain(const TChain& chain, const std::uint8_t* data, std:
 
 void TBlobFile::FreeBlob(std::int32_t reference) {
   RequireWritable();
-  const TChain chain = WalkChain(reference, kCorruptedText);
-  Guarded(Keep(chain.Blocks), [&] {
-    for (const std::int32_t at : chain.Blocks) FreeBlock(at);
-  });
+  // Whoever frees a blob no longer names it: one that cannot be freed is left unreached.
+  try {
+    FreeChain(reference);
+  } catch (...) {
+    lost_ = true;
+    throw;
+  }
+}
+
+void TBlobFile::FreeChain(std::int32_t reference) {
+  std::vector<std::uint8_t> images;
+  const TChain chain = WalkChain(reference, kCorruptedText, nullptr, &images);
+  for (const std::int32_t at : chain.Blocks) {
+    if (free_.count(at) != 0) Fail("Duplicate entry in empty list");
+  }
+  TRollback rollback = Keep({});
+  const auto b = static_cast<std::size_t>(blockSize_);
+  for (std::size_t i = 0; i < chain.Blocks.size(); ++i) {
+    const auto from = images.begin() + static_cast<std::ptrdiff_t>(i * b);
+    rollback.Blocks.emplace_back(
+        chain.Blocks[i], std::vector<std::uint8_t>(from, from + static_cast<std::ptrdiff_t>(b)));
+  }
+  Guarded(rollback, [&] { FreeBlocks(rollback.Blocks); });
+}
+
+// Frees the blocks kept in `blocks` (offset and whole image each) as freeing them one at
+// a time would, with fewer calls: every freed block gets its free header (its data
+// area keeps what it held), written in runs of consecutive blocks, before the free
+// chain is pointed at them; then each group of freed blocks that follows a block that
+// stays (or the head) is linked in with one word. The chain on disk stays sound after
+// every call: a freed block is reached only once its header is written.
+void TBlobFile::FreeBlocks(
+    const std::vector<std::pair<std::int32_t, std::vector<std::uint8_t>>>& blocks) {
+  std::vector<std::pair<std::int32_t, const std::vector<std::uint8_t>*>> sorted;
+  for (const auto& [at, image] : blocks) sorted.emplace_back(at, &image);
+  std::sort(sorted.begin(), sorted.end());
+  std::set<std::int32_t> after = free_;
+  for (const auto& entry : sorted) after.insert(entry.first);
+
+  const auto b = static_cast<std::size_t>(blockSize_);
+  for (std::size_t i = 0; i < sorted.size();) {
+    std::size_t run = 1;
+    while (i + run < sorted.size() &&
+           sorted[i + run].first == sorted[i].first + static_cast<std::int32_t>(run) * blockSize_) {
+      ++run;
+    }
+    writing_.resize(run * b);
+    for (std::size_t k = 0; k < run; ++k) {
+      std::uint8_t* image = writing_.data() + k * b;
+      std::memcpy(image, sorted[i + k].second->data(), b);
+      const auto next = after.upper_bound(sorted[i + k].first);
+      PutBlockHeader(image, {-1, -1, -1, -1, next == after.end() ? -1 : *next, -1});
+    }
+    WriteAt(sorted[i].first, writing_.data(), run * b);
+    i += run;
+  }
+  std::set<std::int32_t> freed;
+  for (const auto& entry : sorted) freed.insert(entry.first);
+  for (const std::int32_t at : freed) {
+    const auto it = after.find(at);
+    if (it != after.begin() && freed.count(*std::prev(it)) != 0) continue;  // linked by its group
+    if (it == after.begin()) {
+      WriteFreeHead(at);
+    } else {
+      WriteWord(*std::prev(it), wTotal, at);
+    }
+  }
+  free_ = std::move(after);
 }
 
 TBlobFile::TRollback TBlobFile::Keep(const std::vector<std::int32_t>& blocks) {
@@ -433,6 +618,15 @@ TBlobFile::TRollback TBlobFile::KeepForRollback(const std::vector<std::int32_t>&
 
 void TBlobFile::TakeBack(const TRollback& rollback) {
   RequireWritable();
+  try {
+    Restore(rollback);
+  } catch (...) {
+    lost_ = true;
+    throw;
+  }
+}
+
+void TBlobFile::Restore(const TRollback& rollback) {
   for (const auto& [at, bytes] : rollback.Blocks) WriteAt(at, bytes.data(), bytes.size());
   // Blocks added since (even by a growth that failed half-way) served only the change
   // taken back: the file is cut back to its former length.
@@ -459,36 +653,53 @@ void TBlobFile::Empty() {
   std::fill(block_.begin(), block_.end(), std::uint8_t{0});
   Put32(block_.data(), blockSize_);
   Put32(block_.data() + 4, -1);
-  WriteAt(0, block_.data(), block_.size());
   try {
+    WriteAt(0, block_.data(), block_.size());
     file_->Truncate(blockSize_);
   } catch (const EInOutError& e) {
+    lost_ = true;
     Fail(e.Message());
+  } catch (...) {
+    lost_ = true;
+    throw;
   }
   blocks_ = 1;
   free_.clear();
+  lost_ = false;  // nothing is left to lose
 }
 
 // ---------------------------------------------------------------------------------------
 // Trim
 
-// Marks the blocks of every chain that its owner record really refers to. A block in
-// two chains, or a live block on the free list, is damage.
-std::vector<bool> TBlobFile::LiveBlocks() {
+// Marks the blocks of every chain a live record names, after checking each: a chain
+// that fails its checks, names another owner or field, or shares a block with another
+// chain or the free list is damage, and the trim stops before writing anything.
+std::vector<bool> TBlobFile::LiveBlocks(const std::vector<TBlobReference>& references) {
   std::vector<bool> live(static_cast<std::size_t>(blocks_), false);
-  for (std::int32_t k = 1; k < blocks_; ++k) {
-    const std::int32_t at = k * blockSize_;
-    if (free_.count(at) != 0) continue;
-    const TBlockHeader h = ReadBlockHeader(at);
-    const bool firstBlock = h.Used >= 0 && h.Previous == -1 && h.Owner >= 0 && IsBlobField(h.Field);
-    if (!firstBlock || !records_->HoldsReference(h.Owner, h.Field, at)) continue;
-    for (const std::int32_t b : WalkChain(at, kCorruptedText).Blocks) {
+  for (const TBlobReference& r : references) {
+    if (!IsBlockOffset(r.Reference)) Fail(kCorruptedText);
+    const TChain chain = WalkChain(r.Reference, kCorruptedText);
+    if (chain.Head.Owner != r.Record || chain.Head.Field != r.Field) Fail(kCorruptedText);
+    for (const std::int32_t b : chain.Blocks) {
       const auto index = static_cast<std::size_t>(b / blockSize_);
       if (live[index] || free_.count(b) != 0) Fail(kCorruptedText);
       live[index] = true;
     }
   }
   return live;
+}
+
+// The file's whole blocks, as the file now is.
+void TBlobFile::CountBlocks() {
+  std::int64_t size = 0;
+  try {
+    size = file_->Size();
+  } catch (const EInOutError& e) {
+    Fail(e.Message());
+  }
+  if (size % blockSize_ != 0) Fail("Block parity error");
+  blocks_ = static_cast<std::int32_t>(size / blockSize_);
+  std::erase_if(free_, [&](std::int32_t at) { return at / blockSize_ >= blocks_; });
 }
 
 // Copies block `from` whole to `to` and points its neighbours (or, for a first block,
@@ -510,15 +721,8 @@ void TBlobFile::MoveBlock(std::int32_t from, std::int32_t to) {
 void TBlobFile::Trim() {
   RequireWritable();
   if (records_ == nullptr) Fail("Blob file has no table to trim for");
-  std::int64_t size = 0;
-  try {
-    size = file_->Size();
-  } catch (const EInOutError& e) {
-    Fail(e.Message());
-  }
-  if (size % blockSize_ != 0) Fail("Block parity error");
-
-  const std::vector<bool> live = LiveBlocks();
+  CountBlocks();
+  const std::vector<bool> live = LiveBlocks(records_->References());
   const auto liveCount = static_cast<std::int32_t>(std::count(live.begin(), live.end(), true));
   const std::int32_t target = 1 + liveCount + kGrowthBlocks;
   // Everything no live record reaches becomes free, below the cut first.
@@ -537,7 +741,10 @@ void TBlobFile::Trim() {
   }
   WriteFreeChain();
   // A file with 5 free blocks or fewer has nothing to cut; it only got its lost ones back.
-  if (target >= blocks_) return;
+  if (target >= blocks_) {
+    lost_ = false;
+    return;
+  }
   try {
     file_->Truncate(std::int64_t{target} * blockSize_);
   } catch (const EInOutError& e) {
@@ -547,6 +754,7 @@ void TBlobFile::Trim() {
   if (static_cast<std::int32_t>(free_.size()) != kGrowthBlocks) {
     Fail("Fatal error in blob file trim [" + std::to_string(free_.size()) + "]");
   }
+  lost_ = false;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -610,16 +818,16 @@ bool TBlob::Store(TBlobFile& file, std::int32_t record, std::uint8_t* image,
     if (contents_.empty()) {
       const TBlobHeader h = file.ReadHeader(reference);
       if (h.Owner != record || h.Field != field_) Fail(kMismatchText);
-      if (released != nullptr) {
-        released->push_back(reference);
-      } else {
-        file.FreeBlob(reference);
-      }
       ClearReference(image);
-      changed = true;
     } else {
-      file.UpdateBlob(reference, contents_.data(), Size(), record, field_);
+      SetReference(image, file.ReplaceBlob(reference, contents_.data(), Size(), record, field_));
     }
+    if (released != nullptr) {
+      released->push_back(reference);
+    } else {
+      file.FreeBlob(reference);
+    }
+    changed = true;
   } else if (!contents_.empty()) {
     SetReference(image, file.WriteBlob(contents_.data(), Size(), field_, record));
     changed = true;
@@ -629,18 +837,22 @@ bool TBlob::Store(TBlobFile& file, std::int32_t record, std::uint8_t* image,
   return changed;
 }
 
-bool TBlob::FreeStored(TBlobFile& file, std::int32_t record, const std::uint8_t* image) const {
-  if (!HasBlob(image)) return false;
+std::int32_t TBlob::OwnStoredReference(TBlobFile& file, std::int32_t record,
+                                       const std::uint8_t* image) const {
+  if (!HasBlob(image)) return -1;
   const std::int32_t reference = Reference(image);
   TBlobHeader h;
   try {
     h = file.ReadHeader(reference);
   } catch (const EBlobError&) {
-    return false;
+    file.NoteLostBlocks();
+    return -1;
   }
-  if (h.Owner != record || h.Field != field_) return false;
-  file.FreeBlob(reference);
-  return true;
+  if (h.Owner != record || h.Field != field_) {
+    file.NoteLostBlocks();
+    return -1;
+  }
+  return reference;
 }
 
 void TBlob::MoveOwner(TBlobFile& file, const std::uint8_t* image, std::int32_t newRecord) const {

@@ -23,6 +23,17 @@
 // and a walk never runs longer than the file has blocks, so damage is reported instead
 // of hanging or writing somewhere it should not.
 //
+// A record's blob is never overwritten while the record names it: changed contents go
+// into fresh blocks, the record's own write switches it to them, and only then is the
+// old chain freed. So a failure or a killed process at any moment leaves every record
+// with a whole blob; what it can leave behind is blocks that nothing reaches (taken
+// from the free chain, or an old chain not yet freed). A close after a failed change
+// accounts for every block and gives those back (see Trim).
+//
+// Blocks are read and written in runs: a chain walk reads as many consecutive blocks as
+// the chain may use in one call, and a new chain is written with one call per run of
+// consecutive blocks. The file ends up exactly as block-by-block access would leave it.
+//
 // TBlob holds one blob field's contents in memory while a caller reads or writes them;
 // the table object makes one per blob field at open and hands it out (by its token) as
 // the field's blob handle. Its operations that touch an image know where the field's
@@ -41,17 +52,24 @@
 
 #include "platform/io/File.h"
 
+// One blob reference held by a live record.
+struct TBlobReference {
+  std::int32_t Record = -1;
+  std::int32_t Field = -1;
+  std::int32_t Reference = 0;
+};
+
 // The records of the table that hold references into its blob file, as the trim at
-// close needs them. The table object implements it through its record cache.
+// close needs them. The table object implements it through its data file.
 class TBlobRecords {
  public:
   virtual ~TBlobRecords() = default;
-  // True when `record` is a live record whose `field` has a blob (presence byte 1)
-  // with `reference` as its reference. Answers false for a record that is not live or
-  // cannot be read; never raises.
-  virtual bool HoldsReference(std::int32_t record, std::int32_t field, std::int32_t reference) = 0;
+  // Every reference a live record holds (a blob field whose presence byte is 1), in
+  // record order, whatever the blob file says about it. Raises when a record cannot be
+  // read: the trim then changes nothing.
+  virtual std::vector<TBlobReference> References() = 0;
   // Writes `reference` as the reference of `field` in `record` (write-through).
-  // REQUIRES: HoldsReference(record, field, old reference) was true.
+  // REQUIRES: References() named `record` and `field`.
   virtual void ChangeReference(std::int32_t record, std::int32_t field, std::int32_t reference) = 0;
 };
 
@@ -95,9 +113,10 @@ class TBlobFile {
   TBlobFile(const TBlobFile&) = delete;
   TBlobFile& operator=(const TBlobFile&) = delete;
 
-  // Trims a writable file with more than 10 free blocks (when a TBlobRecords was given),
-  // then closes the file. Never raises: a failure while closing leaves the file as the
-  // failed step left it, which the rebuild repairs.
+  // Trims a writable file (when a TBlobRecords was given) that has more than 10 free
+  // blocks or may have lost some (MayHaveLostBlocks), then closes the file. Never
+  // raises: a failure while closing leaves the file as the failed step left it, which
+  // the rebuild repairs.
   void Close() noexcept;
   bool IsOpen() const { return file_ != nullptr; }
 
@@ -109,6 +128,12 @@ class TBlobFile {
   std::int32_t BlockCount() const { return blocks_; }
   // Offsets of the free blocks, ascending.
   std::vector<std::int32_t> FreeBlocks() const { return {free_.begin(), free_.end()}; }
+  // True once a change of this file failed, or a caller said it left a chain behind:
+  // blocks may be neither free nor reached by a record, and the close accounts for them.
+  bool MayHaveLostBlocks() const { return lost_; }
+  // Tells the file that a chain was left behind unreached (a damaged blob of a deleted
+  // record, a blob that could not be freed), so that the close gives its blocks back.
+  void NoteLostBlocks() { lost_ = true; }
 
   // Writes `size` bytes as a new blob of `field` owned by `record` and returns its
   // reference; `size` 0 writes nothing and returns -1.
@@ -122,6 +147,13 @@ class TBlobFile {
   // Reads the whole blob at `reference` into `data` (resized to its size) and returns its
   // header. The chain is checked block by block; failures as ReadHeader.
   TBlobHeader ReadBlob(std::int32_t reference, std::vector<std::uint8_t>& data);
+  // Writes `size` bytes as the new contents of the blob at `reference` into fresh blocks
+  // and returns the new blob's reference; the old blob is left as it is, for the caller
+  // to free once its record names the new one. The old chain is checked first: failures
+  // and texts as UpdateBlob's, and nothing is written when it fails them.
+  // REQUIRES: writable.
+  std::int32_t ReplaceBlob(std::int32_t reference, const std::uint8_t* data, std::int32_t size,
+                           std::int32_t owner, std::int32_t field);
   // Replaces the contents of the blob at `reference` with `size` bytes; the reference
   // stays. Extra blocks are chained behind, blocks no longer needed are freed.
   // Raises "Illlegal update operation (Size = 0)" for size 0, "File access error" for a
@@ -131,7 +163,8 @@ class TBlobFile {
   // before the old chain passed its checks. REQUIRES: writable.
   void UpdateBlob(std::int32_t reference, const std::uint8_t* data, std::int32_t size,
                   std::int32_t owner = -1, std::int32_t field = -1);
-  // Frees every block of the blob at `reference` (checked as in ReadBlob first).
+  // Frees every block of the blob at `reference` (checked as in ReadBlob first). A blob
+  // that cannot be freed counts as left behind (MayHaveLostBlocks).
   // REQUIRES: writable.
   void FreeBlob(std::int32_t reference);
   // Makes `record` the owner of the blob at `reference` (its chain checked as in
@@ -159,11 +192,15 @@ class TBlobFile {
   void TakeBack(const TRollback& rollback);
   // Moves the file's live blocks down so that exactly 5 free blocks remain at its end,
   // rewriting each moved first block's reference in its record, and cuts the file.
-  // Blocks that no live record reaches (lost free blocks, chains whose record points
-  // elsewhere) become free first. Every chain is checked before anything is written.
-  // A file with 5 free blocks or fewer is not cut. Raises "Block parity error" when the
-  // file is not a whole number of blocks, and the text "Fatal error in blob file trim
-  // [n]" when n free blocks remain instead of 5.
+  // The live blocks are those of the chains the live records name; every other block
+  // (lost free blocks, chains whose record points elsewhere or is gone) becomes free
+  // first. Every named chain is checked before anything is written, and a chain that
+  // fails its checks, belongs to another record or field, or shares a block with
+  // another stops the trim with "Blob file corrupted": no block a live record names is
+  // ever freed or moved on a guess. A file with 5 free blocks or fewer only gets its
+  // lost blocks back and is not cut. Raises "Block parity error" when the file is not a
+  // whole number of blocks, and the text "Fatal error in blob file trim [n]" when n free
+  // blocks remain instead of 5.
   // REQUIRES: writable; a TBlobRecords was given.
   void Trim();
 
@@ -198,16 +235,27 @@ class TBlobFile {
   bool IsBlobField(std::int32_t field) const;
   std::int32_t ExpectedBlocks(std::int32_t total) const;
   void CheckFirstBlock(const TBlockHeader& h) const;
-  TChain WalkChain(std::int32_t reference, const char* brokenText);
+  // Walks and checks the chain at `reference`; `data` (when given) receives its bytes,
+  // `blocks` (when given) every block's whole image in chain order.
+  TChain WalkChain(std::int32_t reference, const char* brokenText,
+                   std::vector<std::uint8_t>* data = nullptr,
+                   std::vector<std::uint8_t>* blocks = nullptr);
+  // Makes [offset, offset + count blocks) the run held in run_, read in one call.
+  void ReadRun(std::int32_t offset, std::int32_t count);
+  void PutBlockHeader(std::uint8_t* at, const TBlockHeader& h) const;
   void AddFreeBlocks();
   void FreeBlock(std::int32_t offset);
+  void FreeChain(std::int32_t reference);
+  void FreeBlocks(const std::vector<std::pair<std::int32_t, std::vector<std::uint8_t>>>& blocks);
   std::int32_t TakeFirstFree();
   std::int32_t WriteChain(const std::uint8_t* data, std::int32_t size, std::int32_t total,
                           std::int32_t field, std::int32_t owner, std::int32_t previous);
   void RewriteChain(const TChain& chain, const std::uint8_t* data, std::int32_t size);
-  std::vector<bool> LiveBlocks();
+  std::vector<bool> LiveBlocks(const std::vector<TBlobReference>& references);
+  void CountBlocks();
   void MoveBlock(std::int32_t from, std::int32_t to);
   TRollback Keep(const std::vector<std::int32_t>& blocks);
+  void Restore(const TRollback& rollback);
   // Runs `change`; when it fails, takes the file back to `rollback` (as far as the file
   // lets it) before the failure goes on.
   template <typename Change>
@@ -218,7 +266,7 @@ class TBlobFile {
       try {
         TakeBack(rollback);
       } catch (...) {
-        // The first failure is the one reported; the rebuild repairs the rest.
+        // The first failure is the one reported; the close gives back what it left.
       }
       throw;
     }
@@ -233,6 +281,11 @@ class TBlobFile {
   TBlobRecords* records_ = nullptr;
   std::set<std::int32_t> free_;
   std::vector<std::uint8_t> block_;  // one block's bytes
+  std::vector<std::uint8_t> run_;    // consecutive blocks read in one call
+  std::int32_t runStart_ = 0;        // where run_ starts in the file, and its blocks
+  std::int32_t runBlocks_ = 0;
+  std::vector<std::uint8_t> writing_;  // the block images of a chain being written
+  bool lost_ = false;                  // see MayHaveLostBlocks
 };
 
 // One blob field's contents while a caller reads or writes them: the blob handle.
@@ -243,9 +296,10 @@ class TBlobFile {
 //  - a new record (insert): ClearReference on the caller's image, then Store for the new
 //    record number; the record is written again when any Store returned true. The
 //    rebuild's reload writes the references itself and skips the ClearReference.
-//  - an edit: CopyReference from the stored record into the new image, then Store.
-//  - a delete: FreeStored; deleting the last record and emptying the table: Empty on the
-//    file and Reset on every object.
+//  - an edit: CopyReference from the stored record into the new image, then Store; the
+//    blobs it replaced or emptied are freed once the record is written.
+//  - a delete: OwnStoredReference, freed once the record is gone; deleting the last
+//    record and emptying the table: Empty on the file and Reset on every object.
 //  - compaction moving a record: MoveOwner; a reload of the current record and a new
 //    record image (DLL_InitNewRecord): Reset.
 class TBlob {
@@ -289,21 +343,24 @@ class TBlob {
   void Reset();
 
   // Stores changed contents for `record` into `image` and the blob file: an emptied
-  // blob is freed (presence 0, reference 0), a changed one is rewritten in place, new
-  // contents of a field without a blob become a new blob (presence 1 and its
-  // reference). Returns true when the image's presence byte or reference changed.
-  // Contents not changed by the caller leave everything as it is.
-  // With `released` given, an emptied blob is only checked and its reference appended
-  // there instead of being freed: the caller frees it once the record no longer refers
-  // to it, so a change that fails later never leaves a record naming free blocks.
+  // blob goes (presence 0, reference 0), changed contents of a field with a blob are
+  // written into fresh blocks and `image` names them (ReplaceBlob), new contents of a
+  // field without a blob become a new blob (presence 1 and its reference). Returns true
+  // when the image's presence byte or reference changed. Contents not changed by the
+  // caller leave everything as it is.
+  // The blob the image named before (emptied or replaced) is checked and its reference
+  // appended to `released`: the caller frees it once the record no longer names it, so
+  // a change that fails or is cut short never leaves a record without its blob. Without
+  // `released` it is freed at once.
   bool Store(TBlobFile& file, std::int32_t record, std::uint8_t* image,
              std::vector<std::int32_t>* released = nullptr);
-  // Frees the stored blob named by `image` of `record` (a record being deleted) and
-  // returns true. A blob that fails its checks or belongs to another record or field is
-  // left alone (false): a damaged blob never stops a delete, and the trim at close
-  // reclaims what no live record reaches. Raises when the file cannot be written (the
-  // blob is then as it was).
-  bool FreeStored(TBlobFile& file, std::int32_t record, const std::uint8_t* image) const;
+  // The reference of the stored blob named by `image` of `record` (a record being
+  // deleted), checked, for the caller to free once the record is gone; -1 when the
+  // field has no blob, or its blob fails its checks or belongs to another record or
+  // field: a damaged blob never stops a delete (the file is told that a chain is left
+  // behind, and the close reclaims what no live record reaches). Writes nothing.
+  std::int32_t OwnStoredReference(TBlobFile& file, std::int32_t record,
+                                  const std::uint8_t* image) const;
   // Follows a record moved to `newRecord` (compaction): its stored blob, if any, gets
   // that owner. Raises "Blob access mismatch" when the blob belongs to another field.
   void MoveOwner(TBlobFile& file, const std::uint8_t* image, std::int32_t newRecord) const;

@@ -477,11 +477,11 @@ class TSVSndvlDB : public TSVRecBase {
   std::int32_t PostReloadedRecord();
 
  private:
-  // The table's records as the blob file's trim sees them, through the record cache.
+  // The table's records as the blob file's trim sees them, read from the data file.
   class TRecordReferences : public TBlobRecords {
    public:
     explicit TRecordReferences(TSVSndvlDB& table) : table_(table) {}
-    bool HoldsReference(std::int32_t record, std::int32_t field, std::int32_t reference) override;
+    std::vector<TBlobReference> References() override;
     void ChangeReference(std::int32_t record, std::int32_t field, std::int32_t reference) override;
 
    private:
@@ -493,14 +493,15 @@ class TSVSndvlDB : public TSVRecBase {
   void OpenBlobs(const std::string& definitionPath);
   // Closes the blob file (trimming a writable one) and drops the blob objects. Never raises.
   void CloseBlobs() noexcept;
-  // Frees the blobs that the edit just written emptied. They are freed only once the
-  // record no longer names them, so an edit that fails and is undone never leaves its
-  // record pointing at free blocks. A blob that cannot be freed stays behind unreached,
-  // and the trim at close reclaims it. Never raises.
+  // Frees the blobs that the edit just written replaced or emptied, or the delete just
+  // made took from its record. They are freed only once the record no longer names
+  // them, so a change that fails, is undone or is cut short never leaves its record
+  // pointing at free blocks. A blob that cannot be freed stays behind unreached, and
+  // the close reclaims it. Never raises.
   void FreeEmptiedBlobs() noexcept;
   // For an insert or edit that fails after StoreChangedBlobs: the blob file back as it
-  // was before (contents rewritten in place, new blocks free again). False when the
-  // file could not be written. Never raises.
+  // was before (the fresh blocks free again). False when the file could not be
+  // written. Never raises.
   bool TakeBackBlobs() noexcept;
   TBlob* BlobOfHandle(std::int32_t handle);
   void MoveRecordOwners(const std::uint8_t* image, std::int32_t newRecord) override;
@@ -508,7 +509,7 @@ class TSVSndvlDB : public TSVRecBase {
   std::unique_ptr<TBlobFile> blobFile_;
   std::vector<TBlob> blobs_;
   TRecordReferences blobReferences_{*this};
-  std::vector<std::int32_t> emptiedBlobs_;  // references emptied by the edit in progress
+  std::vector<std::int32_t> emptiedBlobs_;  // references the change in progress releases
   TBlobFile::TRollback blobRollback_;       // the blob file before the change in progress
   bool blobRollbackKept_ = false;
   bool keepBlobReferences_ = false;         // the rebuild's reload is inserting

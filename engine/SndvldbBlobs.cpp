@@ -8,11 +8,15 @@
 // blob access export change them. So a caller can never make a record point into the
 // blob file at blocks that are not its own.
 //
-// The blob steps of insert, edit and delete keep what they change in the blob file, so
-// that a change whose record or index step fails afterwards takes its blobs back with
-// it. Steps that run after a record change has been written (freeing the blobs of an
-// emptied field, emptying the file) never fail the change: a blob left behind belongs to
-// no live record, and the trim at close reclaims it.
+// A record's blobs are never changed while the record names them: insert and edit write
+// new contents into fresh blocks before the record is written, and the blobs an edit
+// replaced or emptied, or a delete gave up, are freed only after the record write. So a
+// failure or a killed process at any step leaves each record with whole blobs, old or
+// new together with the record itself. The blob steps keep the free list as it was, so
+// that a change whose record or index step fails afterwards gives its fresh blocks back.
+// Steps that run after a record change has been written (freeing what it released,
+// emptying the file) never fail the change: a blob left behind belongs to no live
+// record, and the close reclaims it.
 #include <cstring>
 
 #include "engine/DLL_Comm.h"
@@ -84,24 +88,24 @@ TBlobFile& TSVSndvlDB::OpenBlobFile() {
 // ---------------------------------------------------------------------------------------
 // The records as the trim sees them
 
-bool TSVSndvlDB::TRecordReferences::HoldsReference(std::int32_t record, std::int32_t field,
-                                                   std::int32_t reference) {
+std::vector<TBlobReference> TSVSndvlDB::TRecordReferences::References() {
   TSVSndvlDB& t = table_;
-  if (record < 0 || record >= t.RecordCount() || t.IsFree(record)) return false;
-  if (field < 0 || field >= t.FieldCount() || !IsBlobFieldType(t.FieldDef(field).FieldType))
-    return false;
-  // A record that cannot be read holds nothing; its failure text is not this call's.
-  const ShortString255 processText = ProcessLastError();
-  const ShortString255 tableText = t.LastError;
-  try {
-    const std::vector<std::uint8_t> image = t.StoredImage(record);
-    return image[static_cast<std::size_t>(field)] == 1 &&
-           Get32(image.data() + t.FieldDef(field).Offset) == reference;
-  } catch (...) {
-    SetProcessLastError(processText.View());
-    t.LastError = tableText;
-    return false;
+  std::vector<bool> isFree(static_cast<std::size_t>(t.RecordCount()), false);
+  for (const std::int32_t r : t.FreeList()) {
+    if (r >= 0 && r < t.RecordCount()) isFree[static_cast<std::size_t>(r)] = true;
   }
+  std::vector<TBlobReference> references;
+  std::vector<std::uint8_t> image(static_cast<std::size_t>(t.RecordSize()));
+  for (std::int32_t r = 0; r < t.RecordCount(); ++r) {
+    if (isFree[static_cast<std::size_t>(r)]) continue;
+    t.ReadDataRecordRaw(r, image.data());
+    for (const TBlob& blob : t.blobs_) {
+      if (blob.HasBlob(image.data())) {
+        references.push_back({r, blob.Field(), blob.Reference(image.data())});
+      }
+    }
+  }
+  return references;
 }
 
 void TSVSndvlDB::TRecordReferences::ChangeReference(std::int32_t record, std::int32_t field,
@@ -191,17 +195,12 @@ int TSVSndvlDB::StoreChangedBlobs(std::int32_t record, std::uint8_t* image) {
     const std::vector<std::uint8_t> stored = StoredImage(record);
     for (const TBlob& blob : blobs_) blob.CopyReference(image, stored.data());
   }
-  // The chains about to be rewritten in place are kept, so that a change failing after
-  // this step takes its blobs back with its record.
-  std::vector<std::int32_t> rewritten;
   bool storing = false;
-  for (const TBlob& blob : blobs_) {
-    if (blob.State() != TBlob::bsChanged) continue;
-    storing = true;
-    if (blob.HasBlob(image)) rewritten.push_back(blob.Reference(image));
-  }
+  for (const TBlob& blob : blobs_) storing = storing || blob.State() == TBlob::bsChanged;
   if (!storing) return 0;
-  blobRollback_ = blobFile_->KeepForRollback(rewritten);
+  // Only fresh blocks are written here: the free list as it was is all a change that
+  // fails after this step needs to give them back.
+  blobRollback_ = blobFile_->KeepForRollback({});
   blobRollbackKept_ = true;
   int changes = 0;
   for (TBlob& blob : blobs_) {
@@ -234,27 +233,23 @@ void TSVSndvlDB::FreeEmptiedBlobs() noexcept {
     try {
       blobFile_->FreeBlob(reference);
     } catch (...) {
-      // Left for the trim at close: no record names it any more.
+      // Left for the close: no record names it any more (the file knows it lost blocks).
     }
   }
 }
 
-// The first step of a delete. A blob that fails its checks is left alone (the trim at
-// close reclaims it once the record is gone); a blob file that cannot be written fails
-// the delete.
+// The first step of a delete: the record's own blobs are listed, to be freed by
+// FreeEmptiedBlobs once the record is gone. A blob that fails its checks is left alone
+// (the close reclaims it once the record is gone). Writes nothing.
 void TSVSndvlDB::FreeBlobsOf(std::int32_t record, const std::uint8_t* image) {
   emptiedBlobs_.clear();
   blobRollbackKept_ = false;
   blobRollback_ = {};
   if (!blobFile_) return;
-  std::vector<std::int32_t> freeing;
   for (const TBlob& blob : blobs_) {
-    if (blob.HasBlob(image)) freeing.push_back(blob.Reference(image));
+    const std::int32_t reference = blob.OwnStoredReference(*blobFile_, record, image);
+    if (reference >= 0) emptiedBlobs_.push_back(reference);
   }
-  if (freeing.empty()) return;
-  blobRollback_ = blobFile_->KeepForRollback(freeing);
-  blobRollbackKept_ = true;
-  for (const TBlob& blob : blobs_) blob.FreeStored(*blobFile_, record, image);
 }
 
 void TSVSndvlDB::ResetBlobStates() {

@@ -937,6 +937,7 @@ void TSVSndvlDB::DeleteAnyRecord(std::int32_t c, const std::vector<std::uint8_t>
     AddFree(c);
     freed = true;
     WriteRecord(c, {}, stored, false, log);
+    FreeEmptiedBlobs();
   } catch (...) {
     bool undone = TakeBackBlobs();
     undone = Undo(log) && undone;

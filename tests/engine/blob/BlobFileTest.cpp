@@ -351,6 +351,7 @@ TEST_F(BlobFileTest, AChangeThatFailsPartWayIsTakenBack) {
   const struct {
     const char* name;
     std::function<void(TBlobFile&, std::int32_t)> change;
+    bool releases = false;  // its caller no longer names the blob: a failure leaves it behind
   } changes[] = {
       {"new blob", [](TBlobFile& f, std::int32_t) {
          const std::vector<std::uint8_t> d = Pattern(4000, 9);
@@ -364,10 +365,16 @@ TEST_F(BlobFileTest, AChangeThatFailsPartWayIsTakenBack) {
          const std::vector<std::uint8_t> d = Pattern(10, 9);
          f.UpdateBlob(ref, d.data(), 10);
        }},
-      {"freed", [](TBlobFile& f, std::int32_t ref) { f.FreeBlob(ref); }},
+      {"replaced by fresh blocks", [](TBlobFile& f, std::int32_t ref) {
+         const std::vector<std::uint8_t> d = Pattern(4000, 9);
+         f.ReplaceBlob(ref, d.data(), 4000, 0, 1);
+       }},
+      {"freed", [](TBlobFile& f, std::int32_t ref) { f.FreeBlob(ref); }, true},
   };
   for (const auto& c : changes) {
-    for (const int writesAllowed : {0, 1, 2, 3, 4}) {
+    // Every write of the change fails in turn, until the change makes fewer writes.
+    bool whole = false;
+    for (int writesAllowed = 0; !whole && writesAllowed < 100; ++writesAllowed) {
       SCOPED_TRACE(std::string(c.name) + ", write " + std::to_string(writesAllowed) + " fails");
       table_test::WriteBytes(Path(), EmptyBlobFileImage());
       records_.Refs.clear();
@@ -381,12 +388,19 @@ TEST_F(BlobFileTest, AChangeThatFailsPartWayIsTakenBack) {
           before.push_back({Put(*file, data, r), r, 1, data});
         }
         fs.Arm({}, {writesAllowed});  // that one write fails, the later ones go through
-        EXPECT_EQ(FailureText([&] { c.change(*file, before[0].Reference); }),
-                  FailingWrites::kMessage);
-        EXPECT_TRUE(Sound(Path(), before));
+        const std::string text = FailureText([&] { c.change(*file, before[0].Reference); });
+        whole = text == "<no EBlobError>";
+        if (whole) {
+          EXPECT_GT(writesAllowed, 0) << "the change writes nothing";
+        } else {
+          EXPECT_EQ(text, FailingWrites::kMessage);
+          EXPECT_TRUE(Sound(Path(), before));
+          EXPECT_EQ(file->MayHaveLostBlocks(), c.releases) << "a change taken back loses nothing";
+        }
       }
       SetFileSystem(nullptr);
     }
+    EXPECT_TRUE(whole);
   }
 }
 
@@ -414,8 +428,14 @@ TEST_F(BlobFileTest, AFailingDiskIsABlobFailureAndLeavesAFileThatOpens) {
         fs.ArmFrom({}, writesAllowed);
       } else {
         fs.ArmFrom({}, writesAllowed);
-        EXPECT_EQ(FailureText([&] { file->WriteBlob(data.data(), 3000, 1, 20); }),
-                  FailingWrites::kMessage);
+        std::int32_t ref = 0;
+        const std::string text =
+            FailureText([&] { ref = file->WriteBlob(data.data(), 3000, 1, 20); });
+        if (text == "<no EBlobError>") {
+          records_.Refs[{20, 1}] = ref;  // the write needed fewer writes than that
+        } else {
+          EXPECT_EQ(text, FailingWrites::kMessage);
+        }
       }
       EXPECT_NO_THROW(file->Close());
       SetFileSystem(nullptr);
@@ -433,6 +453,9 @@ TEST_F(BlobFileTest, AFailingDiskIsABlobFailureAndLeavesAFileThatOpens) {
         std::vector<StoredBlob> kept;
         for (int r = 0; r <= 14; r += 2)
           kept.push_back({records_.Refs.at({r, 1}), r, 1, Pattern(600, r)});
+        if (records_.Refs.count({20, 1}) != 0) {
+          kept.push_back({records_.Refs.at({20, 1}), 20, 1, data});
+        }
         EXPECT_TRUE(Sound(Path(), kept));
       }
     }
@@ -560,17 +583,84 @@ TEST_F(BlobTrimTest, ALostFreeBlockIsReclaimed) {
   EXPECT_TRUE(Sound(Path(), Current(kept)));
 }
 
+// A chain a live record names is never freed or moved on a guess: when one fails its
+// checks, belongs to another record or is named twice, the trim writes nothing.
 TEST_F(BlobTrimTest, ADamagedLiveChainStopsTheTrimBeforeAnythingIsWritten) {
-  const std::vector<StoredBlob> kept =
-      Build(std::vector<std::size_t>(16, 600), {0, 1, 2, 3, 4, 5, 6, 7});
-  Poke(BlobBytes(Path()).Chain(kept.back().Reference)[1], 4, 12345);  // totals disagree
-  const std::vector<std::uint8_t> before = table_test::ReadBytes(Path());
-  auto file = Open();
-  EXPECT_EQ(FailureText([&] { file->Trim(); }), "Blob file corrupted");
-  EXPECT_EQ(table_test::ReadBytes(Path()), before);
-  EXPECT_EQ(records_.Changes, 0);
-  file->Close();  // swallows the same failure
-  EXPECT_EQ(table_test::ReadBytes(Path()), before);
+  const struct {
+    const char* what;
+    std::function<void(const std::vector<StoredBlob>&)> damage;
+  } cases[] = {
+      {"totals disagree",
+       [this](const std::vector<StoredBlob>& kept) {
+         Poke(BlobBytes(Path()).Chain(kept.back().Reference)[1], 4, 12345);
+       }},
+      {"its first block names another record",
+       [this](const std::vector<StoredBlob>& kept) {
+         Poke(kept.back().Reference, 3, 99);
+       }},
+      {"two records name one chain",
+       [this](const std::vector<StoredBlob>& kept) {
+         records_.Refs[{kept.front().Owner, kept.front().Field == 1 ? 3 : 1}] =
+             kept.back().Reference;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    table_test::WriteBytes(Path(), EmptyBlobFileImage());
+    records_.Refs.clear();
+    records_.Changes = 0;
+    const std::vector<StoredBlob> kept =
+        Build(std::vector<std::size_t>(16, 600), {0, 1, 2, 3, 4, 5, 6, 7});
+    c.damage(kept);
+    const std::vector<std::uint8_t> before = table_test::ReadBytes(Path());
+    auto file = Open();
+    file->NoteLostBlocks();
+    EXPECT_EQ(FailureText([&] { file->Trim(); }), "Blob file corrupted");
+    EXPECT_EQ(table_test::ReadBytes(Path()), before);
+    EXPECT_EQ(records_.Changes, 0);
+    file->Close();  // swallows the same failure
+    EXPECT_EQ(table_test::ReadBytes(Path()), before);
+  }
+}
+
+// Blocks a failed change left unreached are given back by the close, however few blocks
+// are free: chains no record names any more, and blocks taken off the free chain.
+TEST_F(BlobTrimTest, ACloseAfterAChangeLeftBlocksBehindGivesThemBack) {
+  const struct {
+    const char* what;
+    std::function<void(std::vector<StoredBlob>&)> leave;
+  } cases[] = {
+      {"a chain its record no longer names",
+       [this](std::vector<StoredBlob>& kept) {
+         records_.Refs.erase({kept[1].Owner, kept[1].Field});
+         kept.erase(kept.begin() + 1);
+       }},
+      {"blocks taken off the free chain",
+       [this](std::vector<StoredBlob>&) {
+         const std::vector<std::int32_t> freeBlocks = BlobBytes(Path()).FreeChain();
+         Poke(0, 1, freeBlocks[2]);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    table_test::WriteBytes(Path(), EmptyBlobFileImage());
+    records_.Refs.clear();
+    std::vector<StoredBlob> kept = Build({900, 1500, 300, 700}, {});
+    c.leave(kept);
+    {
+      auto file = Open();
+      ASSERT_LE(file->FreeBlocks().size(), 10u) << "the close would not trim for free blocks";
+      file->Close();
+    }
+    EXPECT_FALSE(Sound(Path(), Current(kept))) << "unnoticed, the blocks stay lost";
+    {
+      auto file = Open();
+      file->NoteLostBlocks();
+      file->Close();
+    }
+    EXPECT_TRUE(Sound(Path(), Current(kept)));
+    EXPECT_EQ(BlobBytes(Path()).FreeChain().size(), 5u);
+  }
 }
 
 TEST_F(BlobTrimTest, AFileOfPartialBlocksIsNotTrimmed) {
@@ -587,8 +677,9 @@ TEST_F(BlobTrimTest, AFileOfPartialBlocksIsNotTrimmed) {
 
 namespace {
 
-// Random writes, updates, frees, owner moves and trimming closes against a model of
-// which record holds what; the whole file is checked against the model after each step.
+// Random writes, updates, replacements, frees, owner moves and trimming closes against a
+// model of which record holds what; the whole file is checked against the model after
+// each step.
 TEST_F(BlobTrimTest, RandomWorkKeepsTheFileSoundAndEveryBlobIntact) {
   std::mt19937 random(20261212);
   const std::vector<std::int32_t> sizes = {1, 100, 487, 488, 489, 976, 977, 1500, 3000};
@@ -609,10 +700,18 @@ TEST_F(BlobTrimTest, RandomWorkKeepsTheFileSoundAndEveryBlobIntact) {
       const std::int32_t field = random() % 2 == 0 ? 1 : 3;
       const std::vector<std::uint8_t> data = Pattern(pickSize(), step);
       model[record] = {Put(*file, data, record, field), record, field, data};
-    } else if (op == 2) {  // rewritten in place
+    } else if (op == 2 && random() % 2 == 0) {  // rewritten in place
       any->second.Data = Pattern(pickSize(), step);
       file->UpdateBlob(any->second.Reference, any->second.Data.data(),
                        static_cast<std::int32_t>(any->second.Data.size()));
+    } else if (op == 2) {  // replaced by fresh blocks, the old ones freed after
+      StoredBlob& b = any->second;
+      b.Data = Pattern(pickSize(), step);
+      const std::int32_t old = b.Reference;
+      b.Reference = file->ReplaceBlob(old, b.Data.data(), static_cast<std::int32_t>(b.Data.size()),
+                                      b.Owner, b.Field);
+      records_.Refs[{b.Owner, b.Field}] = b.Reference;
+      file->FreeBlob(old);
     } else if (op == 3) {  // freed with its record
       file->FreeBlob(any->second.Reference);
       records_.Refs.erase({any->first, any->second.Field});

@@ -220,22 +220,27 @@ TEST_F(BlobTableTest, ContentsTakeWholeBlocksOf488BytesAndReadBack) {
   }
 }
 
-TEST_F(BlobTableTest, EditsKeepTheReferenceAndFreeWhatTheBlobNoLongerNeeds) {
+TEST_F(BlobTableTest, EditsWriteFreshBlocksAndFreeTheOldOnes) {
   ASSERT_EQ(table_.Insert(1, Pattern(100, 1)), "");
   table_.Go(1);
-  const std::int32_t reference = table_.Stored(table_.Record(), kMemo).second;
+  std::int32_t reference = table_.Stored(table_.Record(), kMemo).second;
 
-  // Growing to two blocks and shrinking back: the reference stays.
-  ASSERT_EQ(table_.Edit(kMemo, Pattern(600, 2)), "");
-  EXPECT_EQ(table_.Stored(table_.Record(), kMemo), std::make_pair(1, reference));
-  const std::int32_t second = BlobBytes(table_.BlobPath()).Chain(reference).at(1);
-  EXPECT_TRUE(FileHolds({{1, Pattern(600, 2)}}));
-  ASSERT_EQ(table_.Edit(kMemo, Pattern(50, 3)), "");
-  EXPECT_EQ(table_.Stored(table_.Record(), kMemo), std::make_pair(1, reference));
-  const std::vector<std::int32_t> freeAfterShrink = BlobBytes(table_.BlobPath()).FreeChain();
-  EXPECT_NE(std::find(freeAfterShrink.begin(), freeAfterShrink.end(), second),
-            freeAfterShrink.end());
-  EXPECT_TRUE(FileHolds({{1, Pattern(50, 3)}}));
+  // Growing to two blocks and shrinking back: each edit names new blocks, and the old
+  // blob's blocks are free again afterwards.
+  for (const std::size_t size : {600, 50}) {
+    SCOPED_TRACE(size);
+    const std::vector<std::int32_t> oldBlocks = BlobBytes(table_.BlobPath()).Chain(reference);
+    ASSERT_EQ(table_.Edit(kMemo, Pattern(size, 2)), "");
+    const auto [present, now] = table_.Stored(table_.Record(), kMemo);
+    EXPECT_EQ(present, 1);
+    EXPECT_NE(now, reference);
+    const std::vector<std::int32_t> freeBlocks = BlobBytes(table_.BlobPath()).FreeChain();
+    for (const std::int32_t at : oldBlocks) {
+      EXPECT_NE(std::find(freeBlocks.begin(), freeBlocks.end(), at), freeBlocks.end()) << at;
+    }
+    EXPECT_TRUE(FileHolds({{1, Pattern(size, 2)}}));
+    reference = now;
+  }
 
   // An edit of another field leaves the blob alone, even when the key changes.
   DLL_EditRecord(table_.Handle());
@@ -246,7 +251,7 @@ TEST_F(BlobTableTest, EditsKeepTheReferenceAndFreeWhatTheBlobNoLongerNeeds) {
   DLL_PostEditedRecord(table_.Handle());
   ASSERT_EQ(CallError(), "");
   table_.Go(7);
-  EXPECT_EQ(table_.Blob(kMemo), Pattern(50, 3));
+  EXPECT_EQ(table_.Blob(kMemo), Pattern(50, 2));
 
   // Clearing it frees its block and leaves presence 0 and reference 0.
   ASSERT_EQ(table_.Edit(kMemo, {}), "");
@@ -618,11 +623,11 @@ TEST(BlobTableFailure, AChangeThatFailsTakesItsBlobsBackWithItsRecord) {
     const char* text;
     std::function<std::string(MemoTable&)> change;
   } cases[] = {
-      {"growing in place, the blob file fails half-way", ".blb", {1}, kEditUndone,
+      {"grown, the blob file fails half-way", ".blb", {1}, kEditUndone,
        [](MemoTable& t) { t.Go(1); return t.Edit(kMemo, Pattern(2000, 9)); }},
-      {"shrinking in place, the blob file fails half-way", ".blb", {1}, kEditUndone,
+      {"shrunk, the blob file fails half-way", ".blb", {1}, kEditUndone,
        [](MemoTable& t) { t.Go(1); return t.Edit(kMemo, Pattern(10, 9)); }},
-      {"rewritten in place, the record write fails after", ".svd", {0}, kEditUndone,
+      {"replaced, the record write fails after", ".svd", {0}, kEditUndone,
        [](MemoTable& t) { t.Go(1); return t.Edit(kMemo, Pattern(1400, 9)); }},
       {"cleared, the record write fails", ".svd", {0}, kEditUndone,
        [](MemoTable& t) { t.Go(1); return t.Edit(kMemo, {}); }},
@@ -632,7 +637,6 @@ TEST(BlobTableFailure, AChangeThatFailsTakesItsBlobsBackWithItsRecord) {
        [](MemoTable& t) { return t.Insert(3, Pattern(1500, 9)); }},
       {"a new record, the record write fails", ".svd", {0}, kInsertUndone,
        [](MemoTable& t) { return t.Insert(3, Pattern(1500, 9), Pattern(3, 9)); }},
-      {"a deleted record, the blob file fails half-way", ".blb", {1}, kDeleteUndone, deleteFirst},
       {"a deleted record, the record write fails", ".svd", {0}, kDeleteUndone, deleteFirst},
   };
   for (const auto& c : cases) {
@@ -660,6 +664,48 @@ TEST(BlobTableFailure, AChangeThatFailsTakesItsBlobsBackWithItsRecord) {
       EXPECT_EQ(c.change(table), "");
     }
     SetFileSystem(nullptr);
+  }
+}
+
+// The blobs a change releases are freed only after its record is written. When that
+// freeing fails, the change has still happened: it reports success, the record holds
+// what it should, and the close gives the blocks left behind back.
+TEST(BlobTableFailure, ReleasedBlobsThatCannotBeFreedAreReclaimedAtClose) {
+  const struct {
+    const char* name;
+    std::function<std::string(MemoTable&)> change;
+    std::map<std::int32_t, Bytes> after;
+  } cases[] = {
+      {"a cleared memo", [](MemoTable& t) { t.Go(1); return t.Edit(kMemo, {}); },
+       {{1, {}}, {2, Pattern(100, 2)}}},
+      {"a deleted record",
+       [](MemoTable& t) {
+         t.Go(1);
+         DLL_DeleteRecord(t.Handle());
+         return CallError();
+       },
+       {{2, Pattern(100, 2)}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FailingWrites fs;
+    SetFileSystem(&fs);
+    TempDir dir;
+    {
+      MemoTable table(dir);
+      ASSERT_GT(table.Open(), 0);
+      ASSERT_EQ(table.Insert(1, Pattern(900, 1)), "");
+      ASSERT_EQ(table.Insert(2, Pattern(100, 2)), "");
+      fs.Arm({".blb"}, {0});  // the change writes the blob file only to free
+      EXPECT_EQ(c.change(table), "");
+      fs.Disarm();
+      EXPECT_TRUE(table.Engine().OpenBlobFile().MayHaveLostBlocks());
+      table.Close();
+    }
+    SetFileSystem(nullptr);
+    MemoTable table(dir, false);
+    ASSERT_GT(table.Open(), 0);
+    EXPECT_TRUE(FileHolds(table, c.after)) << "every block is free or in a blob again";
   }
 }
 

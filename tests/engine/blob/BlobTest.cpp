@@ -170,14 +170,15 @@ TEST_F(BlobTest, StoreWritesOnlyWhatTheCallerChanged) {
       {"written, no blob", 0, [](TBlob& b) { WriteAll(b, Pattern(600, 5)); }, true, Pattern(600, 5),
        false},
       {"untouched blob", 100, [](TBlob&) {}, false, Pattern(100, 9), true},
-      {"blob grown", 100, [](TBlob& b) { WriteAll(b, Pattern(900, 5)); }, false, Pattern(900, 5),
-       true},
+      // Changed contents go to fresh blocks: the old blob is released, never overwritten.
+      {"blob grown", 100, [](TBlob& b) { WriteAll(b, Pattern(900, 5)); }, true, Pattern(900, 5),
+       false},
       {"blob shrunk", 900,
        [](TBlob& b) {
          b.Clear();
          WriteAll(b, Pattern(50, 5));
        },
-       false, Pattern(50, 5), true},
+       true, Pattern(50, 5), false},
       {"blob cleared", 900, [](TBlob& b) { b.Clear(); }, true, std::nullopt, false},
   };
   for (const Case& c : cases) {
@@ -222,6 +223,53 @@ TEST_F(BlobTest, StoreWritesOnlyWhatTheCallerChanged) {
   }
 }
 
+// With a list to release into, the blob a record named stays whole after Store: the
+// caller frees it only once the record names the new one.
+TEST_F(BlobTest, StoreLeavesTheReleasedBlobWholeUntilTheCallerFreesIt) {
+  const struct {
+    const char* what;
+    std::function<void(TBlob&)> change;
+    std::optional<std::vector<std::uint8_t>> after;
+  } cases[] = {
+      {"replaced by more blocks", [](TBlob& b) { WriteAll(b, Pattern(1500, 5)); },
+       Pattern(1500, 5)},
+      {"replaced by fewer blocks",
+       [](TBlob& b) {
+         b.Clear();
+         WriteAll(b, Pattern(20, 5));
+       },
+       Pattern(20, 5)},
+      {"emptied", [](TBlob& b) { b.Clear(); }, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    file_.reset();
+    table_test::WriteBytes(Path(), EmptyBlobFileImage());
+    file_ = Open();
+    const std::int32_t old = Put(*file_, Pattern(700, 9), 2, 3);
+    std::vector<std::uint8_t> image = Image();
+    SetBlob(image, 3, kField3Offset, old);
+    TBlob blob(3, kField3Offset);
+    blob.Load(*file_, 2, image.data());
+    c.change(blob);
+    std::vector<std::int32_t> released;
+    EXPECT_TRUE(blob.Store(*file_, 2, image.data(), &released));
+    EXPECT_EQ(released, std::vector<std::int32_t>{old});
+    std::vector<StoredBlob> expected{{old, 2, 3, Pattern(700, 9)}};
+    if (c.after) {
+      ASSERT_EQ(image[3], 1);
+      EXPECT_NE(Get32(image, kField3Offset), old);
+      expected.push_back({Get32(image, kField3Offset), 2, 3, *c.after});
+    } else {
+      EXPECT_EQ(image[3], 0);
+    }
+    EXPECT_TRUE(Sound(Path(), expected)) << "the old blob must read back whole";
+    file_->FreeBlob(old);
+    expected.erase(expected.begin());
+    EXPECT_TRUE(Sound(Path(), expected));
+  }
+}
+
 TEST_F(BlobTest, StoreRefusesToOverwriteABlobOfAnotherRecord) {
   const std::int32_t ref = Put(*file_, Pattern(100, 1), 8, 1);
   std::vector<std::uint8_t> image = Image();
@@ -259,7 +307,9 @@ TEST_F(BlobTest, StoringIntoABrokenChainIsRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(table_test::ReadBytes(Path()), bytes);
 }
 
-TEST_F(BlobTest, FreeStoredFreesOnlyTheRecordsOwnBlob) {
+// A deleted record hands over only its own blob, to be freed once it is gone; anything
+// else its image names is left alone and counted as left behind.
+TEST_F(BlobTest, ADeletedRecordHandsOverOnlyItsOwnBlob) {
   const std::int32_t own = Put(*file_, Pattern(1000, 1), 3, 1);
   const std::int32_t other = Put(*file_, Pattern(1000, 2), 4, 1);
   TBlob blob(1, kField1Offset);
@@ -267,20 +317,26 @@ TEST_F(BlobTest, FreeStoredFreesOnlyTheRecordsOwnBlob) {
     const char* what;
     bool present;
     std::int32_t reference;
-    bool freed;
+    std::int32_t handed;  // the reference handed over, -1 for none
+    bool leftBehind;
   };
-  // Record 3's image in each case; the last case frees record 3's blob.
   for (const Case c :
-       {Case{"no blob", false, own, false}, Case{"another record's blob", true, other, false},
-        Case{"misaligned reference", true, own + 3, false},
-        Case{"reference past the end", true, 512 * 200, false},
-        Case{"its own blob", true, own, true}}) {
+       {Case{"no blob", false, own, -1, false},
+        Case{"another record's blob", true, other, -1, true},
+        Case{"misaligned reference", true, own + 3, -1, true},
+        Case{"reference past the end", true, 512 * 200, -1, true},
+        Case{"its own blob", true, own, own, false}}) {
     SCOPED_TRACE(c.what);
+    file_.reset();
+    file_ = Open();
+    const std::vector<std::uint8_t> bytes = table_test::ReadBytes(Path());
     std::vector<std::uint8_t> image = Image();
     if (c.present) SetBlob(image, 1, kField1Offset, c.reference);
-    EXPECT_EQ(blob.FreeStored(*file_, 3, image.data()), c.freed);
+    EXPECT_EQ(blob.OwnStoredReference(*file_, 3, image.data()), c.handed);
+    EXPECT_EQ(file_->MayHaveLostBlocks(), c.leftBehind);
+    EXPECT_EQ(table_test::ReadBytes(Path()), bytes) << "nothing is written";
   }
-  EXPECT_TRUE(Sound(Path(), {{other, 4, 1, Pattern(1000, 2)}}));
+  EXPECT_TRUE(Sound(Path(), {{own, 3, 1, Pattern(1000, 1)}, {other, 4, 1, Pattern(1000, 2)}}));
 }
 
 TEST_F(BlobTest, MoveOwnerFollowsACompactedRecord) {

@@ -25,15 +25,18 @@ namespace blob_test {
 using table_test::Get32;
 using table_test::Put32;
 
-// The table's records as the trim sees them: (record, field) -> reference.
+// The table's records as the trim sees them: (record, field) -> reference (0: no blob).
 class FakeRecords : public TBlobRecords {
  public:
   std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> Refs;
   int Changes = 0;
 
-  bool HoldsReference(std::int32_t record, std::int32_t field, std::int32_t reference) override {
-    const auto it = Refs.find({record, field});
-    return it != Refs.end() && it->second == reference;
+  std::vector<TBlobReference> References() override {
+    std::vector<TBlobReference> references;
+    for (const auto& [key, reference] : Refs) {
+      if (reference != 0) references.push_back({key.first, key.second, reference});
+    }
+    return references;
   }
   void ChangeReference(std::int32_t record, std::int32_t field, std::int32_t reference) override {
     Refs[{record, field}] = reference;

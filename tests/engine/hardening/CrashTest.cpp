@@ -7,12 +7,10 @@
 // and header as last written and possibly one change half made. Then, in the parent:
 //  - an open that succeeds must never hand out a live record again: records inserted
 //    now take other records, and every committed record still reads back whole;
-//  - after a rebuild every committed record is there (the interrupted change entirely or
-//    not at all, except that an interrupted edit may have rewritten its blobs in place
-//    already) and the files pass the consistency check.
-// One fault of the engine is still open and only named when it strikes: a change killed
-// while it writes blobs (an edit rewrites them in place) can leave that record's blobs
-// unreadable, and the rebuild then drops them or the record.
+//  - every record reads back with its blobs, the interrupted change entirely or not at
+//    all (a record's fields and blobs are switched by one record write);
+//  - after a rebuild every committed record is there, the same way, and the files pass
+//    the consistency check.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -20,7 +18,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <iostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -183,13 +180,8 @@ TEST(CrashTest, AKilledWriterNeverLosesACommittedRecord) {
         }
         std::string error;
         const Rows rows = t.ReadAll(error);
-        if (!o.Touched.empty() && !error.empty()) {
-          std::cout << "open engine fault: a change killed while writing blobs leaves a record "
-                       "whose blobs do not read (\"" << error << "\")\n";
-        } else {
-          EXPECT_EQ(error, "");
-          EXPECT_EQ(Explain(rows, committed, ifDone, o.Touched, true), "") << "before the rebuild";
-        }
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(Explain(rows, committed, ifDone, o.Touched), "") << "before the rebuild";
         EXPECT_EQ(t.Close(), "");
       } else {
         EXPECT_TRUE(status == -4 || status == -5 || status == -6) << status << ": " << t.KeptError();
@@ -202,28 +194,7 @@ TEST(CrashTest, AKilledWriterNeverLosesACommittedRecord) {
     const Rows rows = t.ReadAll(error);
     EXPECT_EQ(error, "");
     EXPECT_EQ(t.Close(), "");
-    std::string wrong = Explain(rows, committed, ifDone, o.Touched, true);
-    if (!wrong.empty() && !o.Touched.empty()) {
-      // Every other record exactly; the interrupted one absent or with the record fields of
-      // either side, its blobs as the rebuild could salvage them.
-      const std::int32_t id = o.Touched[0];
-      Rows others = rows, before = committed;
-      others.erase(id);
-      before.erase(id);
-      const auto got = rows.find(id);
-      auto fieldsOf = [&](const Rows& side) {
-        const auto it = side.find(id);
-        return it != side.end() && got != rows.end() && it->second.Name == got->second.Name &&
-               it->second.City == got->second.City;
-      };
-      if (Explain(others, before, before, {}) == "" &&
-          (got == rows.end() || fieldsOf(committed) || fieldsOf(ifDone))) {
-        std::cout << "open engine fault: record " << id
-                  << ", changed when the writer was killed, lost its blobs or itself in the rebuild\n";
-        wrong.clear();
-      }
-    }
-    EXPECT_EQ(wrong, "") << "after the rebuild";
+    EXPECT_EQ(Explain(rows, committed, ifDone, o.Touched), "") << "after the rebuild";
     EXPECT_TRUE(CheckTable(t.Path()));
     if (HasFailure()) return;
   }

@@ -231,9 +231,6 @@ const FaultKind kFaultKinds[] = {
 // everything else stays guarded. Each entry says what goes wrong.
 const std::map<std::string, std::string>& OpenFaults() {
   static const std::map<std::string, std::string> faults{
-      {"Edit/disk full",
-       "a blob rewritten in place is left broken when the disk fills, and the rebuild that "
-       "the failure asks for then drops the record"},
       {"OpenWithIndexCompaction/read error",
        "a read that fails while the data file's compaction moves a record's blobs to its new "
        "record is taken for a damaged blob: the open succeeds and the blob still names the "
@@ -334,14 +331,7 @@ class FaultSweep : public testing::TestWithParam<Change> {
     EXPECT_EQ(t.Close(), "");
     EXPECT_EQ(Explain(rows, before, after, touched, true), "");
     if (reportedSuccess) EXPECT_EQ(Explain(rows, after, after, {}), "") << "the change reported success";
-    // Blocks lost by a blob change cut short are swept only where they are not yet known.
-    engine_support::CheckOptions options;
-    options.AllowLostBlobBlocks = LostBlocksKnown();
-    EXPECT_TRUE(CheckTable(t.Path(), nullptr, options));
-  }
-  bool LostBlocksKnown() const {
-    const std::string name = GetParam().Name;
-    return name == "Edit" || name == "Delete" || name == "EmptyTable";
+    EXPECT_TRUE(CheckTable(t.Path()));
   }
 
   // A change to the whole file set: after a failure the folder holds the same files and

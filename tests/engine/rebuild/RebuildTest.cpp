@@ -846,8 +846,9 @@ class FailingRead final : public engine_support::ForwardingFileSystem {
 // record's: the rebuild fails and keeps the old files instead of dropping the record, so
 // the next rebuild takes every record with its blobs.
 TEST_F(Rebuild, AnOldBlobFileThatCannotBeReadStopsTheReloadAndKeepsEveryRecord) {
-  // Read 0 is the header at open; 1 is the first blob's first block, 12 lies further on.
-  for (const int k : {1, 12}) {
+  // Read 0 is the header at open; each blob is then read in one call: 1 is the first
+  // blob, 4 lies further on.
+  for (const int k : {1, 4}) {
     SCOPED_TRACE(k);
     TempDir dir;
     const std::string definition = dir / "notes.svi";
