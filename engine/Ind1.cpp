@@ -273,13 +273,15 @@ void TInd1FOps::LoadFreeList(const std::unordered_set<std::int32_t>& dataPages) 
   }
 }
 
-// Every page from 2 to the end with count 0 that is not a data page is free.
+// Every page from 2 to the end that is not a data page is free, whatever it holds: no
+// entry is reached through it. (A page compaction cut short leaves copies of moved pages
+// behind, and a split cut short a page never listed; both are free.)
 void TInd1FOps::RescanFreePages(const std::unordered_set<std::int32_t>& dataPages) {
   freePages_.clear();
   const std::int64_t pages = PagesInFile();
   for (std::int64_t p = 2; p < pages; ++p) {
     const auto page = static_cast<std::int32_t>(p);
-    if (dataPages.count(page) == 0 && ReadPageCount(page, nullptr) == 0) freePages_.push_back(page);
+    if (dataPages.count(page) == 0) freePages_.push_back(page);
   }
 }
 
@@ -416,6 +418,7 @@ void TIndex::Compact(const std::unordered_set<std::int32_t>& dataPages) {
 }
 
 void TIndex::CloseFiles() {
+  memoQ_ = -1;
   if (second_) second_->Close();
   second_.reset();
   file_.reset();
@@ -443,9 +446,13 @@ void TIndex::Close() {
 // The page number of second-level position q. A page past the file's end is refused by
 // the read that follows (every caller reads the page), so the file size is not asked here.
 std::int32_t TIndex::PageAt(std::int32_t q) {
+  if (q == memoQ_ && second_->Changes() == memoChanges_) return memoPage_;
   std::int32_t page = 0, record = 0;
   second_->Get(q, page, record);
   if (page < 2) RaiseReadError();
+  memoQ_ = q;
+  memoPage_ = page;
+  memoChanges_ = second_->Changes();
   return page;
 }
 
@@ -694,6 +701,15 @@ std::int32_t TIndex::RecordAtCursor() {
   ReadPage(PageAt(cursorQ_));
   if (cursorPos_ < 1 || cursorPos_ > PageCount()) return -1;
   return PageRecord(cursorPos_ - 1);
+}
+
+std::int32_t TIndex::RecordAhead(int k) const {
+  if (bufferPage_ < 0 || memoQ_ != cursorQ_ || memoPage_ != bufferPage_ ||
+      second_->Changes() != memoChanges_) {
+    return -1;
+  }
+  const std::int32_t pos = cursorPos_ + k;
+  return pos >= 1 && pos <= PageCount() ? PageRecord(pos - 1) : -1;
 }
 
 std::int32_t TIndex::First() {

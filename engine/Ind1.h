@@ -209,6 +209,9 @@ class TIndex : public TInd1FOps {
   std::int32_t Next();
   std::int32_t Prior();
   std::int32_t RecordAtCursor();
+  // The record `k` entries after the cursor when the cursor's page is in the buffer and
+  // holds that entry; -1 otherwise. Reads nothing (a hint for fetching ahead).
+  std::int32_t RecordAhead(int k) const;
   // Moves past a page's end onto an entry; result 1 (stepped back to the last entry of
   // the last page), 0, or -1 (cursor on the first entry of the first page).
   int Nearest(std::int32_t& recNo);
@@ -252,6 +255,11 @@ class TIndex : public TInd1FOps {
   void CloseFiles();
 
   std::unique_ptr<TSecondIndex> second_;
+  // The page of second-level position memoQ_, read while the second level's change
+  // count was memoChanges_: walks along one page ask the second level once.
+  std::int32_t memoQ_ = -1;
+  std::int32_t memoPage_ = -1;
+  std::uint64_t memoChanges_ = 0;
   TPageCounts counts_;
   std::int32_t cursorQ_ = 0;
   std::int32_t cursorPos_ = 1;

@@ -88,6 +88,7 @@ std::int32_t TKeyBufSecondIndex::UsedSlots(std::int32_t block) const {
 }
 
 int TKeyBufSecondIndex::Open() {
+  ++changes_;
   file_ = std::make_unique<TCachedFile>(
       FileSystem().Open(path_, readOnly_ ? FileOpenMode::ReadOnly : FileOpenMode::ReadWrite),
       kBlockSize, imageBytes_);
@@ -113,6 +114,7 @@ int TKeyBufSecondIndex::Open() {
 }
 
 void TKeyBufSecondIndex::Close() {
+  ++changes_;
   file_.reset();
   open_ = false;
   imageBlock_ = -1;
@@ -192,6 +194,7 @@ void TKeyBufSecondIndex::Get(std::int32_t position, std::int32_t& page, std::int
 void TKeyBufSecondIndex::GetKey(std::int32_t position, TKey& key) { key = EntryAt(position).Key; }
 
 int TKeyBufSecondIndex::Clear() {
+  ++changes_;
   std::array<std::uint8_t, kBlockSize> block0{};
   const std::int32_t one = 1;
   std::memcpy(block0.data(), &one, sizeof one);
@@ -211,6 +214,7 @@ int TKeyBufSecondIndex::Clear() {
 
 void TKeyBufSecondIndex::Put(std::int32_t position, std::int32_t page, const std::uint8_t* key,
                              std::int32_t record) {
+  ++changes_;
   TEntry e = EntryAt(position);
   if (e.Page != page) throw Exception(Text("Index 2 Key block No. error ", page));
   e.Record = record;
@@ -222,6 +226,7 @@ void TKeyBufSecondIndex::Put(std::int32_t position, std::int32_t page, const std
 
 void TKeyBufSecondIndex::UpdateByPage(std::int32_t page, std::int32_t newPage,
                                       const std::uint8_t* key, std::int32_t record) {
+  ++changes_;
   const std::int32_t blocks = BlocksFor(count_);
   for (std::int32_t b = 1; b <= blocks; ++b) {
     LoadBlock(b);
@@ -262,6 +267,7 @@ void TKeyBufSecondIndex::SearchStep(std::int32_t low, std::int32_t high, std::in
 
 void TKeyBufSecondIndex::Insert(std::int32_t position, std::int32_t page, const std::uint8_t* key,
                                 std::int32_t record) {
+  ++changes_;
   if (position < 0 || position > count_) throw Exception(Text("Index 2 Key index error ", position));
   TEntry carry{page, record, {}};
   if (key != nullptr) std::memcpy(carry.Key.data(), key, kKeySize);
@@ -291,6 +297,7 @@ void TKeyBufSecondIndex::Insert(std::int32_t position, std::int32_t page, const 
 }
 
 void TKeyBufSecondIndex::Delete(std::int32_t position) {
+  ++changes_;
   CheckPosition(position);
   std::int32_t block = position / kEntriesPerBlock + 1;
   int slot = position % kEntriesPerBlock;
@@ -325,6 +332,7 @@ void TKeyBufSecondIndex::Delete(std::int32_t position) {
 
 int TKeyBufSecondIndex::Renumber(std::vector<std::int32_t>& moved,
                                  std::vector<std::int32_t>& freePages) {
+  ++changes_;
   std::unordered_map<std::int32_t, std::size_t> whereMoved;
   for (std::size_t k = 0; k < moved.size(); ++k) {
     if (moved[k] >= 0) whereMoved.emplace(moved[k], k);

@@ -78,8 +78,12 @@ class TSecondIndex {
   std::int32_t Count() const { return count_; }
   std::int32_t CurrentPosition() const { return current_; }
   bool IsOpen() const { return open_; }
+  // Goes up with every call that may change an entry (opening and closing included), so
+  // a caller may keep what it read while the number stays the same.
+  std::uint64_t Changes() const { return changes_; }
 
  protected:
+  std::uint64_t changes_ = 0;
   std::int32_t current_ = 0;
   std::int32_t count_ = 0;
   bool open_ = false;

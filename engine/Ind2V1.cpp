@@ -20,6 +20,7 @@ TIndex2V1::TIndex2V1(std::string path, bool readOnly, TEngineFailures& failures)
     : path_(std::move(path)), readOnly_(readOnly), failures_(failures) {}
 
 int TIndex2V1::Open() {
+  ++changes_;
   file_ = FileSystem().Open(path_, readOnly_ ? FileOpenMode::ReadOnly : FileOpenMode::ReadWrite);
   const std::int64_t size = file_->Size();
   if (size % kEntrySize != 0 || size / kEntrySize > std::numeric_limits<std::int32_t>::max()) {
@@ -40,6 +41,7 @@ int TIndex2V1::Open() {
 }
 
 void TIndex2V1::Close() {
+  ++changes_;
   file_.reset();
   entries_.clear();
   count_ = 0;
@@ -47,6 +49,7 @@ void TIndex2V1::Close() {
 }
 
 int TIndex2V1::Clear() {
+  ++changes_;
   entries_.assign(1, TEntry{2, -1});
   count_ = 1;
   WriteFrom(0);
@@ -88,6 +91,7 @@ void TIndex2V1::GetKey(std::int32_t position, TKey& key) {
 
 void TIndex2V1::Put(std::int32_t position, std::int32_t page, const std::uint8_t*,
                     std::int32_t record) {
+  ++changes_;
   CheckPosition(position, kWriteAccessText);
   entries_[static_cast<std::size_t>(position)] = TEntry{page, record};
   const std::int32_t words[2] = {page, record};
@@ -97,6 +101,7 @@ void TIndex2V1::Put(std::int32_t position, std::int32_t page, const std::uint8_t
 
 void TIndex2V1::UpdateByPage(std::int32_t page, std::int32_t newPage, const std::uint8_t*,
                              std::int32_t record) {
+  ++changes_;
   for (std::int32_t q = 0; q < count_; ++q) {
     TEntry e = entries_[static_cast<std::size_t>(q)];
     if (e.Page != page) continue;
@@ -120,6 +125,7 @@ void TIndex2V1::SearchStep(std::int32_t low, std::int32_t high, std::int32_t& mi
 
 void TIndex2V1::Insert(std::int32_t position, std::int32_t page, const std::uint8_t*,
                        std::int32_t record) {
+  ++changes_;
   if (position < 0 || position > count_) failures_.RaiseProcess(kWriteAccessText);
   entries_.insert(entries_.begin() + position, TEntry{page, record});
   ++count_;
@@ -128,6 +134,7 @@ void TIndex2V1::Insert(std::int32_t position, std::int32_t page, const std::uint
 }
 
 void TIndex2V1::Delete(std::int32_t position) {
+  ++changes_;
   CheckPosition(position, kWriteAccessText);
   entries_.erase(entries_.begin() + position);
   --count_;
@@ -136,6 +143,7 @@ void TIndex2V1::Delete(std::int32_t position) {
 }
 
 int TIndex2V1::Renumber(std::vector<std::int32_t>& moved, std::vector<std::int32_t>& freePages) {
+  ++changes_;
   std::unordered_map<std::int32_t, std::size_t> whereMoved;
   for (std::size_t k = 0; k < moved.size(); ++k) whereMoved.emplace(moved[k], k);
   int changed = 0;

@@ -153,6 +153,16 @@ void TSVRecBase::ReadRecordInto(std::int32_t n, std::uint8_t* buffer) {
   ReleaseRecord(n);
 }
 
+void TSVRecBase::PrefetchRecord(std::int32_t n) const {
+  if (n < 0 || blockRecords_ <= 0) return;
+  const auto b = static_cast<std::size_t>(n / blockRecords_);
+  const std::int32_t within = n % blockRecords_;
+  if (b >= blockCounts_.size() || within >= blockCounts_[b]) return;
+  const std::uint8_t* at = blocks_[b] + static_cast<std::size_t>(within) * recordSize_;
+  __builtin_prefetch(at);
+  __builtin_prefetch(at + recordSize_ - 1);
+}
+
 void TSVRecBase::ForgetCachedFrom(std::int32_t n) {
   for (TSlot& slot : slots_) {
     if (slot.Record >= n && slot.Locks == 0) slot.Record = -1;
@@ -199,16 +209,19 @@ bool TSVRecBase::ReadThroughImage(std::int32_t n, std::uint8_t* into) {
   }
   if (n - first >= blockCounts_[b]) {
     const std::int64_t blockBytes = std::int64_t{blockRecords_} * recordSize_;
-    if (!blocks_[b]) {
+    if (blocks_[b] == nullptr) {
       if (imageBytes_ + blockBytes > kMaxImageBytes) return false;
-      blocks_[b] = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(blockBytes));
+      if (!imageArena_ || imageArena_->PieceBytes() != static_cast<std::size_t>(blockBytes)) {
+        imageArena_ = std::make_unique<TImageArena>(static_cast<std::size_t>(blockBytes));
+      }
+      blocks_[b] = imageArena_->Allocate();
       imageBytes_ += blockBytes;
     }
     blockCounts_[b] = 0;
     const std::int64_t want = std::min<std::int64_t>(blockRecords_, std::int64_t{recordCount_} - first);
     std::size_t got = 0;
     try {
-      got = file_->ReadSomeAt(std::int64_t{first} * recordSize_, blocks_[b].get(),
+      got = file_->ReadSomeAt(std::int64_t{first} * recordSize_, blocks_[b],
                               static_cast<std::size_t>(want) * size);
     } catch (const EInOutError&) {
       got = 0;  // reported as a failed read of record n
@@ -219,7 +232,7 @@ bool TSVRecBase::ReadThroughImage(std::int32_t n, std::uint8_t* into) {
       RaiseProcessError("Error on data file read2. Sandrovel may be corrupted - suggest rebuild.");
     }
   }
-  std::memcpy(into, blocks_[b].get() + static_cast<std::size_t>(n - first) * size, size);
+  std::memcpy(into, blocks_[b] + static_cast<std::size_t>(n - first) * size, size);
   return true;
 }
 
@@ -227,7 +240,7 @@ void TSVRecBase::StoreInImage(std::int32_t n, const std::uint8_t* image) {
   const auto b = static_cast<std::size_t>(n / blockRecords_);
   const std::int32_t first = n - n % blockRecords_;
   if (b < blocks_.size() && n - first < blockCounts_[b]) {
-    std::memcpy(blocks_[b].get() + static_cast<std::size_t>(n - first) * recordSize_, image,
+    std::memcpy(blocks_[b] + static_cast<std::size_t>(n - first) * recordSize_, image,
                 static_cast<std::size_t>(recordSize_));
   }
 }
@@ -240,6 +253,7 @@ void TSVRecBase::DropImage(std::int32_t n) {
 void TSVRecBase::DropImageAll() {
   blocks_.clear();
   blocks_.shrink_to_fit();
+  if (imageArena_) imageArena_->Clear();
   blockCounts_.clear();
   blockCounts_.shrink_to_fit();
   imageBytes_ = 0;

@@ -23,6 +23,7 @@
 
 #include "engine/TableIndexSet.h"
 #include "platform/io/File.h"
+#include "platform/io/ImageArena.h"
 
 class TSVRecBase {
  public:
@@ -75,6 +76,9 @@ class TSVRecBase {
   void ResetCache();
   // Get n, copy it into `buffer`, release n.
   void ReadRecordInto(std::int32_t n, std::uint8_t* buffer);
+  // A hint that record n will be read soon: its bytes in the file image are fetched into
+  // the processor's cache. Reads nothing and never fails.
+  void PrefetchRecord(std::int32_t n) const;
 
   // --- Data file ---
   // Reads record n directly (no empty-record check); `into` gets record size bytes.
@@ -169,7 +173,8 @@ class TSVRecBase {
   // freeMarks_[n] != 0 exactly when record n is in freeList_: membership costs no search.
   std::vector<std::uint8_t> freeMarks_;
   std::int32_t blockRecords_ = 1;
-  std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
+  std::vector<std::uint8_t*> blocks_;  // pieces of imageArena_, or nullptr
   std::vector<std::int32_t> blockCounts_;
+  std::unique_ptr<TImageArena> imageArena_;
   std::int64_t imageBytes_ = 0;
 };

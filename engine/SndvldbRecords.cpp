@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <typeinfo>
 
 #include "engine/DLL_Comm.h"
 #include "engine/Keys.h"
@@ -58,6 +59,17 @@ const char* const kDeleteNotUndoneText =
 
 constexpr std::uint8_t kAboveEveryValue = 2;
 
+// How many entries ahead of the cursor a walk asks for the record to be fetched, so
+// that it is in the processor's cache by the time the walk reaches it.
+constexpr int kFetchAhead = 8;
+
+// The table's own index files, or nullptr for a stand-in set (tests). The set's class is
+// final, so comparing the type is enough (and cheaper than a cast search on every move).
+TTableIndexes* OwnIndexes(TTableIndexSet* set) {
+  return set != nullptr && typeid(*set) == typeid(TTableIndexes) ? static_cast<TTableIndexes*>(set)
+                                                                  : nullptr;
+}
+
 void Put32(std::uint8_t* at, std::int32_t value) {
   const auto u = static_cast<std::uint32_t>(value);
   for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(u >> (8 * i));
@@ -74,13 +86,13 @@ void TSVSndvlDB::RequireTable() {
 }
 
 TSandrovelIndex& TSVSndvlDB::IndexList() {
-  auto* indexes = dynamic_cast<TTableIndexes*>(indexSet_.get());
+  TTableIndexes* indexes = OwnIndexes(indexSet_.get());
   if (indexes == nullptr) RaiseError(kNoIndexFilesText);
   return indexes->List();
 }
 
 const TTableKeys& TSVSndvlDB::Keys() {
-  auto* indexes = dynamic_cast<TTableIndexes*>(indexSet_.get());
+  TTableIndexes* indexes = OwnIndexes(indexSet_.get());
   if (indexes == nullptr) RaiseError(kNoIndexFilesText);
   return indexes->Keys();
 }
@@ -348,12 +360,15 @@ std::int32_t TSVSndvlDB::UnfilteredNext() {
       eof_ = true;
     } else {
       CheckPosition(text);
-      const std::int32_t next = CurrentIndexFile().Next();
+      TIndex& index = CurrentIndexFile();
+      const std::int32_t next = index.Next();
       if (next == -1) RaiseError(text);
       eof_ = false;
       currentRecord_ = next;
       ++currentPosition_;
       LoadCurrent();
+      const std::int32_t ahead = index.RecordAhead(kFetchAhead);
+      if (ahead >= 0) PrefetchRecord(ahead);
     }
   }
   CheckPosition(text);

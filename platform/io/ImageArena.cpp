@@ -1,0 +1,55 @@
+// Pieces of file images in ordinary allocations, then in huge-page extents (see
+// ImageArena.h).
+#include "platform/io/ImageArena.h"
+
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <new>
+
+void TImageArena::TFree::operator()(std::uint8_t* p) const { std::free(p); }
+
+TImageArena::TImageArena(std::size_t pieceBytes) : pieceBytes_(pieceBytes) {}
+
+TImageArena::~TImageArena() = default;
+
+std::uint8_t* TImageArena::Allocate() {
+  if (!released_.empty()) {
+    std::uint8_t* piece = released_.back();
+    released_.pop_back();
+    return piece;
+  }
+  // Pieces larger than an extent, and the first few megabytes, are allocated singly.
+  if (pieceBytes_ > kExtentBytes / 2 || handedOut_ < kExtentBytes) {
+    auto* piece = static_cast<std::uint8_t*>(std::malloc(pieceBytes_));
+    if (piece == nullptr) throw std::bad_alloc();
+    blocks_.emplace_back(piece);
+    handedOut_ += pieceBytes_;
+    return piece;
+  }
+  if (extentLeft_ < pieceBytes_) {
+    auto* extent = static_cast<std::uint8_t*>(std::aligned_alloc(kExtentBytes, kExtentBytes));
+    if (extent == nullptr) throw std::bad_alloc();
+    blocks_.emplace_back(extent);
+    // A hint: the system may back the extent with one huge page (or ignore the request).
+    ::madvise(extent, kExtentBytes, MADV_HUGEPAGE);
+    extentNext_ = extent;
+    extentLeft_ = kExtentBytes;
+  }
+  std::uint8_t* piece = extentNext_;
+  extentNext_ += pieceBytes_;
+  extentLeft_ -= pieceBytes_;
+  return piece;
+}
+
+void TImageArena::Release(std::uint8_t* piece) {
+  if (piece != nullptr) released_.push_back(piece);
+}
+
+void TImageArena::Clear() {
+  released_.clear();
+  blocks_.clear();
+  extentNext_ = nullptr;
+  extentLeft_ = 0;
+  handedOut_ = 0;
+}

@@ -1,0 +1,51 @@
+// Memory for the in-memory images of files: pieces of one fixed size.
+//
+// A table's file images run to tens of megabytes and are read at random places (a
+// search, a walk in key order over records spread through the data file). Held as
+// thousands of separate 4 KB allocations, nearly every such read also misses the
+// processor's address translation cache. TImageArena hands out pieces of one size;
+// once it has handed out a large amount it takes its memory in 2 MB extents aligned to
+// 2 MB, for which it asks the system for huge pages, so one translation covers hundreds
+// of pieces. Small images stay in ordinary allocations and cost no more than before.
+//
+// Pieces are not zeroed. A released piece is handed out again; all memory goes back to
+// the system at Clear or destruction.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TImageArena {
+ public:
+  // Bytes of one extent, and the amount handed out in single allocations before the
+  // arena changes to extents.
+  static constexpr std::size_t kExtentBytes = std::size_t{2} << 20;
+
+  // REQUIRES: pieceBytes > 0.
+  explicit TImageArena(std::size_t pieceBytes);
+  ~TImageArena();
+  TImageArena(const TImageArena&) = delete;
+  TImageArena& operator=(const TImageArena&) = delete;
+
+  std::size_t PieceBytes() const { return pieceBytes_; }
+  // A piece of PieceBytes() bytes. Raises std::bad_alloc when there is no memory.
+  std::uint8_t* Allocate();
+  // Gives a piece back for reuse. REQUIRES: `piece` came from Allocate and is not in use.
+  void Release(std::uint8_t* piece);
+  // Frees every piece at once. Pointers handed out before are invalid afterwards.
+  void Clear();
+
+ private:
+  struct TFree {
+    void operator()(std::uint8_t* p) const;
+  };
+
+  std::size_t pieceBytes_;
+  std::size_t handedOut_ = 0;  // bytes handed out in single allocations
+  std::vector<std::unique_ptr<std::uint8_t, TFree>> blocks_;  // allocations and extents
+  std::uint8_t* extentNext_ = nullptr;  // the rest of the newest extent
+  std::size_t extentLeft_ = 0;
+  std::vector<std::uint8_t*> released_;
+};
