@@ -38,6 +38,10 @@ const char* const kLocateScanText = "Error in locate without an index";
 const char* const kLocateIndexText = "Error in index position";
 const char* const kMoveByText = "Error in MoveBy function. Filter probably corrupt.";
 
+// How many entries ahead of the cursor a walk that reads every record asks for the
+// record to be fetched into the processor's cache.
+constexpr int kFetchAhead = 8;
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -208,6 +212,9 @@ void TSVSndvlDB::ScanRange(bool reevaluate) {
     if (r == rangeLast_) return;
     r = index.Next();
     if (r == -1) break;
+    // The walk reads every record: the ones a few entries ahead are fetched meanwhile.
+    const std::int32_t ahead = index.RecordAhead(kFetchAhead);
+    if (ahead >= 0) PrefetchRecord(ahead);
   }
   RaiseError(RangeWalkText());
 }
