@@ -130,18 +130,24 @@ bool TRebuildRun::KilledRunLeftData() {
 }
 
 // True when the trace file holds a line "1" (the files were moved aside) and no line
-// "rebuild OK". A trace that is missing or cannot be read shows no such run.
+// "rebuild OK", and also when it holds nothing at all or cannot be read: then what the
+// last run did is unknown. A trace rewrite never empties the file first (Trace), so an
+// empty trace is one whose creation was cut short or one that was emptied by something
+// else; either way the temporaries are kept unless they are copies. Only a missing trace
+// (or a name that is not a regular file, which no run could have written) shows no run.
 bool TRebuildRun::TraceShowsUnfinishedMove() {
   // The trace holds a few short lines; a longer file is read only this far.
   constexpr std::size_t kMaxTrace = 64 * 1024;
+  if (!fs_.Exists(TTableRebuild::kTraceFile)) return false;
   std::string text;
   try {
     auto file = fs_.Open(TTableRebuild::kTraceFile, FileOpenMode::ReadOnly);
     text.resize(kMaxTrace);
     text.resize(file->ReadSomeAt(0, text.data(), text.size()));
   } catch (const std::exception&) {
-    return false;
+    return true;
   }
+  if (text.empty()) return true;
   bool moved = false;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -179,15 +185,16 @@ bool TRebuildRun::SameContents(const std::string& a, const std::string& b) {
   return true;
 }
 
-// Deletes temporaries a former rebuild left behind.
+// Deletes temporaries a former rebuild left behind, both before this run's first trace
+// line replaces the former run's trace: from then on every temporary is this run's own.
 bool TRebuildRun::ClearTemporaries() {
   try {
     if (fs_.Exists(TTableRebuild::kTempData)) fs_.Remove(TTableRebuild::kTempData);
-    Trace("1-");
     if (blobStep_ && fs_.Exists(TTableRebuild::kTempBlob)) fs_.Remove(TTableRebuild::kTempBlob);
   } catch (const std::exception&) {
     return false;
   }
+  Trace("1-");
   return true;
 }
 
@@ -309,15 +316,20 @@ void TRebuildRun::PutOldFilesBack() noexcept {
   }
 }
 
-// Adds a line to the trace and rewrites the trace file whole. A trace file that cannot
-// be written does not stop the rebuild.
+// Adds a line to the trace and rewrites the trace file whole. The file is not emptied
+// first: the whole text is written over it from the start and the file is then cut to
+// its length. Within a run each text extends the one before, so the file holds at least
+// the lines written before at every moment, also when the process is killed inside the
+// rewrite; the next rebuild's check for a killed run relies on that. A trace file that
+// cannot be written does not stop the rebuild.
 void TRebuildRun::Trace(const std::string& line) noexcept {
   try {
     trace_.push_back(line);
     std::string text;
     for (const std::string& l : trace_) text += l + "\r\n";
-    auto file = fs_.Open(TTableRebuild::kTraceFile, FileOpenMode::CreateAlways);
+    auto file = fs_.Open(TTableRebuild::kTraceFile, FileOpenMode::OpenOrCreate);
     file->WriteAt(0, text.data(), text.size());
+    file->Truncate(static_cast<std::int64_t>(text.size()));
     file->Flush();
   } catch (...) {
     // Tracing is a diagnostic only.

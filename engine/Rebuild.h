@@ -14,8 +14,9 @@
 // temporaries), so the table can be rebuilt again. A rebuild whose process was killed
 // between the move and the end of the reload cannot put anything back; its temporaries
 // then hold the only full copy, so the next rebuild refuses to start rather than delete
-// them (its trace shows the moved files but no "rebuild OK", and a temporary differs
-// from the table's file).
+// them (its trace shows the moved files but no "rebuild OK", or is empty or unreadable,
+// and a temporary differs from the table's file). The trace is rewritten without being
+// emptied first, so a run killed inside a rewrite still leaves the lines before it.
 #pragma once
 
 #include <cstdint>

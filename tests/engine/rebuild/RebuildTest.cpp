@@ -195,6 +195,21 @@ TEST_F(Rebuild, TheNextRebuildClearsTemporariesLeftBehindAndTheFlagDeletesThem) 
   EXPECT_EQ(table.RangeIds(), (std::vector<std::int32_t>{1, 2, 3, 4, 5}));
 }
 
+// A rewrite of the trace that fails (as one cut short by a kill does) leaves the lines
+// written before it, so the trace still shows that the files were moved aside.
+TEST_F(Rebuild, ATraceRewriteThatFailsKeepsTheLinesBefore) {
+  PeopleTable table(tables_);
+  ASSERT_EQ(table.Insert({1, "A", 1}), "");
+  table.Close();
+  engine_support::FailingWrites failing;
+  failing.ArmFrom({"test.txt"}, 4);  // from "new OK" on
+  SetFileSystem(&failing);
+  const Outcome out = RebuildTable(table.DefinitionPath());
+  SetFileSystem(nullptr);
+  EXPECT_GT(out.Status, 0);
+  EXPECT_EQ(TraceLines(), (std::vector<std::string>{"1-", "1-", "1", "1"}));
+}
+
 TEST_F(Rebuild, ATraceFileThatCannotBeWrittenDoesNotStopTheRebuild) {
   PeopleTable table(tables_);
   ASSERT_EQ(table.Insert({1, "A", 1}), "");
@@ -919,6 +934,8 @@ TEST_F(Rebuild, TemporariesThatAKilledRebuildLeftAsTheOnlyCopyAreKept) {
        Left::Same, reloading, false},
       {"a rebuild that stopped before moving anything", false, Left::Two, Left::Same,
        {"1-", "1-"}, false},
+      // A trace that is there but empty tells nothing about the last run.
+      {"killed while its trace file was being made", false, Left::Two, Left::Same, {}, true},
       {"a finished rebuild", false, Left::Two, Left::Same,
        {"1-", "1-", "1", "1", "new OK", "Open OK", "Rec size=17", "rebuild OK"}, false},
   };
