@@ -236,11 +236,10 @@ const std::map<std::string, std::string>& OpenFaults() {
        "record is taken for a damaged blob: the open succeeds and the blob still names the "
        "old record, so it no longer reads"},
       {"OpenWithIndexCompaction/write error",
-       "a page compaction cut short leaves the page it copied last neither free nor in use "
-       "(the free-page rescan takes only pages whose count is 0)"},
+       "a write that fails while the data file's compaction moves records with blobs leaves "
+       "blob blocks that are neither free nor referenced"},
       {"OpenWithIndexCompaction/disk full", "as with a write error"},
       {"OpenWithIndexCompaction/short write", "as with a write error"},
-      {"OpenWithIndexCompaction/truncate error", "as with a write error"},
   };
   return faults;
 }

@@ -9,6 +9,7 @@
 
 #include "engine/FileOps.h"
 #include "engine/Sndvldb.h"
+#include "tests/engine/support/FaultyFileSystem.h"
 #include "tests/engine/table/TableTestSupport.h"
 
 using namespace table_test;
@@ -150,6 +151,55 @@ TEST_F(FileSetTest, RefusalsChangeNothing) {
               -1);
     EXPECT_EQ(Folder(d), before);
     if (c.holdMode != 0) holder.table.Close();
+  }
+}
+
+// An operation whose working pass fails part-way takes back what it did: the folder
+// is as it was and the table opens with its records.
+TEST_F(FileSetTest, AWorkingPassThatFailsPartWayLeavesEveryFileAsItWas) {
+  using engine_support::FaultyFileSystem;
+  const struct {
+    const char* name;
+    int op;
+    FaultyFileSystem::Op fails;
+    int back;  // the failing operation of that kind, counted back from the last one
+  } cases[] = {
+      // Six members: .svi, .svd, .ma1, .ma2, .mb1, .mb2 (re-create leaves out the .svi;
+      // the empty data file takes no write).
+      {"rename, the fourth member", 0, FaultyFileSystem::Op::Rename, 2},
+      {"delete, moving the last member aside", 1, FaultyFileSystem::Op::Rename, 0},
+      {"copy, the third member", 2, FaultyFileSystem::Op::Rename, 3},
+      {"re-create, moving the second member aside", 3, FaultyFileSystem::Op::Rename, 3},
+      {"re-create, writing the third empty index file", 3, FaultyFileSystem::Op::Write, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir d;
+    for (const auto& [name, bytes] : Folder(dir)) WriteBytes(d / name, bytes);
+    const auto before = Folder(d);
+    FaultyFileSystem faulty;
+    {
+      engine_support::ScopedFileSystem installed(faulty);
+      faulty.Count();
+      EXPECT_EQ(TMiscFileOps::TableUtils(d / "t.svi", d / "u.svi", c.op), 1);
+    }
+    const int k = faulty.Seen(c.fails) - 1 - c.back;
+    ASSERT_GE(k, 0);
+    for (const auto& [name, bytes] : before) WriteBytes(d / name, bytes);
+    for (const auto& [name, bytes] : Folder(d)) {
+      if (before.count(name) == 0) std::filesystem::remove(d / name);
+    }
+    {
+      engine_support::ScopedFileSystem installed(faulty);
+      faulty.Arm(c.fails, k, FaultyFileSystem::Fault::Eio);
+      EXPECT_EQ(TMiscFileOps::TableUtils(d / "t.svi", d / "u.svi", c.op), -1);
+      EXPECT_TRUE(faulty.Fired());
+    }
+    EXPECT_EQ(Folder(d), before);
+    TSVSndvlDB table;
+    ASSERT_GT(table.Open(S(d / "t.svi"), 34), 0);
+    EXPECT_EQ(table.TotalRecords(), 2);
+    table.Close();
   }
 }
 

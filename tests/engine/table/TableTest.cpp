@@ -16,8 +16,10 @@
 #include "engine/DLL_Comm.h"
 #include "engine/FileOps.h"
 #include "engine/Ind1.h"
+#include "engine/Rebuild.h"
 #include "engine/Sndvldb.h"
 #include "engine/TableIndexSet.h"
+#include "tests/engine/support/FaultyFileSystem.h"
 #include "tests/engine/table/TableTestSupport.h"
 
 using namespace table_test;
@@ -514,6 +516,51 @@ TEST_F(TableTest, CompactionThatCannotRunFailsTheOpenAndChangesNothing) {
 }
 
 // --- Emptying ---
+
+// An emptying that fails on the way keeps the records in the data file: its failure
+// asks for a rebuild, the table is refused until then, and the rebuild brings every
+// record back. Each truncate in turn fails: index 0's page file, its second-level file,
+// the data file.
+TEST_F(TableTest, AnEmptyingThatFailsKeepsEveryRecordForARebuild) {
+  using engine_support::FaultyFileSystem;
+  for (const int k : {0, 1, 2}) {
+    SCOPED_TRACE("truncate " + std::to_string(k));
+    TempDir d;
+    OneIntTable design;
+    TMiscFileOps::CreateTable(d / "t.svi", design.Fields, design.Indexes);
+    FaultyFileSystem faulty;
+    TSVSndvlDB table;
+    {
+      engine_support::ScopedFileSystem installed(faulty);
+      ASSERT_GT(table.Open(S(d / "t.svi"), 34), 0);
+      for (std::int32_t id = 1; id <= 3; ++id) {
+        std::memcpy(table.CurrentRecordBuffer(), Live(id).data(), kSize);
+        table.PostNewRecord();
+      }
+      faulty.Arm(FaultyFileSystem::Op::Truncate, k, FaultyFileSystem::Fault::Eio);
+      try {
+        table.EmptyTable();
+        ADD_FAILURE() << "the emptying reported success";
+      } catch (const ESndvlDBError& e) {
+        EXPECT_NE(e.Message().find("may be corrupted - suggest rebuild."), std::string::npos)
+            << e.Message();
+      }
+      EXPECT_TRUE(faulty.Fired());
+      table.Close();
+    }
+    ASSERT_LT(table.Open(S(d / "t.svi"), 34), 0);
+
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(d.Path());
+    std::int32_t good = 0, bad = 0;
+    EXPECT_GT(TTableRebuild::Run(table, d / "t.svi", true, good, bad), 0);
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(good, 3);
+    ASSERT_GT(table.Open(S(d / "t.svi"), 34), 0);
+    EXPECT_EQ(table.TotalRecords(), 3);
+    table.Close();
+  }
+}
 
 TEST_F(TableTest, EmptyTableCutsTheDataFileAndEmptiesTheIndexes) {
   UseMemoryIndex();
