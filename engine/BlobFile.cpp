@@ -160,6 +160,7 @@ void TBlobFile::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
   try {
     file_->ReadAt(offset, buffer, count);
   } catch (const EInOutError& e) {
+    ++fileFailures_;
     if (salvage_) throw;  // the salvaging caller stops on it instead of dropping the blob
     Fail(e.Message());
   }
@@ -169,6 +170,7 @@ void TBlobFile::WriteAt(std::int64_t offset, const void* buffer, std::size_t cou
   try {
     file_->WriteAt(offset, buffer, count);
   } catch (const EInOutError& e) {
+    ++fileFailures_;
     Fail(e.Message());
   }
 }
@@ -313,6 +315,9 @@ TBlobHeader TBlobFile::ReadBlob(std::int32_t reference, std::vector<std::uint8_t
 // ---------------------------------------------------------------------------------------
 // Free blocks
 
+// The 5 new blocks are written in one call and linked in after; a write that fails
+// cuts the file back and ends the chain where it ended (best effort), so no half-added
+// blocks stay behind unreached.
 void TBlobFile::AddFreeBlocks() {
   const std::int64_t first = std::int64_t{blocks_} * blockSize_;
   if (first + std::int64_t{kGrowthBlocks} * blockSize_ > std::numeric_limits<std::int32_t>::max()) {
@@ -320,17 +325,33 @@ void TBlobFile::AddFreeBlocks() {
   }
   const auto b = static_cast<std::int32_t>(first);
   if (!free_.empty() && *free_.rbegin() >= b) Fail("Duplicate empty block error");
-  std::fill(block_.begin(), block_.end(), std::uint8_t{0});
+  const auto size = static_cast<std::size_t>(blockSize_);
+  writing_.assign(kGrowthBlocks * size, 0);
   for (std::int32_t i = 0; i < kGrowthBlocks; ++i) {
     const std::int32_t at = b + i * blockSize_;
-    const std::int32_t link = i + 1 < kGrowthBlocks ? at + blockSize_ : -1;
-    for (int w = 0; w < 6; ++w) Put32(block_.data() + 4 * w, w == wTotal ? link : -1);
-    WriteAt(at, block_.data(), block_.size());
+    PutBlockHeader(writing_.data() + static_cast<std::size_t>(i) * size,
+                   {-1, -1, -1, -1, i + 1 < kGrowthBlocks ? at + blockSize_ : -1, -1});
   }
-  if (free_.empty()) {
-    WriteFreeHead(b);
-  } else {
-    WriteWord(*free_.rbegin(), wTotal, b);
+  const std::int32_t last = free_.empty() ? -1 : *free_.rbegin();
+  try {
+    WriteAt(first, writing_.data(), writing_.size());
+    if (last == -1) {
+      WriteFreeHead(b);
+    } else {
+      WriteWord(last, wTotal, b);
+    }
+  } catch (...) {
+    try {
+      if (last == -1) {
+        WriteFreeHead(-1);
+      } else {
+        WriteWord(last, wTotal, -1);
+      }
+      if (file_->Size() > first) file_->Truncate(first);
+    } catch (...) {
+      lost_ = true;  // the first failure is the one reported
+    }
+    throw;
   }
   blocks_ += kGrowthBlocks;
   for (std::int32_t i = 0; i < kGrowthBlocks; ++i) free_.insert(b + i * blockSize_);

@@ -134,6 +134,9 @@ class TBlobFile {
   // Tells the file that a chain was left behind unreached (a damaged blob of a deleted
   // record, a blob that could not be freed), so that the close gives its blocks back.
   void NoteLostBlocks() { lost_ = true; }
+  // How many calls of the file layer have failed since the file was opened: a caller
+  // that goes on past a damaged blob tells a failing disk apart by this count.
+  std::int64_t FileFailures() const { return fileFailures_; }
 
   // Writes `size` bytes as a new blob of `field` owned by `record` and returns its
   // reference; `size` 0 writes nothing and returns -1.
@@ -286,6 +289,7 @@ class TBlobFile {
   std::int32_t runBlocks_ = 0;
   std::vector<std::uint8_t> writing_;  // the block images of a chain being written
   bool lost_ = false;                  // see MayHaveLostBlocks
+  std::int64_t fileFailures_ = 0;      // see FileFailures
 };
 
 // One blob field's contents while a caller reads or writes them: the blob handle.
@@ -362,7 +366,8 @@ class TBlob {
   std::int32_t OwnStoredReference(TBlobFile& file, std::int32_t record,
                                   const std::uint8_t* image) const;
   // Follows a record moved to `newRecord` (compaction): its stored blob, if any, gets
-  // that owner. Raises "Blob access mismatch" when the blob belongs to another field.
+  // that owner. Raises "Blob access mismatch" when the blob belongs to another field,
+  // and the file's failures (a damaged chain, a failing disk) as EBlobError.
   void MoveOwner(TBlobFile& file, const std::uint8_t* image, std::int32_t newRecord) const;
 
   // The field's presence and reference in a record image.

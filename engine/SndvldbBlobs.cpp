@@ -268,14 +268,17 @@ void TSVSndvlDB::EmptyBlobFile() {
 
 // A record moved by compaction takes its blobs along: each names its owner record. A
 // blob that fails its checks is left as it is (it was damaged before the move, and a
-// load reports it); the compaction itself must not stop half-way through a record.
+// load reports it). A blob file that cannot be read or written stops the compaction
+// instead: going on would leave a sound blob naming the record it left, which no load
+// accepts; the compaction's failure asks for the rebuild, which takes every blob along.
 void TSVSndvlDB::MoveRecordOwners(const std::uint8_t* image, std::int32_t newRecord) {
   if (!blobFile_) return;
   for (const TBlob& blob : blobs_) {
+    const std::int64_t failures = blobFile_->FileFailures();
     try {
       blob.MoveOwner(*blobFile_, image, newRecord);
-    } catch (...) {
-      // See above.
+    } catch (const EBlobError&) {
+      if (blobFile_->FileFailures() != failures) throw;
     }
   }
 }

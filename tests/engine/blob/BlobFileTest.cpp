@@ -404,6 +404,39 @@ TEST_F(BlobFileTest, AChangeThatFailsPartWayIsTakenBack) {
   }
 }
 
+// The 5 blocks an open adds to a file with fewer free ones: when a write of that growth
+// fails, the open fails and the file is as it was, so the next open adds its 5 blocks
+// without leaving any half-added ones unreached.
+TEST_F(BlobFileTest, AGrowthThatFailsAtOpenLeavesNoBlockBehind) {
+  for (const int failing : {0, 1}) {  // the new blocks, then the link to them
+    SCOPED_TRACE(failing);
+    table_test::WriteBytes(Path(), EmptyBlobFileImage());
+    records_.Refs.clear();
+    {
+      auto file = Open();
+      Put(*file, Pattern(1200, 1), 0);  // 3 blocks: 2 left free, then 5 added
+      file->FreeBlob(file->WriteBlob(Pattern(2000, 2).data(), 2000, 1, 1));
+    }
+    // Only the last two free blocks left in the chain: the next open must add 5.
+    const std::vector<std::int32_t> freeBlocks = BlobBytes(Path()).FreeChain();
+    ASSERT_GE(freeBlocks.size(), 3u);
+    Poke(0, 1, freeBlocks[freeBlocks.size() - 2]);
+    const std::vector<std::uint8_t> before = table_test::ReadBytes(Path());
+    FailingWrites fs;
+    SetFileSystem(&fs);
+    fs.Arm({}, {failing});
+    EXPECT_EQ(FailureText([&] { Open(); }), FailingWrites::kMessage);
+    SetFileSystem(nullptr);
+    EXPECT_EQ(table_test::ReadBytes(Path()), before);
+    {
+      auto file = Open();
+      file->NoteLostBlocks();  // the blocks unlinked above are lost on purpose
+      file->Close();
+    }
+    EXPECT_TRUE(Sound(Path(), {{records_.Refs.at({0, 1}), 0, 1, Pattern(1200, 1)}}));
+  }
+}
+
 // A disk that stops taking writes part-way through a blob write or a trim: the failure
 // is a blob failure, close still ends, and the file opens again afterwards.
 TEST_F(BlobFileTest, AFailingDiskIsABlobFailureAndLeavesAFileThatOpens) {

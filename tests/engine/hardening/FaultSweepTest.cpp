@@ -231,15 +231,12 @@ const FaultKind kFaultKinds[] = {
 // everything else stays guarded. Each entry says what goes wrong.
 const std::map<std::string, std::string>& OpenFaults() {
   static const std::map<std::string, std::string> faults{
-      {"OpenWithIndexCompaction/read error",
-       "a read that fails while the data file's compaction moves a record's blobs to its new "
-       "record is taken for a damaged blob: the open succeeds and the blob still names the "
-       "old record, so it no longer reads"},
       {"OpenWithIndexCompaction/write error",
-       "a write that fails while the data file's compaction moves records with blobs leaves "
-       "blob blocks that are neither free nor referenced"},
+       "a page compaction cut short leaves the page it copied last neither free nor in use "
+       "(the free-page rescan takes only pages whose count is 0)"},
       {"OpenWithIndexCompaction/disk full", "as with a write error"},
       {"OpenWithIndexCompaction/short write", "as with a write error"},
+      {"OpenWithIndexCompaction/truncate error", "as with a write error"},
   };
   return faults;
 }
