@@ -344,9 +344,10 @@ Variant TSandrovel::Lookup(std::string_view keyFields, const Variant& keyValues,
   // The calculated fields are computed for the found record, and the result is read from
   // the filter buffer. They are computed in a copy of the record: a Lookup that a
   // calculated-fields handler makes on the way (on this same dataset) reuses the filter
-  // buffer for its own key and record.
+  // buffer for its own key and record. A lookup that comes back to a record already being
+  // computed leaves that record's calculated fields null (DataSet.h).
   std::vector<std::uint8_t> found(filterBuffer_, filterBuffer_ + bufferSize_);
-  GetCalcFields(found.data());
+  GetLookupCalcFields(found.data(), keyFields, keyValues);
   std::memcpy(filterBuffer_, found.data(), bufferSize_);
   const TDataSetState saved = SetTempState(dsFilter);
   Variant result;

@@ -21,6 +21,42 @@
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 
+namespace {
+
+// One Lookup of the chain under way on this thread: the found record's calculated and
+// lookup fields are being computed.
+struct TLookupUnderWay {
+  const TDataSet* DataSet;
+  std::string KeyFields;
+  Variant KeyValues;
+};
+
+// The chain, outermost first. The GUI runs every dataset on one thread; a chain per
+// thread keeps datasets that other threads use apart.
+thread_local std::vector<TLookupUnderWay> lookupsUnderWay;
+
+// The same key: values of the same kind that compare equal, element by element for
+// arrays. Values of different kinds count as different keys (they may still find the
+// same record: the nesting depth ends such a cycle).
+bool SameKey(const Variant& a, const Variant& b) {
+  if (a.Type() != b.Type()) return false;
+  if (!a.IsArray()) return VarCompare(a, b) == 0;
+  const std::vector<Variant>& x = a.Items();
+  const std::vector<Variant>& y = b.Items();
+  return std::equal(x.begin(), x.end(), y.begin(), y.end(), SameKey);
+}
+
+bool LookupUnderWay(const TDataSet* dataSet, std::string_view keyFields,
+                    const Variant& keyValues) {
+  return std::any_of(lookupsUnderWay.begin(), lookupsUnderWay.end(),
+                     [&](const TLookupUnderWay& l) {
+                       return l.DataSet == dataSet && SameText(l.KeyFields, keyFields) &&
+                              SameKey(l.KeyValues, keyValues);
+                     });
+}
+
+}  // namespace
+
 TDataSet::TDataSet(TComponent* owner) : TComponent(owner), fieldDefs_(this) {}
 
 TDataSet::~TDataSet() {
@@ -744,6 +780,24 @@ void TDataSet::GetCalcFields(TRecordBuffer buffer) {
   }
   calcBuffer_ = savedBuffer;
   RestoreState(saved);
+}
+
+void TDataSet::GetLookupCalcFields(TRecordBuffer buffer, std::string_view keyFields,
+                                   const Variant& keyValues) {
+  if (calcFieldsSize_ == 0) return;
+  if (lookupsUnderWay.size() >= kMaxLookupNesting ||
+      LookupUnderWay(this, keyFields, keyValues)) {
+    ClearCalcFields(buffer);
+    return;
+  }
+  lookupsUnderWay.push_back({this, std::string(keyFields), keyValues});
+  try {
+    GetCalcFields(buffer);
+  } catch (...) {
+    lookupsUnderWay.pop_back();
+    throw;
+  }
+  lookupsUnderWay.pop_back();
 }
 
 void TDataSet::CalculateFields(TRecordBuffer) {

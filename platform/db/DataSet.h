@@ -21,6 +21,17 @@
 // with EDatabaseError SDataSetFiltering before anything changes, so the move under way
 // goes on with its window of buffers intact.
 //
+// Lookup computes the calculated and lookup fields of the record it finds, and a lookup
+// field of that record may look up again, also back into a record already being computed
+// (a person who is their own boss, or any cycle of links between datasets). So that such
+// data ends instead of recursing without end, every dataset's Lookup computes the found
+// record's fields through GetLookupCalcFields, which keeps the chain of lookups under way
+// on this thread: a record found again by a lookup already in the chain (the same
+// dataset, key fields and key values), or found deeper than a small nesting depth
+// (kMaxLookupNesting), keeps its calculated and lookup fields null. Its data fields still
+// read right, so every value that neither goes around a cycle nor needs lookups nested
+// deeper than that comes out right.
+//
 // Exceptions raised inside an event handler or a derived operation surface to the
 // caller of the public operation; the dataset stays in a consistent state (a failed
 // insert returns to browse, a failed post stays in edit or insert).
@@ -154,6 +165,9 @@ class TDataSet : public TComponent {
   virtual bool Locate(std::string_view keyFields, const Variant& keyValues, TLocateOptions options);
   virtual Variant Lookup(std::string_view keyFields, const Variant& keyValues,
                          std::string_view resultFields);
+  // How many Lookups, each computing the calculated fields of the record it found, nest
+  // in one another at most; a record found deeper keeps its calculated fields null.
+  static constexpr std::size_t kMaxLookupNesting = 8;
   bool FindFirst() { return FindRecord(true, true); }
   bool FindNext() { return FindRecord(false, true); }
   bool FindPrior() { return FindRecord(false, false); }
@@ -255,6 +269,13 @@ class TDataSet : public TComponent {
   void BindFields(bool binding);
   // Computes the calculated and lookup fields of buffer.
   void GetCalcFields(TRecordBuffer buffer);
+  // Computes the calculated and lookup fields of buffer, the record that a Lookup of
+  // this dataset found for keyFields = keyValues, unless that lookup is already under way
+  // further up this thread's chain of lookups or the chain is already kMaxLookupNesting
+  // deep: then the record's calculated-fields part is cleared (its calculated and lookup
+  // fields are null). REQUIRES buffer to hold the found record.
+  void GetLookupCalcFields(TRecordBuffer buffer, std::string_view keyFields,
+                           const Variant& keyValues);
   TDataSetState SetTempState(TDataSetState state);
   void RestoreState(TDataSetState state) { state_ = state; }
   void SetState(TDataSetState state);

@@ -2,14 +2,16 @@
 // the index chosen, the partial length, the case flag), moving or not, scroll events,
 // keys written without field-change events but with validation, refused key fields,
 // calculated result fields, lookups into the same dataset while a record's calculated
-// fields are computed, and agreement with a scan of the records on random data, with
-// and without a matching index.
+// fields are computed, lookup fields that lead back to a record being computed (in one
+// table or between two) ending with the right values, and agreement with a scan of the
+// records on random data, with and without a matching index.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DatasetTestSupport.h"
@@ -297,6 +299,85 @@ TEST_F(LocateLookupTest, LookupIntoTheSameDatasetWhileComputingARecord) {
   EXPECT_EQ(ds_->State(), dsBrowse);
   ds_->Prior();
   EXPECT_EQ(chain->AsString(), "Cy<Bo<Ann");
+}
+
+// Lookup fields that lead back to a record already being computed: staff whose boss is
+// themselves or each other (the same table), staff and departments that name each other
+// (two tables), beside a line of bosses without a cycle. Every record shows, nothing
+// recurses without end, and every value that needs no pass around a cycle is right.
+TEST_F(LocateLookupTest, LookupFieldsThatComeBackToARecordEnd) {
+  const std::string staffPath = dir_ / "staff.svi";
+  const std::string deptPath = dir_ / "dept.svi";
+  ASSERT_EQ(CreateTable(staffPath, {{"Id", 'I'}, {"Boss", 'I'}, {"Dept", 'I'}, {"Name", 'S', 8}},
+                        {{"", {0}}}),
+            "");
+  ASSERT_EQ(CreateTable(deptPath, {{"Id", 'I'}, {"Head", 'I'}, {"Name", 'S', 8}}, {{"", {0}}}), "");
+  auto staff = std::make_unique<TestSandrovel>();
+  auto dept = std::make_unique<TestSandrovel>();
+  for (auto [ds, path] : {std::pair{staff.get(), staffPath}, std::pair{dept.get(), deptPath}}) {
+    ds->SetTableName(path);
+    ds->FieldDefs().Update();
+    for (int i = 0; i < ds->FieldDefs().Count(); ++i) ds->FieldDefs()[i].CreateField(ds, ds);
+  }
+  // name := source's result in the record whose Id equals this dataset's key field.
+  auto addLookup = [](TestSandrovel* ds, const char* name, const char* key, TestSandrovel* source,
+                      const char* result) {
+    auto* f = new TStringField(ds);
+    f->SetFieldName(name);
+    f->SetSize(8);
+    f->SetFieldKind(fkLookup);
+    f->SetLookupDataSet(source);
+    f->SetKeyFields(key);
+    f->SetLookupKeyFields("Id");
+    f->SetLookupResultField(result);
+    f->SetDataSet(ds);
+  };
+  addLookup(staff.get(), "BossName", "Boss", staff.get(), "Name");
+  addLookup(staff.get(), "BossBossName", "Boss", staff.get(), "BossName");
+  addLookup(staff.get(), "DeptName", "Dept", dept.get(), "Name");
+  addLookup(staff.get(), "DeptHead", "Dept", dept.get(), "HeadName");
+  addLookup(dept.get(), "HeadName", "Head", staff.get(), "Name");
+  addLookup(dept.get(), "HeadDept", "Head", staff.get(), "DeptName");
+  staff->Open();
+  dept->Open();
+  const Variant none = Variant::Null();
+  for (const auto& row : std::vector<std::vector<Variant>>{{1, 1, 10, "Ann"},  // own boss
+                                                           {2, 3, 20, "Bo"},   // bosses of
+                                                           {3, 2, 20, "Cy"},   // each other
+                                                           {4, none, 30, "Di"},
+                                                           {5, 4, 30, "Ed"},
+                                                           {6, 5, 30, "Fy"}}) {
+    staff->AppendRecord(row);
+  }
+  // Each department's head works in it.
+  dept->AppendRecord({10, 1, "Sales"});
+  dept->AppendRecord({20, 2, "Works"});
+  dept->AppendRecord({30, 4, "Admin"});
+  auto shown = [](TestSandrovel* ds, std::vector<const char*> names) {
+    std::vector<std::string> rows;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+      std::string row;
+      for (const char* name : names) {
+        const TField* f = ds->FieldByName(name);
+        row += (row.empty() ? "" : "|") + (f->IsNull() ? std::string("-") : f->AsString());
+      }
+      rows.push_back(row);
+    }
+    return rows;
+  };
+  EXPECT_EQ(shown(staff.get(), {"Name", "BossName", "BossBossName", "DeptName", "DeptHead"}),
+            (std::vector<std::string>{"Ann|Ann|Ann|Sales|Ann", "Bo|Cy|Bo|Works|Bo",
+                                      "Cy|Bo|Cy|Works|Bo", "Di|-|-|Admin|Di", "Ed|Di|-|Admin|Di",
+                                      "Fy|Ed|Di|Admin|Di"}));
+  EXPECT_EQ(shown(dept.get(), {"Name", "HeadName", "HeadDept"}),
+            (std::vector<std::string>{"Sales|Ann|Sales", "Works|Bo|Works", "Admin|Di|Admin"}));
+  EXPECT_EQ(staff->Lookup("Id", Variant(6), "BossName;BossBossName;DeptHead"),
+            VarArrayOf({"Ed", "Di", "Di"}));
+  EXPECT_EQ(staff->Lookup("Id", Variant(2), "BossName;DeptName"), VarArrayOf({"Cy", "Works"}));
+  EXPECT_EQ(dept->Lookup("Id", Variant(10), "HeadName;HeadDept"), VarArrayOf({"Ann", "Sales"}));
+  EXPECT_EQ(staff->State(), dsBrowse);
+  EXPECT_EQ(dept->State(), dsBrowse);
+  EXPECT_EQ(staff->FieldByName("Id")->AsInteger(), 6);
 }
 
 TEST_F(LocateLookupTest, KeysAreValidatedButChangeNothingTheUserSees) {

@@ -480,7 +480,7 @@ Variant MemDataSet::Lookup(std::string_view keyFields, const Variant& keyValues,
   // makes on the way reuses the filter buffer.
   LoadFilterBuffer(i);
   std::vector<std::uint8_t> found(filterBuffer_, filterBuffer_ + bufferSize_);
-  GetCalcFields(found.data());
+  GetLookupCalcFields(found.data(), keyFields, keyValues);
   std::memcpy(filterBuffer_, found.data(), bufferSize_);
   const TDataSetState saved = SetTempState(dsFilter);
   Variant result;

@@ -187,6 +187,149 @@ TEST(SearchTest, LookupInTheSameDataSetWhileComputingARecord) {
   EXPECT_EQ(ds.State(), dsBrowse);
 }
 
+// A staff table whose records name their boss by ID. BossName and (optionally)
+// BossBossName are lookup fields into the same dataset; Chain, a calculated field, is the
+// record's name followed by its boss's Chain, which the handler looks up. The lookup
+// fields and the handler are attached once the rows are in (Attach), so adding many rows
+// computes nothing; a test may attach only the lookup fields or only the handler.
+struct StaffTable {
+  MemDataSet ds;
+  TStringField* bossName;
+  TStringField* bossBossName = nullptr;
+  TStringField* chain;
+
+  explicit StaffTable(bool withBossBoss) {
+    ds.AddColumn("ID", ftInteger);
+    ds.AddColumn("Boss", ftInteger);
+    ds.AddColumn("Name", ftString, 10);
+    AddField<TIntegerField>(ds, "ID");
+    AddField<TIntegerField>(ds, "Boss");
+    AddField<TStringField>(ds, "Name", 10);
+    bossName = AddLookup("BossName", "Name");
+    if (withBossBoss) bossBossName = AddLookup("BossBossName", "BossName");
+    chain = AddField<TStringField>(ds, "Chain", 60);
+    chain->SetFieldKind(fkCalculated);
+    ds.Open();
+  }
+
+  TStringField* AddLookup(const char* name, const char* result) {
+    auto* f = new TStringField(&ds);
+    f->SetSize(10);
+    f->SetFieldName(name);
+    f->SetFieldKind(fkLookup);
+    f->SetKeyFields("Boss");
+    f->SetLookupKeyFields("ID");
+    f->SetLookupResultField(result);
+    f->SetDataSet(&ds);
+    return f;
+  }
+
+  void Attach(bool lookups = true, bool handler = true) {
+    if (lookups) bossName->SetLookupDataSet(&ds);
+    if (lookups && bossBossName != nullptr) bossBossName->SetLookupDataSet(&ds);
+    if (handler) ds.OnCalcFields = [this](TDataSet* d) {
+      TField* boss = d->FieldByName("Boss");
+      const Variant above = boss->IsNull() ? Variant::Null() : d->Lookup("ID", boss->Value(), "Chain");
+      const std::string name = d->FieldByName("Name")->AsString();
+      chain->SetAsString(above.IsNull() ? name : name + "<" + above.AsString());
+    };
+    ds.First();
+  }
+
+  static std::string Shown(const TField* f) { return f->IsNull() ? "-" : f->AsString(); }
+};
+
+// Lookups that come back to a record already being computed (a record that is its own
+// boss, bosses of each other, a ring) end: the record found again keeps its calculated
+// and lookup fields null. So a Chain lists the bosses until one repeats, and every value
+// that needs no pass around the cycle (BossName, BossBossName here) is right, as it is
+// on a line of bosses without a cycle.
+TEST(SearchTest, LookupsThatComeBackToARecordEnd) {
+  const Variant none = Variant::Null();
+  struct Case {
+    const char* what;
+    std::vector<std::vector<Variant>> rows;  // ID, Boss, Name
+    std::vector<std::string> shown;          // BossName|BossBossName|Chain per record
+  };
+  const std::vector<Case> cases = {
+      {"own boss", {{1, 1, "Ann"}}, {"Ann|Ann|Ann<Ann"}},
+      {"bosses of each other",
+       {{1, 2, "Bo"}, {2, 1, "Cy"}},
+       {"Cy|Bo|Bo<Cy<Bo", "Bo|Cy|Cy<Bo<Cy"}},
+      {"ring of three",
+       {{1, 2, "Ann"}, {2, 3, "Bo"}, {3, 1, "Cy"}},
+       {"Bo|Cy|Ann<Bo<Cy<Ann", "Cy|Ann|Bo<Cy<Ann<Bo", "Ann|Bo|Cy<Ann<Bo<Cy"}},
+      {"below an own boss", {{1, 2, "Ann"}, {2, 2, "Bo"}}, {"Bo|Bo|Ann<Bo", "Bo|Bo|Bo<Bo"}},
+      {"line without a cycle",
+       {{1, none, "Ann"}, {2, 1, "Bo"}, {3, 2, "Cy"}, {4, 3, "Di"}, {5, 9, "Ed"}},
+       {"-|-|Ann", "Ann|-|Bo<Ann", "Bo|Ann|Cy<Bo<Ann", "Cy|Bo|Di<Cy<Bo<Ann", "-|-|Ed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StaffTable t(true);
+    for (const auto& row : c.rows) t.ds.AppendRecord(row);
+    t.Attach();
+    std::vector<std::string> shown;
+    for (t.ds.First(); !t.ds.Eof(); t.ds.Next()) {
+      shown.push_back(StaffTable::Shown(t.bossName) + "|" + StaffTable::Shown(t.bossBossName) +
+                      "|" + StaffTable::Shown(t.chain));
+    }
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(t.ds.State(), dsBrowse);
+  }
+}
+
+// A line of bosses far longer than Lookups may nest, and a ring longer than that, seen
+// through the BossName lookup field and through the Chain handler: BossName is right
+// everywhere, and a Chain lists as many records as Lookups nest below the record shown
+// (one fewer below a record that a Lookup itself found), the last of them with its own
+// calculated fields left null.
+TEST(SearchTest, LookupsFarDeeperThanTheNestingDepthEnd) {
+  const int n = 3000;
+  const int nesting = static_cast<int>(TDataSet::kMaxLookupNesting);
+  auto name = [](int id) { return "P" + std::to_string(id); };
+  struct Case {
+    const char* what;
+    std::function<Variant(int)> bossOf;  // of the record with ID 1..n
+  };
+  const std::vector<Case> cases = {
+      {"line", [](int id) { return id == 1 ? Variant::Null() : Variant(id - 1); }},
+      {"ring", [n](int id) { return Variant(id == 1 ? n : id - 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The expected Chain of the record with ID id: its name, then at most `bosses` bosses.
+    auto chainOf = [&](int id, int bosses) {
+      std::string text = name(id);
+      Variant boss = c.bossOf(id);
+      for (int k = 0; k < bosses && !boss.IsNull(); ++k) {
+        text += "<" + name(boss.AsInteger());
+        boss = c.bossOf(boss.AsInteger());
+      }
+      return text;
+    };
+    for (const bool lookups : {true, false}) {
+      SCOPED_TRACE(lookups ? "BossName" : "Chain");
+      StaffTable t(false);
+      for (int id = 1; id <= n; ++id) {
+        t.ds.AppendRecord({Variant(id), c.bossOf(id), Variant(name(id))});
+      }
+      t.Attach(lookups, !lookups);
+      t.ds.Last();
+      const std::string shown = StaffTable::Shown(lookups ? t.bossName : t.chain);
+      EXPECT_EQ(shown, lookups ? name(n - 1) : chainOf(n, nesting));
+      for (int id : {1, 2, nesting, nesting + 1, n / 2}) {
+        SCOPED_TRACE(id);
+        const Variant boss = c.bossOf(id);
+        const Variant expected =
+            !lookups ? Variant(chainOf(id, nesting - 1))
+                     : (boss.IsNull() ? Variant::Null() : Variant(name(boss.AsInteger())));
+        EXPECT_EQ(t.ds.Lookup("ID", Variant(id), lookups ? "BossName" : "Chain"), expected);
+      }
+    }
+  }
+}
+
 TEST(SearchTest, FailureInCalculatedFieldsReachesTheCaller) {
   TestTable t(10);
   t.ds.OnCalcFields = [&t](TDataSet*) {
