@@ -418,6 +418,7 @@ void TIndex::Compact(const std::unordered_set<std::int32_t>& dataPages) {
 }
 
 void TIndex::CloseFiles() {
+  ++changes_;
   memoQ_ = -1;
   if (second_) second_->Close();
   second_.reset();
@@ -465,6 +466,28 @@ int TIndex::Compare(const std::uint8_t* image, std::int32_t recNo, const std::ui
 }
 
 bool TIndex::Search(const std::uint8_t* image, std::int32_t& recNo) {
+  const std::size_t size = scratch_.size();
+  if (lastValid_ && lastChanges_ == changes_ && lastSecondChanges_ == second_->Changes() &&
+      std::memcmp(lastImage_.data(), image, size) == 0) {
+    cursorQ_ = lastQ_;
+    cursorPos_ = lastPos_;
+    recNo = lastRecord_;
+    return lastFound_;
+  }
+  lastValid_ = false;
+  const bool found = SearchEntries(image, recNo);
+  lastImage_.assign(image, image + size);
+  lastFound_ = found;
+  lastRecord_ = recNo;
+  lastQ_ = cursorQ_;
+  lastPos_ = cursorPos_;
+  lastChanges_ = changes_;
+  lastSecondChanges_ = second_->Changes();
+  lastValid_ = true;
+  return found;
+}
+
+bool TIndex::SearchEntries(const std::uint8_t* image, std::int32_t& recNo) {
   try {
     bool found = false;
     std::int32_t low = 0;
@@ -519,6 +542,7 @@ bool TIndex::Search(const std::uint8_t* image, std::int32_t& recNo) {
 }
 
 void TIndex::InsertAtCursor(std::int32_t recNo, const TKey& key) {
+  ++changes_;
   try {
     const std::int32_t q = cursorQ_;
     const std::int32_t p = PageAt(q);
@@ -591,6 +615,7 @@ std::int32_t TIndex::SplitWorkPage(std::int32_t q) {
 }
 
 void TIndex::DeleteAtCursor(bool adjustCursor) {
+  ++changes_;
   try {
     const std::int32_t q = cursorQ_;
     const std::int32_t p = PageAt(q);
@@ -678,6 +703,7 @@ void TIndex::AdjustSavedCursorForDelete(std::int32_t q, std::int32_t b, std::int
 }
 
 void TIndex::UpdateAtCursor(std::int32_t recNo) {
+  ++changes_;
   try {
     const std::int32_t p = PageAt(cursorQ_);
     ReadPage(p);
@@ -815,6 +841,7 @@ TInd1FOps::TPage TIndex::ReadDataPage(std::int32_t q) {
 // ---------------------------------------------------------------------------------------
 
 void TIndex::Empty() {
+  ++changes_;
   TIndexTableHeader header;
   if (indexNumber_ == 0) header = ReadTableHeader();
   // The empty form: in each file record 0, then -1, then zeros.

@@ -246,6 +246,7 @@ class TIndex : public TInd1FOps {
  private:
   std::int32_t PageAt(std::int32_t q);
   int Compare(const std::uint8_t* image, std::int32_t recNo, const std::uint8_t* key);
+  bool SearchEntries(const std::uint8_t* image, std::int32_t& recNo);
   void CheckDataPages(std::unordered_set<std::int32_t>& dataPages);
   void BuildPageCounts();
   void Compact(const std::unordered_set<std::int32_t>& dataPages);
@@ -268,6 +269,19 @@ class TIndex : public TInd1FOps {
   bool isCurrent_ = false;
   int versionTimesTen_ = 40;
   std::vector<std::uint8_t> scratch_;
+  // The last search that succeeded: its image and outcome, kept while no entry changed
+  // since (changes_ and the second level's change count as they were). A record change
+  // looks for the same entry two or three times in a row (check, change, undo log); the
+  // repeats take the outcome instead of searching again.
+  std::uint64_t changes_ = 0;
+  bool lastValid_ = false;
+  std::uint64_t lastChanges_ = 0;
+  std::uint64_t lastSecondChanges_ = 0;
+  std::vector<std::uint8_t> lastImage_;
+  bool lastFound_ = false;
+  std::int32_t lastRecord_ = -1;
+  std::int32_t lastQ_ = 0;
+  std::int32_t lastPos_ = 1;
 };
 
 // The indexes of an open table.
