@@ -231,12 +231,6 @@ const FaultKind kFaultKinds[] = {
 // everything else stays guarded. Each entry says what goes wrong.
 const std::map<std::string, std::string>& OpenFaults() {
   static const std::map<std::string, std::string> faults{
-      {"OpenWithIndexCompaction/write error",
-       "a page compaction cut short leaves the page it copied last neither free nor in use "
-       "(the free-page rescan takes only pages whose count is 0)"},
-      {"OpenWithIndexCompaction/disk full", "as with a write error"},
-      {"OpenWithIndexCompaction/short write", "as with a write error"},
-      {"OpenWithIndexCompaction/truncate error", "as with a write error"},
   };
   return faults;
 }
