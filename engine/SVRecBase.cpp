@@ -236,13 +236,16 @@ bool TSVRecBase::ReadThroughImage(std::int32_t n, std::uint8_t* into) {
   return true;
 }
 
+// After record n was written: a block that holds it takes the new bytes, and a block
+// whose held records end right before n grows by it (the file holds it now), so a file
+// growing at its end stays in the image without being read again.
 void TSVRecBase::StoreInImage(std::int32_t n, const std::uint8_t* image) {
   const auto b = static_cast<std::size_t>(n / blockRecords_);
-  const std::int32_t first = n - n % blockRecords_;
-  if (b < blocks_.size() && n - first < blockCounts_[b]) {
-    std::memcpy(blocks_[b] + static_cast<std::size_t>(n - first) * recordSize_, image,
-                static_cast<std::size_t>(recordSize_));
-  }
+  const std::int32_t at = n % blockRecords_;
+  if (b >= blocks_.size() || blocks_[b] == nullptr || at > blockCounts_[b]) return;
+  std::memcpy(blocks_[b] + static_cast<std::size_t>(at) * recordSize_, image,
+              static_cast<std::size_t>(recordSize_));
+  if (at == blockCounts_[b]) ++blockCounts_[b];
 }
 
 void TSVRecBase::DropImage(std::int32_t n) {
@@ -366,6 +369,9 @@ void TSVRecBase::ExtendFreeList() {
     RaiseProcessError("Error on data file write2. Sandrovel may be corrupted - suggest rebuild.");
   }
   lastPosition_ = base + kGrowthRecords - 1;
+  for (std::int32_t i = 0; i < kGrowthRecords; ++i) {
+    StoreInImage(base + i, grown.data() + static_cast<std::size_t>(i) * size);
+  }
   for (std::int32_t i = 0; i < kGrowthRecords; ++i) AppendFree(base + i);
   if (hadFree) {
     if (last < 0 || last >= base) RaiseProcessError("Duplicate empty record location error");
