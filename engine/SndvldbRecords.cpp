@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <typeinfo>
 
 #include "engine/DLL_Comm.h"
 #include "engine/Keys.h"
@@ -63,12 +62,8 @@ constexpr std::uint8_t kAboveEveryValue = 2;
 // that it is in the processor's cache by the time the walk reaches it.
 constexpr int kFetchAhead = 8;
 
-// The table's own index files, or nullptr for a stand-in set (tests). The set's class is
-// final, so comparing the type is enough (and cheaper than a cast search on every move).
-TTableIndexes* OwnIndexes(TTableIndexSet* set) {
-  return set != nullptr && typeid(*set) == typeid(TTableIndexes) ? static_cast<TTableIndexes*>(set)
-                                                                  : nullptr;
-}
+// The table's own index files, or nullptr for a stand-in set (tests).
+TTableIndexes* OwnIndexes(TTableIndexSet* set) { return set != nullptr ? set->OwnIndexes() : nullptr; }
 
 void Put32(std::uint8_t* at, std::int32_t value) {
   const auto u = static_cast<std::uint32_t>(value);

@@ -19,6 +19,7 @@
 
 class TSVSndvlDB;
 class TSandrovelIndex;
+class TTableIndexes;
 class TTableKeys;
 
 // The three words of the table header kept in page 1 of index 0's page file.
@@ -53,6 +54,9 @@ class TTableIndexSet {
   // Empties every index (index 0's table header back to no free records).
   // REQUIRES: opened read-write.
   virtual void EmptyAll() = 0;
+  // The table's own index files behind this set, or nullptr for any other set (a
+  // stand-in of the tests). Asked on every move, so it costs one call, not a cast.
+  virtual TTableIndexes* OwnIndexes() { return nullptr; }
 };
 
 // The index set of an open table (see the file comment). Failures of the index files
@@ -78,6 +82,7 @@ class TTableIndexes final : public TTableIndexSet {
   bool ChangeRecordNumber(std::int32_t oldRecord, std::int32_t newRecord,
                           const std::uint8_t* image) override;
   void EmptyAll() override;
+  TTableIndexes* OwnIndexes() override { return this; }
 
   // The indexes and the key code of the open table. REQUIRES: opened.
   TSandrovelIndex& List();
