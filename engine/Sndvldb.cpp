@@ -152,29 +152,34 @@ int TSVSndvlDB::OpenDataAndIndexes(const std::string& definitionPath) {
 }
 
 // Loads the free list and checks it against the indexes, each of which holds one entry
-// per live record. A stored chain that does not load cleanly, or leaves a number of live
-// records other than index 0's, cannot be trusted (a process that ended without closing
-// wrote it last): the empty records are then taken from the data file, but only when
-// they agree with index 0, so no live record is ever handed out again. Another index
-// that disagrees lost or kept entries in a change cut short (an emptying that failed
-// half-way, a process killed inside an insert): the table is refused until rebuilt.
+// per live record. A stored chain that does not load cleanly cannot be trusted, nor, on
+// a read-write open, one that leaves a number of live records other than index 0's (a
+// process that ended without closing wrote it last): the empty records are then taken
+// from the data file, but only when they agree with index 0, so no live record is ever
+// handed out again. On a read-write open another index that disagrees lost or kept
+// entries in a change cut short (an emptying that failed half-way, a process killed
+// inside an insert): the table is refused until rebuilt. A read-only open may share the
+// table with a writer whose change is half made at that moment, so it does not judge
+// the counts: it only reads, and the writer's own next open does.
 int TSVSndvlDB::LoadChain() {
   const TTableHeaderWords header = indexSet_->ReadTableHeader();
   nextAutoInc_ = header.NextAutoInc;
   auto live = [this] {
     return std::int64_t{RecordCount()} - static_cast<std::int64_t>(FreeList().size());
   };
-  if (!LoadFreeList(header.FreeCount, header.FirstFree) || indexSet_->EntryCount(0) != live()) {
+  const bool writable = !IsReadOnly();
+  if (!LoadFreeList(header.FreeCount, header.FirstFree) ||
+      (writable && indexSet_->EntryCount(0) != live())) {
     RescanFreeList();
     if (indexSet_->EntryCount(0) != live()) RaiseError(kBadChainText);
   }
-  for (int i = 1; i < IndexCount(); ++i) {
+  for (int i = 1; writable && i < IndexCount(); ++i) {
     if (indexSet_->EntryCount(i) != live()) {
       LastError.AssignCut(IndexMismatchText(i));
       return kOpenNoIndexFiles;
     }
   }
-  if (FreeList().size() > kCompactAbove && !IsReadOnly()) {
+  if (FreeList().size() > kCompactAbove && writable) {
     if (Compact(*indexSet_) < 0) return kOpenNotCompleted;
   }
   return 0;

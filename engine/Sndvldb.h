@@ -74,9 +74,9 @@ class TSVSndvlDB : public TSVRecBase {
   // Opens the table whose definition file is `path` with `mode` (34 read-write, 0 or 64
   // read-only; a mode whose low 4 bits are 0 counts as 64). Returns a positive value
   // or a negative status: -1 definition file missing or held (or not a regular file),
-  // -2 unusable definition, -3 data file missing, -4 index files (also an index whose
-  // entries do not match the live records), -5 blob file, table header or free chain,
-  // -6 compaction not completed. A failure inside the open leaves its text in
+  // -2 unusable definition, -3 data file missing, -4 index files (also, read-write, an
+  // index whose entries do not match the live records), -5 blob file, table header or
+  // free chain, -6 compaction not completed. A failure inside the open leaves its text in
   // LastError (or the process's last error); it is never raised.
   // REQUIRES: !IsOpen().
   int Open(const ShortString255& path, int mode);
