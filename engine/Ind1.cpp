@@ -364,21 +364,48 @@ void TIndex::CheckDataPages(std::unordered_set<std::int32_t>& dataPages) {
 // page of an empty index) and its first entry must be the one the second level holds.
 void TIndex::BuildPageCounts() {
   const std::int32_t count = second_->Count();
-  std::vector<std::int32_t> counts;
-  counts.reserve(static_cast<std::size_t>(count));
+  struct TListed {
+    std::int32_t Page, Record, Q;
+    TKey Key;
+  };
+  std::vector<TListed> listed(static_cast<std::size_t>(count));
   for (std::int32_t q = 0; q < count; ++q) {
-    std::int32_t page = 0, record = 0;
-    second_->Get(q, page, record);
-    TKey key;
-    second_->GetKey(q, key);
-    ReadPage(page);
-    const std::int32_t entries = PageCount();
+    TListed& l = listed[static_cast<std::size_t>(q)];
+    second_->Get(q, l.Page, l.Record);
+    second_->GetKey(q, l.Key);
+    l.Q = q;
+  }
+  // The pages are read in file order, a window of them per read, past the image: an
+  // open reads every data page once, and most of them may not be needed again soon.
+  std::sort(listed.begin(), listed.end(),
+            [](const TListed& a, const TListed& b) { return a.Page < b.Page; });
+  const auto pageSize = static_cast<std::size_t>(format_.PageSize);
+  const std::size_t windowPages = std::max<std::size_t>(1, kOpenWindowBytes / pageSize);
+  std::vector<std::uint8_t> window(windowPages * pageSize);
+  std::int64_t windowFirst = -1;
+  std::size_t windowBytes = 0;
+  std::vector<std::int32_t> counts(static_cast<std::size_t>(count));
+  for (const TListed& l : listed) {
+    if (windowFirst < 0 || l.Page >= windowFirst + static_cast<std::int64_t>(windowPages)) {
+      windowFirst = l.Page;
+      try {
+        windowBytes = file_->ReadSomeAround(windowFirst * format_.PageSize, window.data(), window.size());
+      } catch (const EInOutError&) {
+        RaiseReadError();
+      }
+    }
+    const auto at = static_cast<std::size_t>(l.Page - windowFirst) * pageSize;
+    if (at + pageSize > windowBytes) RaiseReadError();  // the page is not whole in the file
+    const std::uint8_t* raw = window.data() + at;
+    const std::int32_t entries = Word(raw, 0);
+    if (entries < 0 || entries > format_.Capacity) RaiseReadError();
     if (entries == 0) {
-      if (count != 1 || record >= 0) throw DamagedFile("empty data page");
-    } else if (PageRecord(0) != record || std::memcmp(PageKey(0), key.data(), kKeySize) != 0) {
+      if (count != 1 || l.Record >= 0) throw DamagedFile("empty data page");
+    } else if (Word(raw, RecordAt(0)) != l.Record ||
+               (format_.HasKeys && std::memcmp(raw + KeyAt(0), l.Key.data(), kKeySize) != 0)) {
       throw DamagedFile("second level disagrees with its page");
     }
-    counts.push_back(entries);
+    counts[static_cast<std::size_t>(l.Q)] = entries;
   }
   counts_.Assign(std::move(counts));
 }

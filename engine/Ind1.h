@@ -89,6 +89,8 @@ class TInd1FOps {
   static constexpr TPageFormat kOldFormat{32, 32, 7, false};
   // The most bytes of page-file images that the indexes of one table hold in memory.
   static constexpr std::int64_t kTableImageBytes = std::int64_t{128} << 20;
+  // Bytes of the pages an open reads at a time when it checks every data page.
+  static constexpr std::size_t kOpenWindowBytes = std::size_t{128} << 10;
 
   // A page's entries decoded (inspection: tests and diagnostics); the old format uses
   // the first 7 slots, keys all zero.

@@ -56,6 +56,13 @@ class TCachedFile final : public IFile {
   // REQUIRES: offset >= 0.
   const std::uint8_t* View(std::int64_t offset, std::size_t count);
 
+  // Reads up to `count` bytes at `offset` from the file itself, leaving the image as it
+  // is (the two agree on every block held): for one pass over a whole file, which would
+  // otherwise fill the image with blocks nobody may read again.
+  std::size_t ReadSomeAround(std::int64_t offset, void* buffer, std::size_t count) {
+    return file_->ReadSomeAt(offset, buffer, count);
+  }
+
   // Blocks held now (tests, diagnostics).
   std::size_t BlocksHeld() const;
 
