@@ -148,9 +148,30 @@ void TSVRecBase::ResetCache() {
 }
 
 void TSVRecBase::ReadRecordInto(std::int32_t n, std::uint8_t* buffer) {
+  // A record the file image holds is copied from there straight away: the slot would
+  // only hold a second copy of the same bytes. A slot that holds n, or is locked by
+  // another record, takes the way through the cache, with its failures.
+  if (n >= 0 && n < recordCount_ && !slots_.empty()) {
+    const TSlot& slot = SlotOf(n);
+    const std::uint8_t* held = slot.Record != n && slot.Locks == 0 ? HeldImage(n) : nullptr;
+    if (held != nullptr) {
+      lastPosition_ = n;
+      if (held[0] == kEmptyMark)
+        RaiseProcessError("Error on data file read. Read of empty record at" + std::to_string(n));
+      std::memcpy(buffer, held, static_cast<std::size_t>(recordSize_));
+      return;
+    }
+  }
   const std::uint8_t* image = GetRecord(n);
   std::memcpy(buffer, image, static_cast<std::size_t>(recordSize_));
   ReleaseRecord(n);
+}
+
+const std::uint8_t* TSVRecBase::HeldImage(std::int32_t n) const {
+  const auto b = static_cast<std::size_t>(n / blockRecords_);
+  const std::int32_t within = n % blockRecords_;
+  if (b >= blockCounts_.size() || within >= blockCounts_[b]) return nullptr;
+  return blocks_[b] + static_cast<std::size_t>(within) * recordSize_;
 }
 
 void TSVRecBase::PrefetchRecord(std::int32_t n) const {

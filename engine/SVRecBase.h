@@ -154,6 +154,9 @@ class TSVRecBase {
   bool ReadThroughImage(std::int32_t n, std::uint8_t* into);
   void StoreInImage(std::int32_t n, const std::uint8_t* image);
   void DropImage(std::int32_t n = -1);
+  // Record n's bytes in the file image, or nullptr when the image does not hold them.
+  // REQUIRES: n >= 0.
+  const std::uint8_t* HeldImage(std::int32_t n) const;
   void DropImageAll();
   void MakeEmptyImage(std::uint8_t* image, std::int32_t link) const;
   void AppendFree(std::int32_t n);
