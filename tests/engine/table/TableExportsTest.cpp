@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "engine/DLL_Comm.h"
 #include "engine/include/sandrovel.h"
 #include "tests/engine/table/TableTestSupport.h"
 
@@ -30,6 +31,9 @@ std::string KeptError(std::int32_t h) {
 class TableExportsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process's last error is shared by every test of this process: start without
+    // one left by an earlier test, since a handle with no text of its own reports it.
+    SetProcessLastError("");
     h = DLL_Connect(1);
     path = Text(dir / "t.svi");
   }
