@@ -6,17 +6,17 @@
 #include <cstring>
 
 TCachedFile::TCachedFile(std::unique_ptr<IFile> file, std::size_t blockSize, std::int64_t maxBytes)
-    : file_(std::move(file)), blockSize_(blockSize) {
+    : file_(std::move(file)), blockSize_(blockSize), arena_(blockSize * kSlabBlocks) {
   const std::int64_t slabBytes = static_cast<std::int64_t>(blockSize * kSlabBlocks);
   maxSlabs_ = maxBytes <= 0 ? 0 : static_cast<std::size_t>((maxBytes + slabBytes - 1) / slabBytes);
 }
 
 TCachedFile::TSlab* TCachedFile::SlabFor(std::int64_t b, bool create) {
   const auto s = static_cast<std::size_t>(b) / kSlabBlocks;
-  if (s < slabs_.size() && slabs_[s].Bytes) return &slabs_[s];
+  if (s < slabs_.size() && slabs_[s].Bytes != nullptr) return &slabs_[s];
   if (!create || slabCount_ >= maxSlabs_) return nullptr;
   if (s >= slabs_.size()) slabs_.resize(s + 1);
-  slabs_[s].Bytes = std::make_unique_for_overwrite<std::uint8_t[]>(blockSize_ * kSlabBlocks);
+  slabs_[s].Bytes = arena_.Allocate();
   slabs_[s].Held = 0;
   ++slabCount_;
   return &slabs_[s];
@@ -27,13 +27,13 @@ std::uint8_t* TCachedFile::Block(std::int64_t b) {
   TSlab* slab = SlabFor(b, true);
   if (slab == nullptr) return nullptr;
   const auto i = static_cast<std::size_t>(b) % kSlabBlocks;
-  std::uint8_t* image = slab->Bytes.get() + i * blockSize_;
+  std::uint8_t* image = slab->Bytes + i * blockSize_;
   if ((slab->Held >> i & 1) != 0) return image;
   // One read fills the whole slab. Blocks held already get the bytes they hold.
   const std::int64_t first = b - static_cast<std::int64_t>(i);
   std::size_t got = 0;
   try {
-    got = file_->ReadSomeAt(first * static_cast<std::int64_t>(blockSize_), slab->Bytes.get(),
+    got = file_->ReadSomeAt(first * static_cast<std::int64_t>(blockSize_), slab->Bytes,
                             blockSize_ * kSlabBlocks);
   } catch (...) {
     slab->Held = 0;
@@ -98,7 +98,7 @@ void TCachedFile::Store(std::int64_t offset, const std::uint8_t* bytes, std::siz
     if (TSlab* slab = SlabFor(b, whole)) {
       const auto i = static_cast<std::size_t>(b) % kSlabBlocks;
       if ((slab->Held >> i & 1) != 0 || whole) {
-        std::memcpy(slab->Bytes.get() + i * blockSize_ + within, bytes + done, n);
+        std::memcpy(slab->Bytes + i * blockSize_ + within, bytes + done, n);
         slab->Held |= std::uint64_t{1} << i;
       }
     }
@@ -124,7 +124,9 @@ void TCachedFile::DropFrom(std::int64_t from) {
   const auto keep = static_cast<std::size_t>(b) % kSlabBlocks;
   slabs_[firstSlab].Held &= keep == 0 ? 0 : (std::uint64_t{1} << keep) - 1;
   for (std::size_t s = firstSlab + (keep == 0 ? 0 : 1); s < slabs_.size(); ++s) {
-    if (slabs_[s].Bytes) --slabCount_;
+    if (slabs_[s].Bytes == nullptr) continue;
+    arena_.Release(slabs_[s].Bytes);
+    --slabCount_;
   }
   slabs_.resize(firstSlab + (keep == 0 ? 0 : 1));
 }

@@ -5,7 +5,8 @@
 // system every time costs a system call and a copy per page. TCachedFile keeps an image
 // of the file in blocks of a fixed size. A block is loaded on its first read, together
 // with its neighbours: the image is kept in slabs of consecutive blocks, and a slab is
-// filled by one read, so walking a file costs one system call per slab.
+// filled by one read, so walking a file costs one system call per slab. The slabs come
+// from a TImageArena, so a large image lies in huge pages.
 //
 // The image never holds anything the file does not: every write goes to the file in the
 // same call, and only after the file took it is the image changed. A write or truncate
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "platform/io/File.h"
+#include "platform/io/ImageArena.h"
 
 class TCachedFile final : public IFile {
  public:
@@ -68,7 +70,7 @@ class TCachedFile final : public IFile {
 
  private:
   struct TSlab {
-    std::unique_ptr<std::uint8_t[]> Bytes;
+    std::uint8_t* Bytes = nullptr;  // a piece of arena_, or nullptr
     std::uint64_t Held = 0;  // bit i: block i of the slab is held
   };
   static_assert(kSlabBlocks <= 64, "a slab's held blocks are one 64-bit mask");
@@ -87,6 +89,7 @@ class TCachedFile final : public IFile {
 
   std::unique_ptr<IFile> file_;
   std::size_t blockSize_;
+  TImageArena arena_;
   std::size_t maxSlabs_;
   std::size_t slabCount_ = 0;
   std::vector<TSlab> slabs_;
