@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
 
 TCachedFile::TCachedFile(std::unique_ptr<IFile> file, std::size_t blockSize, std::int64_t maxBytes)
     : file_(std::move(file)), blockSize_(blockSize), arena_(blockSize * kSlabBlocks) {
@@ -15,8 +16,14 @@ TCachedFile::TSlab* TCachedFile::SlabFor(std::int64_t b, bool create) {
   const auto s = static_cast<std::size_t>(b) / kSlabBlocks;
   if (s < slabs_.size() && slabs_[s].Bytes != nullptr) return &slabs_[s];
   if (!create || slabCount_ >= maxSlabs_) return nullptr;
-  if (s >= slabs_.size()) slabs_.resize(s + 1);
-  slabs_[s].Bytes = arena_.Allocate();
+  // Without memory the image simply holds less: a write that reached the file must not
+  // fail for want of a slab, and a read then goes to the file.
+  try {
+    if (s >= slabs_.size()) slabs_.resize(s + 1);
+    slabs_[s].Bytes = arena_.Allocate();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
   slabs_[s].Held = 0;
   ++slabCount_;
   return &slabs_[s];
