@@ -344,9 +344,12 @@ std::int32_t TSVSndvlDB::UnfilteredLast() {
   return CursorRecord();
 }
 
+// The step of every walk in key order: the current index is looked up once and the
+// consistency checks ask its cursor directly.
 std::int32_t TSVSndvlDB::UnfilteredNext() {
   RequireTable();
   const char* const text = "Error in index position after Next";
+  TIndex& index = CurrentIndexFile();
   if (!eof_) {
     bof_ = false;
     if (currentRecord_ == -1) {
@@ -354,8 +357,7 @@ std::int32_t TSVSndvlDB::UnfilteredNext() {
     } else if (currentRecord_ == rangeLast_) {
       eof_ = true;
     } else {
-      CheckPosition(text);
-      TIndex& index = CurrentIndexFile();
+      if (index.RecordAtCursor() != currentRecord_) RaiseError(text);
       const std::int32_t next = index.Next();
       if (next == -1) RaiseError(text);
       eof_ = false;
@@ -366,8 +368,9 @@ std::int32_t TSVSndvlDB::UnfilteredNext() {
       if (ahead >= 0) PrefetchRecord(ahead);
     }
   }
-  CheckPosition(text);
-  return CursorRecord();
+  const std::int32_t atCursor = index.RecordAtCursor();
+  if (currentRecord_ != -1 && atCursor != currentRecord_) RaiseError(text);
+  return atCursor;
 }
 
 std::int32_t TSVSndvlDB::UnfilteredPrior() {
