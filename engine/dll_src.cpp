@@ -132,11 +132,18 @@ int HighOf(const std::vector<ShortString255>& values) { return static_cast<int>(
 // Handle list
 
 THandleList::THandleList() {
+  records_.reserve(kMaxRecords);
+  base_ = records_.data();
   auto record = std::make_unique<THandleRecord>();
   record->ClientValue = -1;
   record->Name.AssignCut("nil");
   record->Engine = std::make_unique<TSVSndvlDB>();
+  Append(std::move(record));
+}
+
+void THandleList::Append(std::unique_ptr<THandleRecord> record) {
   records_.push_back(std::move(record));
+  count_.store(records_.size(), std::memory_order_release);
 }
 
 THandleList::~THandleList() {
@@ -157,23 +164,22 @@ std::int32_t THandleList::Connect(std::int32_t client) {
   record->ClientValue = client;
   record->Name.AssignCut("nil");
   record->Engine = std::make_unique<TSVSndvlDB>();
-  records_.push_back(std::move(record));
+  Append(std::move(record));
   return static_cast<std::int32_t>(records_.size() - 1);
 }
 
 THandleRecord& THandleList::Check(std::int32_t h) {
   const std::size_t number = static_cast<std::uint32_t>(h) & 0xFFFFu;
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (number == 0 || number >= records_.size() || !records_[number]->Engine) {
+  if (number == 0 || number >= count_.load(std::memory_order_acquire) || !base_[number]->Engine) {
     throw EUserAccessError(kInvalidHandle);
   }
   // A filter callback runs inside a call on its handle, whose table object is mid-move.
-  TSVSndvlDB& engine = *records_[number]->Engine;
+  TSVSndvlDB& engine = *base_[number]->Engine;
   if (engine.InFilterCallback()) {
     engine.NoteFilterReentry();
     throw EUserAccessError(kFilterReentry);
   }
-  return *records_[number];
+  return *base_[number];
 }
 
 std::string THandleList::Stats() const {

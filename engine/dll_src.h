@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -79,8 +80,15 @@ class THandleList {
   std::size_t Count() const;
 
  private:
+  void Append(std::unique_ptr<THandleRecord> record);
+
+  // Connect, Stats and Count take the mutex. The handle check, made by every export,
+  // does not: records_ is reserved in full at load, so its storage never moves, and
+  // count_ publishes each appended record (release) to the check (acquire).
   mutable std::mutex mutex_;
   std::vector<std::unique_ptr<THandleRecord>> records_;
+  const std::unique_ptr<THandleRecord>* base_ = nullptr;
+  std::atomic<std::size_t> count_{0};
 };
 
 // The library's handle list, created when the library is loaded.
