@@ -31,11 +31,6 @@ const char* const kBlobFlagMissingText =
 
 enum TBlobOperation : std::int32_t { boLoad = 0, boRead = 1, boWrite = 2, boClear = 3, boSize = 4 };
 
-std::int32_t Get32(const std::uint8_t* at) {
-  return static_cast<std::int32_t>(std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 |
-                                   std::uint32_t{at[2]} << 16 | std::uint32_t{at[3]} << 24);
-}
-
 void Put32(std::uint8_t* at, std::int32_t value) {
   const auto u = static_cast<std::uint32_t>(value);
   for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(u >> (8 * i));

@@ -118,7 +118,7 @@ struct Change {
   // this name in the same folder, or nowhere ("").
   const char* NameAfter = nullptr;
   // Makes the template in the folder given (null: `Deleted` empty records).
-  std::function<void(const std::string& folder)> Template;
+  std::function<void(const std::string& folder)> Template = nullptr;
 };
 
 // Test names show the change by name, not as the bytes of the object.
@@ -274,7 +274,9 @@ class FaultSweep : public testing::TestWithParam<Change> {
       if (change.OnOpenTable || change.Prepare) {
         EXPECT_GT(t.Open(), 0);
         if (change.Prepare) change.Prepare(t, before);
-        if (!change.OnOpenTable) EXPECT_EQ(t.Close(), "");
+        if (!change.OnOpenTable) {
+          EXPECT_EQ(t.Close(), "");
+        }
       }
       namesBefore_ = FileNames(dir.Path());
       if (k >= 0) fs_.Arm(kind.Operation, k, kind.Kind, kind.Sticky);
@@ -290,7 +292,9 @@ class FaultSweep : public testing::TestWithParam<Change> {
     Rows after = before;
     std::vector<std::int32_t> touched;
     if (change.Effect) change.Effect(after, touched);
-    if (k < 0) EXPECT_EQ(error, "") << "the change fails without a fault";
+    if (k < 0) {
+      EXPECT_EQ(error, "") << "the change fails without a fault";
+    }
     Verify(dir.Path(), before, after, touched, error.empty());
     return seen;
   }
@@ -320,7 +324,9 @@ class FaultSweep : public testing::TestWithParam<Change> {
     EXPECT_EQ(readError, "");
     EXPECT_EQ(t.Close(), "");
     EXPECT_EQ(Explain(rows, before, after, touched, true), "");
-    if (reportedSuccess) EXPECT_EQ(Explain(rows, after, after, {}), "") << "the change reported success";
+    if (reportedSuccess) {
+      EXPECT_EQ(Explain(rows, after, after, {}), "") << "the change reported success";
+    }
     EXPECT_TRUE(CheckTable(t.Path()));
   }
 
