@@ -172,15 +172,12 @@ class TSandrovel : public TDataSet {
   // ---- key search and ranges -----------------------------------------------------
   // Key value arrays: element k is the text of the current index's k-th key field;
   // "Nil", "Null", "NIL", "NULL" and "" mean null; missing trailing elements leave those
-  // fields out of the search (they match any value, null included; an empty array
-  // matches every record). Each REQUIRES an open dataset, posts or cancels a pending
+  // fields out of the search. Each REQUIRES an open dataset, posts or cancels a pending
   // edit, and refuses a value longer than 255 characters (EDatabaseError SSVKeyTooLong).
   // Engine failures (a search in an empty range, a value that does not convert) raise
   // ESandrovelError. No scroll events fire.
   //
-  // Moves to the record whose key equals `values` (with fewer values than the index has
-  // fields, to the first record whose leading key fields equal them); false leaves the
-  // position unchanged.
+  // Moves to the record whose key equals `values`; false leaves the position unchanged.
   bool FindKey(const std::vector<std::string>& values);
   // Moves to the first record whose key is not below `values` (the range's last one when
   // every key is below).
@@ -361,13 +358,6 @@ class TSandrovel : public TDataSet {
   void ApplyDeferredIndexAtOpen();
   // The range values of the master's link fields (SetDetailLinkRange's refusal included).
   std::vector<std::string> MasterRangeValues(const std::vector<TField*>& masterFields) const;
-  // FindKey's search with fewer values than the current index has fields: makes the
-  // first record of the range (passing the filter) whose leading key fields equal
-  // `values` the engine's current record, or returns false.
-  bool FindKeyPrefix(const std::vector<std::string>& values, const sv_shortstr* keys,
-                     std::int32_t high);
-  // The engine's number of the current index.
-  std::int32_t CurrentIndexNumber();
   // Locate's and Lookup's common search; leaves the found record in the filter buffer.
   bool LocateRecord(std::string_view keyFields, const Variant& keyValues,
                     TLocateOptions options, bool move);

@@ -4,15 +4,6 @@
 // index, hands key values over as short-string arrays and re-reads its window of record
 // buffers around the record the engine then stands on.
 //
-// A key value array shorter than the current index searches on the leading fields it
-// gives: the missing fields match any value. The engine's key search compares every
-// field of the index, the missing ones as nulls, so such a search goes another way: the
-// engine's nearest-key search (which keeps to the range and the filter) finds the first
-// record that can begin with the given values, and a locate through the current index
-// on just the given fields tells whether it does. That record's image with the given
-// values written over its leading fields is the locate's key, so the values convert
-// exactly as the engine converts a key value array and every compare is the engine's.
-//
 // Locate and Lookup write their key values through the dataset's own fields into the
 // filter record buffer, so that every field type converts exactly as it does when the
 // user types a value, and let the engine compare that image with the records (through
@@ -22,10 +13,8 @@
 #include <cstring>
 
 #include "component/Sandrovel.h"
-#include "component/common/SVcomm.h"
 #include "platform/core/Application.h"
 #include "platform/core/StringList.h"
-#include "platform/core/SysUtils.h"
 #include "platform/db/DBConsts.h"
 #include "platform/db/Field.h"
 
@@ -47,11 +36,6 @@ TKeyArray KeyArrayOf(const std::vector<std::string>& values) {
   keys.High = static_cast<std::int32_t>(keys.Items.size()) - 1;
   if (keys.Items.empty()) keys.Items.push_back(sv_shortstr{});
   return keys;
-}
-
-// The texts that stand for null in a key value array (compared exactly).
-bool IsNullKeyText(const std::string& text) {
-  return text.empty() || text == "Nil" || text == "Null" || text == "NIL" || text == "NULL";
 }
 
 }  // namespace
@@ -171,50 +155,10 @@ bool TSandrovel::FindKey(const std::vector<std::string>& values) {
   CheckBrowseMode();
   const TKeyArray keys = KeyArrayOf(values);
   return Wrapped([&] {
-    const std::int32_t h = EngineHandle();
-    const bool partial = values.size() < static_cast<std::size_t>(engine_.DLL_IndexFieldCount(h));
-    const bool found = partial ? FindKeyPrefix(values, keys.Items.data(), keys.High)
-                               : engine_.DLL_FindKeyRecord(h, keys.Items.data(), keys.High) != 0;
+    const bool found = engine_.DLL_FindKeyRecord(EngineHandle(), keys.Items.data(), keys.High) != 0;
     if (found) Resync({rmExact, rmCenter});
     return found;
   });
-}
-
-std::int32_t TSandrovel::CurrentIndexNumber() {
-  sv_shortstr name{};
-  engine_.DLL_CurrentIndexName(&name, EngineHandle());
-  return engine_.DLL_FindIndexName(EngineHandle(), &name);
-}
-
-bool TSandrovel::FindKeyPrefix(const std::vector<std::string>& values, const sv_shortstr* keys,
-                               std::int32_t high) {
-  const std::int32_t h = EngineHandle();
-  // The engine leaves the record it found current whether or not it matches: the
-  // window's record is found again before the next move.
-  CursorPosChanged();
-  engine_.DLL_FindNearestRecord(h, keys, high);
-  if (engine_.DLL_RangeEmpty(h)) return false;
-  std::vector<std::uint8_t> key(recordSize_);
-  engine_.DLL_MoveFromDB(h, key.data());
-  std::vector<std::int32_t> fields;
-  for (std::size_t k = 0; k < values.size(); ++k) {
-    sv_shortstr name{};
-    engine_.DLL_IndexFieldName(&name, h, static_cast<std::int32_t>(k));
-    const TFieldDef* def = FieldDefs().FindDef(Trim(FromSVText(name)));
-    if (def == nullptr) DatabaseErrorFmt(SFieldNotFound, {Trim(FromSVText(name))});
-    const std::int32_t f = def->FieldNo() - 1;
-    const TSVFieldLayout& at = layouts_.at(static_cast<std::size_t>(f));
-    std::memset(key.data() + at.Offset, 0, at.Size);
-    key[static_cast<std::size_t>(f)] = 0;
-    if (!IsNullKeyText(values[k])) {
-      StringToSVField(key[static_cast<std::size_t>(f)], key.data() + at.Offset,
-                      ShortString255::Cut(values[k]), at.Letter, static_cast<int>(at.Size) - 1);
-    }
-    fields.push_back(f);
-  }
-  if (fields.empty()) return true;  // no values: the first record of the range
-  sv_int_list list{static_cast<std::int32_t>(fields.size()), fields.data()};
-  return engine_.DLL_LocateRecord(h, &list, key.data(), CurrentIndexNumber(), 0, 0, 1) != 0;
 }
 
 void TSandrovel::FindNearest(const std::vector<std::string>& values) {

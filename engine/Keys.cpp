@@ -313,6 +313,17 @@ int TTableKeys::CompareOnIndex(const std::uint8_t* x, const std::uint8_t* y, boo
   return 0;
 }
 
+int TTableKeys::CompareLeadingKeyFields(const std::uint8_t* x, const std::uint8_t* y,
+                                        int index, int count) const {
+  const std::vector<int>& fields = indexes_.at(index);
+  const auto n = std::min(fields.size(), static_cast<std::size_t>(std::max(count, 0)));
+  for (std::size_t k = 0; k < n; ++k) {
+    const int result = CompareField(x, y, false, 0, fields[k]);
+    if (result != 0) return result;
+  }
+  return 0;
+}
+
 int TTableKeys::CompareFieldList(std::span<const int> fieldNumbers, const std::uint8_t* x,
                                  const std::uint8_t* y, bool caseInsensitive,
                                  int partialLength) const {

@@ -79,6 +79,10 @@ class TTableKeys {
   // `tieBreak`, index 0's key fields.
   int CompareOnIndex(const std::uint8_t* x, const std::uint8_t* y, bool tieBreak,
                      int index) const;
+  // The first `count` key fields of `index` only (case-sensitive, declared lengths):
+  // how a key value array shorter than the index compares with records.
+  int CompareLeadingKeyFields(const std::uint8_t* x, const std::uint8_t* y, int index,
+                              int count) const;
 
   // Locate's comparison: each listed field case-insensitive or not, declared length,
   // except that the last field uses `partialLength` when it is above 0.

@@ -179,8 +179,10 @@ class TSVSndvlDB : public TSVRecBase {
   bool Eof() const { return eof_; }
   std::int32_t CurrentRecord() const { return currentRecord_; }
   // Moves to the record whose current-index key fields equal the key values, when there
-  // is one inside the range; true when found (else the current record stays). Fails with
-  // "Unable to search. Range is empty." without a current record.
+  // is one inside the range; true when found (else the current record stays). With fewer
+  // values than key fields only the given leading fields must be equal: the first such
+  // record of the range is the one found. Fails with "Unable to search. Range is empty."
+  // without a current record.
   bool FindKey(const ShortString255* values, int high);
   // Moves to the first record at or after the key values, held inside the range.
   void FindNearest(const ShortString255* values, int high);

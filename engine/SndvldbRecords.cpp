@@ -465,17 +465,35 @@ bool TSVSndvlDB::FindKey(const ShortString255* values, int high) {
   std::uint8_t* key = Buffer(rbScratch);
   FillKeyImage(values, high, false, key);
   const char* const text = "Error in index position after Find Key";
+  // A shorter array searches on the leading key fields it gives: the fields it leaves
+  // out match any value. Its image holds them as nulls, so it sorts before every record
+  // that shares the given fields; when the range begins inside that group, the search
+  // starts at the range's first record instead.
+  const int keyFields = Keys().KeyFieldCount(currentIndex_);
+  const int given = std::clamp(high + 1, 0, keyFields);
+  const auto compareGiven = [&](const std::uint8_t* x, const std::uint8_t* y) {
+    return given == keyFields ? CompareOnCurrent(x, y, false)
+                              : Keys().CompareLeadingKeyFields(x, y, currentIndex_, given);
+  };
   bool found = false;
   try {
-    if (CompareOnCurrent(key, Buffer(rbRangeFirst), false) >= 0 &&
-        CompareOnCurrent(key, Buffer(rbRangeLast), false) <= 0) {
+    if (compareGiven(key, Buffer(rbRangeFirst)) >= 0 && compareGiven(key, Buffer(rbRangeLast)) <= 0) {
+      const std::uint8_t* target = key;
+      if (given < keyFields && CompareOnCurrent(key, Buffer(rbRangeFirst), true) < 0) {
+        target = Buffer(rbRangeFirst);
+      }
       TIndex& index = CurrentIndexFile();
       std::int32_t record = -1;
-      if (!index.Search(key, record) && record == -1) record = index.Next();
-      if (record != -1) {
-        const std::vector<std::uint8_t> image = StoredImage(record);
-        found = CompareOnCurrent(image.data(), key, false) == 0 &&
-                VisibleForSearch(record, image.data());
+      if (!index.Search(target, record) && record == -1) record = index.Next();
+      // While filtering, a hidden record does not end the search: the next record of the
+      // range with the same key values may be visible.
+      std::vector<std::uint8_t> image;
+      while (record != -1) {
+        image = StoredImage(record);
+        if (compareGiven(image.data(), key) != 0) break;
+        found = VisibleForSearch(record, image.data());
+        if (found || record == rangeLast_) break;
+        record = index.Next();
       }
       if (found) {
         currentRecord_ = record;

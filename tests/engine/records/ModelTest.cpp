@@ -199,18 +199,25 @@ struct Model {
     }
     return std::nullopt;
   }
+  // Only the key fields given are compared; those left out match any value, so the first
+  // record of the range that agrees on the given fields is the one found.
   bool FindKey(const std::vector<Value>& given) {
-    const std::vector<Value> key = SearchKey(given);
+    std::vector<Value> key = SearchKey(given);
+    key.resize(std::min(given.size(), key.size()));
     const auto& range = Range();
     if (ComparePrefix(key, OwnKey(Rows.at(range.front()), Index)) < 0 ||
         ComparePrefix(key, OwnKey(Rows.at(range.back()), Index)) > 0) {
       return false;
     }
-    const auto found = AtOrAfter(key);
-    if (!found || ComparePrefix(OwnKey(Rows.at(*found), Index), key) != 0) return false;
-    Current = found;
-    Bof = Eof = false;
-    return true;
+    for (std::int32_t id : range) {
+      const int order = ComparePrefix(OwnKey(Rows.at(id), Index), key);
+      if (order < 0) continue;
+      if (order > 0) return false;
+      Current = id;
+      Bof = Eof = false;
+      return true;
+    }
+    return false;
   }
   void FindNearest(const std::vector<Value>& given) {
     const std::vector<Value> key = SearchKey(given);

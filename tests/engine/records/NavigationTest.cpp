@@ -211,6 +211,8 @@ TEST_F(NavigationTest, FindKeyMovesOnlyToARecordWithExactlyThoseKeyValuesInTheRa
       {"null name", 1, {"Null"}, true, 5},
       {"both fields", 2, {"30", "Baker"}, true, 3},
       {"absent age", 2, {"31", "Baker"}, false, 2},
+      {"the leading field alone", 2, {"25"}, true, 4},
+      {"a leading field no record has", 2, {"35"}, false, 2},
       {"index 0", 0, {"6"}, true, 6},
       {"beyond every key", 0, {"60"}, false, 2},
   };
@@ -243,6 +245,20 @@ TEST_F(NavigationTest, FindKeyOutsideTheRangeFindsNothing) {
   EXPECT_EQ(Here(), (Where{1, 1, true, false}));
   EXPECT_EQ(DLL_FindKeyRecord(h(), KeyArray{"Evans"}.Data(), 0), 1);
   EXPECT_EQ(Here(), (Where{6, 2, false, false}));
+}
+
+TEST_F(NavigationTest, FindKeyOnLeadingFieldsFindsTheFirstMatchInsideTheRange) {
+  ChangeIndex(2);
+  ApplyRange({"30", "Baker"}, {"40"});  // 3, 1: the range begins inside the group of age 30
+  DLL_Next(h());
+  ASSERT_EQ(table.CurrentId(), 1);
+  EXPECT_EQ(DLL_FindKeyRecord(h(), KeyArray{"30"}.Data(), 0), 1);
+  EXPECT_EQ(Here(), (Where{3, 1, false, false}));
+  EXPECT_EQ(DLL_FindKeyRecord(h(), KeyArray{"25"}.Data(), 0), 0);
+  EXPECT_EQ(table.CurrentId(), 3);
+  DLL_Next(h());
+  EXPECT_EQ(DLL_FindKeyRecord(h(), nullptr, -1), 1) << "no values: the range's first record";
+  EXPECT_EQ(Here(), (Where{3, 1, false, false}));
 }
 
 TEST_F(NavigationTest, FindNearestTakesTheFirstRecordAtOrAfterTheKeyHeldInTheRange) {
