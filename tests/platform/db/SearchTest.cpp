@@ -17,6 +17,22 @@
 
 namespace {
 
+// A 10-character lookup field of `ds`: `keyField` of ds against `lookupKey` of `source`
+// (null: the source is attached later), giving `result`.
+TStringField* AddLookupField(TDataSet& ds, const char* name, TDataSet* source, const char* keyField,
+                             const char* lookupKey, const char* result) {
+  auto* f = new TStringField(&ds);
+  f->SetSize(10);
+  f->SetFieldName(name);
+  f->SetFieldKind(fkLookup);
+  if (source != nullptr) f->SetLookupDataSet(source);
+  f->SetKeyFields(keyField);
+  f->SetLookupKeyFields(lookupKey);
+  f->SetLookupResultField(result);
+  f->SetDataSet(&ds);
+  return f;
+}
+
 std::vector<int> AllIds(TestTable& t) {
   std::vector<int> ids;
   for (t.ds.First(); !t.ds.Eof(); t.ds.Next()) ids.push_back(t.Id());
@@ -119,15 +135,7 @@ TEST(SearchTest, LookupFieldsReadAnotherDataSet) {
   MemDataSet ds;
   ds.AddColumn("ID", ftInteger);
   TIntegerField* id = AddField<TIntegerField>(ds, "ID");
-  auto* label = new TStringField(&ds);
-  label->SetSize(10);
-  label->SetFieldName("Label");
-  label->SetFieldKind(fkLookup);
-  label->SetLookupDataSet(&names);
-  label->SetKeyFields("ID");
-  label->SetLookupKeyFields("Code");
-  label->SetLookupResultField("Label");
-  label->SetDataSet(&ds);
+  TStringField* label = AddLookupField(ds, "Label", &names, "ID", "Code", "Label");
   ds.Open();
   for (int i = 1; i <= 3; ++i) ds.AppendRecord({Variant(i)});
   std::vector<std::string> seen;
@@ -152,15 +160,7 @@ TEST(SearchTest, LookupInTheSameDataSetWhileComputingARecord) {
   AddField<TIntegerField>(ds, "ID");
   AddField<TIntegerField>(ds, "Boss");
   AddField<TStringField>(ds, "Name", 10);
-  auto* bossName = new TStringField(&ds);
-  bossName->SetSize(10);
-  bossName->SetFieldName("BossName");
-  bossName->SetFieldKind(fkLookup);
-  bossName->SetLookupDataSet(&ds);
-  bossName->SetKeyFields("Boss");
-  bossName->SetLookupKeyFields("ID");
-  bossName->SetLookupResultField("Name");
-  bossName->SetDataSet(&ds);
+  TStringField* bossName = AddLookupField(ds, "BossName", &ds, "Boss", "ID", "Name");
   auto* chain = new TStringField(&ds);
   chain->SetSize(40);
   chain->SetFieldName("Chain");
@@ -213,15 +213,7 @@ struct StaffTable {
   }
 
   TStringField* AddLookup(const char* name, const char* result) {
-    auto* f = new TStringField(&ds);
-    f->SetSize(10);
-    f->SetFieldName(name);
-    f->SetFieldKind(fkLookup);
-    f->SetKeyFields("Boss");
-    f->SetLookupKeyFields("ID");
-    f->SetLookupResultField(result);
-    f->SetDataSet(&ds);
-    return f;
+    return AddLookupField(ds, name, nullptr, "Boss", "ID", result);
   }
 
   void Attach(bool lookups = true, bool handler = true) {
