@@ -357,12 +357,12 @@ void TSVRecBase::ClearFreeList() {
   freeMarks_.clear();
 }
 
+// Everything that can refuse the growth is checked before anything changes. The new
+// records go out in one write and the former last empty record is linked to them; only
+// then do the count, the file image and the free list take them. A write that fails
+// leaves the object as it was and cuts the file back to its former size.
 void TSVRecBase::ExtendFreeList() {
   RequireWritable();
-  std::uint8_t* scratch = Buffer(rbScratch);
-  const std::vector<std::uint8_t> saved(scratch, scratch + recordSize_);
-  const bool hadFree = !freeList_.empty();
-  const std::int32_t last = hadFree ? freeList_.back() : -1;
   std::int64_t fileBytes = 0;
   try {
     fileBytes = file_->Size();
@@ -374,6 +374,12 @@ void TSVRecBase::ExtendFreeList() {
   if (std::int64_t{recordCount_} + kGrowthRecords > std::numeric_limits<std::int32_t>::max())
     RaiseProcessError("Data file cannot grow beyond 2147483647 records");
   const std::int32_t base = recordCount_;
+  const std::int32_t last = freeList_.empty() ? -1 : freeList_.back();
+  if (!freeList_.empty() && (last < 0 || last >= base))
+    RaiseProcessError("Duplicate empty record location error");
+  for (std::int32_t i = 0; i < kGrowthRecords; ++i) {
+    if (IsFree(base + i)) RaiseProcessError("Duplicate empty record error");
+  }
   ForgetCachedFrom(base);
   lastPosition_ = -2;
   // The new empty records are contiguous: one write puts them all out.
@@ -383,23 +389,54 @@ void TSVRecBase::ExtendFreeList() {
     MakeEmptyImage(grown.data() + static_cast<std::size_t>(i) * size,
                    i + 1 < kGrowthRecords ? base + i + 1 : -1);
   }
-  recordCount_ += kGrowthRecords;
   try {
     file_->WriteAt(std::int64_t{base} * recordSize_, grown.data(), grown.size());
   } catch (const EInOutError&) {
+    CutBackGrowth(base);
     RaiseProcessError("Error on data file write2. Sandrovel may be corrupted - suggest rebuild.");
   }
+  if (last >= 0) LinkToGrowth(last, base);
+  recordCount_ = base + kGrowthRecords;
   lastPosition_ = base + kGrowthRecords - 1;
   for (std::int32_t i = 0; i < kGrowthRecords; ++i) {
     StoreInImage(base + i, grown.data() + static_cast<std::size_t>(i) * size);
+    AppendFree(base + i);
   }
-  for (std::int32_t i = 0; i < kGrowthRecords; ++i) AppendFree(base + i);
-  if (hadFree) {
-    if (last < 0 || last >= base) RaiseProcessError("Duplicate empty record location error");
-    MakeEmptyImage(scratch, base);
+}
+
+// Record `last` (an empty record below the growth) links to `base`. When that write
+// fails, `last` gets its former bytes back as far as the file lets it (a link left
+// pointing past the file fails the chain check of the next open, which then finds the
+// empty records by their mark) and the growth is cut back before the failure goes on.
+// The scratch buffer the link is made in holds what it held before either way.
+void TSVRecBase::LinkToGrowth(std::int32_t last, std::int32_t base) {
+  std::uint8_t* scratch = Buffer(rbScratch);
+  const std::vector<std::uint8_t> saved(scratch, scratch + recordSize_);
+  std::vector<std::uint8_t> former(saved.size());
+  ReadDataRecordRaw(last, former.data());
+  MakeEmptyImage(scratch, base);
+  try {
     PutRecord(last, scratch);
+  } catch (...) {
+    std::memcpy(scratch, saved.data(), saved.size());
+    try {
+      PutRecord(last, former.data());
+    } catch (...) {
+    }
+    CutBackGrowth(base);
+    throw;
   }
   std::memcpy(scratch, saved.data(), saved.size());
+}
+
+// Whatever part of a failed growth reached the file goes again, as far as the file
+// lets it: a file left longer is refused by the size checks until it is rebuilt.
+void TSVRecBase::CutBackGrowth(std::int32_t base) {
+  lastPosition_ = -2;
+  try {
+    file_->Truncate(std::int64_t{base} * recordSize_);
+  } catch (const EInOutError&) {
+  }
 }
 
 bool TSVRecBase::IsFree(std::int32_t n) const {

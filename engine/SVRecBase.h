@@ -97,7 +97,9 @@ class TSVRecBase {
   void ClearFreeList();
   // Appends 10 empty records to the data file, chains them behind the current list and
   // adds them to it. Refused on a read-only table, on a file whose size is not a whole
-  // number of records and past the 32-bit record number limit.
+  // number of records and past the 32-bit record number limit. A growth that fails
+  // leaves the record count, the free list and its marks as they were, and the file cut
+  // back to its former size.
   void ExtendFreeList();
   // True when record n is in the free list.
   bool IsFree(std::int32_t n) const;
@@ -160,6 +162,8 @@ class TSVRecBase {
   void DropImageAll();
   void MakeEmptyImage(std::uint8_t* image, std::int32_t link) const;
   void AppendFree(std::int32_t n);
+  void LinkToGrowth(std::int32_t last, std::int32_t base);
+  void CutBackGrowth(std::int32_t base);
   void SetFreeMark(std::int32_t n, bool free);
   void RebuildFreeMarks();
 

@@ -449,4 +449,66 @@ TEST(RecordChangeFailure, AnUndoThatFailsTooSuggestsARebuild) {
   SetFileSystem(nullptr);
 }
 
+// A growth of the data file that fails, in its own write or in the link of the former
+// last empty record to it, leaves the record count, the free list with its marks and the
+// data file as they were, and the next growth succeeds. Ten rows leave no empty record,
+// so the next insert grows the file; with four rows the growth is asked for directly,
+// behind six empty records.
+TEST(RecordChangeFailure, AGrowthThatFailsLeavesCountsFreeListAndFileAsTheyWere) {
+  const struct {
+    const char* name;
+    int rows;
+    std::set<int> failOn;  // data-file writes from the growth on
+    bool halfWritten;
+  } cases[] = {
+      {"insert, growth refused", 10, {0}, false},
+      {"insert, growth half written", 10, {0}, true},
+      {"behind empty records, growth refused", 4, {0}, false},
+      {"behind empty records, growth half written", 4, {0}, true},
+      {"behind empty records, link refused", 4, {1}, false},
+      {"behind empty records, link half written", 4, {1}, true},
+  };
+  const auto freeList = [](TSVSndvlDB& e) {
+    return std::vector<std::int32_t>(e.FreeList().begin(), e.FreeList().end());
+  };
+  const auto marks = [](TSVSndvlDB& e) {
+    std::vector<bool> free;
+    for (std::int32_t n = -1; n < 40; ++n) free.push_back(e.IsFree(n));
+    return free;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FailingWrites fs;
+    SetFileSystem(&fs);
+    {
+      TempDir dir;
+      PeopleTable table(dir);
+      for (int id = 1; id <= c.rows; ++id) ASSERT_EQ(table.Insert({id, "N", id}), "");
+      TSVSndvlDB& engine = table.Engine();
+      const std::vector<std::int32_t> listBefore = freeList(engine);
+      const std::vector<bool> marksBefore = marks(engine);
+      const auto before = Snapshot(dir, table.RecordSize(), 10);
+      fs.Arm({".svd"}, c.failOn, c.halfWritten);
+      if (c.rows == 10) {
+        EXPECT_NE(table.Insert({99, "X", 99}), "");
+      } else {
+        EXPECT_THROW(engine.ExtendFreeList(), ESndvlDBError);
+      }
+      fs.Disarm();
+      EXPECT_EQ(engine.RecordCount(), 10);
+      EXPECT_EQ(freeList(engine), listBefore);
+      EXPECT_EQ(marks(engine), marksBefore);
+      EXPECT_EQ(DataRecords(dir, table), 10u);
+      EXPECT_EQ(Differences(Snapshot(dir, table.RecordSize(), 10), before), "");
+      EXPECT_EQ(DLL_TotalRecords(table.Handle()), c.rows);
+      // The table goes on working and grows when it needs to.
+      for (int id = 20; id < 27; ++id) ASSERT_EQ(table.Insert({id, "M", id}), "") << id;
+      EXPECT_EQ(DataRecords(dir, table), 20u);
+      EXPECT_EQ(engine.SizeCheck(), 20);
+      EXPECT_EQ(table.IndexIds(0).size(), static_cast<std::size_t>(c.rows + 7));
+    }
+    SetFileSystem(nullptr);
+  }
+}
+
 }  // namespace

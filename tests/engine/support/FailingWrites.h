@@ -4,8 +4,9 @@
 // that are to fail: only writes to the files whose names end in one of the watched
 // suffixes (every file when none is given) are counted, from 0 at the last Arm, and a
 // write that fails throws a full-disk I/O error without writing anything, so the file
-// shows exactly what the engine wrote before it. Reads, renames and the rest pass
-// through untouched.
+// shows exactly what the engine wrote before it; armed for half-written failures, it
+// first puts the first half of the bytes into the file, as a disk that fills up in the
+// middle of a write does. Reads, renames and the rest pass through untouched.
 #pragma once
 
 #include <cerrno>
@@ -29,9 +30,11 @@ class FailingWrites final : public ForwardingFileSystem {
   static constexpr const char* kMessage = "write refused: no space left on device";
 
   // From now on the watched writes numbered in `failOn` fail; the others go through.
-  void Arm(std::vector<std::string> suffixes, std::set<int> failOn) {
+  // With `halfWritten` a failing write puts the first half of its bytes in first.
+  void Arm(std::vector<std::string> suffixes, std::set<int> failOn, bool halfWritten = false) {
     Watch(std::move(suffixes));
     failOn_ = std::move(failOn);
+    halfWritten_ = halfWritten;
   }
   // From now on every watched write from number `failFrom` on fails, like a disk that
   // has filled up. REQUIRES: failFrom >= 0.
@@ -43,6 +46,7 @@ class FailingWrites final : public ForwardingFileSystem {
   void Disarm() {
     failOn_.clear();
     failFrom_ = INT_MAX;
+    halfWritten_ = false;
   }
 
   std::unique_ptr<IFile> Open(const std::string& path, FileOpenMode mode) override {
@@ -76,7 +80,10 @@ class FailingWrites final : public ForwardingFileSystem {
     File(FailingWrites& fs, std::unique_ptr<IFile> real)
         : ForwardingFile(std::move(real)), fs_(fs) {}
     void WriteAt(std::int64_t o, const void* b, std::size_t n) override {
-      if (fs_.Refuses(Path())) throw EInOutError(kMessage, ENOSPC);
+      if (fs_.Refuses(Path())) {
+        if (fs_.halfWritten_ && n > 1) Real().WriteAt(o, b, n / 2);
+        throw EInOutError(kMessage, ENOSPC);
+      }
       Real().WriteAt(o, b, n);
     }
 
@@ -87,6 +94,7 @@ class FailingWrites final : public ForwardingFileSystem {
   std::vector<std::string> suffixes_;
   std::set<int> failOn_;
   int failFrom_ = INT_MAX;
+  bool halfWritten_ = false;
   int count_ = 0;
 };
 
