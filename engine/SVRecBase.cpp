@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <new>
 
@@ -334,8 +335,39 @@ void TSVRecBase::MakeEmptyImage(std::uint8_t* image, std::int32_t link) const {
 
 void TSVRecBase::AppendFree(std::int32_t n) {
   if (IsFree(n)) RaiseProcessError("Duplicate empty record error");
-  freeList_.push_back(n);
+  PushFree(n);
+}
+
+void TSVRecBase::PushFree(std::int32_t n) {
+  freeStore_.push_back(n);
   SetFreeMark(n, true);
+  while (!freeMinima_.empty() && freeMinima_.back() > n) freeMinima_.pop_back();
+  freeMinima_.push_back(n);
+}
+
+// The entries before freeHead_ were taken: they go once they are as many as the entries
+// left, so each taken entry pays for moving at most one other.
+void TSVRecBase::TakeFirstFree() {
+  ++freeHead_;
+  if (freeHead_ == freeStore_.size()) {
+    freeStore_.clear();
+    freeHead_ = 0;
+  } else if (freeHead_ >= 64 && 2 * freeHead_ >= freeStore_.size()) {
+    DropTakenFree();
+  }
+}
+
+void TSVRecBase::DropTakenFree() {
+  freeStore_.erase(freeStore_.begin(), freeStore_.begin() + static_cast<std::ptrdiff_t>(freeHead_));
+  freeHead_ = 0;
+}
+
+void TSVRecBase::RebuildFreeMinima() {
+  freeMinima_.clear();
+  for (std::size_t i = freeStore_.size(); i > freeHead_; --i) {
+    const std::int32_t n = freeStore_[i - 1];
+    if (freeMinima_.empty() || n < freeMinima_.front()) freeMinima_.push_front(n);
+  }
 }
 
 void TSVRecBase::SetFreeMark(std::int32_t n, bool free) {
@@ -349,12 +381,18 @@ void TSVRecBase::SetFreeMark(std::int32_t n, bool free) {
 
 void TSVRecBase::RebuildFreeMarks() {
   std::fill(freeMarks_.begin(), freeMarks_.end(), 0);
-  for (std::int32_t n : freeList_) SetFreeMark(n, true);
+  for (std::int32_t n : FreeList()) SetFreeMark(n, true);
 }
 
 void TSVRecBase::ClearFreeList() {
-  freeList_.clear();
+  freeStore_.clear();
+  freeHead_ = 0;
   freeMarks_.clear();
+  freeMinima_.clear();
+}
+
+std::int32_t TSVRecBase::LowestFree() const {
+  return freeMinima_.empty() ? -1 : freeMinima_.front();
 }
 
 // Everything that can refuse the growth is checked before anything changes. The new
@@ -374,8 +412,8 @@ void TSVRecBase::ExtendFreeList() {
   if (std::int64_t{recordCount_} + kGrowthRecords > std::numeric_limits<std::int32_t>::max())
     RaiseProcessError("Data file cannot grow beyond 2147483647 records");
   const std::int32_t base = recordCount_;
-  const std::int32_t last = freeList_.empty() ? -1 : freeList_.back();
-  if (!freeList_.empty() && (last < 0 || last >= base))
+  const std::int32_t last = FreeList().empty() ? -1 : FreeList().back();
+  if (!FreeList().empty() && (last < 0 || last >= base))
     RaiseProcessError("Duplicate empty record location error");
   for (std::int32_t i = 0; i < kGrowthRecords; ++i) {
     if (IsFree(base + i)) RaiseProcessError("Duplicate empty record error");
@@ -444,20 +482,34 @@ bool TSVRecBase::IsFree(std::int32_t n) const {
   return n >= 0 && at < freeMarks_.size() && freeMarks_[at] != 0;
 }
 
+// The first entry is taken in constant time; any other is searched from the end, where
+// the record a change just added (and now takes back) lies.
 void TSVRecBase::RemoveFree(std::int32_t n) {
   if (!IsFree(n)) return;
-  freeList_.erase(std::find(freeList_.begin(), freeList_.end(), n));
   SetFreeMark(n, false);
+  if (freeStore_[freeHead_] == n) {
+    if (freeMinima_.front() == n) freeMinima_.pop_front();
+    TakeFirstFree();
+    return;
+  }
+  const auto at = std::find(freeStore_.rbegin(), freeStore_.rend(), n);
+  freeStore_.erase(std::next(at).base());
+  RebuildFreeMinima();
 }
 
 void TSVRecBase::AddFree(std::int32_t n, bool atFront) {
   if (IsFree(n)) RaiseProcessError("Duplicate empty record error");
-  if (atFront) {
-    freeList_.insert(freeList_.begin(), n);
+  if (!atFront) {
+    PushFree(n);
+    return;
+  }
+  if (freeHead_ > 0) {
+    freeStore_[--freeHead_] = n;
   } else {
-    freeList_.push_back(n);
+    freeStore_.insert(freeStore_.begin(), n);
   }
   SetFreeMark(n, true);
+  if (freeMinima_.empty() || n < freeMinima_.front()) freeMinima_.push_front(n);
 }
 
 void TSVRecBase::WriteEmptyRecord(std::int32_t n, const std::uint8_t* image) {
@@ -484,8 +536,7 @@ bool TSVRecBase::LoadFreeList(std::int32_t count, std::int32_t head) {
       ClearFreeList();
       return false;
     }
-    freeList_.push_back(current);
-    SetFreeMark(current, true);
+    PushFree(current);
     current = GetLink(image.data());
   }
   if (current != -1) {
@@ -501,35 +552,34 @@ void TSVRecBase::RescanFreeList() {
   std::vector<std::uint8_t> image(static_cast<std::size_t>(recordSize_));
   for (std::int32_t n = 0; n < recordCount_; ++n) {
     ReadDataRecordRaw(n, image.data());
-    if (image[0] == kEmptyMark) {
-      freeList_.push_back(n);
-      SetFreeMark(n, true);
-    }
+    if (image[0] == kEmptyMark) PushFree(n);
   }
 }
 
 void TSVRecBase::WriteBackFreeList() {
   RequireWritable();
-  std::sort(freeList_.begin(), freeList_.end());
+  DropTakenFree();
+  std::sort(freeStore_.begin(), freeStore_.end());
+  RebuildFreeMinima();
   std::uint8_t* scratch = Buffer(rbScratch);
-  for (std::size_t i = 0; i < freeList_.size(); ++i) {
-    MakeEmptyImage(scratch, i + 1 < freeList_.size() ? freeList_[i + 1] : -1);
-    PutRecord(freeList_[i], scratch);
+  for (std::size_t i = 0; i < freeStore_.size(); ++i) {
+    MakeEmptyImage(scratch, i + 1 < freeStore_.size() ? freeStore_[i + 1] : -1);
+    PutRecord(freeStore_[i], scratch);
   }
 }
 
 int TSVRecBase::Compact(TTableIndexSet& indexes) {
   RequireWritable();
-  RescanFreeList();
-  if (freeList_.size() <= static_cast<std::size_t>(kGrowthRecords)) return -1;
+  RescanFreeList();  // the list starts at freeStore_[0], ascending
+  if (freeStore_.size() <= static_cast<std::size_t>(kGrowthRecords)) return -1;
   const std::int32_t n = SizeCheck();
-  const auto f = static_cast<std::int32_t>(freeList_.size());
+  const auto f = static_cast<std::int32_t>(freeStore_.size());
   if (indexes.EntryCount(0) != n - f) return -1;
   const std::int32_t target = n - f + kGrowthRecords;
 
   std::vector<std::int32_t> moving;
   for (std::int32_t r = target; r < n; ++r) {
-    if (!std::binary_search(freeList_.begin(), freeList_.end(), r)) moving.push_back(r);
+    if (!std::binary_search(freeStore_.begin(), freeStore_.end(), r)) moving.push_back(r);
   }
   std::uint8_t* image = Buffer(rbPreEdit);
   std::uint8_t* scratch = Buffer(rbScratch);
@@ -537,13 +587,14 @@ int TSVRecBase::Compact(TTableIndexSet& indexes) {
   // leave the free list then.
   std::size_t used = 0;
   const auto settle = [&] {
-    freeList_.erase(freeList_.begin(), freeList_.begin() + static_cast<std::ptrdiff_t>(used));
+    freeStore_.erase(freeStore_.begin(), freeStore_.begin() + static_cast<std::ptrdiff_t>(used));
     RebuildFreeMarks();
+    RebuildFreeMinima();
   };
   try {
     for (std::int32_t r : moving) {
       ReadRecordInto(r, image);
-      const std::int32_t e = freeList_[used];
+      const std::int32_t e = freeStore_[used];
       if (e >= target || !indexes.ChangeRecordNumber(r, e, image)) {
         settle();
         return -1;
@@ -560,8 +611,9 @@ int TSVRecBase::Compact(TTableIndexSet& indexes) {
     throw;
   }
   settle();
-  freeList_.resize(kGrowthRecords);
+  freeStore_.resize(kGrowthRecords);
   RebuildFreeMarks();
+  RebuildFreeMinima();
   TruncateRecords(n - target);
   return 1;
 }

@@ -16,8 +16,11 @@
 // front through TableFailure ("Table is read-only"), before anything changes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -93,7 +96,23 @@ class TSVRecBase {
   void TruncateRecords(std::int32_t k);
 
   // --- Free list ---
-  const std::vector<std::int32_t>& FreeList() const { return freeList_; }
+  // The free list as callers read it: the empty record numbers in list order. It
+  // compares equal to, and converts to, a vector holding the same numbers.
+  class TFreeRecords : public std::span<const std::int32_t> {
+   public:
+    using const_iterator = iterator;
+    using std::span<const std::int32_t>::span;
+    operator std::vector<std::int32_t>() const { return std::vector<std::int32_t>(begin(), end()); }
+    friend bool operator==(const TFreeRecords& a, const std::vector<std::int32_t>& b) {
+      return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+  };
+  // Valid until the free list next changes.
+  TFreeRecords FreeList() const {
+    return TFreeRecords(freeStore_.data() + freeHead_, freeStore_.size() - freeHead_);
+  }
+  // The lowest record number in the free list, -1 when it is empty.
+  std::int32_t LowestFree() const;
   void ClearFreeList();
   // Appends 10 empty records to the data file, chains them behind the current list and
   // adds them to it. Refused on a read-only table, on a file whose size is not a whole
@@ -103,7 +122,8 @@ class TSVRecBase {
   void ExtendFreeList();
   // True when record n is in the free list.
   bool IsFree(std::int32_t n) const;
-  // Takes record n out of the free list (nothing when it is not there).
+  // Takes record n out of the free list (nothing when it is not there). Taking the first
+  // entry, as an insert does, costs constant time however long the list is.
   void RemoveFree(std::int32_t n);
   // Puts record n into the free list, at its end or (undoing a RemoveFree of the first
   // entry) at its front. Fails with "Duplicate empty record error" when it is there.
@@ -162,6 +182,10 @@ class TSVRecBase {
   void DropImageAll();
   void MakeEmptyImage(std::uint8_t* image, std::int32_t link) const;
   void AppendFree(std::int32_t n);
+  void PushFree(std::int32_t n);
+  void TakeFirstFree();
+  void DropTakenFree();
+  void RebuildFreeMinima();
   void LinkToGrowth(std::int32_t last, std::int32_t base);
   void CutBackGrowth(std::int32_t base);
   void SetFreeMark(std::int32_t n, bool free);
@@ -176,9 +200,17 @@ class TSVRecBase {
   std::vector<std::vector<std::uint8_t>> buffers_;
   std::vector<TSlot> slots_;
   std::vector<std::uint8_t> slotImages_;
-  std::vector<std::int32_t> freeList_;
-  // freeMarks_[n] != 0 exactly when record n is in freeList_: membership costs no search.
+  // The free list is freeStore_ from freeHead_ on: taking its first entry moves the head,
+  // and the taken entries before it go once they are as many as the rest.
+  std::vector<std::int32_t> freeStore_;
+  std::size_t freeHead_ = 0;
+  // freeMarks_[n] != 0 exactly when record n is in the free list: membership costs no
+  // search.
   std::vector<std::uint8_t> freeMarks_;
+  // The entries of the free list smaller than every entry after them, in list order: the
+  // first is the lowest free record, kept in constant time while records are taken from
+  // the front and added at either end.
+  std::deque<std::int32_t> freeMinima_;
   std::int32_t blockRecords_ = 1;
   std::vector<std::uint8_t*> blocks_;  // pieces of imageArena_, or nullptr
   std::vector<std::int32_t> blockCounts_;

@@ -643,10 +643,8 @@ void TSVSndvlDB::FailAfterUndo(bool undone, const std::string& undoneText,
 // The table header as it stands in memory (free count, lowest free record, next AutoInc)
 // written to index 0.
 void TSVSndvlDB::WriteHeaderWords() {
-  const std::vector<std::int32_t>& free = FreeList();
   indexSet_->WriteTableHeader(
-      {static_cast<std::int32_t>(free.size()),
-       free.empty() ? -1 : *std::min_element(free.begin(), free.end()), nextAutoInc_});
+      {static_cast<std::int32_t>(FreeList().size()), LowestFree(), nextAutoInc_});
 }
 
 std::int32_t TSVSndvlDB::PostNewRecord() {
