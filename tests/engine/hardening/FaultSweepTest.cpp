@@ -323,7 +323,7 @@ class FaultSweep : public testing::TestWithParam<Change> {
     const Rows rows = t.ReadAll(readError);
     EXPECT_EQ(readError, "");
     EXPECT_EQ(t.Close(), "");
-    EXPECT_EQ(Explain(rows, before, after, touched, true), "");
+    EXPECT_EQ(Explain(rows, before, after, touched), "");
     if (reportedSuccess) {
       EXPECT_EQ(Explain(rows, after, after, {}), "") << "the change reported success";
     }

@@ -269,34 +269,19 @@ class Contacts {
 };
 
 // The rows `actual` may hold after a change that may or may not have happened: every
-// row of `before` whose id is not in `touched` exactly, and each touched id as in
-// `before` or as in `after` (absent from either meaning "absent"). With `blobsApart`
-// the record fields and each blob of a touched row may come from either side on their
-// own: an edit rewrites a blob's blocks in place before it writes the record, so an
-// edit cut short can leave the new contents (or part of them) under the old record.
-// "" when it holds.
+// row of `before` whose id is not in `touched` exactly, and each touched id entirely as in
+// `before` or entirely as in `after` (absent from either meaning "absent"), its fields and
+// blobs together: an edit writes a changed blob into fresh blocks and the record write
+// switches the record over to them, so no record ever shows part of a change. "" when it
+// holds.
 inline std::string Explain(const Rows& actual, const Rows& before, const Rows& after,
-                           const std::vector<std::int32_t>& touched, bool blobsApart = false) {
+                           const std::vector<std::int32_t>& touched) {
   auto isTouched = [&](std::int32_t id) { return std::find(touched.begin(), touched.end(), id) != touched.end(); };
   auto find = [](const Rows& rows, std::int32_t id) -> const Row* {
     const auto it = rows.find(id);
     return it == rows.end() ? nullptr : &it->second;
   };
   auto same = [](const Row* a, const Row* b) { return a == nullptr ? b == nullptr : b != nullptr && *a == *b; };
-  // A blob rewritten in place and cut short holds, byte by byte, the old or the new contents.
-  auto blobFrom = [](const Bytes& got, const Bytes& x, const Bytes& y) {
-    if (got == x || got == y) return true;
-    if (got.size() != x.size() && got.size() != y.size()) return false;
-    for (std::size_t i = 0; i < got.size(); ++i) {
-      if (!(i < x.size() && got[i] == x[i]) && !(i < y.size() && got[i] == y[i])) return false;
-    }
-    return true;
-  };
-  auto mixed = [&](const Row* got, const Row* x, const Row* y) {
-    if (got == nullptr || x == nullptr || y == nullptr) return false;
-    const bool fields = (got->Name == x->Name && got->City == x->City) || (got->Name == y->Name && got->City == y->City);
-    return fields && blobFrom(got->Memo, x->Memo, y->Memo) && blobFrom(got->Pic, x->Pic, y->Pic);
-  };
   std::ostringstream out;
   std::set<std::int32_t> ids;
   for (const Rows* m : {&actual, &before, &after}) {
@@ -306,7 +291,6 @@ inline std::string Explain(const Rows& actual, const Rows& before, const Rows& a
     const Row* got = find(actual, id);
     if (same(got, find(before, id))) continue;
     if (isTouched(id) && same(got, find(after, id))) continue;
-    if (isTouched(id) && blobsApart && mixed(got, find(before, id), find(after, id))) continue;
     out << "id " << id << ": ";
     if (got == nullptr) out << "lost";
     else out << "holds " << *got;
