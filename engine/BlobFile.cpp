@@ -2,8 +2,10 @@
 //
 // Every operation that changes a chain first walks and checks it without writing, so a
 // damaged chain is reported before anything is changed. Walks are bounded: a chain may
-// not claim more blocks than the file has, and each block must point back at the one
-// before it, which also rules out loops.
+// not claim more blocks than the file has. Each block must point back at the one before
+// it, or at an identical old copy of it (a trim cut short, see BlobFile.h). Loops cannot
+// pass either way: only the first block has an owner and only the last ends the chain,
+// so a walk that met a block twice would have to end on a block that goes on.
 #include "engine/BlobFile.h"
 
 #include <algorithm>
@@ -211,11 +213,15 @@ void TBlobFile::WriteFreeHead(std::int32_t offset) {
 
 // Writes every free block's header, each linking to the next, and the head.
 void TBlobFile::WriteFreeChain() {
+  WriteFreeBlockHeaders();
+  WriteFreeHead(free_.empty() ? -1 : *free_.begin());
+}
+
+void TBlobFile::WriteFreeBlockHeaders() {
   for (auto it = free_.begin(); it != free_.end(); ++it) {
     const auto after = std::next(it);
     WriteBlockHeader(*it, {-1, -1, -1, -1, after == free_.end() ? -1 : *after, -1});
   }
-  WriteFreeHead(free_.empty() ? -1 : *free_.begin());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -285,10 +291,13 @@ TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* broke
       chain.Head = {h.Owner, h.Total, h.Field};
       chain.Blocks.reserve(static_cast<std::size_t>(std::min(count, 4096)));
       if (data != nullptr) data->resize(static_cast<std::size_t>(h.Total));
-    } else if (h.Previous != chain.Blocks.back() || h.Owner != -1 || h.Total != chain.Head.Size ||
-               h.Field != chain.Head.Field) {
-      // Pointing back at the block before rules out loops and shared blocks.
+    } else if (h.Owner != -1 || h.Total != chain.Head.Size || h.Field != chain.Head.Field) {
       Fail(brokenText);
+    } else if (h.Previous != chain.Blocks.back()) {
+      // The header words are read already: `b` stays valid, IsOldCopy leaves run_ alone.
+      if (!IsOldCopy(h.Previous, chain.Blocks.back())) Fail(brokenText);
+      chain.StaleLinks.push_back(static_cast<std::size_t>(i));
+      lost_ = true;  // the old copy is reached by nothing: the close gives it back
     }
     const bool last = i == count - 1;
     const std::int32_t used = last ? chain.Head.Size - i * DataSize() : DataSize();
@@ -302,6 +311,22 @@ TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* broke
     at = h.Next;
   }
   return chain;
+}
+
+bool TBlobFile::IsOldCopy(std::int32_t stale, std::int32_t block) {
+  if (!IsBlockOffset(stale) || stale == block) return false;
+  const auto size = static_cast<std::size_t>(blockSize_);
+  std::vector<std::uint8_t> a(size), b(size);
+  ReadAt(stale, a.data(), size);
+  ReadAt(block, b.data(), size);
+  return a == b;
+}
+
+void TBlobFile::RepairBackLinks(TChain& chain) {
+  for (const std::size_t i : chain.StaleLinks) {
+    WriteWord(chain.Blocks[i], wPrevious, chain.Blocks[i - 1]);
+  }
+  chain.StaleLinks.clear();
 }
 
 TBlobHeader TBlobFile::ReadHeader(std::int32_t reference) {
@@ -501,10 +526,12 @@ void TBlobFile::UpdateBlob(std::int32_t reference, const std::uint8_t* data, std
   RequireWritable();
   if (size == 0) Fail(kZeroUpdateText);
   if (size < 0) Fail("Invalid blob size");
-  const TChain chain = WalkChain(reference, kUpdateText);
+  TChain chain = WalkChain(reference, kUpdateText);
   if ((owner >= 0 && chain.Head.Owner != owner) || (field >= 0 && chain.Head.Field != field)) {
     Fail(kMismatchText);
   }
+  // A block rewritten in place is no longer the same as its old copy: links first.
+  RepairBackLinks(chain);
   Guarded(Keep(chain.Blocks), [&] { RewriteChain(chain, data, size); });
 }
 
@@ -665,7 +692,9 @@ void TBlobFile::Restore(const TRollback& rollback) {
 void TBlobFile::SetOwner(std::int32_t reference, std::int32_t record) {
   RequireWritable();
   if (record < 0) Fail(kMismatchText);
-  WalkChain(reference, kCorruptedText);
+  TChain chain = WalkChain(reference, kCorruptedText);
+  // The first block with a new owner is no longer the same as an old copy of it.
+  RepairBackLinks(chain);
   WriteWord(reference, wOwner, record);
 }
 
@@ -697,16 +726,20 @@ void TBlobFile::Empty() {
 // chain or the free list is damage, and the trim stops before writing anything.
 std::vector<bool> TBlobFile::LiveBlocks(const std::vector<TBlobReference>& references) {
   std::vector<bool> live(static_cast<std::size_t>(blocks_), false);
+  std::vector<TChain> stale;
   for (const TBlobReference& r : references) {
     if (!IsBlockOffset(r.Reference)) Fail(kCorruptedText);
-    const TChain chain = WalkChain(r.Reference, kCorruptedText);
+    TChain chain = WalkChain(r.Reference, kCorruptedText);
     if (chain.Head.Owner != r.Record || chain.Head.Field != r.Field) Fail(kCorruptedText);
     for (const std::int32_t b : chain.Blocks) {
       const auto index = static_cast<std::size_t>(b / blockSize_);
       if (live[index] || free_.count(b) != 0) Fail(kCorruptedText);
       live[index] = true;
     }
+    if (!chain.StaleLinks.empty()) stale.push_back(std::move(chain));
   }
+  // Only once every chain passed: the old copies become free blocks below.
+  for (TChain& chain : stale) RepairBackLinks(chain);
   return live;
 }
 
@@ -724,19 +757,21 @@ void TBlobFile::CountBlocks() {
 }
 
 // Copies block `from` whole to `to` and points its neighbours (or, for a first block,
-// its record) at the copy.
+// its record) at the copy: first the forward link, which a walk follows, so it only
+// ever reaches whole blocks; then the back link of the block after, which until then
+// names `from`, an identical copy (see BlobFile.h).
 void TBlobFile::MoveBlock(std::int32_t from, std::int32_t to) {
   ReadAt(from, block_.data(), block_.size());
   WriteAt(to, block_.data(), block_.size());
   const std::int32_t next = Get32(block_.data() + 4 * wNext);
   const std::int32_t previous = Get32(block_.data() + 4 * wPrevious);
-  if (next != -1) WriteWord(next, wPrevious, to);
   if (previous != -1) {
     WriteWord(previous, wNext, to);
   } else {
     records_->ChangeReference(Get32(block_.data() + 4 * wOwner), Get32(block_.data() + 4 * wField),
                               to);
   }
+  if (next != -1) WriteWord(next, wPrevious, to);
 }
 
 void TBlobFile::Trim() {
@@ -760,21 +795,22 @@ void TBlobFile::Trim() {
     const std::int32_t to = TakeFirstFree();
     MoveBlock(k * blockSize_, to);
   }
-  WriteFreeChain();
+  // The free blocks' headers, then the cut, and the head last: until the head is written
+  // the file has no free chain, and an open after a kill trims again.
+  WriteFreeBlockHeaders();
   // A file with 5 free blocks or fewer has nothing to cut; it only got its lost ones back.
-  if (target >= blocks_) {
-    lost_ = false;
-    return;
+  if (target < blocks_) {
+    if (static_cast<std::int32_t>(free_.size()) != kGrowthBlocks) {
+      Fail("Fatal error in blob file trim [" + std::to_string(free_.size()) + "]");
+    }
+    try {
+      file_->Truncate(std::int64_t{target} * blockSize_);
+    } catch (const EInOutError& e) {
+      Fail(e.Message());
+    }
+    blocks_ = target;
   }
-  try {
-    file_->Truncate(std::int64_t{target} * blockSize_);
-  } catch (const EInOutError& e) {
-    Fail(e.Message());
-  }
-  blocks_ = target;
-  if (static_cast<std::int32_t>(free_.size()) != kGrowthBlocks) {
-    Fail("Fatal error in blob file trim [" + std::to_string(free_.size()) + "]");
-  }
+  WriteFreeHead(free_.empty() ? -1 : *free_.begin());
   lost_ = false;
 }
 

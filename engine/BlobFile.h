@@ -23,6 +23,15 @@
 // and a walk never runs longer than the file has blocks, so damage is reported instead
 // of hanging or writing somewhere it should not.
 //
+// The trim moves a block with three writes in this order: the whole block to its new
+// place (nothing reaches it yet), the one word that switches the forward chain to it
+// (the previous block's next, or the record's reference for a first block), then the
+// back link of the block after it. A process killed between the last two leaves that
+// block pointing back at the old place, which still holds an identical copy of the moved
+// block: a walk accepts such a stale back link (the forward chain, sizes, owner and
+// field all agree), and every change of a chain in place, and the next trim, first
+// points it at the block before. Any other back link that disagrees is damage.
+//
 // A record's blob is never overwritten while the record names it: changed contents go
 // into fresh blocks, the record's own write switches it to them, and only then is the
 // old chain freed. So a failure or a killed process at any moment leaves every record
@@ -195,6 +204,11 @@ class TBlobFile {
   void TakeBack(const TRollback& rollback);
   // Moves the file's live blocks down so that exactly 5 free blocks remain at its end,
   // rewriting each moved first block's reference in its record, and cuts the file.
+  // A process killed at any point of it leaves every chain a live record names whole
+  // and readable: the free chain is unlinked before the first move and linked again
+  // only after the last move and the cut, so the next open finds it empty, knows that
+  // blocks were lost, and its close trims again; each move keeps the forward chain on
+  // whole blocks (see the file comment).
   // The live blocks are those of the chains the live records name; every other block
   // (lost free blocks, chains whose record points elsewhere or is gone) becomes free
   // first. Every named chain is checked before anything is written, and a chain that
@@ -219,6 +233,9 @@ class TBlobFile {
   struct TChain {
     TBlobHeader Head;
     std::vector<std::int32_t> Blocks;  // offsets in chain order
+    // Positions in Blocks whose back link names an old copy of the block before (see
+    // the file comment) instead of the block itself.
+    std::vector<std::size_t> StaleLinks;
   };
 
   struct TSalvage {};
@@ -235,6 +252,8 @@ class TBlobFile {
   void WriteBlockHeader(std::int32_t offset, const TBlockHeader& header);
   void WriteFreeHead(std::int32_t offset);
   void WriteFreeChain();
+  // Writes every free block's header, each linking to the next; not the head.
+  void WriteFreeBlockHeaders();
   bool IsBlobField(std::int32_t field) const;
   std::int32_t ExpectedBlocks(std::int32_t total) const;
   void CheckFirstBlock(const TBlockHeader& h) const;
@@ -243,6 +262,11 @@ class TBlobFile {
   TChain WalkChain(std::int32_t reference, const char* brokenText,
                    std::vector<std::uint8_t>* data = nullptr,
                    std::vector<std::uint8_t>* blocks = nullptr);
+  // True when `stale` is a block of the file holding the same bytes as `block`: the place
+  // `block` was copied from by a trim that was cut short.
+  bool IsOldCopy(std::int32_t stale, std::int32_t block);
+  // Points every stale back link of `chain` at the block before it.
+  void RepairBackLinks(TChain& chain);
   // Makes [offset, offset + count blocks) the run held in run_, read in one call.
   void ReadRun(std::int32_t offset, std::int32_t count);
   void PutBlockHeader(std::uint8_t* at, const TBlockHeader& h) const;
@@ -254,6 +278,8 @@ class TBlobFile {
   std::int32_t WriteChain(const std::uint8_t* data, std::int32_t size, std::int32_t total,
                           std::int32_t field, std::int32_t owner, std::int32_t previous);
   void RewriteChain(const TChain& chain, const std::uint8_t* data, std::int32_t size);
+  // Checks the chains named by `references` (see Trim), points their stale back links
+  // at the blocks before, and returns which blocks they hold.
   std::vector<bool> LiveBlocks(const std::vector<TBlobReference>& references);
   void CountBlocks();
   void MoveBlock(std::int32_t from, std::int32_t to);

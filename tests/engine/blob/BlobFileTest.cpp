@@ -155,6 +155,102 @@ TEST_F(BlobFileTest, SetOwnerChangesOnlyTheOwnerWord) {
   EXPECT_TRUE(Sound(Path(), {{ref, 99, 3, Pattern(700, 1)}}));
 }
 
+// The state a trim killed between its writes can leave: block `moved` of a 3-block blob
+// copied whole to a free block and the chain switched to the copy (the record's reference
+// for the first block, the block before's next for the middle one), while the block after
+// still points back at the old place; the free chain unlinked, as the trim does first.
+// Returns the blob's blocks as a walk now meets them.
+class StaleLinkTest : public BlobFixture {
+ protected:
+  std::vector<std::int32_t> MakeStale(std::size_t moved, const std::vector<std::uint8_t>& data) {
+    {
+      auto file = Open();
+      Put(*file, data, 0);
+    }
+    const BlobBytes f(Path());
+    std::vector<std::int32_t> chain = f.Chain(records_.Refs.at({0, 1}));
+    EXPECT_EQ(chain.size(), 3u);
+    const std::int32_t to = f.FreeChain().back();
+    std::vector<std::uint8_t> bytes = f.Bytes();
+    std::copy_n(bytes.begin() + chain[moved], 512, bytes.begin() + to);
+    if (moved == 0) {
+      records_.Refs[{0, 1}] = to;
+    } else {
+      Put32(bytes, static_cast<std::size_t>(chain[moved - 1]), to);
+    }
+    Put32(bytes, 4, -1);
+    table_test::WriteBytes(Path(), bytes);
+    chain[moved] = to;
+    return chain;
+  }
+};
+
+TEST_F(StaleLinkTest, ABackLinkToAnOldCopyOfTheBlockBeforeIsFollowedAndMendedByTheNextChange) {
+  const std::vector<std::uint8_t> data = Pattern(1200, 1);
+  const std::vector<std::uint8_t> longer = Pattern(1300, 2);
+  struct Case {
+    const char* what;
+    std::size_t moved;
+    std::function<void(TBlobFile&, std::int32_t)> change;
+    std::int32_t owner;                         // afterwards
+    const std::vector<std::uint8_t>* contents;  // afterwards
+  };
+  const Case cases[] = {
+      {"first block moved, owner set", 0, [](TBlobFile& f, std::int32_t r) { f.SetOwner(r, 7); }, 7,
+       &data},
+      {"middle block moved, owner set", 1, [](TBlobFile& f, std::int32_t r) { f.SetOwner(r, 7); },
+       7, &data},
+      {"middle block moved, updated in place", 1,
+       [&](TBlobFile& f, std::int32_t r) { f.UpdateBlob(r, longer.data(), 1300); }, 0, &longer},
+      {"first block moved, trimmed", 0, [](TBlobFile& f, std::int32_t) { f.Trim(); }, 0, &data},
+      {"middle block moved, trimmed", 1, [](TBlobFile& f, std::int32_t) { f.Trim(); }, 0, &data},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    table_test::WriteBytes(Path(), EmptyBlobFileImage());
+    records_.Refs.clear();
+    const std::vector<std::int32_t> chain = MakeStale(c.moved, data);
+    {
+      // A reader follows the chain and writes nothing.
+      const std::vector<std::uint8_t> before = ReadWhole(Path());
+      auto file = Open(true);
+      std::vector<std::uint8_t> read;
+      EXPECT_EQ(file->ReadBlob(chain[0], read).Owner, 0);
+      EXPECT_EQ(read, data);
+      file.reset();
+      EXPECT_EQ(ReadWhole(Path()), before);
+    }
+    auto file = Open();
+    EXPECT_TRUE(file->MayHaveLostBlocks());
+    c.change(*file, chain[0]);
+    const std::int32_t ref = records_.Refs.at({0, 1});
+    if (c.owner != 0) {  // the record moved, as a compaction moves it
+      records_.Refs.erase({0, 1});
+      records_.Refs[{c.owner, 1}] = ref;
+    }
+    const std::vector<std::int32_t> now = BlobBytes(Path()).Chain(ref);
+    ASSERT_EQ(now.size(), chain.size());
+    const BlobBytes after(Path());
+    for (std::size_t i = 1; i < now.size(); ++i) EXPECT_EQ(after.At(now[i]).Previous, now[i - 1]) << i;
+    file->Close();
+    EXPECT_TRUE(Sound(Path(), {{records_.Refs.at({c.owner, 1}), c.owner, 1, *c.contents}}));
+  }
+}
+
+TEST_F(StaleLinkTest, ABackLinkToABlockThatDiffersFromTheBlockBeforeIsDamage) {
+  const std::vector<std::uint8_t> data = Pattern(1200, 1);
+  const std::vector<std::int32_t> chain = MakeStale(1, data);
+  const std::int32_t old = BlobBytes(Path()).At(chain[2]).Previous;
+  std::vector<std::uint8_t> bytes = ReadWhole(Path());
+  bytes[static_cast<std::size_t>(old) + 100] ^= 0xFF;  // one byte of the data area
+  table_test::WriteBytes(Path(), bytes);
+  auto file = Open();
+  std::vector<std::uint8_t> read;
+  EXPECT_EQ(FailureText([&] { file->ReadBlob(chain[0], read); }), "Blob file corrupted");
+  EXPECT_EQ(FailureText([&] { file->SetOwner(chain[0], 7); }), "Blob file corrupted");
+  EXPECT_EQ(FailureText([&] { file->Trim(); }), "Blob file corrupted");
+}
+
 TEST_F(BlobFileTest, EmptyLeavesTheHeaderBlockAloneAndGrowsAgainOnTheNextWrite) {
   auto file = Open();
   Put(*file, Pattern(3000, 1), 0);
