@@ -143,7 +143,9 @@ class CachedFileTest : public ::testing::TestWithParam<ImageCase> {
       for (std::size_t k = 0; k < got; ++k) {
         ASSERT_EQ(out[k], whole[static_cast<std::size_t>(at) + k]) << "byte " << at + static_cast<std::int64_t>(k);
       }
-      if (got < n) EXPECT_THROW(cached_->ReadAt(at, out.data(), n), EInOutError);
+      if (got < n) {
+        EXPECT_THROW(cached_->ReadAt(at, out.data(), n), EInOutError);
+      }
       if (const std::uint8_t* view = cached_->View(at, std::min<std::size_t>(n, 16))) {
         for (std::size_t k = 0; k < std::min<std::size_t>(n, 16); ++k) {
           ASSERT_EQ(view[k], whole.at(static_cast<std::size_t>(at) + k)) << "view at " << at;
