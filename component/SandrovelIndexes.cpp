@@ -285,22 +285,7 @@ Variant TSandrovel::Lookup(std::string_view keyFields, const Variant& keyValues,
                            std::string_view resultFields) {
   CheckNotFiltering();
   if (!LocateRecord(keyFields, keyValues, {}, false)) return Variant::Null();
-  // The calculated fields are computed for the found record, and the result is read from
-  // the filter buffer. They are computed in a copy of the record: a Lookup that a
-  // calculated-fields handler makes on the way (on this same dataset) reuses the filter
-  // buffer for its own key and record. A lookup that comes back to a record already being
-  // computed leaves that record's calculated fields null (DataSet.h).
-  std::vector<std::uint8_t> found(filterBuffer_, filterBuffer_ + bufferSize_);
-  GetLookupCalcFields(found.data(), keyFields, keyValues);
-  std::memcpy(filterBuffer_, found.data(), bufferSize_);
-  const TDataSetState saved = SetTempState(dsFilter);
-  Variant result;
-  try {
-    result = FieldValues(resultFields);
-  } catch (...) {
-    RestoreState(saved);
-    throw;
-  }
-  RestoreState(saved);
-  return result;
+  // The located record is in the filter buffer; the layer computes its calculated fields
+  // and reads the result from there (DataSet.h: LookupResult).
+  return LookupResult(filterBuffer_, bufferSize_, keyFields, keyValues, resultFields);
 }

@@ -10,7 +10,9 @@
 #include "platform/db/DataSet.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
+#include <vector>
 
 #include "platform/core/Application.h"
 #include "platform/core/Cp1252.h"
@@ -798,6 +800,24 @@ void TDataSet::GetLookupCalcFields(TRecordBuffer buffer, std::string_view keyFie
     throw;
   }
   lookupsUnderWay.pop_back();
+}
+
+Variant TDataSet::LookupResult(TRecordBuffer filterBuffer, std::size_t bufferSize,
+                               std::string_view keyFields, const Variant& keyValues,
+                               std::string_view resultFields) {
+  std::vector<std::uint8_t> found(filterBuffer, filterBuffer + bufferSize);
+  GetLookupCalcFields(found.data(), keyFields, keyValues);
+  std::memcpy(filterBuffer, found.data(), bufferSize);
+  const TDataSetState saved = SetTempState(dsFilter);
+  Variant result;
+  try {
+    result = FieldValues(resultFields);
+  } catch (...) {
+    RestoreState(saved);
+    throw;
+  }
+  RestoreState(saved);
+  return result;
 }
 
 void TDataSet::CalculateFields(TRecordBuffer) {

@@ -276,6 +276,14 @@ class TDataSet : public TComponent {
   // fields are null). REQUIRES buffer to hold the found record.
   void GetLookupCalcFields(TRecordBuffer buffer, std::string_view keyFields,
                            const Variant& keyValues);
+  // What a Lookup that found its record returns: the found record is in filterBuffer
+  // (bufferSize bytes, the buffer the filter state reads). Its calculated and lookup
+  // fields are computed through GetLookupCalcFields in a copy (a Lookup that a
+  // calculated-fields handler makes on the way reuses the filter buffer), then
+  // resultFields are read in the filter state.
+  Variant LookupResult(TRecordBuffer filterBuffer, std::size_t bufferSize,
+                       std::string_view keyFields, const Variant& keyValues,
+                       std::string_view resultFields);
   TDataSetState SetTempState(TDataSetState state);
   void RestoreState(TDataSetState state) { state_ = state; }
   void SetState(TDataSetState state);

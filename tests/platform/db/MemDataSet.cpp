@@ -475,23 +475,8 @@ Variant MemDataSet::Lookup(std::string_view keyFields, const Variant& keyValues,
   CheckBrowseMode();
   const int i = FindRow(keyFields, keyValues, {});
   if (i < 0) return Variant::Null();
-  // The found record's calculated fields are computed too, so they can be results. They
-  // are computed in a copy of the record: a Lookup that a calculated-fields handler
-  // makes on the way reuses the filter buffer.
   LoadFilterBuffer(i);
-  std::vector<std::uint8_t> found(filterBuffer_, filterBuffer_ + bufferSize_);
-  GetLookupCalcFields(found.data(), keyFields, keyValues);
-  std::memcpy(filterBuffer_, found.data(), bufferSize_);
-  const TDataSetState saved = SetTempState(dsFilter);
-  Variant result;
-  try {
-    result = FieldValues(resultFields);
-  } catch (...) {
-    RestoreState(saved);
-    throw;
-  }
-  RestoreState(saved);
-  return result;
+  return LookupResult(filterBuffer_, bufferSize_, keyFields, keyValues, resultFields);
 }
 
 bool MemDataSet::FindRecord(bool restart, bool goForward) {
