@@ -43,19 +43,6 @@ void Change(std::int32_t h) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Folder folder;
-  WriteSample(folder, {".blb"}, data, size);
-  const sv_shortstr path = Text(folder / "t.svi");
-  const std::int32_t h = DLL_Connect(1);
-  if (DLL_OpenTable(h, &path, 34) > 0) {
-    WalkTable(h, 100);
-    Change(h);
-    DLL_CloseTable(h);
-    if (DLL_OpenTable(h, &path, 34) > 0) {
-      WalkTable(h, 100);
-      DLL_CloseTable(h);
-    }
-  }
-  DLL_Disconnect(h);
+  ChangeAndReopen({".blb"}, data, size, Change, 34);
   return 0;
 }

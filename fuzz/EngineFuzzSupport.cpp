@@ -1,5 +1,5 @@
-// The sample table, the per-input folders and patches, and the table walk of the
-// engine's fuzz targets (see EngineFuzzSupport.h).
+// The sample table, the per-input folders and patches, the table walk and the runs of
+// the engine's fuzz targets (see EngineFuzzSupport.h).
 #include "fuzz/EngineFuzzSupport.h"
 
 #include <unistd.h>
@@ -273,6 +273,40 @@ std::int32_t WalkTable(std::int32_t h, std::int32_t stepLimit) {
     DLL_CancelRange(h);
   }
   return walked;
+}
+
+void OpenAndWalk(const std::vector<std::string>& targets, const std::uint8_t* data,
+                 std::size_t size) {
+  Folder folder;
+  const auto written = WriteSample(folder, targets, data, size);
+  const sv_shortstr path = Text(folder / "t.svi");
+  const std::int32_t h = DLL_Connect(1);
+  for (const std::int32_t mode : {64, 34}) {
+    if (DLL_OpenTable(h, &path, mode) > 0) {
+      WalkTable(h, 100);
+      DLL_CloseTable(h);
+    }
+    if (mode == 64 && ReadSample(folder) != written) Fail("a read-only open changed the files");
+  }
+  DLL_Disconnect(h);
+}
+
+void ChangeAndReopen(const std::vector<std::string>& targets, const std::uint8_t* data,
+                     std::size_t size, void (*change)(std::int32_t h), std::int32_t reopenMode) {
+  Folder folder;
+  WriteSample(folder, targets, data, size);
+  const sv_shortstr path = Text(folder / "t.svi");
+  const std::int32_t h = DLL_Connect(1);
+  if (DLL_OpenTable(h, &path, 34) > 0) {
+    WalkTable(h, 100);
+    change(h);
+    DLL_CloseTable(h);
+    if (DLL_OpenTable(h, &path, reopenMode) > 0) {
+      WalkTable(h, 100);
+      DLL_CloseTable(h);
+    }
+  }
+  DLL_Disconnect(h);
 }
 
 }  // namespace engine_fuzz

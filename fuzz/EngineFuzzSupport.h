@@ -1,8 +1,8 @@
 // What the engine's fuzz targets share: a sample table built once per process (every
 // field class the indexes and blobs use, three indexes, live and deleted records, small
 // and multi-block blobs), a fresh folder per input holding a copy of its files, the
-// patches an input makes to those files, and the walks that read the whole table
-// through the exports.
+// patches an input makes to those files, the walks that read the whole table through
+// the exports, and the two runs (read only, or change and reopen) the file targets make.
 //
 // Most targets take their input as patches to the sample's files rather than as whole
 // files: the sample is a valid table, so every patch reaches code behind the first
@@ -69,6 +69,21 @@ std::string LastError();
 // the number of records the walk of index 0 met.
 // REQUIRES: `h` has a table open.
 std::int32_t WalkTable(std::int32_t h, std::int32_t stepLimit);
+
+// The run of a target that only reads: writes the sample with the patches of `data`
+// applied to the files `targets` lists, then opens the table read-only (mode 64) and
+// read-write (mode 34) in turn, walking and closing it each time it opens. Aborts if
+// the read-only open changed any file.
+// REQUIRES: every entry of `targets` is an extension of SampleFiles().
+void OpenAndWalk(const std::vector<std::string>& targets, const std::uint8_t* data,
+                 std::size_t size);
+
+// The run of a target that writes: writes the sample with the patches of `data` applied
+// to the files `targets` lists, opens the table read-write, walks it, calls `change` on
+// it and closes it; if it then opens in `reopenMode`, walks it and closes it again.
+// REQUIRES: every entry of `targets` is an extension of SampleFiles().
+void ChangeAndReopen(const std::vector<std::string>& targets, const std::uint8_t* data,
+                     std::size_t size, void (*change)(std::int32_t h), std::int32_t reopenMode);
 
 // Fills a record image for the sample table: Id `id`, a name and a city made from it.
 // REQUIRES: `image` holds DLL_RecordSize bytes of an open sample table.

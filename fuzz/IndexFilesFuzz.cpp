@@ -13,6 +13,7 @@ using namespace engine_fuzz;
 
 namespace {
 
+// Inserts, deletes and edits records, then walks the changed table before it is closed.
 void Change(std::int32_t h) {
   Bytes image(static_cast<std::size_t>(DLL_RecordSize(h)));
   for (const std::int32_t id : {41, 5, 2}) {
@@ -33,26 +34,13 @@ void Change(std::int32_t h) {
     DLL_MoveToDB(h, image.data());
     DLL_PostEditedRecord(h);
   }
+  WalkTable(h, 100);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::vector<std::string> targets = IndexExtensions();
-  Folder folder;
-  WriteSample(folder, targets, data, size);
-  const sv_shortstr path = Text(folder / "t.svi");
-  const std::int32_t h = DLL_Connect(1);
-  if (DLL_OpenTable(h, &path, 34) > 0) {
-    WalkTable(h, 100);
-    Change(h);
-    WalkTable(h, 100);
-    DLL_CloseTable(h);
-    if (DLL_OpenTable(h, &path, 64) > 0) {
-      WalkTable(h, 100);
-      DLL_CloseTable(h);
-    }
-  }
-  DLL_Disconnect(h);
+  ChangeAndReopen(targets, data, size, Change, 64);
   return 0;
 }

@@ -18,17 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& [extension, bytes] : SampleFiles()) all.push_back(extension);
     return all;
   }();
-  Folder folder;
-  const auto written = WriteSample(folder, targets, data, size);
-  const sv_shortstr path = Text(folder / "t.svi");
-  const std::int32_t h = DLL_Connect(1);
-  for (const std::int32_t mode : {64, 34}) {
-    if (DLL_OpenTable(h, &path, mode) > 0) {
-      WalkTable(h, 100);
-      DLL_CloseTable(h);
-    }
-    if (mode == 64 && ReadSample(folder) != written) Fail("a read-only open changed the files");
-  }
-  DLL_Disconnect(h);
+  OpenAndWalk(targets, data, size);
   return 0;
 }
