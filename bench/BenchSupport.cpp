@@ -1,4 +1,4 @@
-// Table building, temporary folders and timing shared by the benchmark programs.
+// Table building, record counts, temporary folders and timing shared by the benchmark programs.
 #include "bench/BenchSupport.h"
 
 #include <stdlib.h>
@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -70,6 +71,13 @@ bool CreateTable(const std::string& path, const std::vector<FieldDesign>& design
   DLL_CloseTable(h);
   DLL_Disconnect(h);
   return true;
+}
+
+std::vector<int> RecordCounts(int argc, char** argv) {
+  std::vector<int> counts;
+  for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+  if (counts.empty()) counts = {10000, 100000, 1000000};
+  return counts;
 }
 
 std::string MakeTempDir(const std::string& prefix) {

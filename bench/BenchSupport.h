@@ -58,6 +58,10 @@ bool CreateTable(const std::string& path, const std::vector<FieldDesign>& design
                  const std::vector<IndexDesign>& indexes, int count,
                  const std::function<void(int, RecordImage&)>& fill);
 
+// The record counts named on the command line (argv[1..]), or 10^4, 10^5 and 10^6 when
+// none is named. Counts are read as numbers; each benchmark judges what it accepts.
+std::vector<int> RecordCounts(int argc, char** argv);
+
 // A new empty folder under the system's temporary folder, named `prefix` and six random
 // characters; "" (after printing why) when none can be made.
 std::string MakeTempDir(const std::string& prefix);

@@ -13,7 +13,6 @@
 //
 // Usage: dataset_scan [record count ...]
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSqlite.h"
 #include "bench/BenchSupport.h"
 #include "component/Sandrovel.h"
 #include "component/common/SVcomm.h"
@@ -104,32 +104,24 @@ bool CreateEngineTable(const std::string& path, int count) {
   });
 }
 
+// Binds row i's values to the parameters of the SQLite INSERT.
+void BindRow(int i, sqlite3_stmt* insert) {
+  const Row r = MakeRow(i);
+  sqlite3_bind_int(insert, 1, r.id);
+  sqlite3_bind_text(insert, 2, r.name.c_str(), static_cast<int>(r.name.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int(insert, 3, r.flag ? 1 : 0);
+  sqlite3_bind_double(insert, 4, r.amount);
+  sqlite3_bind_double(insert, 5, r.stamp);
+  sqlite3_bind_double(insert, 6, r.ratio);
+  sqlite3_bind_int(insert, 7, r.count);
+  sqlite3_bind_double(insert, 8, r.real);
+}
+
 bool CreateSqliteTable(const std::string& path, int count) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return false;
-  sqlite3_exec(db,
-               "CREATE TABLE t(Id INTEGER PRIMARY KEY, Name TEXT, Flag INTEGER, Amount REAL, "
-               "Stamp REAL, Ratio REAL, Count INTEGER, Real REAL); BEGIN;",
-               nullptr, nullptr, nullptr);
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
-  for (int i = 0; i < count; ++i) {
-    const Row r = MakeRow(i);
-    sqlite3_bind_int(insert, 1, r.id);
-    sqlite3_bind_text(insert, 2, r.name.c_str(), static_cast<int>(r.name.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int(insert, 3, r.flag ? 1 : 0);
-    sqlite3_bind_double(insert, 4, r.amount);
-    sqlite3_bind_double(insert, 5, r.stamp);
-    sqlite3_bind_double(insert, 6, r.ratio);
-    sqlite3_bind_int(insert, 7, r.count);
-    sqlite3_bind_double(insert, 8, r.real);
-    sqlite3_step(insert);
-    sqlite3_reset(insert);
-  }
-  sqlite3_finalize(insert);
-  sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
-  return true;
+  return bench::FillSqliteTable(path,
+                                "CREATE TABLE t(Id INTEGER PRIMARY KEY, Name TEXT, Flag INTEGER, Amount REAL, "
+                                "Stamp REAL, Ratio REAL, Count INTEGER, Real REAL);",
+                                "INSERT INTO t VALUES(?,?,?,?,?,?,?,?)", count, BindRow);
 }
 
 Checksum ScanEngine(const std::string& path) {
@@ -216,9 +208,7 @@ double Best(const std::function<Checksum()>& scan, Checksum& result) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<int> counts;
-  for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
-  if (counts.empty()) counts = {10000, 100000, 1000000};
+  const std::vector<int> counts = bench::RecordCounts(argc, argv);
   const std::string dir = bench::MakeTempDir("dataset-scan");
   if (dir.empty()) return 1;
   std::printf("%10s %12s %12s %12s %10s\n", "records", "engine ms", "dataset ms", "sqlite ms",

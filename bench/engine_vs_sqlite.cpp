@@ -12,7 +12,6 @@
 // Usage: engine_vs_sqlite [N ...]   (default 10000 100000 1000000)
 #include <sqlite3.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "component/common/SVcomm.h"
 #include "engine/include/sandrovel.h"
 
@@ -83,12 +83,7 @@ std::uint64_t Mix(std::uint64_t h, std::uint64_t v) { return (h ^ v) * 0x1000000
 // ---------------------------------------------------------------------------------
 // Engine side
 
-sv_shortstr Text(const std::string& text) {
-  sv_shortstr s{};
-  s.len = static_cast<std::uint8_t>(std::min<std::size_t>(text.size(), 255));
-  std::memcpy(s.text, text.data(), s.len);
-  return s;
-}
+using bench::Short;
 
 void CheckEngine(const char* what) {
   if (!sv_last_call_failed()) return;
@@ -101,8 +96,8 @@ class EngineSide {
  public:
   enum Field { kId, kName, kCity, kAmount, kBorn };
 
-  explicit EngineSide(const std::string& folder) : path_(Text(folder + "/people.svi")) {
-    blobPath_ = Text(folder + "/blobs.svi");
+  explicit EngineSide(const std::string& folder) : path_(Short(folder + "/people.svi")) {
+    blobPath_ = Short(folder + "/blobs.svi");
     h_ = DLL_Connect(1);
     TSVFieldList fields;
     TSVIndexList indexes;
@@ -332,7 +327,7 @@ class Run {
     DLL_ChangeIndex(h, 0);
     const double e = Time([&] {
       for (const Row* p : probes) {
-        const sv_shortstr key = Text(std::to_string(p->id));
+        const sv_shortstr key = Short(std::to_string(p->id));
         if (DLL_FindKeyRecord(h, &key, 0)) engineSum += static_cast<std::uint64_t>(engine.CurrentId());
       }
     });
@@ -350,7 +345,7 @@ class Run {
     DLL_ChangeIndex(h, 1);
     const double e2 = Time([&] {
       for (const Row* p : probes) {
-        const sv_shortstr key = Text(p->name);
+        const sv_shortstr key = Short(p->name);
         if (DLL_FindKeyRecord(h, &key, 0)) engineSum += static_cast<std::uint64_t>(engine.CurrentId());
       }
     });
@@ -392,7 +387,7 @@ class Run {
     DLL_ChangeIndex(h, 2);
     const double e = Time([&] {
       for (const std::string& c : cities) {
-        const sv_shortstr key = Text(c);
+        const sv_shortstr key = Short(c);
         DLL_ApplyRange(h, &key, 0, &key, 0);
         engineSum += static_cast<std::uint64_t>(DLL_RangeCount(h));
       }
@@ -477,7 +472,7 @@ class Run {
     DLL_ChangeIndex(h, 0);
     const double e = Time([&] {
       for (std::size_t i = 0; i < rows_.size(); i += 10) {
-        const sv_shortstr key = Text(std::to_string(rows_[i].id));
+        const sv_shortstr key = Short(std::to_string(rows_[i].id));
         if (DLL_FindKeyRecord(h, &key, 0)) DLL_DeleteRecord(h);
       }
       CheckEngine("delete");
@@ -540,7 +535,7 @@ class Run {
     for (std::uint8_t& b : data) b = static_cast<std::uint8_t>(rng());
     const std::string base = folder_ + "/blob" + std::to_string(size);
 
-    const sv_shortstr path = Text(base + ".svi");
+    const sv_shortstr path = Short(base + ".svi");
     const std::int32_t h = DLL_Connect(1);
     TSVFieldList fields;
     TSVIndexList indexes;
@@ -629,11 +624,9 @@ void Print(const std::vector<Result>& results) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<int> sizes;
-  for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
-  if (sizes.empty()) sizes = {10000, 100000, 1000000};
-  std::string pattern = (fs::temp_directory_path() / "svbench-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) Die("no temporary folder");
+  const std::vector<int> sizes = bench::RecordCounts(argc, argv);
+  const std::string pattern = bench::MakeTempDir("svbench");
+  if (pattern.empty()) Die("no temporary folder");
   for (const int n : sizes) {
     if (n < 10) Die("N must be at least 10");
     const std::string folder = pattern + "/n" + std::to_string(n);
