@@ -18,6 +18,7 @@
 #include "engine/include/sandrovel.h"
 #include "tests/engine/blob/BlobTestSupport.h"
 #include "tests/engine/support/FailingWrites.h"
+#include "tests/engine/support/RecordLayout.h"
 
 using namespace blob_test;
 using table_test::TempDir;
@@ -51,13 +52,8 @@ class MemoTable {
     blobPath_ = dir / "memo.blb";
     h_ = DLL_Connect(1);
     if (create) {
-      TSVFieldList fields;
-      TSVIndexList indexes;
-      table_test::AddField(fields, "Id", 'I');
-      table_test::AddField(fields, "Memo", 'M');
-      table_test::AddField(fields, "Pic", 'L');
-      indexes.AddIndex(true, 0, "", {0});
-      DLL_SVIFileOps(h_, 0, &path_, &fields, &indexes);
+      table_test::MemoPicTable design;
+      DLL_SVIFileOps(h_, 0, &path_, &design.Fields, &design.Indexes);
       EXPECT_EQ(CallError(), "");
     }
   }
@@ -67,14 +63,7 @@ class MemoTable {
 
   std::int32_t Open(std::int32_t mode = 34) {
     const std::int32_t status = DLL_OpenTable(h_, &path_, mode);
-    if (status > 0) {
-      size_ = DLL_RecordSize(h_);
-      for (int f = 0; f < 3; ++f) {
-        std::int32_t size = 0;
-        char letter = 0;
-        DLL_FieldInfo(h_, f, &offset_[f], &size, &letter);
-      }
-    }
+    if (status > 0) size_ = engine_support::ReadRecordLayout(h_, offset_);
     return status;
   }
   void Close() { DLL_CloseTable(h_); }
@@ -604,6 +593,21 @@ TEST(BlobTableDamage, AMissingBlobFileFailsTheOpen) {
 
 using engine_support::FailingWrites;
 
+// Opens `table` and gives it the two records the failure tests start from: record 1
+// with a 900-byte memo, record 2 with a 100-byte one.
+static void OpenWithTwoMemos(MemoTable& table) {
+  ASSERT_GT(table.Open(), 0);
+  ASSERT_EQ(table.Insert(1, Pattern(900, 1)), "");
+  ASSERT_EQ(table.Insert(2, Pattern(100, 2)), "");
+}
+
+// Deletes record 1; the failure text or "".
+static std::string DeleteFirst(MemoTable& table) {
+  table.Go(1);
+  DLL_DeleteRecord(table.Handle());
+  return CallError();
+}
+
 TEST(BlobTableFailure, AChangeThatFailsTakesItsBlobsBackWithItsRecord) {
   const char* const kEditUndone =
       "Edit error. The changes were not written: a table file could not be written.";
@@ -611,11 +615,6 @@ TEST(BlobTableFailure, AChangeThatFailsTakesItsBlobsBackWithItsRecord) {
       "Insertion Error. The record was not inserted: a table file could not be written.";
   const char* const kDeleteUndone =
       "Unable to delete. The record was not deleted: a table file could not be written.";
-  const auto deleteFirst = [](MemoTable& t) {
-    t.Go(1);
-    DLL_DeleteRecord(t.Handle());
-    return CallError();
-  };
   const struct {
     const char* name;
     const char* file;
@@ -637,7 +636,7 @@ TEST(BlobTableFailure, AChangeThatFailsTakesItsBlobsBackWithItsRecord) {
        [](MemoTable& t) { return t.Insert(3, Pattern(1500, 9)); }},
       {"a new record, the record write fails", ".svd", {0}, kInsertUndone,
        [](MemoTable& t) { return t.Insert(3, Pattern(1500, 9), Pattern(3, 9)); }},
-      {"a deleted record, the record write fails", ".svd", {0}, kDeleteUndone, deleteFirst},
+      {"a deleted record, the record write fails", ".svd", {0}, kDeleteUndone, DeleteFirst},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -646,9 +645,7 @@ TEST(BlobTableFailure, AChangeThatFailsTakesItsBlobsBackWithItsRecord) {
     {
       TempDir dir;
       MemoTable table(dir);
-      ASSERT_GT(table.Open(), 0);
-      ASSERT_EQ(table.Insert(1, Pattern(900, 1)), "");
-      ASSERT_EQ(table.Insert(2, Pattern(100, 2)), "");
+      ASSERT_NO_FATAL_FAILURE(OpenWithTwoMemos(table));
       const std::map<std::int32_t, Bytes> before{{1, Pattern(900, 1)}, {2, Pattern(100, 2)}};
       fs.Arm({c.file}, c.failOn);
       EXPECT_EQ(c.change(table), c.text);
@@ -678,13 +675,7 @@ TEST(BlobTableFailure, ReleasedBlobsThatCannotBeFreedAreReclaimedAtClose) {
   } cases[] = {
       {"a cleared memo", [](MemoTable& t) { t.Go(1); return t.Edit(kMemo, {}); },
        {{1, {}}, {2, Pattern(100, 2)}}},
-      {"a deleted record",
-       [](MemoTable& t) {
-         t.Go(1);
-         DLL_DeleteRecord(t.Handle());
-         return CallError();
-       },
-       {{2, Pattern(100, 2)}}},
+      {"a deleted record", DeleteFirst, {{2, Pattern(100, 2)}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -693,9 +684,7 @@ TEST(BlobTableFailure, ReleasedBlobsThatCannotBeFreedAreReclaimedAtClose) {
     TempDir dir;
     {
       MemoTable table(dir);
-      ASSERT_GT(table.Open(), 0);
-      ASSERT_EQ(table.Insert(1, Pattern(900, 1)), "");
-      ASSERT_EQ(table.Insert(2, Pattern(100, 2)), "");
+      ASSERT_NO_FATAL_FAILURE(OpenWithTwoMemos(table));
       fs.Arm({".blb"}, {0});  // the change writes the blob file only to free
       EXPECT_EQ(c.change(table), "");
       fs.Disarm();

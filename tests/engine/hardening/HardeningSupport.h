@@ -22,6 +22,7 @@
 
 #include "component/common/SVcomm.h"
 #include "engine/include/sandrovel.h"
+#include "tests/engine/support/RecordLayout.h"
 #include "tests/engine/table/TableTestSupport.h"
 
 namespace hardening {
@@ -116,14 +117,7 @@ class Contacts {
   std::int32_t Open(std::int32_t mode = 34) {
     const sv_shortstr p = Text(path_);
     const std::int32_t status = DLL_OpenTable(h_, &p, mode);
-    if (status > 0) {
-      size_ = DLL_RecordSize(h_);
-      for (int f = 0; f < 5; ++f) {
-        std::int32_t size = 0;
-        char letter = 0;
-        DLL_FieldInfo(h_, f, &offset_[f], &size, &letter);
-      }
-    }
+    if (status > 0) size_ = engine_support::ReadRecordLayout(h_, offset_);
     return status;
   }
   // DLL_CloseTable; the failure text or "".

@@ -29,6 +29,7 @@
 #include "tests/engine/support/FailingWrites.h"
 #include "tests/engine/support/ForwardingFile.h"
 #include "tests/engine/support/ForwardingFileSystem.h"
+#include "tests/engine/support/RecordLayout.h"
 
 namespace {
 
@@ -542,13 +543,8 @@ class NotesTable {
  public:
   explicit NotesTable(const std::string& definition) : path_(Text(definition)) {
     h_ = DLL_Connect(3);
-    TSVFieldList fields;
-    TSVIndexList indexes;
-    table_test::AddField(fields, "Id", 'I');
-    table_test::AddField(fields, "Memo", 'M');
-    table_test::AddField(fields, "Pic", 'L');
-    indexes.AddIndex(true, 0, "", {0});
-    DLL_SVIFileOps(h_, 0, &path_, &fields, &indexes);
+    table_test::MemoPicTable design;
+    DLL_SVIFileOps(h_, 0, &path_, &design.Fields, &design.Indexes);
   }
   ~NotesTable() { DLL_Disconnect(h_); }
   NotesTable(const NotesTable&) = delete;
@@ -556,12 +552,7 @@ class NotesTable {
 
   std::int32_t Open() {
     const std::int32_t status = DLL_OpenTable(h_, &path_, 34);
-    size_ = DLL_RecordSize(h_);
-    for (int f = 0; f < 3; ++f) {
-      std::int32_t size = 0;
-      char letter = 0;
-      DLL_FieldInfo(h_, f, &offset_[f], &size, &letter);
-    }
+    size_ = engine_support::ReadRecordLayout(h_, offset_);
     return status;
   }
   void Close() { DLL_CloseTable(h_); }

@@ -78,4 +78,16 @@ struct OneIntTable {
   }
 };
 
+// A design of "Id" (I, the primary key), "Memo" (M) and "Pic" (L): a table with blobs.
+struct MemoPicTable {
+  TSVFieldList Fields;
+  TSVIndexList Indexes;
+  MemoPicTable() {
+    AddField(Fields, "Id", 'I');
+    AddField(Fields, "Memo", 'M');
+    AddField(Fields, "Pic", 'L');
+    Indexes.AddIndex(true, 0, "", {0});
+  }
+};
+
 }  // namespace table_test
