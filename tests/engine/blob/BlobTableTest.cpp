@@ -438,15 +438,20 @@ std::map<std::int32_t, Bytes> InsertMany(MemoTable& table, std::int32_t n) {
   return memos;
 }
 
-TEST_F(BlobTableTest, CloseTrimsToFiveFreeBlocksAndEveryMovedBlobIsFollowed) {
-  std::map<std::int32_t, Bytes> memos = InsertMany(table_, 24);
-  // Deleting the early records frees blocks low in the file, below the live ones.
-  for (std::int32_t id = 1; id <= 12; ++id) {
-    table_.Go(id);
-    DLL_DeleteRecord(table_.Handle());
+// Deletes records 1..last and drops them from `memos`.
+void DeleteUpTo(MemoTable& table, std::int32_t last, std::map<std::int32_t, Bytes>& memos) {
+  for (std::int32_t id = 1; id <= last; ++id) {
+    table.Go(id);
+    DLL_DeleteRecord(table.Handle());
     ASSERT_EQ(CallError(), "");
     memos.erase(id);
   }
+}
+
+TEST_F(BlobTableTest, CloseTrimsToFiveFreeBlocksAndEveryMovedBlobIsFollowed) {
+  std::map<std::int32_t, Bytes> memos = InsertMany(table_, 24);
+  // Deleting the early records frees blocks low in the file, below the live ones.
+  ASSERT_NO_FATAL_FAILURE(DeleteUpTo(table_, 12, memos));
   const BlobBytes before(table_.BlobPath());
   ASSERT_GT(before.FreeChain().size(), 20u);
   std::map<std::int32_t, std::int32_t> referenceById;
@@ -487,12 +492,7 @@ TEST_F(BlobTableTest, CloseTrimsToFiveFreeBlocksAndEveryMovedBlobIsFollowed) {
 
 TEST_F(BlobTableTest, CompactionAtOpenTakesTheBlobsAlong) {
   std::map<std::int32_t, Bytes> memos = InsertMany(table_, 40);
-  for (std::int32_t id = 1; id <= 25; ++id) {
-    table_.Go(id);
-    DLL_DeleteRecord(table_.Handle());
-    ASSERT_EQ(CallError(), "");
-    memos.erase(id);
-  }
+  ASSERT_NO_FATAL_FAILURE(DeleteUpTo(table_, 25, memos));
   const std::int32_t recordsBefore = table_.Engine().RecordCount();
   table_.Close();
   ASSERT_GT(table_.Open(), 0);
