@@ -6,8 +6,13 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build make binutils pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev qt6-base-dev
-  libsqlite3-dev
+  zlib1g-dev qt6-base-dev qt6-image-formats-plugins
+  libcurl4-openssl-dev pxlib-dev
+  libsqlite3-dev ccache
+  # The real readers of the files the system writes (tests labelled realreader), the display
+  # for `make run` on a machine without one, and FTP for the installer's download tests.
+  xvfb xauth poppler-utils libwpd-tools python3-xlrd python3-pyftpdlib
+  libreoffice-writer-nogui libreoffice-calc-nogui fonts-dejavu-core
 )
 # `setup.sh fuzz` adds clang and its fuzzer runtime (for `make fuzz`).
 if [ "${1:-}" = fuzz ]; then packages+=(clang libclang-rt-dev); fi
