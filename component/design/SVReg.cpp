@@ -23,7 +23,7 @@ std::vector<TPropertyInfo> SandrovelProperties() {
        [](TComponent& c, std::string_view v) { AsSandrovel(c).SetIndexName(v); }},
       {"ReadOnly", BooleanType(),
        [](TComponent& c) { return std::string(AsSandrovel(c).ReadOnly() ? "True" : "False"); },
-       [](TComponent& c, std::string_view v) { AsSandrovel(c).SetReadOnly(v == "True"); }},
+       [](TComponent& c, std::string_view v) { AsSandrovel(c).SetReadOnly(BooleanValue(v)); }},
   };
 #if SNDVL_PACKAGE_VERSION >= 4
   // The data source is named; the designer finds it among the form's components.

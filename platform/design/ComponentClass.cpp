@@ -7,6 +7,12 @@ bool SameType(const TTypeInfo& a, const TTypeInfo& b) {
   return a.Kind == b.Kind && SameText(a.Name, b.Name);
 }
 
+bool BooleanValue(std::string_view text) {
+  if (SameText(text, "True")) return true;
+  if (SameText(text, "False")) return false;
+  throw EConvertError("'" + std::string(text) + "' is not a valid boolean value");
+}
+
 const TTypeInfo& ShortStringType() {
   static const TTypeInfo type{tkString, "ShortString"};
   return type;

@@ -28,6 +28,10 @@ struct TTypeInfo {
 // True when both describe the same type (same kind, names equal ignoring case).
 bool SameType(const TTypeInfo& a, const TTypeInfo& b);
 
+// The value of a Boolean property's text: "True" or "False" (ignoring case). Raises
+// EConvertError "'<text>' is not a valid boolean value" for any other text.
+bool BooleanValue(std::string_view text);
+
 // The types of the class library's simple properties.
 const TTypeInfo& ShortStringType();  // a short string (at most 255 characters)
 const TTypeInfo& StringType();       // a long string

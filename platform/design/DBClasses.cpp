@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "platform/core/SysUtils.h"
 #include "platform/db/DataSet.h"
 
 namespace {
@@ -19,11 +18,6 @@ const TComponentClass& DataSetClass() {
       {},
       {{"Active", BooleanType(),
         [](TComponent& c) { return std::string(AsDataSet(c).Active() ? "True" : "False"); },
-        [](TComponent& c, std::string_view value) {
-          if (!SameText(value, "True") && !SameText(value, "False")) {
-            throw EConvertError("'" + std::string(value) + "' is not a valid boolean value");
-          }
-          AsDataSet(c).SetActive(SameText(value, "True"));
-        }}}};
+        [](TComponent& c, std::string_view value) { AsDataSet(c).SetActive(BooleanValue(value)); }}}};
   return dataSet;
 }

@@ -115,6 +115,9 @@ TEST(DesignRegistryTest, PropertiesAreFoundInAncestorsAndListedAncestorsFirst) {
   for (const TPropertyInfo* p : t.leaf.AllProperties()) names.push_back(p->Name);
   EXPECT_EQ(names, (std::vector<std::string>{"Name", "Caption", "Hint"}));
   EXPECT_EQ(t.leaf.Depth(), 2);
+  EXPECT_TRUE(BooleanValue("true"));
+  EXPECT_FALSE(BooleanValue("FALSE"));
+  EXPECT_THROW(BooleanValue("yes"), EConvertError);
   EXPECT_TRUE(t.leaf.InheritsFrom("TComponent"));
   EXPECT_FALSE(t.leaf.InheritsFrom("TOther"));
 }
