@@ -99,14 +99,16 @@ TLinkDesForm::TLinkDesForm(TDesigner& designer, QWidget* parent) : QDialog(paren
   connect(indexCB_, &QComboBox::activated, this, [this](int item) {
     Run([&] { model_.ChooseIndex(item); });
   });
+  // A click in a list only moves the model's selection: the list is not refilled under
+  // the click, only the buttons follow.
   connect(detLB_, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (!refreshing_) Run([&] { model_.SelectDetail(row); });
+    if (!refreshing_) Guarded([&] { model_.SelectDetail(row); UpdateButtons(); });
   });
   connect(mastLB_, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (!refreshing_) Run([&] { model_.SelectMaster(row); });
+    if (!refreshing_) Guarded([&] { model_.SelectMaster(row); UpdateButtons(); });
   });
   connect(joinLB_, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (!refreshing_) Run([&] { model_.SelectJoin(row); });
+    if (!refreshing_) Guarded([&] { model_.SelectJoin(row); UpdateButtons(); });
   });
   connect(addBtn_, &QPushButton::clicked, this, [this] { Run([&] { model_.Add(); }); });
   connect(deleteBtn_, &QPushButton::clicked, this, [this] { Run([&] { model_.Delete(); }); });
@@ -142,10 +144,14 @@ void TLinkDesForm::Refresh() {
   Fill(detLB_, model_.DetailItems(), model_.DetailSelected());
   Fill(mastLB_, model_.MasterItems(), model_.MasterSelected());
   Fill(joinLB_, model_.JoinItems(), model_.JoinSelected());
+  UpdateButtons();
+  refreshing_ = false;
+}
+
+void TLinkDesForm::UpdateButtons() {
   addBtn_->setEnabled(model_.AddEnabled());
   deleteBtn_->setEnabled(model_.DeleteEnabled());
   clearBtn_->setEnabled(model_.ClearEnabled());
-  refreshing_ = false;
 }
 
 void TLinkDesForm::OkClick() {

@@ -55,6 +55,8 @@ class TLinkDesForm : public QDialog, public TModalForm {
   void Run(Body&& body);
   // Shows the model's lists, selections and button enabling.
   void Refresh();
+  // Enables "&Add", "&Delete" and "&Clear" as the model says.
+  void UpdateButtons();
   void OkClick();
 
   TDesigner& designer_;
