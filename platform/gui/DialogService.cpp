@@ -1,6 +1,7 @@
 // The current dialog service and the shorthands over it.
 #include "platform/gui/DialogService.h"
 
+#include "platform/gui/ModalForm.h"
 #include "platform/gui/QtDialogService.h"
 
 namespace {
@@ -11,6 +12,10 @@ TDialogService*& Current() {
 }
 
 }  // namespace
+
+bool TDialogService::ExecuteOpenDialog(TOpenDialog&) { return false; }
+
+TModalResult TDialogService::ShowModal(TModalForm& form) { return form.ExecuteModal(); }
 
 TDialogService& Dialogs() {
   static QtDialogService boxes;

@@ -1,7 +1,8 @@
-// Modal message dialogs of the user interface, behind one replaceable service.
+// Modal dialogs of the user interface, behind one replaceable service.
 //
 // Every message, warning and confirmation the program shows goes through
-// MessageDlg, which asks the current dialog service. The installed service shows a Qt
+// MessageDlg, which asks the current dialog service; so do file-open dialogs
+// (OpenDialog.h) and modal forms (ModalForm.h). The installed service shows a Qt
 // message box; a test installs a scripted service (ScriptedDialogService.h) that
 // records each dialog and answers it without a screen.
 #pragma once
@@ -9,6 +10,9 @@
 #include <string>
 
 #include "platform/core/Set.h"
+
+class TOpenDialog;
+class TModalForm;
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbHelp };
@@ -23,6 +27,12 @@ class TDialogService {
   // Shows text modally with the type's icon and caption and the buttons; returns the
   // result of the button pressed. REQUIRES at least one button.
   virtual TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) = 0;
+  // Shows the file-open dialog that `dialog` describes; when a file is chosen stores its
+  // path in dialog.FileName and returns true. The base shows nothing and returns false.
+  virtual bool ExecuteOpenDialog(TOpenDialog& dialog);
+  // Shows form modally and returns its modal result. The base runs the form's own
+  // ExecuteModal.
+  virtual TModalResult ShowModal(TModalForm& form);
 };
 
 // The service in use (a Qt message box service unless one was installed).

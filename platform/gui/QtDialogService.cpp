@@ -2,11 +2,13 @@
 #include "platform/gui/QtDialogService.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <utility>
 
 #include "platform/gui/AnsiText.h"
+#include "platform/gui/OpenDialog.h"
 
 namespace {
 
@@ -49,4 +51,29 @@ TModalResult QtDialogService::MessageDlg(const std::string& text, TMsgDlgType ty
     if (row.qt == pressed) return row.result;
   }
   return mrNone;
+}
+
+QStringList QtNameFilters(const std::string& filter) {
+  const QStringList parts = AnsiToQString(filter).split(QLatin1Char('|'));
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    const QString description = parts[i].trimmed();
+    const QString patterns = parts[i + 1].trimmed().replace(QLatin1Char(';'), QLatin1Char(' '));
+    const QString suffix = QLatin1Char('(') + patterns + QLatin1Char(')');
+    filters << (description.endsWith(suffix) ? description : description + QLatin1Char(' ') + suffix);
+  }
+  return filters;
+}
+
+bool QtDialogService::ExecuteOpenDialog(TOpenDialog& dialog) {
+  QFileDialog box(QApplication::activeWindow(), AnsiToQString(dialog.Title), AnsiToQString(dialog.InitialDir));
+  box.setAcceptMode(QFileDialog::AcceptOpen);
+  box.setFileMode(dialog.Options.Contains(ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  const QStringList filters = QtNameFilters(dialog.Filter);
+  if (!filters.isEmpty()) box.setNameFilters(filters);
+  box.setDefaultSuffix(AnsiToQString(dialog.DefaultExt));
+  if (!dialog.FileName.empty()) box.selectFile(AnsiToQString(dialog.FileName));
+  if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return false;
+  dialog.FileName = QStringToAnsi(box.selectedFiles().first());
+  return true;
 }

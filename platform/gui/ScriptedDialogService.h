@@ -3,14 +3,21 @@
 // returns mrNone (as if closed) and is counted as unanswered, so a test sees both
 // dialogs it did not expect and answers it queued that were never asked for.
 //
+// Message dialogs, file-open dialogs and modal forms each have their own queue: an
+// open dialog is answered with a file name or a cancel, a modal form with an action
+// that gets the form (to work its controls) and returns its modal result.
+//
 // Installing it replaces the current service for its lifetime.
 #pragma once
 
 #include <deque>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/gui/DialogService.h"
+#include "platform/gui/OpenDialog.h"
 
 class ScriptedDialogService : public TDialogService {
  public:
@@ -25,13 +32,36 @@ class ScriptedDialogService : public TDialogService {
   ScriptedDialogService(const ScriptedDialogService&) = delete;
   ScriptedDialogService& operator=(const ScriptedDialogService&) = delete;
 
+  // What an open dialog was asked to show.
+  struct OpenAsked {
+    std::string Filter;
+    std::string DefaultExt;
+    std::string Title;
+    std::string InitialDir;
+    std::string FileName;
+    TOpenOptions Options;
+  };
+  using FormAction = std::function<TModalResult(TModalForm& form)>;
+
   // Queues the answer to the next dialog that has none yet.
   void Answer(TModalResult result) { answers.push_back(result); }
+  // Queues the answer to the next open dialog: choosing `fileName`, or cancelling.
+  void AnswerOpen(std::string fileName) { openAnswers.emplace_back(std::move(fileName)); }
+  void CancelOpen() { openAnswers.emplace_back(std::nullopt); }
+  // Queues the action that answers the next modal form.
+  void AnswerForm(FormAction action) { formActions.push_back(std::move(action)); }
 
   TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) override;
+  bool ExecuteOpenDialog(TOpenDialog& dialog) override;
+  TModalResult ShowModal(TModalForm& form) override;
 
   std::deque<TModalResult> answers;
   std::vector<Shown> shown;
+  std::deque<std::optional<std::string>> openAnswers;
+  std::vector<OpenAsked> opened;
+  std::deque<FormAction> formActions;
+  // The names of the modal forms shown, in order.
+  std::vector<std::string> forms;
   int unanswered = 0;
 
  private:
