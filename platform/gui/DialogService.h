@@ -1,7 +1,8 @@
-// Modal message dialogs of the user interface, behind one replaceable service.
+// Modal dialogs of the user interface, behind one replaceable service.
 //
 // Every message, warning and confirmation the program shows goes through
-// MessageDlg, which asks the current dialog service. The installed service shows a Qt
+// MessageDlg, which asks the current dialog service; so do the input box, the open
+// dialog, the font dialog and the printer setup. The installed service shows a Qt
 // message box; a test installs a scripted service (ScriptedDialogService.h) that
 // records each dialog and answers it without a screen.
 #pragma once
@@ -9,6 +10,19 @@
 #include <string>
 
 #include "platform/core/Set.h"
+
+// A font as the font dialog offers it, without Qt (the windows convert it).
+struct TFontInfo {
+  std::string Name = "MS Sans Serif";
+  int Size = 8;  // points
+  bool Bold = false;
+  bool Italic = false;
+  bool Underline = false;
+  bool StrikeOut = false;
+  bool operator==(const TFontInfo&) const = default;
+};
+
+class TOpenDialog;
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 enum TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbHelp };
@@ -23,6 +37,41 @@ class TDialogService {
   // Shows text modally with the type's icon and caption and the buttons; returns the
   // result of the button pressed. REQUIRES at least one button.
   virtual TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) = 0;
+  // Asks for one line of text under caption and prompt, starting from value; true and
+  // the typed text in value on OK, false (value unchanged) otherwise.
+  virtual bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);
+  // Lets the user choose an existing file as dialog describes (title, filter, initial
+  // folder); true and the chosen path in dialog.FileName on OK.
+  virtual bool OpenFile(TOpenDialog& dialog);
+  // Lets the user choose a font starting from font; true and the choice in font on OK.
+  virtual bool ChooseFont(TFontInfo& font);
+  // The printer setup dialog; true on OK.
+  virtual bool PrinterSetup();
+};
+
+// The open dialog of a window: what it shows and, after Execute, the chosen file.
+class TOpenDialog {
+ public:
+  std::string Title;
+  // "Description|pattern|Description|pattern..." as file dialogs take it.
+  std::string Filter;
+  std::string InitialDir;
+  std::string FileName;
+  // Shows the dialog through the dialog service; true when a file was chosen.
+  bool Execute();
+};
+
+// The font dialog of a window.
+class TFontDialog {
+ public:
+  TFontInfo Font;
+  bool Execute();
+};
+
+// The printer setup dialog.
+class TPrinterSetupDialog {
+ public:
+  bool Execute();
 };
 
 // The service in use (a Qt message box service unless one was installed).
@@ -30,6 +79,9 @@ TDialogService& Dialogs();
 // Installs service (not owned; null restores the Qt message box service) and returns
 // the one it replaces.
 TDialogService* SetDialogs(TDialogService* service);
+
+// Asks for a text; the typed text on OK, defaultText otherwise.
+std::string InputBox(const std::string& caption, const std::string& prompt, const std::string& defaultText);
 
 // Shorthand for Dialogs().MessageDlg.
 TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons);

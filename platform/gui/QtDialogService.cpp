@@ -2,6 +2,9 @@
 #include "platform/gui/QtDialogService.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <utility>
@@ -49,4 +52,67 @@ TModalResult QtDialogService::MessageDlg(const std::string& text, TMsgDlgType ty
     if (row.qt == pressed) return row.result;
   }
   return mrNone;
+}
+
+bool QtDialogService::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+  bool ok = false;
+  const QString text = QInputDialog::getText(QApplication::activeWindow(), AnsiToQString(caption),
+                                             AnsiToQString(prompt), QLineEdit::Normal, AnsiToQString(value), &ok);
+  if (ok) value = QStringToAnsi(text);
+  return ok;
+}
+
+bool QtDialogService::OpenFile(TOpenDialog& dialog) {
+  // "Text|*.txt|All|*.*" becomes Qt's "Text (*.txt);;All (*.*)".
+  QStringList parts = AnsiToQString(dialog.Filter).split(QLatin1Char('|'));
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    filters << parts[i] + QStringLiteral(" (") + patterns + QStringLiteral(")");
+  }
+  // A folder written the Windows way (".\tables") names the same folder here.
+  QString folder = AnsiToQString(dialog.InitialDir);
+  folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  QFileDialog box(QApplication::activeWindow(), AnsiToQString(dialog.Title), folder);
+  box.setFileMode(QFileDialog::ExistingFile);
+  box.setNameFilters(filters);
+  box.setOption(QFileDialog::DontUseNativeDialog);
+  if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return false;
+  dialog.FileName = QStringToAnsi(box.selectedFiles().front());
+  return true;
+}
+
+QFont ToQFont(const TFontInfo& font) {
+  QFont result(AnsiToQString(font.Name));
+  result.setPointSize(font.Size > 0 ? font.Size : 8);
+  result.setBold(font.Bold);
+  result.setItalic(font.Italic);
+  result.setUnderline(font.Underline);
+  result.setStrikeOut(font.StrikeOut);
+  return result;
+}
+
+TFontInfo FromQFont(const QFont& font) {
+  TFontInfo result;
+  result.Name = QStringToAnsi(font.family());
+  result.Size = font.pointSize();
+  result.Bold = font.bold();
+  result.Italic = font.italic();
+  result.Underline = font.underline();
+  result.StrikeOut = font.strikeOut();
+  return result;
+}
+
+bool QtDialogService::ChooseFont(TFontInfo& font) {
+  bool ok = false;
+  const QFont chosen = QFontDialog::getFont(&ok, ToQFont(font), QApplication::activeWindow());
+  if (ok) font = FromQFont(chosen);
+  return ok;
+}
+
+bool QtDialogService::PrinterSetup() {
+  // Without a print system on the machine there is nothing to set up; the message says so.
+  MessageDlg("No printer is installed.", mtInformation, {mbOK});
+  return false;
 }

@@ -12,3 +12,48 @@ TModalResult ScriptedDialogService::MessageDlg(const std::string& text, TMsgDlgT
   answers.pop_front();
   return result;
 }
+
+namespace {
+
+// The next queued answer, or an empty one (counted as unanswered) when none is left.
+template <typename T>
+std::optional<T> Next(std::deque<std::optional<T>>& queue, int& unanswered) {
+  if (queue.empty()) {
+    ++unanswered;
+    return std::nullopt;
+  }
+  std::optional<T> answer = std::move(queue.front());
+  queue.pop_front();
+  return answer;
+}
+
+}  // namespace
+
+bool ScriptedDialogService::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+  inputs.push_back({caption, prompt, value});
+  const std::optional<std::string> answer = Next(inputAnswers, unanswered);
+  if (!answer) return false;
+  value = *answer;
+  return true;
+}
+
+bool ScriptedDialogService::OpenFile(TOpenDialog& dialog) {
+  files.push_back({dialog.Title, dialog.Filter, dialog.InitialDir});
+  const std::optional<std::string> answer = Next(fileAnswers, unanswered);
+  if (!answer) return false;
+  dialog.FileName = *answer;
+  return true;
+}
+
+bool ScriptedDialogService::ChooseFont(TFontInfo& font) {
+  fonts.push_back(font);
+  const std::optional<TFontInfo> answer = Next(fontAnswers, unanswered);
+  if (!answer) return false;
+  font = *answer;
+  return true;
+}
+
+bool ScriptedDialogService::PrinterSetup() {
+  ++printerSetups;
+  return false;
+}
