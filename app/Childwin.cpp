@@ -14,6 +14,7 @@
 
 #include "app/Main.h"
 #include "app/RecentTables.h"
+#include "app/Resources.h"
 #include "app/TablePrefs.h"
 #include "component/Sandrovel.h"
 #include "platform/core/Application.h"
@@ -52,6 +53,7 @@ QAction* TMDIChild::AddItem(QMenu* menu, const char* name, const char* caption, 
 TMDIChild::TMDIChild(QWidget* parent) : QMdiSubWindow(parent) {
   setObjectName(QStringLiteral("MDIChild"));
   setAttribute(Qt::WA_DeleteOnClose);
+  setWindowIcon(QIcon(ProgramIcon()));
   resize(429, 215);
 
   Sndvl = std::make_unique<TSandrovel>();
