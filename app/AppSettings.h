@@ -2,7 +2,8 @@
 // "Software\Corva\Quellant": the main window's size and the short date format in its
 // subkey "Settings", one preference string per remembered table in "TbPrefs". Nothing is
 // read or written while the key itself does not exist (the application never creates
-// it); the two subkeys come into being on first use once it exists.
+// it); the two subkeys come into being on first use once it exists. The registry is the
+// machine folder's (platform/machine); a damaged registry file raises its error.
 #pragma once
 
 #include <optional>

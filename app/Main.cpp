@@ -81,7 +81,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   Screen().OnActiveFormChange = [this](TObject* sender) { UpdateMenuItems(sender); };
   AppDir = program.parent_path().string() + "/";
   TbPrefs.Clear();
-  LoadSettings();
+  // A registry that cannot be read is reported; the window starts with its designed size.
+  Guarded([this] { LoadSettings(); });
   BuildRecentMenu();
 
   connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { Guarded([this] { ChildActivated(); }); });

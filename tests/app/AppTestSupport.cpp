@@ -8,6 +8,7 @@
 #include "component/Sandrovel.h"
 #include "component/TableStructure.h"
 #include "platform/core/Application.h"
+#include "platform/core/FormatSettings.h"
 #include "platform/db/Field.h"
 
 void MakeTable(const std::string& path, const std::vector<TFieldSpec>& fields,
@@ -48,6 +49,7 @@ void Pump() {
 }
 
 void AppWindowTest::SetUp() {
+  machine_ = std::make_unique<TemporaryMachineFolder>();
   std::string pattern = (std::filesystem::temp_directory_path() / "quellant-test-XXXXXX").string();
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
   dir_ = pattern;
@@ -62,6 +64,8 @@ void AppWindowTest::TearDown() {
   std::filesystem::current_path(savedCwd_);
   std::error_code error;
   std::filesystem::remove_all(dir_, error);
+  machine_.reset();
+  ResetGlobalFormatSettings();
 }
 
 std::string AppWindowTest::MakeSampleTable(const std::string& name) {

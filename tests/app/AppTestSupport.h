@@ -13,6 +13,7 @@
 #include "app/Main.h"
 #include "platform/db/DBTypes.h"
 #include "platform/gui/ScriptedDialogService.h"
+#include "platform/machine/MachineFolder.h"
 
 class QWidget;
 class TMDIChild;
@@ -48,6 +49,8 @@ class AppWindowTest : public ::testing::Test {
   // The dialogs' texts, in order.
   std::vector<std::string> Messages() const;
 
+  // The machine of the test: its registry starts empty (no application key).
+  std::unique_ptr<TemporaryMachineFolder> machine_;
   std::filesystem::path dir_;
   std::filesystem::path savedCwd_;
   ScriptedDialogService dialogs_;
