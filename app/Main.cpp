@@ -303,6 +303,13 @@ void TMainForm::FormActivate() {
   }
 }
 
+bool TMainForm::event(QEvent* event) {
+  // Hints reach panel 2 through the application's hint handler; the status bar must not
+  // cover its panels with the hint as a passing message.
+  if (event->type() == QEvent::StatusTip) return true;
+  return QMainWindow::event(event);
+}
+
 void TMainForm::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() == QEvent::ActivationChange && isActiveWindow()) Guarded([this] { FormActivate(); });

@@ -117,6 +117,7 @@ class TMainForm : public QMainWindow {
   std::vector<QPixmap> ToolbarImages;
 
  protected:
+  bool event(QEvent* event) override;
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;

@@ -131,7 +131,8 @@ void MakeCustomer(const fs::path& folder) {
   Seeded r(1);
   t.DisableControls();
   for (int i = 0; i < 250; ++i) {
-    const std::string company = std::string(r.Pick(kCompanies)) + (i >= 24 ? " " + std::to_string(i / 24 + 1) : "");
+    const std::string company = std::string(kCompanies[static_cast<std::size_t>(i) % kCompanies.size()]) +
+                                (i >= 24 ? " " + std::to_string(i / 24 + 1) : "");
     t.AppendRecord({Variant(1221 + i * 10), Variant(company),
                     Variant(std::to_string(1 + r.Below(900)) + " " + r.Pick(kLastNames) + " Street"),
                     Variant(r.Pick(kCities)), Variant(r.Pick(kCountries)),

@@ -6,6 +6,8 @@
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <utility>
 
@@ -112,7 +114,7 @@ bool QtDialogService::ChooseFont(TFontInfo& font) {
 }
 
 bool QtDialogService::PrinterSetup() {
-  // Without a print system on the machine there is nothing to set up; the message says so.
-  MessageDlg("No printer is installed.", mtInformation, {mbOK});
-  return false;
+  QPrinter printer;
+  QPrintDialog box(&printer, QApplication::activeWindow());
+  return box.exec() == QDialog::Accepted;
 }

@@ -1,6 +1,9 @@
 // The main window: the command line, the enabling rules, the table utilities, opening
 // failures and the recent-table menu.
 #include <QAction>
+#include <QApplication>
+#include <QStatusTipEvent>
+#include <QToolBar>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -353,6 +356,26 @@ TEST_F(MainFormTest, MinimizeAllMinimizesEveryTableWindow) {
   Main().OpenTableWindow(MakeSampleTable("u.svi"));
   Main().WindowMinimizeItem->trigger();
   for (TMDIChild* child : Main().TableWindows()) EXPECT_TRUE(child->isMinimized());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFormTest, WindowMenuListsTheTableWindowsAndHintsReachPanelTwo) {
+  Main().OpenTableWindow(MakeSampleTable("t.svi"));
+  Main().OpenTableWindow(MakeSampleTable("u.svi"));
+  emit Main().Window1->aboutToShow();
+  std::vector<std::string> texts;
+  for (QAction* action : Main().Window1->actions()) {
+    if (!action->isSeparator()) texts.push_back(action->text().toStdString());
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"&Cascade", "&Tile", "&Arrange Icons", "&Minimize All", "&1 t.svi",
+                                             "&2 u.svi"}));
+  QStatusTipEvent tip(Main().WindowTileItem->statusTip());
+  QApplication::sendEvent(Main().ToolBar1, &tip);
+  EXPECT_EQ(Main().StatusText(spHint), "Arrange windows without overlap");
+  EXPECT_TRUE(Main().StatusBar()->currentMessage().isEmpty());
 }
 
 }  // namespace
