@@ -14,6 +14,7 @@
 
 #include "AppTestSupport.h"
 #include "app/Childwin.h"
+#include "app/Splash.h"
 #include "component/SVImport.h"
 #include "component/Sandrovel.h"
 #include "platform/core/Application.h"
@@ -376,6 +377,34 @@ TEST_F(MainFormTest, WindowMenuListsTheTableWindowsAndHintsReachPanelTwo) {
   QApplication::sendEvent(Main().ToolBar1, &tip);
   EXPECT_EQ(Main().StatusText(spHint), "Arrange windows without overlap");
   EXPECT_TRUE(Main().StatusBar()->currentMessage().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainFormTest, TablePathLongerThanAShortStringIsRefusedWithAMessage) {
+  dialogs_.fileAnswers.push_back(PathOf(std::string(260, 'p') + ".svi"));
+  dialogs_.answers.push_back(mrOk);
+  Main().FileOpenItem->trigger();
+  Pump();
+  EXPECT_TRUE(Main().TableWindows().empty());
+  ASSERT_EQ(dialogs_.shown.size(), 1u);
+  EXPECT_EQ(dialogs_.shown[0].type, mtError);
+  EXPECT_EQ(Main().TbPrefs.Count(), 0);
+}
+
+TEST_F(MainFormTest, FirstActivationBringsTheSplashBackOnce) {
+  auto* splash = new TSplashForm();
+  splash->hide();
+  Main();
+  EXPECT_TRUE(splash->isVisible());
+  splash->hide();
+  Main().FormActivate();
+  EXPECT_FALSE(splash->isVisible());
+  splash->close();
+  Pump();
+  EXPECT_EQ(SplashForm, nullptr);
 }
 
 }  // namespace
