@@ -222,8 +222,12 @@ TEST_F(TableUtilityTest, EachUtilityAsksTellsAndCallsTheEngineOnce) {
       EXPECT_EQ(calls_[0].path, path);
       EXPECT_EQ(calls_[0].second, second);
     }
-    if (*c.existsAfter) EXPECT_TRUE(std::filesystem::exists(PathOf(c.existsAfter)));
-    if (*c.goneAfter) EXPECT_FALSE(std::filesystem::exists(PathOf(c.goneAfter)));
+    if (*c.existsAfter) {
+      EXPECT_TRUE(std::filesystem::exists(PathOf(c.existsAfter)));
+    }
+    if (*c.goneAfter) {
+      EXPECT_FALSE(std::filesystem::exists(PathOf(c.goneAfter)));
+    }
     EXPECT_EQ(dialogs_.unanswered, 0);
   }
 }
@@ -264,6 +268,19 @@ TEST_F(MainFormTest, RebuildReportsTheCountsWithTheFileName) {
   EXPECT_EQ(dialogs_.shown[0].type, mtInformation);
   EXPECT_EQ(Main().OpenDialog.Title, "Open");
   EXPECT_EQ(Screen().Cursor(), crDefault);
+}
+
+TEST_F(MainFormTest, RebuildOfADamagedTableCountsTheDamagedRecords) {
+  const std::string path = MakeSampleTable("orders.svi");
+  // The data file's last slot (a spare one after the three records) is cut off: the
+  // engine counts it damaged and recovers the three records.
+  const std::string data = PathOf("orders.svd");
+  std::filesystem::resize_file(data, std::filesystem::file_size(data) - 10);
+  dialogs_.fileAnswers.push_back(path);
+  dialogs_.answers.push_back(mrOk);
+  Main().RebuildTableItemClick();
+  EXPECT_EQ(Messages(), (std::vector<std::string>{
+                            "Rebuild of table orders.svi complete. Records recovered = 3, records damaged = 1"}));
 }
 
 TEST_F(MainFormTest, RebuildThatFailsSaysSoAndRestoresTheCursor) {

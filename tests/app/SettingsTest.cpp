@@ -68,7 +68,9 @@ TEST_F(SettingsTest, WindowSettingsAsTheRegistryHoldsThem) {
     Reg().WriteString(kHKCU, kTbPrefsKey, PathOf("kept.svi"), "1,2,1,1");
     TMainForm& main = Main();
     EXPECT_EQ(main.windowState().testFlag(Qt::WindowMaximized), c.maximized);
-    if (!c.maximized) EXPECT_EQ(main.size(), c.size);
+    if (!c.maximized) {
+      EXPECT_EQ(main.size(), c.size);
+    }
     EXPECT_EQ(GlobalFormatSettings().ShortDateFormat, c.dateFormat);
     // Table preferences load whatever the window settings held.
     EXPECT_EQ(main.TbPrefs.Count(), 1);
