@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QScrollArea>
@@ -257,6 +258,28 @@ TEST_F(ChildwinTest, GraphicFieldWithoutAPicturePaintsAnEmptyCell) {
   }
   (void)w.DBGrid1->grab();
   EXPECT_TRUE(dialogs_.shown.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChildwinTest, ClipboardCommandsInFormViewActOnTheFocusedEdit) {
+  TMDIChild& w = Open(MakeSampleTable("t.svi"));
+  w.FormViewItemClick();
+  Pump();
+  auto* company = static_cast<QLineEdit*>(w.FormEditList->at(1));
+  company->setFocus();
+  Pump();
+  if (w.focusWidget() != company) GTEST_SKIP() << "no keyboard focus on this platform";
+  company->selectAll();
+  w.CopyItemClick();
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "Blue Heron Supply");
+  QApplication::clipboard()->setText(QStringLiteral("Harbour Lights"));
+  company->selectAll();
+  w.PasteItemClick();
+  EXPECT_EQ(company->text().toStdString(), "Harbour Lights");
+  EXPECT_EQ(w.Sndvl->State(), dsEdit);
 }
 
 }  // namespace
