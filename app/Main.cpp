@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <filesystem>
 
 #include "app/About.h"
@@ -59,10 +60,20 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
-  mdiArea_ = new QMdiArea(this);
+  // The toolbar's panel across the top, the table windows' area below it.
+  auto* client = new QWidget(this);
+  auto* column = new QVBoxLayout(client);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  Panel1 = new QWidget(client);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setFixedHeight(28);
+  column->addWidget(Panel1);
+  mdiArea_ = new QMdiArea(client);
   mdiArea_->setObjectName(QStringLiteral("ClientArea"));
   mdiArea_->setBackground(QColor(128, 128, 128));
-  setCentralWidget(mdiArea_);
+  column->addWidget(mdiArea_, 1);
+  setCentralWidget(client);
   statusBar_ = new TStatusBar(this);
   statusBar_->setObjectName(QStringLiteral("StatusBar"));
   for (const int width : {100, 100, 230, 50}) statusBar_->AddPanel(width);
@@ -205,12 +216,13 @@ QToolButton* TMainForm::AddButton(const char* name, int image, const char* hint,
 }
 
 void TMainForm::CreateToolBar() {
-  ToolBar1 = new QToolBar(this);
+  ToolBar1 = new QToolBar(Panel1);
   ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
   ToolBar1->setMovable(false);
-  ToolBar1->setFixedHeight(28);
   ToolBar1->setIconSize(QSize(16, 16));
-  addToolBar(Qt::TopToolBarArea, ToolBar1);
+  auto* row = new QHBoxLayout(Panel1);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(ToolBar1);
   OpenBtn = AddButton("OpenBtn", 0, "Open table", &TMainForm::FileOpenItemClick);
   NewBtn = AddButton("NewBtn", 1, "New table", &TMainForm::FileNewItemClick);
   NewBtn->setMenu(NewPopUp);

@@ -142,6 +142,7 @@ class TMainForm : public QMainWindow {
 
  public:
   // Widgets by their component names.
+  QWidget* Panel1 = nullptr;
   QToolBar* ToolBar1 = nullptr;
   QToolButton *OpenBtn = nullptr, *NewBtn = nullptr, *PrintBtn = nullptr, *ViewBtn = nullptr, *CutBtn = nullptr,
               *CopyBtn = nullptr, *PasteBtn = nullptr, *ControlPanelBtn = nullptr, *QFilterBtn = nullptr,
