@@ -11,12 +11,12 @@
 #include "platform/core/FormatSettings.h"
 #include "platform/db/Field.h"
 
-void MakeTable(const std::string& path, const std::vector<TFieldSpec>& fields,
+void MakeTable(const std::string& path, const std::vector<TFieldDesign>& fields,
                const std::vector<std::vector<std::string>>& records) {
   TSandrovel table;
   {
     TTableStructure design(table);
-    for (const TFieldSpec& field : fields) design.AddNewField(field.name, field.type, field.size, false, "", "", "");
+    for (const TFieldDesign& field : fields) design.AddNewField(field.name, field.type, field.size, false, "", "", "");
     TStringList key;
     key.Add(fields.front().name);
     design.AddNewIndex("", key);

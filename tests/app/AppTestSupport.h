@@ -18,7 +18,7 @@
 class QWidget;
 class TMDIChild;
 
-struct TFieldSpec {
+struct TFieldDesign {
   const char* name;
   TFieldType type;
   int size;  // strings only
@@ -26,7 +26,7 @@ struct TFieldSpec {
 
 // Creates the table path (".svi") with fields (the first is the primary key) and
 // appends the records, each a list of texts by field (empty: null).
-void MakeTable(const std::string& path, const std::vector<TFieldSpec>& fields,
+void MakeTable(const std::string& path, const std::vector<TFieldDesign>& fields,
                const std::vector<std::vector<std::string>>& records = {});
 
 // Saves widget's picture as <build folder>/<name>.png.
