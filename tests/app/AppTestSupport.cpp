@@ -12,13 +12,13 @@
 #include "platform/db/Field.h"
 
 void MakeTable(const std::string& path, const std::vector<TFieldDesign>& fields,
-               const std::vector<std::vector<std::string>>& records) {
+               const std::vector<std::vector<std::string>>& records, const char* keyField) {
   TSandrovel table;
   {
     TTableStructure design(table);
     for (const TFieldDesign& field : fields) design.AddNewField(field.name, field.type, field.size, false, "", "", "");
     TStringList key;
-    key.Add(fields.front().name);
+    key.Add(keyField != nullptr ? keyField : fields.front().name);
     design.AddNewIndex("", key);
     design.CreateNewTable(path);
   }

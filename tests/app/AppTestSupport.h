@@ -24,10 +24,10 @@ struct TFieldDesign {
   int size;  // strings only
 };
 
-// Creates the table path (".svi") with fields (the first is the primary key) and
-// appends the records, each a list of texts by field (empty: null).
+// Creates the table path (".svi") with fields (the primary key on keyField, by default
+// the first) and appends the records, each a list of texts by field (empty: null).
 void MakeTable(const std::string& path, const std::vector<TFieldDesign>& fields,
-               const std::vector<std::vector<std::string>>& records = {});
+               const std::vector<std::vector<std::string>>& records = {}, const char* keyField = nullptr);
 
 // Saves widget's picture as <build folder>/<name>.png.
 void SaveShot(QWidget* widget, const std::string& name);

@@ -66,6 +66,22 @@ TEST_F(ChildwinTest, FormViewLaysOutMemoStringAndSkipsUntypedBlob) {
   EXPECT_EQ(w.ScrollBox1->widget()->findChildren<TDBEdit*>().size(), 2);
 }
 
+TEST_F(ChildwinTest, FormViewOfMemoStringAndBlobInThatOrder) {
+  const std::string path = PathOf("three.svi");
+  MakeTable(path, {{"Notes", ftMemo, 0}, {"Name", ftString, 30}, {"Raw", ftBlob, 0}}, {{"n", "Ada", ""}}, "Name");
+  TMDIChild& w = Open(path);
+  w.FormViewItemClick();
+  ASSERT_EQ(w.FormBlobList->size(), 1u);
+  ASSERT_EQ(w.FormEditList->size(), 1u);
+  ASSERT_EQ(w.FormLabelList->size(), 2u);
+  EXPECT_EQ(w.FormBlobList->at(0).second->geometry(), QRect(100, 40, 400, 400));
+  EXPECT_EQ(w.FormEditList->at(0)->pos(), QPoint(140, 460));
+  EXPECT_EQ(w.FormEditList->at(0)->width(), 30 * LetterW(w));
+  EXPECT_EQ(w.FormLabelList->at(1)->pos(), QPoint(10, 450));
+  // Nothing for the untyped blob: the scroll box holds the memo, the edit and two labels.
+  EXPECT_EQ(w.ScrollBox1->widget()->children().size(), 4);
+}
+
 TEST_F(ChildwinTest, FormViewEditWidthFollowsTheDisplayWidth) {
   const std::string path = PathOf("widths.svi");
   MakeTable(path, {{"Id", ftInteger, 0}, {"S5", ftString, 5}, {"S6", ftString, 6}, {"S7", ftString, 7}});
