@@ -447,18 +447,18 @@ void ClipEditor(QWidget* control, TClipAction action) {
 
 }  // namespace
 
-#define SV_CLIPBOARD_COMMAND(Name, Action)                                            \
-  void TMDIChild::Name() {                                                            \
-    if (!GridShown()) {                                                               \
-      ClipEditor(focusWidget(), Action);                                              \
-    } else if (QLineEdit* editor = DBGrid1->InplaceEditor(); editor && editor->hasFocus()) { \
-      ClipEditor(editor, Action);                                                     \
-    }                                                                                 \
+void TMDIChild::ClipboardCommand(int action) {
+  const auto clip = static_cast<TClipAction>(action);
+  if (!GridShown()) {
+    ClipEditor(focusWidget(), clip);
+  } else if (QLineEdit* editor = DBGrid1->InplaceEditor(); editor != nullptr && editor->hasFocus()) {
+    ClipEditor(editor, clip);
   }
-SV_CLIPBOARD_COMMAND(CutItemClick, caCut)
-SV_CLIPBOARD_COMMAND(CopyItemClick, caCopy)
-SV_CLIPBOARD_COMMAND(PasteItemClick, caPaste)
-#undef SV_CLIPBOARD_COMMAND
+}
+
+void TMDIChild::CutItemClick() { ClipboardCommand(caCut); }
+void TMDIChild::CopyItemClick() { ClipboardCommand(caCopy); }
+void TMDIChild::PasteItemClick() { ClipboardCommand(caPaste); }
 
 void TMDIChild::CopyRecordItemClick() {
   std::string text;

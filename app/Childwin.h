@@ -128,6 +128,9 @@ class TMDIChild : public QMdiSubWindow {
   void DataSource1DataChange();
   void DataSource1StateChange();
   void DBGrid1KeyPress(char& key);
+  // Cut (0), copy (1) or paste (2) in the form view's focused control, or in the grid's
+  // focused cell editor.
+  void ClipboardCommand(int action);
   // Runs the close steps (once).
   void FormClose();
   template <typename Command>
