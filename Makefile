@@ -14,12 +14,30 @@ test: setup
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-# Until the application exists, the main program is the engine benchmark on a sample of
-# 10,000 seeded records (the same work on the engine and on SQLite, with checksums).
+# The application Quellant on a sample machine in build/run: the demo tables in
+# build/run/tables, the table designer's scratch table beside the program, and a machine
+# folder whose registry holds the application's key (so its settings and recent tables
+# are kept from one run to the next). Quellant starts with the tables fish and customer
+# open. Without a display it runs under xvfb-run, saves a picture of its main window to
+# build/quellant_run.png and ends.
+RUN_DIR := $(CURDIR)/build/run
+QUELLANT := $(CURDIR)/$(RELEASE_DIR)/app/Quellant
+RUN_ENV := SV_MACHINE_FOLDER=$(RUN_DIR)/machine
 run: setup
 	cmake -S . -B $(RELEASE_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(RELEASE_DIR) -j $(JOBS) --target engine_vs_sqlite
-	$(RELEASE_DIR)/bench/run/engine_vs_sqlite 10000
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target Quellant svdemotables svmachinekey
+	mkdir -p $(RUN_DIR)/tables $(RUN_DIR)/machine
+	[ -f $(RUN_DIR)/tables/fish.svi ] || $(RELEASE_DIR)/tools/svdemotables $(RUN_DIR)/tables > /dev/null
+	$(RELEASE_DIR)/tools/svdemotables --scratch $(RELEASE_DIR)/app > /dev/null
+	$(RUN_ENV) $(RELEASE_DIR)/tools/svmachinekey HKEY_CURRENT_USER 'Software\Corva\Quellant'
+	@cd $(RUN_DIR) && if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  $(RUN_ENV) $(QUELLANT) tables/fish.svi tables/customer.svi; \
+	else \
+	  echo "No display: running Quellant under xvfb-run; its main window is saved to build/quellant_run.png"; \
+	  $(RUN_ENV) QUELLANT_SCREENSHOT=$(CURDIR)/build/quellant_run.png \
+	    xvfb-run -a -s "-screen 0 1024x768x24" $(QUELLANT) tables/fish.svi tables/customer.svi && \
+	  echo "Saved build/quellant_run.png"; \
+	fi
 
 bench: setup
 	cmake -S . -B $(RELEASE_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release

@@ -34,3 +34,15 @@ TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButton
 }
 
 void ShowMessage(const std::string& text) { MessageDlg(text, mtInformation, {mbOK}); }
+
+bool TDialogService::InputQuery(const std::string&, const std::string&, std::string&) { return false; }
+bool TDialogService::ChooseFont(TFontInfo&) { return false; }
+bool TDialogService::PrinterSetup() { return false; }
+
+bool TFontDialog::Execute() { return Dialogs().ChooseFont(Font); }
+bool TPrinterSetupDialog::Execute() { return Dialogs().PrinterSetup(); }
+
+std::string InputBox(const std::string& caption, const std::string& prompt, const std::string& defaultText) {
+  std::string value = defaultText;
+  return Dialogs().InputQuery(caption, prompt, value) ? value : defaultText;
+}

@@ -3,7 +3,11 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontDialog>
+#include <QInputDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <utility>
 
@@ -66,7 +70,10 @@ QStringList QtNameFilters(const std::string& filter) {
 }
 
 bool QtDialogService::ExecuteOpenDialog(TOpenDialog& dialog) {
-  QFileDialog box(QApplication::activeWindow(), AnsiToQString(dialog.Title), AnsiToQString(dialog.InitialDir));
+  // A folder written the Windows way (".\\tables") names the same folder here.
+  QString folder = AnsiToQString(dialog.InitialDir);
+  folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  QFileDialog box(QApplication::activeWindow(), AnsiToQString(dialog.Title), folder);
   box.setAcceptMode(QFileDialog::AcceptOpen);
   box.setFileMode(dialog.Options.Contains(ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   const QStringList filters = QtNameFilters(dialog.Filter);
@@ -76,4 +83,46 @@ bool QtDialogService::ExecuteOpenDialog(TOpenDialog& dialog) {
   if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return false;
   dialog.FileName = QStringToAnsi(box.selectedFiles().first());
   return true;
+}
+
+bool QtDialogService::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+  bool ok = false;
+  const QString text = QInputDialog::getText(QApplication::activeWindow(), AnsiToQString(caption),
+                                             AnsiToQString(prompt), QLineEdit::Normal, AnsiToQString(value), &ok);
+  if (ok) value = QStringToAnsi(text);
+  return ok;
+}
+
+QFont ToQFont(const TFontInfo& font) {
+  QFont result(AnsiToQString(font.Name));
+  result.setPointSize(font.Size > 0 ? font.Size : 8);
+  result.setBold(font.Bold);
+  result.setItalic(font.Italic);
+  result.setUnderline(font.Underline);
+  result.setStrikeOut(font.StrikeOut);
+  return result;
+}
+
+TFontInfo FromQFont(const QFont& font) {
+  TFontInfo result;
+  result.Name = QStringToAnsi(font.family());
+  result.Size = font.pointSize();
+  result.Bold = font.bold();
+  result.Italic = font.italic();
+  result.Underline = font.underline();
+  result.StrikeOut = font.strikeOut();
+  return result;
+}
+
+bool QtDialogService::ChooseFont(TFontInfo& font) {
+  bool ok = false;
+  const QFont chosen = QFontDialog::getFont(&ok, ToQFont(font), QApplication::activeWindow());
+  if (ok) font = FromQFont(chosen);
+  return ok;
+}
+
+bool QtDialogService::PrinterSetup() {
+  QPrinter printer;
+  QPrintDialog box(&printer, QApplication::activeWindow());
+  return box.exec() == QDialog::Accepted;
 }

@@ -39,3 +39,40 @@ TModalResult ScriptedDialogService::ShowModal(TModalForm& form) {
   formActions.pop_front();
   return action(form);
 }
+
+namespace {
+
+// The next queued answer, or an empty one (counted as unanswered) when none is left.
+template <typename T>
+std::optional<T> Next(std::deque<std::optional<T>>& queue, int& unanswered) {
+  if (queue.empty()) {
+    ++unanswered;
+    return std::nullopt;
+  }
+  std::optional<T> answer = std::move(queue.front());
+  queue.pop_front();
+  return answer;
+}
+
+}  // namespace
+
+bool ScriptedDialogService::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+  inputs.push_back({caption, prompt, value});
+  const std::optional<std::string> answer = Next(inputAnswers, unanswered);
+  if (!answer) return false;
+  value = *answer;
+  return true;
+}
+
+bool ScriptedDialogService::ChooseFont(TFontInfo& font) {
+  fonts.push_back(font);
+  const std::optional<TFontInfo> answer = Next(fontAnswers, unanswered);
+  if (!answer) return false;
+  font = *answer;
+  return true;
+}
+
+bool ScriptedDialogService::PrinterSetup() {
+  ++printerSetups;
+  return false;
+}

@@ -3,9 +3,11 @@
 // returns mrNone (as if closed) and is counted as unanswered, so a test sees both
 // dialogs it did not expect and answers it queued that were never asked for.
 //
-// Message dialogs, file-open dialogs and modal forms each have their own queue: an
-// open dialog is answered with a file name or a cancel, a modal form with an action
-// that gets the form (to work its controls) and returns its modal result.
+// Message dialogs, file-open dialogs, modal forms, the input box and the font dialog
+// each have their own queue: an open dialog is answered with a file name or a cancel
+// (an empty optional), a modal form with an action that gets the form (to work its
+// controls) and returns its modal result, the input box and the font dialog with a
+// value or a cancel. Each request is recorded.
 //
 // Installing it replaces the current service for its lifetime.
 #pragma once
@@ -54,6 +56,9 @@ class ScriptedDialogService : public TDialogService {
   TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) override;
   bool ExecuteOpenDialog(TOpenDialog& dialog) override;
   TModalResult ShowModal(TModalForm& form) override;
+  bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
+  bool ChooseFont(TFontInfo& font) override;
+  bool PrinterSetup() override;
 
   std::deque<TModalResult> answers;
   std::vector<Shown> shown;
@@ -63,6 +68,15 @@ class ScriptedDialogService : public TDialogService {
   // The names of the modal forms shown, in order.
   std::vector<std::string> forms;
   int unanswered = 0;
+
+  struct Input {
+    std::string caption, prompt, value;
+  };
+  std::deque<std::optional<std::string>> inputAnswers;
+  std::vector<Input> inputs;
+  std::deque<std::optional<TFontInfo>> fontAnswers;
+  std::vector<TFontInfo> fonts;
+  int printerSetups = 0;
 
  private:
   TDialogService* previous_;

@@ -1,0 +1,142 @@
+// The table window: one table shown in an MDI child of the main window, with the
+// navigator on top and two pages without tabs below: the data grid (graphic fields
+// drawn stretched into their cells) and a form view generated on first use, one
+// labelled control per field. The window owns its table component; its menus (Edit,
+// View, Format, Records, Table, group 6) join the main window's bar while it is active;
+// the main window's status bar shows its record position, state and filter.
+//
+// The commands of the Table menu, the find commands, the quick dialog, the viewer and
+// the control panel entries have their handlers here and do nothing until their windows
+// are part of the program.
+#pragma once
+
+#include <QImage>
+#include <QMdiSubWindow>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Object.h"
+#include "platform/core/StringList.h"
+#include "platform/db/DBTypes.h"
+#include "platform/gui/DialogService.h"
+#include "platform/gui/OpenDialog.h"
+#include "platform/gui/MenuMerge.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QScrollArea;
+class QStackedWidget;
+class TColumn;
+class TDBGrid;
+class TDBNavigator;
+class TDataSource;
+class TField;
+class TSandrovel;
+
+// The message of a failed form-view build.
+inline constexpr const char* SFormViewFailed = "Sorry, unexpectedly unable to create a form for this table";
+
+class TMDIChild : public QMdiSubWindow {
+ public:
+  explicit TMDIChild(QWidget* parent = nullptr);
+  // Posts an unposted change (a failing post is reported and the change cancelled),
+  // frees the bookmarks and closes the table.
+  ~TMDIChild() override;
+
+  // Opens FileName for reading and writing and applies Prefs. When a step fails the
+  // window closes (remembering nothing) and the error passes on.
+  void OpenTable(const std::string& FileName, const std::string& Prefs);
+  // Generates the form view's controls (once); on failure frees what was made and
+  // raises SFormViewFailed.
+  void BuildFormView();
+  void FreeFormView();
+  // The window's preference string, and applying one (see TablePrefs.h).
+  std::string GetTablePrefs() const;
+  void ApplyTablePrefs(const std::string& Prefs);
+
+  bool GridShown() const;
+  // True from the moment the window starts closing.
+  bool Closing() const { return closing_; }
+  // The menus merged into the main window's bar while this window is active.
+  std::vector<TGroupedMenu> Menus() const;
+
+  // ---- commands ----
+  void CutItemClick();
+  void CopyItemClick();
+  void PasteItemClick();
+  void CopyRecordItemClick();
+  void View1Popup();
+  void GridViewItemClick();
+  void FormViewItemClick();
+  void TitleFontItemClick();
+  void GridFontItemClick();
+  void HorizontalLinesItemClick();
+  void VerticalLinesItemClick();
+  void DeleteItemClick();
+  void PopupMenu1Popup();
+  // Handlers of the commands whose windows arrive later (they do nothing yet).
+  void ViewDesignItemClick() {}
+  void RestructureItemClick() {}
+  void FindItemClick(int /*direction*/) {}
+  void BookmarkItemClick() {}
+  void SortItemClick() {}
+  void ApplyRangeItemClick() {}
+  void ClearRangeItemClick() {}
+  void FindPanelItemClick() {}
+  void FilterItemClick() {}
+  void EmptyTableItemClick() {}
+  void ImportItemClick() {}
+  void ExportTextItemClick() {}
+  void ExportExcelItemClick() {}
+  void AnalyzeItemClick() {}
+  void QuickSearchItemClick() {}
+  void QuickFilterItemClick() {}
+  void ShowInViewerItemClick() {}
+
+  // ---- components ----
+  std::unique_ptr<TSandrovel> Sndvl;
+  std::unique_ptr<TDataSource> DataSource1;
+  TDBNavigator* DBNavigator1;
+  QStackedWidget* PageControl1;
+  QWidget* GridPage;
+  TDBGrid* DBGrid1;
+  QWidget* FormPage;
+  QScrollArea* ScrollBox1;
+  QMenu* PopupMenu1;
+  TFontDialog FontDialog1;
+  TOpenDialog OpenDialog1;
+  QMenu *Edit1, *View1, *Format1, *Records1, *Table1;
+  QAction *GridViewItem, *FormViewItem, *HorizontalLinesItem, *VerticalLinesItem;
+  QAction *QuickSearchPopupItem, *QuickFilterPopupItem, *ShowInViewerPopupItem;
+
+  // ---- own fields ----
+  QImage GraphicBitmap;
+  std::unique_ptr<TStringList> BookmarkList, RangeMinValues, RangeMaxValues, SearchFieldNames, SearchFieldValues;
+  bool FormViewBuilt = false;
+  std::unique_ptr<std::vector<QWidget*>> FormEditList;
+  std::unique_ptr<std::vector<QLabel*>> FormLabelList;
+  // Memo, image and rich-text controls, each under its field type's ordinal.
+  std::unique_ptr<std::vector<std::pair<std::string, QWidget*>>> FormBlobList;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateMenus();
+  void DataSource1DataChange();
+  void DataSource1StateChange();
+  void DBGrid1KeyPress(char& key);
+  // Cut (0), copy (1) or paste (2) in the form view's focused control, or in the grid's
+  // focused cell editor.
+  void ClipboardCommand(int action);
+  // Runs the close steps (once).
+  void FormClose();
+  template <typename Command>
+  QAction* AddItem(QMenu* menu, const char* name, const char* caption, Command&& command);
+
+  bool closing_ = false;
+  bool opened_ = false;
+};

@@ -1,0 +1,46 @@
+// The program body of Quellant: sets the application's title and help file, creates the
+// forms that live for the whole run in their fixed order, and runs the message loop.
+// The program ends when the main window closes; its settings are saved as it goes.
+//
+// With the environment variable QUELLANT_SCREENSHOT set to a file name, the program
+// saves a picture of its main window to that file three seconds after start-up (once
+// the splash has gone) and closes, so the look can be reviewed on a machine without a
+// screen.
+#include <QTimer>
+#include <cstdlib>
+#include <memory>
+
+#include "app/Main.h"
+#include "app/Splash.h"
+#include "platform/core/Application.h"
+#include "platform/gui/GuiApplication.h"
+#include "platform/machine/Registry.h"
+
+int main(int argc, char** argv) {
+  // The registry's list of roots is made before the machine folder is first used, so it
+  // still exists when the machine saves its registry at exit.
+  AllRegRoots();
+  TGuiApplication app(argc, argv);
+  Application().Title = "Quellant";
+  Application().HelpFile = "Quellant.hlp";
+  Application().SetArguments(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Quellant"));
+
+  // The forms of the run, in their order: the main window; the control panel, the table
+  // designer and the quick dialog join here as they become part of the program; the
+  // splash last (it shows itself).
+  auto mainForm = std::make_unique<TMainForm>();
+  new TSplashForm();
+  mainForm->show();
+
+  if (const char* shot = std::getenv("QUELLANT_SCREENSHOT"); shot != nullptr && *shot != '\0') {
+    const QString file = QString::fromLocal8Bit(shot);
+    QTimer::singleShot(3000, mainForm.get(), [&mainForm, file] {
+      if (!mainForm->grab().save(file)) std::fprintf(stderr, "Quellant: cannot save %s\n", file.toLocal8Bit().constData());
+      mainForm->close();
+    });
+  }
+  const int status = app.exec();
+  mainForm.reset();
+  return status;
+}

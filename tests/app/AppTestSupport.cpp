@@ -1,0 +1,91 @@
+// Shared test support of the application's tests.
+#include "AppTestSupport.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <cstdlib>
+
+#include "component/Sandrovel.h"
+#include "component/TableStructure.h"
+#include "platform/core/Application.h"
+#include "platform/core/FormatSettings.h"
+#include "platform/db/Field.h"
+
+void MakeTable(const std::string& path, const std::vector<TFieldDesign>& fields,
+               const std::vector<std::vector<std::string>>& records, const char* keyField) {
+  TSandrovel table;
+  {
+    TTableStructure design(table);
+    for (const TFieldDesign& field : fields) design.AddNewField(field.name, field.type, field.size, false, "", "", "");
+    TStringList key;
+    key.Add(keyField != nullptr ? keyField : fields.front().name);
+    design.AddNewIndex("", key);
+    design.CreateNewTable(path);
+  }
+  if (records.empty()) return;
+  table.SetTableName(path);
+  table.Open();
+  for (const auto& record : records) {
+    table.Append();
+    for (std::size_t i = 0; i < record.size(); ++i) {
+      if (!record[i].empty()) table.Fields()[static_cast<int>(i)]->SetAsString(record[i]);
+    }
+    table.Post();
+  }
+  table.Close();
+}
+
+void SaveShot(QWidget* widget, const std::string& name) {
+  Pump();
+  const std::string file = std::string(SV_SHOT_DIR) + "/" + name + ".png";
+  EXPECT_TRUE(widget->grab().save(QString::fromStdString(file))) << file;
+}
+
+void Pump() {
+  for (int i = 0; i < 3; ++i) {
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+void AppWindowTest::SetUp() {
+  machine_ = std::make_unique<TemporaryMachineFolder>();
+  std::string pattern = (std::filesystem::temp_directory_path() / "quellant-test-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  dir_ = pattern;
+  savedCwd_ = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  Application().SetArguments(std::vector<std::string>{});
+}
+
+void AppWindowTest::TearDown() {
+  main_.reset();
+  Pump();
+  std::filesystem::current_path(savedCwd_);
+  std::error_code error;
+  std::filesystem::remove_all(dir_, error);
+  machine_.reset();
+  ResetGlobalFormatSettings();
+}
+
+std::string AppWindowTest::MakeSampleTable(const std::string& name) {
+  const std::string path = PathOf(name);
+  MakeTable(path, {{"CustNo", ftInteger, 0}, {"Company", ftString, 30}, {"City", ftString, 20}},
+            {{"1001", "Blue Heron Supply", "Portland"}, {"1002", "Aster Tools", "Leeds"}, {"1003", "Lumen Optics", "Turku"}});
+  return path;
+}
+
+TMainForm& AppWindowTest::Main() {
+  if (!main_) {
+    main_ = std::make_unique<TMainForm>();
+    main_->show();
+    Pump();
+  }
+  return *main_;
+}
+
+std::vector<std::string> AppWindowTest::Messages() const {
+  std::vector<std::string> texts;
+  for (const auto& shown : dialogs_.shown) texts.push_back(shown.text);
+  return texts;
+}

@@ -1,0 +1,58 @@
+// What the application's tests share: a fresh temporary folder per test, tables made
+// through the component's table creation, the main window under test with scripted
+// dialogs, and screenshots written to the build folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Main.h"
+#include "platform/db/DBTypes.h"
+#include "platform/gui/ScriptedDialogService.h"
+#include "platform/machine/MachineFolder.h"
+
+class QWidget;
+class TMDIChild;
+
+struct TFieldDesign {
+  const char* name;
+  TFieldType type;
+  int size;  // strings only
+};
+
+// Creates the table path (".svi") with fields (the primary key on keyField, by default
+// the first) and appends the records, each a list of texts by field (empty: null).
+void MakeTable(const std::string& path, const std::vector<TFieldDesign>& fields,
+               const std::vector<std::vector<std::string>>& records = {}, const char* keyField = nullptr);
+
+// Saves widget's picture as <build folder>/<name>.png.
+void SaveShot(QWidget* widget, const std::string& name);
+
+// Lets pending events run.
+void Pump();
+
+class AppWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A path inside the test's folder.
+  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+  // The standard three-record table "name" in the test's folder; returns its path.
+  std::string MakeSampleTable(const std::string& name);
+  // Creates the main window (after the test has set what it should find).
+  TMainForm& Main();
+  // The dialogs' texts, in order.
+  std::vector<std::string> Messages() const;
+
+  // The machine of the test: its registry starts empty (no application key).
+  std::unique_ptr<TemporaryMachineFolder> machine_;
+  std::filesystem::path dir_;
+  std::filesystem::path savedCwd_;
+  ScriptedDialogService dialogs_;
+  std::unique_ptr<TMainForm> main_;
+};
