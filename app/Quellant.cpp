@@ -14,12 +14,8 @@
 #include "app/Splash.h"
 #include "platform/core/Application.h"
 #include "platform/gui/GuiApplication.h"
-#include "platform/machine/Registry.h"
 
 int main(int argc, char** argv) {
-  // The registry's list of roots is made before the machine folder is first used, so it
-  // still exists when the machine saves its registry at exit.
-  AllRegRoots();
   TGuiApplication app(argc, argv);
   Application().Title = "Quellant";
   Application().HelpFile = "Quellant.hlp";

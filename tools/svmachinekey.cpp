@@ -15,9 +15,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: svmachinekey <root> <key>\n");
     return 2;
   }
-  // The list of roots is made before the machine, so it is still there when the machine
-  // saves its registry at exit.
-  AllRegRoots();
   const std::optional<RegRoot> root = RegRootFromName(argv[1]);
   if (!root) {
     std::fprintf(stderr, "svmachinekey: unknown root %s\n", argv[1]);

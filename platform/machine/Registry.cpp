@@ -481,12 +481,14 @@ const char* RegRootName(RegRoot root) {
 }
 
 const std::vector<RegRoot>& AllRegRoots() {
-  static const std::vector<RegRoot> roots = [] {
-    std::vector<RegRoot> all;
-    for (const RootName& r : kRootNames) all.push_back(r.root);
+  // Never destroyed: the machine folder saves its registry from a static destructor at
+  // exit, which may run after this list would otherwise have gone.
+  static const std::vector<RegRoot>* const roots = [] {
+    auto* all = new std::vector<RegRoot>;
+    for (const RootName& r : kRootNames) all->push_back(r.root);
     return all;
   }();
-  return roots;
+  return *roots;
 }
 
 RegValue RegValue::String(std::string text) {
