@@ -252,7 +252,7 @@ std::shared_ptr<RecordingObject> Word97Server::MakeApplication() {
     doc->On("MailMerge", [this, weakDoc](OleArgs&) {
       auto mm = weakDoc.lock()->Child("MailMerge");
       mm->On("OpenDataSource", [this](OleArgs& a) {
-            Active().dataSource = Text(a, 0);
+            if (!keepsDataSource) Active().dataSource = Text(a, 0);
             return OleVariant();
           })
           .On("SuppressBlankLines", [this](OleArgs&) { return OleVariant(Active().suppressBlankLines); })

@@ -185,6 +185,8 @@ class Word97Server : public ScriptedServer {
   int firstRecord = 0, lastRecord = 0;
   // What an opened document answers (applied to each document Open or Add makes).
   Document opened;
+  // The documents keep their own data source whatever OpenDataSource names.
+  bool keepsDataSource = false;
   int newDocuments = 0;
 
  protected:
