@@ -435,3 +435,19 @@ TEST_F(Word97MergeTest, StoppingQuitsOnlyAWordItStartedAndNotToKeep) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Word97MergeTest, AFailureWhileClosingStillLetsTheWordProcessorGo) {
+  engine.Connect(true);
+  word->Fail("Close");
+  word->Log().Clear();
+  EXPECT_THROW(engine.Connect(false), EOleException);
+  const Lines calls = word->Log().Calls();
+  ASSERT_GE(calls.size(), 4u);
+  EXPECT_EQ(Lines(calls.end() - 4, calls.end()), (Lines{"Word.Quit(-2)", "(messages)", "release Word", "(messages)"}));
+  EXPECT_FALSE(word->Alive());
+  EXPECT_FALSE(engine.Connected);
+}
+
+}  // namespace
