@@ -16,16 +16,6 @@ namespace {
 const char* const kProgId = "Word.Basic";
 const char* const kInitDocument = "$MergeInit.doc";
 
-// A text argument as the word processor takes it: a string by reference.
-class TextArg {
- public:
-  explicit TextArg(std::string text) : value_(std::move(text)) {}
-  operator OleArg() { return OleArg::Ref(value_); }
-
- private:
-  OleVariant value_;
-};
-
 // Starts the word processor hidden through the shell, found as the program that opens
 // the start-up document; it then outlives the automation object. Any failure of the
 // shell is silent.
@@ -89,7 +79,7 @@ void TWord95Merge::OpenDocument() {
     }
     OleCall(Server, "FileNewDefault");
     DocWindowName = OleCall(Server, "WindowName").AsString();
-    OleCall(Server, "MailMergeOpenDataSource", {TextArg(SourceName)});
+    OleCall(Server, "MailMergeOpenDataSource", {OleByRef(SourceName)});
     ProcessMessages();
     adoptSuppression();
     return;
@@ -98,9 +88,9 @@ void TWord95Merge::OpenDocument() {
     RaiseMergeError("Target word document is not a template (*.dot)");
   }
   if (!FileSystem().Exists(DocName)) RaiseMergeError("Unable to find target word file for merge");
-  OleCall(Server, DocType == dtTemplate ? "FileNew" : "FileOpen", {TextArg(DocName)});
+  OleCall(Server, DocType == dtTemplate ? "FileNew" : "FileOpen", {OleByRef(DocName)});
   DocWindowName = OleCall(Server, "WindowName").AsString();
-  if (FileSystem().Exists(SourceName)) OleCall(Server, "MailMergeOpenDataSource", {TextArg(SourceName)});
+  if (FileSystem().Exists(SourceName)) OleCall(Server, "MailMergeOpenDataSource", {OleByRef(SourceName)});
   ProcessMessages();
   adoptSuppression();
   const std::string current = OleCall(Server, "MailMergeDataSource", {OleArg(0)}).AsString();
@@ -114,7 +104,7 @@ void TWord95Merge::OpenDocument() {
 void TWord95Merge::CloseDocument() {
   if (Options.Contains(moKeepRunning)) return;
   auto close = [this](const std::string& name) {
-    OleCall(Server, "Activate", {TextArg(name)});
+    OleCall(Server, "Activate", {OleByRef(name)});
     ProcessMessages();
     OleCall(Server, "FileClose", {OleArg(2)});
     ProcessMessages();
@@ -137,7 +127,7 @@ int TWord95Merge::RunMerge() {
     if (OleCall(Server, "MailMergeMainDocumentType").AsInteger() != wanted) {
       OleVariant type(wanted);
       OleCall(Server, "MailMergeMainDocumentType", {OleArg::Ref(type)});
-      OleCall(Server, "MailMergeOpenDataSource", {TextArg(SourceName)});
+      OleCall(Server, "MailMergeOpenDataSource", {OleByRef(SourceName)});
       ProcessMessages();
     }
     if (DocType == dtOld) {

@@ -15,16 +15,6 @@ const char* const kProgId = "Word.Application";
 
 OleVariant MailMerge(const OleVariant& server) { return OleGet(OleGet(server, "ActiveDocument"), "MailMerge"); }
 
-// A text argument as the word processor takes it: a string by reference.
-class TextArg {
- public:
-  explicit TextArg(std::string text) : value_(std::move(text)) {}
-  operator OleArg() { return OleArg::Ref(value_); }
-
- private:
-  OleVariant value_;
-};
-
 }  // namespace
 
 int TWord97Merge::StartServer() {
@@ -73,13 +63,13 @@ void TWord97Merge::OpenDocument() {
     }
     if (!FileSystem().Exists(DocName)) RaiseMergeError("Unable to find target word file for merge");
     if (DocType == dtTemplate) {
-      OleCall(OleGet(Server, "Documents"), "Add", {TextArg(DocName), OleArg(true)});
+      OleCall(OleGet(Server, "Documents"), "Add", {OleByRef(DocName), OleArg(true)});
     } else {
-      OleCall(OleGet(Server, "Documents"), "Open", {TextArg(DocName)});
+      OleCall(OleGet(Server, "Documents"), "Open", {OleByRef(DocName)});
     }
   }
   DocWindowName = OleGet(OleGet(Server, "ActiveDocument"), "Name").AsString();
-  OleCall(MailMerge(Server), "OpenDataSource", {TextArg(SourceName)});
+  OleCall(MailMerge(Server), "OpenDataSource", {OleByRef(SourceName)});
   ProcessMessages();
   // Automation's True is -1: any non-zero answer means the document suppresses blank lines.
   if (OleGet(MailMerge(Server), "SuppressBlankLines").AsInteger() != 0) Options.Include(moSuppressBlankLines);
@@ -100,7 +90,7 @@ void TWord97Merge::OpenDocument() {
 void TWord97Merge::CloseDocument() {
   if (Options.Contains(moKeepRunning)) return;
   auto close = [this](const std::string& name) {
-    OleCall(OleCall(OleGet(Server, "Documents"), "Item", {TextArg(name)}), "Activate");
+    OleCall(OleCall(OleGet(Server, "Documents"), "Item", {OleByRef(name)}), "Activate");
     ProcessMessages();
     OleCall(OleGet(Server, "ActiveDocument"), "Close", {OleArg(0)});
     ProcessMessages();
@@ -127,7 +117,7 @@ int TWord97Merge::RunMerge() {
     if (OleGet(MailMerge(Server), "MainDocumentType").AsInteger() != wanted) {
       OleVariant type(wanted);
       OlePut(MailMerge(Server), "MainDocumentType", OleArg::Ref(type));
-      OleCall(MailMerge(Server), "OpenDataSource", {TextArg(SourceName)});
+      OleCall(MailMerge(Server), "OpenDataSource", {OleByRef(SourceName)});
       ProcessMessages();
     }
     if (DocType == dtOld) {

@@ -19,18 +19,6 @@ std::string& LastErrorText() {
   return text;
 }
 
-// Keeps the dataset's controls disabled for one writing.
-class ControlsDisabled {
- public:
-  explicit ControlsDisabled(TDataSet* ds) : ds_(ds) { ds_->DisableControls(); }
-  ~ControlsDisabled() { ds_->EnableControls(); }
-  ControlsDisabled(const ControlsDisabled&) = delete;
-  ControlsDisabled& operator=(const ControlsDisabled&) = delete;
-
- private:
-  TDataSet* ds_;
-};
-
 bool NeedsQuotes(std::string_view item) {
   return std::any_of(item.begin(), item.end(), [](char c) {
     const auto u = static_cast<unsigned char>(c);

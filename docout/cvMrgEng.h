@@ -130,6 +130,18 @@ class TwprMerge : public TObject {
   // The first progress call of every writer: false when it cancels.
   bool AnnounceWriting();
 
+  // Keeps the dataset's controls disabled for one writing.
+  class ControlsDisabled {
+   public:
+    explicit ControlsDisabled(TDataSet* ds) : ds_(ds) { ds_->DisableControls(); }
+    ~ControlsDisabled() { ds_->EnableControls(); }
+    ControlsDisabled(const ControlsDisabled&) = delete;
+    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+
+   private:
+    TDataSet* ds_;
+  };
+
   // Counts progress in tenths of the dataset's record count (the protocol every
   // data-source writer follows).
   class Progress {

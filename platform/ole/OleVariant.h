@@ -128,6 +128,18 @@ class OleArg {
 
 using OleArgs = std::vector<OleArg>;
 
+// A by-reference argument that holds its own variable, for values (texts, mostly) that
+// the caller passes by reference without wanting them back. Written inside the call's
+// argument list, it lives until the call returns.
+class OleByRef {
+ public:
+  explicit OleByRef(OleVariant value) : value_(std::move(value)) {}
+  operator OleArg() { return OleArg::Ref(value_); }
+
+ private:
+  OleVariant value_;
+};
+
 // The argument as a log shows it: the value, "&" before a by-reference one, "missing"
 // for an omitted one.
 std::string OleArgText(const OleArg& arg);
