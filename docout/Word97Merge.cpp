@@ -96,7 +96,9 @@ void TWord97Merge::CloseDocument() {
     ProcessMessages();
   };
   if (!DocName.empty()) close(DocName);
-  if (!ResultDocName.empty() && ResultDocName != DocName) close(ResultDocName);
+  // A merge to the printer leaves the merge document itself active, so the result may
+  // name the document just closed (under its window name).
+  if (!ResultDocName.empty() && ResultDocName != DocName && ResultDocName != DocWindowName) close(ResultDocName);
 }
 
 int TWord97Merge::RunMerge() {

@@ -404,3 +404,17 @@ TEST(SourceFieldsTest, FindSourceFieldsTakesTheDocumentsSource) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MergeComponentTest, ForgetsADataSetThatIsFreed) {
+  TMerge merge;
+  {
+    People people(1);
+    merge.SetDataSet(&people.ds);
+    EXPECT_EQ(merge.DataSet(), &people.ds);
+  }
+  EXPECT_EQ(merge.DataSet(), nullptr);
+}
+
+}  // namespace

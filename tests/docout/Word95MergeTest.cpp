@@ -325,3 +325,20 @@ TEST_F(Word95MergeTest, ClosesTheDocumentsAndTheWordProcessor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Word95MergeTest, APrintMergeClosesItsDocumentOnce) {
+  word->dataSource = dir / "source.TXT";
+  engine.MergeDestination = umoPrint;
+  engine.Connect(true);
+  EXPECT_EQ(engine.RunMerge(), 1);
+  EXPECT_EQ(engine.ResultDocName, "letter.doc");
+  word->Log().Clear();
+  engine.Connect(false);
+  EXPECT_EQ(word->Log().Lines(), (Lines{"WordBasic.Activate(" + Q(dir / "letter.doc") + ")", "(messages)",
+                                        "WordBasic.FileClose(2)", "(messages)", "WordBasic.AppClose()", "(messages)",
+                                        "release WordBasic", "(messages)"}));
+}
+
+}  // namespace

@@ -451,3 +451,20 @@ TEST_F(Word97MergeTest, AFailureWhileClosingStillLetsTheWordProcessorGo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Word97MergeTest, APrintMergeClosesItsDocumentOnce) {
+  engine.MergeDestination = umoPrint;
+  engine.Connect(true);
+  EXPECT_EQ(engine.RunMerge(), 1);
+  EXPECT_EQ(engine.ResultDocName, "letter.doc");  // the merge document itself stays active
+  word->Log().Clear();
+  engine.Connect(false);
+  EXPECT_EQ(word->Log().Calls(),
+            (Lines{"Word.Documents.Item(" + Q(dir / "letter.doc") + ")", "Word.Documents.Item.Activate()", "(messages)",
+                   "Word.ActiveDocument.Close(0)", "(messages)", "Word.Quit(-2)", "(messages)", "release Word",
+                   "(messages)"}));
+}
+
+}  // namespace

@@ -94,7 +94,9 @@ class RecordMessagePump {
   std::function<void()> previous_;
 };
 
-// A server installed under a program identifier for the life of the object.
+// A server installed under a program identifier for the life of the object. Another
+// server installed under the same identifier meanwhile replaces it, and when either goes
+// the identifier has no server.
 template <typename Server>
 class Installed {
  public:
