@@ -2,6 +2,7 @@
 // finding a document's data source and fields.
 #include "docout/Merge.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "docout/FileNames.h"
@@ -70,9 +71,6 @@ std::size_t FindForward(const std::string& bytes, std::size_t from, std::size_t 
   }
   return std::string::npos;
 }
-
-// Trims blanks and control characters from both ends.
-std::string TrimName(std::string_view name) { return Trim(name); }
 
 // The whole document, or nothing when it cannot be read entirely.
 bool ReadDocument(const std::string& path, std::string& bytes) {
@@ -337,7 +335,7 @@ void TMerge::ReadDatFieldNames(const std::string& FileName) {
   while (at < names.size()) {
     const std::size_t semicolon = names.find(';', at);
     const std::size_t end = semicolon == std::string::npos ? names.size() : semicolon;
-    fields_.Add(TrimName(std::string_view(names).substr(at, end - at)));
+    fields_.Add(Trim(std::string_view(names).substr(at, end - at)));
     at = semicolon == std::string::npos ? names.size() : semicolon + 1;
   }
 }
@@ -348,7 +346,7 @@ std::string TMerge::FindDocDataSource(const std::string& DocName, TWprType WordP
   if (WordProcessor == wtUnknown || ext != (word ? ".DOC" : ".FRM")) return "";
   std::string bytes;
   if (!ReadDocument(DocName, bytes)) return "";
-  std::string name = TrimName(SourceNameIn(bytes, WordProcessor));
+  std::string name = Trim(SourceNameIn(bytes, WordProcessor));
   if (name.empty()) return "";
   // A name without a folder lies beside the document.
   if (name.find_first_of("\\/") == std::string::npos) name = ExtractFilePath(DocName) + name;

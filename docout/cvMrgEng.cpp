@@ -2,7 +2,6 @@
 #include "docout/cvMrgEng.h"
 
 #include <algorithm>
-#include <climits>
 #include <memory>
 
 #include "docout/FileNames.h"

@@ -18,6 +18,8 @@ const std::string& Folder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "mergedocXXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     std::ofstream(pattern + "/C:src.TXT") << "A,B\r\n";
+    static const std::string removed = pattern;
+    std::atexit([] { std::filesystem::remove_all(removed); });
     return pattern;
   }();
   return folder;

@@ -16,6 +16,8 @@ const std::string& DataFile() {
   static const std::string path = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "wpdatXXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    static const std::string removed = pattern;
+    std::atexit([] { std::filesystem::remove_all(removed); });
     return pattern + "/names.dat";
   }();
   return path;
