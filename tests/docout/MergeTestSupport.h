@@ -1,0 +1,86 @@
+// Helpers of the merge tests: a fresh folder, a small in-memory people table with a memo,
+// file reading, and a shell double that writes what it is asked into a call log.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MemDataSet.h"
+#include "RecordingServer.h"
+#include "platform/db/BlobField.h"
+#include "platform/db/FloatField.h"
+#include "platform/db/IntegerField.h"
+#include "platform/db/StringField.h"
+#include "platform/core/StringList.h"
+#include "platform/shell/ShellApi.h"
+
+namespace merge_test {
+
+// A fresh folder, removed with everything in it at the end of the test.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& Path() const { return path_; }
+  // Names of the entries in the folder, sorted.
+  std::vector<std::string> Entries() const;
+
+ private:
+  std::string path_;
+};
+
+std::string ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::string& bytes);
+
+// People: ID (integer), Name (string, shown as "First Name"), City (string), Amount
+// (float) and Notes (memo), one row per entry of `rows`.
+struct PeopleRow {
+  int id;
+  Variant name;
+  Variant city;
+  Variant amount;
+};
+
+class People {
+ public:
+  explicit People(const std::vector<PeopleRow>& rows);
+  // `count` rows "Name <i>", "City <i>", i * 1.5.
+  explicit People(int count);
+  MemDataSet ds;
+  TStringList fields;  // ID, Name, City, Amount, Notes
+
+ private:
+  void Build(const std::vector<PeopleRow>& rows);
+};
+
+// A shell that answers FindExecutable with `program` and `findResult` and writes each
+// request into `log`.
+class RecordingShell : public TShellService {
+ public:
+  RecordingShell(ole_test::CallLog& log, std::string tempPath);
+  ~RecordingShell() override;
+  RecordingShell(const RecordingShell&) = delete;
+  RecordingShell& operator=(const RecordingShell&) = delete;
+
+  std::string program;
+  std::intptr_t findResult = 42;
+
+  std::string GetTempPath() override { return tempPath_; }
+  std::intptr_t FindExecutable(const std::string& file, const std::string& directory, std::string& found) override;
+  std::intptr_t ShellExecute(std::int32_t parent, const std::string& verb, const std::string& file,
+                             const std::string& parameters, const std::string& directory, int showCommand) override;
+
+ private:
+  ole_test::CallLog& log_;
+  std::string tempPath_;
+  TShellService* previous_;
+};
+
+}  // namespace merge_test
