@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "installer/engine/exceptions_Dornwell.h"
+#include "installer/engine/routines_Strings.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Cp1252.h"
 #include "platform/core/FileStream.h"
@@ -58,18 +60,6 @@ const LanguageRow kLanguages[kDnwlLanguageCount] = {
 TTranslator* gGlobal = nullptr;
 TTranslator* gAutomatic = nullptr;
 TTranslateHooks gHooks;
-
-// Token n (1-based) of text split at delim; empty past the last one.
-std::string Token(std::string_view text, int n, char delim) {
-  std::size_t start = 0;
-  for (int i = 1; i < n; ++i) {
-    std::size_t at = text.find(delim, start);
-    if (at == std::string_view::npos) return {};
-    start = at + 1;
-  }
-  std::size_t end = text.find(delim, start);
-  return std::string(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-}
 
 [[noreturn]] void ParseError(const char* format, int index, const std::string& line) {
   std::string message = format;
@@ -312,14 +302,14 @@ void TLanguage::Parse() {
         ParseError("Found the end of memo marker # at line %d. Was not in a memo however", i, line);
       }
       if (line[0] == '#') {
-        memoGlid = ParseGlid(Token(std::string_view(line).substr(1), 1, ';'), i, line);
+        memoGlid = ParseGlid(GetToken(std::string_view(line).substr(1), 1, ';'), i, line);
         memoLine = i;
         gathered.clear();
         inMemo = true;
         continue;
       }
-      const std::int32_t glid = ParseGlid(Token(line, 1, ';'), i, line);
-      const std::string text = Token(line, 2, ';');
+      const std::int32_t glid = ParseGlid(GetToken(line, 1, ';'), i, line);
+      const std::string text = GetToken(line, 2, ';');
       if (Trim(text).empty()) ParseError(kNoFormat, i, line);
       stringEntries_.push_back(std::make_unique<TLanguageString>(glid, this, i, text));
     }
@@ -343,12 +333,19 @@ TTranslator::TTranslator(TComponent* owner) : TComponent(owner) {
     if (i == dnlUser) continue;
     languages_.push_back(std::make_unique<TLanguage>(this, static_cast<TDnwlLanguage>(i)));
   }
-  if (gGlobal == nullptr) gGlobal = this;
+  if (gGlobal == nullptr) {
+    gGlobal = this;
+    // Exception texts are translated from here on, before they are formatted.
+    SetIExceptionTranslation([](std::string_view english) { return TranslateText(english); });
+  }
 }
 
 TTranslator::~TTranslator() {
   Destroying();
-  if (gGlobal == this) gGlobal = nullptr;
+  if (gGlobal == this) {
+    gGlobal = nullptr;
+    SetIExceptionTranslation(nullptr);
+  }
   if (gAutomatic == this) gAutomatic = nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "installer/engine/cmp_TTranslator.h"
+#include "installer/engine/exceptions_Dornwell.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/FormReader.h"
 #include "platform/core/FormWriter.h"
@@ -147,6 +148,35 @@ TEST_F(TranslatorTest, TranslatesThroughSharedIds) {
   translator.SetTranslateIntoLanguage(dnlGerman);
   EXPECT_EQ(GlobalTranslator(), &translator);
   EXPECT_EQ(TranslateText("Hello"), "Hallo");
+}
+
+class IETest : public IException {
+ public:
+  using IException::IException;
+};
+
+TEST_F(TranslatorTest, ExceptionsAreTranslatedBeforeFormatting) {
+  Lang(dnlEnglish).Strings().Assign({"10;Cannot open %s in %d tries", "11;Plain"});
+  Lang(dnlGerman).Strings().Assign({"10;%1:d Versuche: %0:s nicht offen", "11;Schlicht"});
+  translator.SetTranslateIntoLanguage(dnlGerman);
+  EXPECT_STREQ(IETest("Cannot open %s in %d tries", {std::string("a.txt"), 3}).what(),
+               "3 Versuche: a.txt nicht offen");
+  EXPECT_STREQ(IETest("plain").what(), "Schlicht");
+  EXPECT_STREQ(IETest("Untranslated %d", {5}).what(), "Untranslated 5");
+  // A translation whose placeholders do not fit its arguments is refused, not printed.
+  Lang(dnlGerman).Strings().Assign({"10;%d %d %d"});
+  EXPECT_THROW(IETest("Cannot open %s in %d tries", {std::string("a.txt"), 3}), EConvertError);
+}
+
+TEST(TranslatorGlobalTest, ExceptionsStayEnglishOnceTheTranslatorIsGone) {
+  {
+    TTranslator t;
+    t.Language(dnlEnglish).Strings().Assign({"1;Hello"});
+    t.Language(dnlFrench).Strings().Assign({"1;Bonjour"});
+    t.SetTranslateIntoLanguage(dnlFrench);
+    EXPECT_STREQ(IETest("Hello").what(), "Bonjour");
+  }
+  EXPECT_STREQ(IETest("Hello").what(), "Hello");
 }
 
 TEST_F(TranslatorTest, FirstTranslatorIsGlobalUntilFreed) {
