@@ -43,6 +43,9 @@ struct TPropInfo {
   std::optional<std::int64_t> ordDefault;
   std::optional<std::string> strDefault;
   std::optional<double> floatDefault;
+  // Whether the object has a value to store at all (for properties a class defines
+  // for itself, written only when they hold data); empty means always.
+  std::function<bool(const TPersistent&)> stored;
 
   std::function<std::int64_t(const TPersistent&)> getOrd;
   std::function<void(TPersistent&, std::int64_t)> setOrd;
@@ -98,6 +101,12 @@ class TClassBuilder {
   // Components get a constructor from (owner); C must take a TComponent* owner.
   TClassBuilder& Creatable() {
     info_->create = [](TComponent* owner) -> TComponent* { return new C(owner); };
+    return *this;
+  }
+  // Sets the stored predicate of the last property added.
+  template <class P>
+  TClassBuilder& StoredWhen(P predicate) {
+    info_->properties.back().stored = [predicate](const TPersistent& o) { return std::invoke(predicate, Self(o)); };
     return *this;
   }
   // Adds the property unless one of that name is registered already (repeated calls).

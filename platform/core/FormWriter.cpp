@@ -24,6 +24,7 @@ void Collect(const TPersistent& object, const std::string& prefix, std::vector<T
 // Appends the stored form of one property unless it holds its default.
 void CollectOne(const TPersistent& object, const TPropInfo& p, const std::string& prefix,
                 std::vector<TFormProperty>& out) {
+  if (p.stored && !p.stored(object)) return;
   TFormProperty prop;
   prop.name = prefix + p.name;
   TFormValue& v = prop.value;

@@ -76,6 +76,7 @@ class TSample : public TComponent {
   std::string data;
   TComponent* partner = nullptr;
   std::string onFire;
+  int uniqueId = -1;  // a value the class stores for itself, only once assigned
 };
 
 class TSampleForm : public TComponent {
@@ -122,6 +123,8 @@ void RegisterSamples() {
       .Collection("Entries", [](TSample& s) { return &s.entries; })
       .Binary("Data", [](const TSample& s) { return s.data; }, [](TSample& s, const std::string& v) { s.data = v; })
       .Component("Partner", [](const TSample& s) { return s.partner; }, &TSample::SetPartner)
+      .Integer("UniqueID", [](const TSample& s) { return s.uniqueId; }, [](TSample& s, int v) { s.uniqueId = v; })
+      .StoredWhen([](const TSample& s) { return s.uniqueId >= 0; })
       .Method("OnFire", [](const TSample& s) { return s.onFire; },
               [](TSample& s, TComponent* root, const std::string& m) {
                 if (root == nullptr || m != "FireHandler") return false;
@@ -171,6 +174,7 @@ const char* kEveryKind =
     "      DEADBEEF}\n"
     "    Partner = Second\n"
     "    OnFire = FireHandler\n"
+    "    UniqueID = 0\n"
     "  end\n"
     "  object Second: TSample\n"
     "    Partner = First\n"
@@ -208,6 +212,8 @@ TEST_F(FormReaderTest, EveryKindOfValueReachesItsObject) {
   EXPECT_EQ(first->partner, second);  // forward
   EXPECT_EQ(second->partner, first);  // backward
   EXPECT_EQ(first->onFire, "FireHandler");
+  EXPECT_EQ(first->uniqueId, 0);
+  EXPECT_EQ(second->uniqueId, -1);
   // Untouched properties keep what the constructor gave them.
   EXPECT_EQ(second->caption, "Hello");
   EXPECT_TRUE(second->opts == TOpts{opA});
@@ -298,6 +304,9 @@ TEST_F(FormReaderTest, WrittenFormReadsBackTheSameAndOmitsDefaults) {
   EXPECT_NE(written.find("Font.Style = []\r\n    Partner = First\r\n  end\r\nend\r\n"), std::string::npos);
   EXPECT_EQ(written.find("Caption = 'Hello'"), std::string::npos);
   EXPECT_EQ(written.find("Number = 0"), std::string::npos);
+  // A value the class stores for itself is written only where it holds one.
+  EXPECT_NE(written.find("UniqueID = 0"), std::string::npos);
+  EXPECT_EQ(written.find("UniqueID = -1"), std::string::npos);
 
   TSampleForm again;
   ReadComponentText(written, &again);
