@@ -195,7 +195,10 @@ void RegisterInstallContainerClasses() {
         .Set<TInstallTypeSet>("InstallTypes", {"itFull", "itDefault", "itCompact", "itCustom"},
                               &TInstallContainer::InstallTypes, &TInstallContainer::SetInstallTypes,
                               TInstallTypeSet{itFull, itDefault, itCompact})
-        .Boolean("Uninstall", &TInstallContainer::Uninstall, &TInstallContainer::SetUninstall, true);
+        .Boolean("Uninstall", &TInstallContainer::Uninstall, &TInstallContainer::SetUninstall, true)
+        .Event<void(TInstallContainer*)>("OnAfterProcess", [](TInstallContainer& c) -> auto& { return c.OnAfterProcess; })
+        .Event<void(TInstallContainer*)>("OnBeforeProcess",
+                                         [](TInstallContainer& c) -> auto& { return c.OnBeforeProcess; });
     TClassBuilder<TInstallObject>("TInstallObject", "TInstallContainer")
         .Component("Container", &TInstallObject::Container, [](TInstallObject& o, TComponent* c) {
           auto* container = dynamic_cast<TInstallContainer*>(c);

@@ -18,6 +18,7 @@
 
 #include "installer/engine/cmp_TPathSpecifier.h"
 #include "installer/engine/exceptions_Dornwell.h"
+#include "platform/core/ClassRegistry.h"
 #include "platform/core/Component.h"
 #include "platform/core/Set.h"
 
@@ -44,7 +45,7 @@ inline constexpr int kEventWriteRegistryNow = -968;
 
 class TInstallContainer : public TComponent {
  public:
-  using TInstallContainerNotifyEvent = std::function<void(TInstallContainer* container)>;
+  using TInstallContainerNotifyEvent = TEvent<void(TInstallContainer* container)>;
 
   explicit TInstallContainer(TComponent* owner);
   ~TInstallContainer() override;
@@ -147,5 +148,5 @@ bool IsInstallRunning();
 void SetInstallRunning(bool running);
 
 // Registers TInstallContainer and TInstallObject (abstract) with the class registry:
-// Include, InstallTypes, Uninstall, DestDir, DestDirType and Container.
+// Include, InstallTypes, Uninstall, OnBeforeProcess, OnAfterProcess and Container.
 void RegisterInstallContainerClasses();

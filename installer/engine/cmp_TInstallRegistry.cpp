@@ -285,7 +285,9 @@ void RegisterInstallRegistryClasses() {
                              ksAbsolute)
         .Enum<TRootKeys>("RootKey",
                          {"hkClassesRoot", "hkCurrentConfig", "hkCurrentUser", "hkDynData", "hkLocalMachine", "hkUsers"},
-                         &TCustomInstallRegistry::RootKey, &TCustomInstallRegistry::SetRootKey, hkLocalMachine);
+                         &TCustomInstallRegistry::RootKey, &TCustomInstallRegistry::SetRootKey, hkLocalMachine)
+        .Event<void(TCustomInstallRegistry*, TRegistryEntry*, bool&)>(
+            "OnBeforeWriteEntry", [](TCustomInstallRegistry& r) -> auto& { return r.OnBeforeWriteEntry; });
     TClassBuilder<TInstallRegistry>("TInstallRegistry", "TCustomInstallRegistry").Creatable();
   });
 }

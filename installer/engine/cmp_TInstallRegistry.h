@@ -107,7 +107,7 @@ class TCustomInstallRegistry : public TInstallObject {
  public:
   // Continue starts true; a handler clears it to skip the entry.
   using TBeforeWriteEntry =
-      std::function<void(TCustomInstallRegistry* installRegistry, TRegistryEntry* entry, bool& continueWrite)>;
+      TEvent<void(TCustomInstallRegistry* installRegistry, TRegistryEntry* entry, bool& continueWrite)>;
 
   explicit TCustomInstallRegistry(TComponent* owner);
   ~TCustomInstallRegistry() override;

@@ -31,6 +31,15 @@ const TPropInfo* TClassInfo::FindProperty(std::string_view propName) const {
   return nullptr;
 }
 
+const TMethodInfo* TClassInfo::FindMethod(std::string_view methodName) const {
+  for (const TClassInfo* c = this; c != nullptr; c = c->parent) {
+    for (const TMethodInfo& m : c->methods) {
+      if (AnsiSameText(m.name, methodName)) return &m;
+    }
+  }
+  return nullptr;
+}
+
 std::vector<const TPropInfo*> TClassInfo::AllProperties() const {
   std::vector<const TClassInfo*> chain;
   for (const TClassInfo* c = this; c != nullptr; c = c->parent) chain.insert(chain.begin(), c);

@@ -15,11 +15,13 @@
 // calls are harmless); the registry is not meant to change while forms are read.
 #pragma once
 
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -66,6 +68,38 @@ struct TPropInfo {
   std::function<bool(TPersistent&, TComponent* root, const std::string&)> setMethod;
 };
 
+// An event handler: the function the event calls and the name of the method it is bound
+// to (what the form text stores). Assigning a function directly leaves no method name.
+template <class Sig>
+struct TEvent {
+  std::function<Sig> handler;
+  std::string method;
+
+  TEvent() = default;
+  template <class F>
+    requires(!std::is_same_v<std::decay_t<F>, TEvent>)
+  TEvent(F f) : handler(std::move(f)) {}  // NOLINT: events are assigned like functions
+  template <class F>
+    requires(!std::is_same_v<std::decay_t<F>, TEvent>)
+  TEvent& operator=(F f) {
+    handler = std::move(f);
+    method.clear();
+    return *this;
+  }
+  explicit operator bool() const { return static_cast<bool>(handler); }
+  template <class... A>
+  decltype(auto) operator()(A&&... args) const {
+    return handler(std::forward<A>(args)...);
+  }
+};
+
+// A method a root class offers to the events of the objects it holds: bind gives, for a
+// root object, the handler as a std::function of the event's type inside std::any.
+struct TMethodInfo {
+  std::string name;
+  std::function<std::any(TComponent* root)> bind;
+};
+
 struct TClassInfo {
   std::string name;
   const TClassInfo* parent = nullptr;
@@ -73,7 +107,10 @@ struct TClassInfo {
   // not components or cannot be created by the reader.
   std::function<TComponent*(TComponent* owner)> create;
   std::vector<TPropInfo> properties;
+  std::vector<TMethodInfo> methods;
 
+  // The method of that name (ignoring case) of this class or an ancestor, or null.
+  const TMethodInfo* FindMethod(std::string_view methodName) const;
   // The property of that name (ignoring case) of this class or an ancestor, or null.
   const TPropInfo* FindProperty(std::string_view propName) const;
   // Every stored property, the ancestors' first, in registration order.
@@ -219,6 +256,40 @@ class TClassBuilder {
       return std::invoke(set, Self(o), root, m);
     };
     return Add(std::move(p));
+  }
+  // An event held in a TEvent<Sig> member: the text names a method of the form's root
+  // (registered with Handler), bound when the form is read.
+  template <class Sig, class G>
+  TClassBuilder& Event(std::string name, G get) {
+    TPropInfo p = Named(std::move(name), TPropKind::Method);
+    p.getMethod = [get](const TPersistent& o) {
+      return std::string(std::invoke(get, const_cast<C&>(Self(o))).method);
+    };
+    p.setMethod = [get](TPersistent& o, TComponent* root, const std::string& m) -> bool {
+      const TClassInfo* rootInfo = root != nullptr ? FindClassInfo(root->ClassName()) : nullptr;
+      const TMethodInfo* method = rootInfo != nullptr ? rootInfo->FindMethod(m) : nullptr;
+      if (method == nullptr) return false;
+      std::any bound = method->bind(root);
+      auto* handler = std::any_cast<std::function<Sig>>(&bound);
+      if (handler == nullptr) throw EConvertError("Method " + m + " does not fit the event");
+      TEvent<Sig>& event = std::invoke(get, Self(o));
+      event.handler = *handler;
+      event.method = method->name;
+      return true;
+    };
+    return Add(std::move(p));
+  }
+  // A method of this (root) class that events may name: bind makes the handler for one
+  // object of the class.
+  template <class Sig, class B>
+  TClassBuilder& Handler(std::string name, B bind) {
+    for (const TMethodInfo& m : info_->methods) {
+      if (m.name == name) return *this;
+    }
+    info_->methods.push_back({std::move(name), [bind](TComponent* root) -> std::any {
+                                return std::function<Sig>(std::invoke(bind, static_cast<C&>(*root)));
+                              }});
+    return *this;
   }
 
  private:

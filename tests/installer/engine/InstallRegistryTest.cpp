@@ -36,6 +36,12 @@ class TTestForm : public TComponent {
  public:
   explicit TTestForm(TComponent* owner = nullptr) : TComponent(owner) {}
   std::string_view ClassName() const override { return "TTestForm"; }
+  // The form's handler for registry components: lets everything but "RootDir" through.
+  void SkipRootDir(TCustomInstallRegistry*, TRegistryEntry* entry, bool& go) {
+    asked.push_back(entry->Ident());
+    go = entry->Ident() != "RootDir";
+  }
+  std::vector<std::string> asked;
 };
 
 // A specifier whose path is fixed by the test.
@@ -58,7 +64,11 @@ void RegisterTestClasses() {
   TClassBuilder<TTestInstall>("TTestInstall", "TInstallContainer").Creatable().Object("Information", [](TTestInstall& i) {
     return &i.information;
   });
-  TClassBuilder<TTestForm>("TTestForm", "TComponent").Creatable();
+  TClassBuilder<TTestForm>("TTestForm", "TComponent")
+      .Creatable()
+      .Handler<void(TCustomInstallRegistry*, TRegistryEntry*, bool&)>("SkipRootDir", [](TTestForm& f) {
+        return [&f](TCustomInstallRegistry* r, TRegistryEntry* e, bool& go) { f.SkipRootDir(r, e, go); };
+      });
   TClassBuilder<TFixedSpecifier>("TFixedSpecifier", "TPathSpecifier").Creatable();
 }
 
@@ -179,6 +189,16 @@ TEST_F(InstallRegistryTest, BeforeWriteVetoSkipsEntries) {
   const std::string key = "SOFTWARE\\Corva Software\\Sandrovel\\4.2";
   EXPECT_FALSE(Store().ValueExists(RegRoot::LocalMachine, key, "RootDir"));
   EXPECT_TRUE(Store().ValueExists(RegRoot::LocalMachine, key, "Count"));
+}
+
+TEST_F(InstallRegistryTest, StreamedHandlerVetoes) {
+  SetStoredProperty(*versionReg, ParseFormText("object X: T\n  OnBeforeWriteEntry = SkipRootDir\nend\n").properties[0],
+                    &form);
+  EXPECT_NE(WriteComponentText(form).find("OnBeforeWriteEntry = SkipRootDir"), std::string::npos);
+  versionReg->Process();
+  EXPECT_EQ(form.asked, (std::vector<std::string>{"RootDir", "Percent", "Count", "Shared"}));
+  EXPECT_FALSE(Store().ValueExists(RegRoot::LocalMachine, "SOFTWARE\\Corva Software\\Sandrovel\\4.2", "RootDir"));
+  EXPECT_TRUE(Store().ValueExists(RegRoot::LocalMachine, "SOFTWARE\\Corva Software\\Sandrovel\\4.2", "Shared"));
 }
 
 TEST_F(InstallRegistryTest, ProcessingFollowsIncludeUninstallAndTheWriteNowEvent) {

@@ -75,7 +75,7 @@ class TSample : public TComponent {
   TEntries entries;
   std::string data;
   TComponent* partner = nullptr;
-  std::string onFire;
+  TEvent<void(TSample*)> onFire;
   int uniqueId = -1;  // a value the class stores for itself, only once assigned
 };
 
@@ -87,6 +87,7 @@ class TSampleForm : public TComponent {
     gLog.push_back("Loaded " + Name());
     TComponent::Loaded();
   }
+  std::vector<std::string> fired;
 };
 
 // A root whose constructor makes one component itself, as a form made from an ancestor.
@@ -125,13 +126,12 @@ void RegisterSamples() {
       .Component("Partner", [](const TSample& s) { return s.partner; }, &TSample::SetPartner)
       .Integer("UniqueID", [](const TSample& s) { return s.uniqueId; }, [](TSample& s, int v) { s.uniqueId = v; })
       .StoredWhen([](const TSample& s) { return s.uniqueId >= 0; })
-      .Method("OnFire", [](const TSample& s) { return s.onFire; },
-              [](TSample& s, TComponent* root, const std::string& m) {
-                if (root == nullptr || m != "FireHandler") return false;
-                s.onFire = m;
-                return true;
-              });
-  TClassBuilder<TSampleForm>("TSampleForm", "TComponent").Creatable();
+      .Event<void(TSample*)>("OnFire", [](TSample& s) -> auto& { return s.onFire; });
+  TClassBuilder<TSampleForm>("TSampleForm", "TComponent")
+      .Creatable()
+      .Handler<void(TSample*)>("FireHandler",
+                               [](TSampleForm& f) { return [&f](TSample* s) { f.fired.push_back(s->Name()); }; })
+      .Handler<void(int)>("WrongShape", [](TSampleForm&) { return [](int) {}; });
   TClassBuilder<TDerivedForm>("TDerivedForm", "TSampleForm").Creatable();
 }
 
@@ -211,7 +211,9 @@ TEST_F(FormReaderTest, EveryKindOfValueReachesItsObject) {
   EXPECT_EQ(first->data, "\xDE\xAD\xBE\xEF");
   EXPECT_EQ(first->partner, second);  // forward
   EXPECT_EQ(second->partner, first);  // backward
-  EXPECT_EQ(first->onFire, "FireHandler");
+  EXPECT_EQ(first->onFire.method, "FireHandler");
+  first->onFire(first);
+  EXPECT_EQ(form.fired, std::vector<std::string>{"First"});
   EXPECT_EQ(first->uniqueId, 0);
   EXPECT_EQ(second->uniqueId, -1);
   // Untouched properties keep what the constructor gave them.
@@ -266,6 +268,7 @@ TEST_F(FormReaderTest, FaultsNameTheirLineAndLeaveNothingBehind) {
       {"  object A: TSample\n    Entries = <\n      item\n        Target = Ghost\n      end>\n  end\n", 5,
        "unresolved reference to Ghost"},
       {"  object A: TSample\n    OnFire = NoHandler\n  end\n", 3, "method NoHandler does not exist"},
+      {"  object A: TSample\n    OnFire = WrongShape\n  end\n", 3, "does not fit the event"},
       {"  object A: TSample\n  end\n  object a: TSample\n  end\n", 4, "already exists"},
       {"  object 1A: TSample\n  end\n", 2, "Invalid number"},
       {"  inherited Base: TSample\n  end\n", 2, "Inherited component Base not found"},
