@@ -217,14 +217,14 @@ TEST_F(InstallRegistryTest, ProcessingFollowsIncludeUninstallAndTheWriteNowEvent
 
 TEST_F(InstallRegistryTest, KeysFromTheProductInformation) {
   struct Case {
-    TKeySpecifier spec;
+    TKeySpecifier specifier;
     const char* key;
   };
   const std::vector<Case> cases = {{ksCompanyName, "\\SOFTWARE\\Corva Software"},
                                    {ksProductName, "\\SOFTWARE\\Corva Software\\Sandrovel"},
                                    {ksVersion, "\\SOFTWARE\\Corva Software\\Sandrovel\\4.2"}};
   for (const Case& c : cases) {
-    plainReg->SetKeySpecifierType(c.spec);
+    plainReg->SetKeySpecifierType(c.specifier);
     EXPECT_EQ(plainReg->GetFullKey(), c.key);
     EXPECT_EQ(plainReg->RootKey(), hkLocalMachine);
     EXPECT_EQ(plainReg->Key(), "");
@@ -255,14 +255,14 @@ TEST_F(InstallRegistryTest, EntryValuesSetTheirTypeOutsideLoading) {
   EXPECT_EQ(e->EntryType(), retInteger);
   e->SetBoolean(true);
   EXPECT_EQ(e->EntryType(), retBoolean);
-  auto* spec = dynamic_cast<TFixedSpecifier*>(form.FindComponent("psFileContainer2"));
-  e->SetPathSpecifier(spec);
+  auto* specifier = dynamic_cast<TFixedSpecifier*>(form.FindComponent("psFileContainer2"));
+  e->SetPathSpecifier(specifier);
   EXPECT_EQ(e->EntryType(), retText);
   EXPECT_EQ(e->Text(), "%p");
-  spec->refuse = true;
-  EXPECT_THROW(e->SetPathSpecifier(spec), IEPathSpecifier);
+  specifier->refuse = true;
+  EXPECT_THROW(e->SetPathSpecifier(specifier), IEPathSpecifier);
   // The specifier goes: entries forget it and keep their type and text.
-  delete spec;
+  delete specifier;
   EXPECT_EQ(e->PathSpecifier(), nullptr);
   EXPECT_EQ(versionReg->Entries().Entry(0)->PathSpecifier(), nullptr);
   EXPECT_EQ(versionReg->Entries().Entry(0)->EntryType(), retText);

@@ -107,6 +107,8 @@ TEST_F(TranslatorTest, EditsReparseAndDeleteMovesLineNumbers) {
   EXPECT_EQ(en.StringEntries()[0]->Text(), "Two");
   en.Strings().Clear();
   EXPECT_TRUE(en.StringEntries().empty());
+  en.Strings().Add("9;" + std::string(300, 'x'));  // texts are short strings
+  EXPECT_EQ(en.StringEntries()[0]->Text(), std::string(255, 'x'));
 }
 
 TEST_F(TranslatorTest, LanguageTextFileLoads) {
