@@ -128,7 +128,9 @@ std::optional<std::uint16_t> UserDefaultLangID() {
         Machine().Registry().ReadString(RegRoot::CurrentUser, "Control Panel\\International", "Locale");
     if (!locale) return std::nullopt;
     std::int64_t lcid = 0;
-    if (!TryStrToInt64("$" + Trim(*locale), lcid) || lcid < 0 || lcid > 0xFFFFFFFFLL) return std::nullopt;
+    std::string hex(1, '$');
+    hex += Trim(*locale);
+    if (!TryStrToInt64(hex, lcid) || lcid < 0 || lcid > 0xFFFFFFFFLL) return std::nullopt;
     return static_cast<std::uint16_t>(lcid & 0xFFFF);
   } catch (const Exception&) {
     return std::nullopt;  // a machine that cannot be read tells no language

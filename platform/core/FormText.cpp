@@ -400,7 +400,8 @@ std::string QuoteString(const std::string& s) {
     } else {
       if (quoted) out.push_back('\'');
       quoted = false;
-      out += "#" + std::to_string(c);
+      out.push_back('#');
+      out += std::to_string(c);
     }
   }
   if (quoted) out.push_back('\'');

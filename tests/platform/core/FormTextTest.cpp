@@ -49,9 +49,11 @@ TEST(FormTextTest, ScalarValues) {
     SCOPED_TRACE(c.text);
     TFormValue v = ValueOf(c.text);
     EXPECT_EQ(v.kind, c.kind);
-    if (c.kind == TFormValue::vInteger) EXPECT_EQ(v.integer, c.integer);
-    if (c.kind == TFormValue::vFloat) EXPECT_DOUBLE_EQ(v.real, c.real);
-    if (c.kind == TFormValue::vString || c.kind == TFormValue::vIdent || c.kind == TFormValue::vBinary) {
+    if (c.kind == TFormValue::vInteger) {
+      EXPECT_EQ(v.integer, c.integer);
+    } else if (c.kind == TFormValue::vFloat) {
+      EXPECT_DOUBLE_EQ(v.real, c.real);
+    } else {
       EXPECT_EQ(v.text, c.bytes);
     }
   }
