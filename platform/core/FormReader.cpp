@@ -242,7 +242,9 @@ class Reader {
 
 class FormLoad {
  public:
-  FormLoad(TComponent* root, bool rootMade) : root_(root), rootMade_(rootMade), reader_(root) {}
+  FormLoad(TComponent* root, bool rootMade) : root_(root), rootMade_(rootMade), reader_(root) {
+    for (int i = 0; i < root->ComponentCount(); ++i) before_.push_back(root->Components(i));
+  }
 
   void Run(const TFormObject& form) {
     try {
@@ -291,7 +293,6 @@ class FormLoad {
       } catch (const Exception& e) {
         throw EFormError(node.line, "Cannot create " + node.className + ": " + e.Message());
       }
-      created_.push_back(c);
       Named(c, node.name, node.line);
     }
     c->BeginLoading();
@@ -306,21 +307,26 @@ class FormLoad {
       delete root_;
       return;
     }
-    for (auto it = created_.rbegin(); it != created_.rend(); ++it) {
-      // A component freed by another's destructor has left the root already.
-      for (int i = 0; i < root_->ComponentCount(); ++i) {
-        if (root_->Components(i) == *it) {
-          delete *it;
+    // Everything the root gained during the read goes, also what constructors made on
+    // their own; the last made first. Freeing one may free others, so look again each time.
+    while (true) {
+      TComponent* gained = nullptr;
+      for (int i = root_->ComponentCount(); i-- > 0;) {
+        TComponent* c = root_->Components(i);
+        if (std::find(before_.begin(), before_.end(), c) == before_.end()) {
+          gained = c;
           break;
         }
       }
+      if (gained == nullptr) break;
+      delete gained;
     }
   }
 
   TComponent* root_;
   bool rootMade_;
   Reader reader_;
-  std::vector<TComponent*> created_;
+  std::vector<TComponent*> before_;
 };
 
 }  // namespace

@@ -90,6 +90,14 @@ class TSampleForm : public TComponent {
   std::vector<std::string> fired;
 };
 
+// A component whose constructor makes a companion on the same owner, as install objects
+// make the standard path specifiers of their form.
+class TWithCompanion : public TSample {
+ public:
+  explicit TWithCompanion(TComponent* owner) : TSample(owner) { new TSample(owner); }
+  std::string_view ClassName() const override { return "TWithCompanion"; }
+};
+
 // A root whose constructor makes one component itself, as a form made from an ancestor.
 class TDerivedForm : public TSampleForm {
  public:
@@ -133,6 +141,7 @@ void RegisterSamples() {
                                [](TSampleForm& f) { return [&f](TSample* s) { f.fired.push_back(s->Name()); }; })
       .Handler<void(int)>("WrongShape", [](TSampleForm&) { return [](int) {}; });
   TClassBuilder<TDerivedForm>("TDerivedForm", "TSampleForm").Creatable();
+  TClassBuilder<TWithCompanion>("TWithCompanion", "TSample").Creatable();
 }
 
 class FormReaderTest : public ::testing::Test {
@@ -274,6 +283,7 @@ TEST_F(FormReaderTest, FaultsNameTheirLineAndLeaveNothingBehind) {
       {"  inherited Base: TSample\n  end\n", 2, "Inherited component Base not found"},
       {"  object A: TSample\n    Entries = <\n      item\n        Nope = 1\n      end>\n  end\n", 5,
        "Property Nope does not exist in TSampleEntry"},
+      {"  object A: TWithCompanion\n  end\n  object B: TSample\n    Kind = 1\n  end\n", 5, "Kind cannot take"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
