@@ -31,7 +31,20 @@ TComponent::~TComponent() {
   if (owner_ != nullptr) owner_->RemoveComponent(this);
 }
 
+bool IsValidIdent(std::string_view name) {
+  if (name.empty()) return false;
+  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+  if (!letter(name[0])) return false;
+  for (char c : name) {
+    if (!letter(c) && !(c >= '0' && c <= '9')) return false;
+  }
+  return true;
+}
+
 void TComponent::SetName(std::string_view name) {
+  if (!name.empty() && !IsValidIdent(name)) {
+    throw EComponentError("'" + std::string(name) + "' is not a valid component name");
+  }
   if (owner_ != nullptr && !name.empty()) {
     TComponent* same = owner_->FindComponent(name);
     if (same != nullptr && same != this) {

@@ -15,6 +15,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/Object.h"
+#include "platform/core/Persistent.h"
 #include "platform/core/Set.h"
 
 class EComponentError : public Exception {
@@ -22,24 +23,33 @@ class EComponentError : public Exception {
   using Exception::Exception;
 };
 
+// True for an identifier: a letter or "_", then letters, digits or "_".
+bool IsValidIdent(std::string_view name);
+
 enum TComponentStateFlag { csLoading, csReading, csWriting, csDestroying, csDesigning };
 using TComponentState = TSet<TComponentStateFlag>;
 
 enum TOperation { opInsert, opRemove };
 
-class TComponent : public TObject {
+class TComponent : public TPersistent {
  public:
   // The new component joins owner's components (none when owner is null).
   explicit TComponent(TComponent* owner = nullptr);
   ~TComponent() override;
   TComponent(const TComponent&) = delete;
   TComponent& operator=(const TComponent&) = delete;
+  std::string_view ClassName() const override { return "TComponent"; }
 
   TComponent* Owner() const { return owner_; }
   const std::string& Name() const { return name_; }
-  // REQUIRES no other component of the same owner with this name (ignoring case);
+  // REQUIRES an empty name or an identifier (a letter or "_", then letters, digits or
+  // "_"): EComponentError "'<name>' is not a valid component name" otherwise; and no
+  // other component of the same owner with this name (ignoring case):
   // EComponentError "A component named <name> already exists" otherwise.
   void SetName(std::string_view name);
+  // A number the component's user may keep with it; the component itself ignores it.
+  int Tag() const { return tag_; }
+  void SetTag(int tag) { tag_ = tag; }
 
   int ComponentCount() const { return static_cast<int>(components_.size()); }
   // REQUIRES 0 <= index < ComponentCount() (EListError otherwise).
@@ -58,6 +68,8 @@ class TComponent : public TObject {
   void SetDesigning(bool on);
   // Marks the component as being read from a stored form; Loaded ends that.
   void BeginLoading() { state_.Include(csLoading).Include(csReading); }
+  // Leaves the loading state without Loaded: for a read that failed half-way.
+  void EndLoading() { state_.Exclude(csLoading).Exclude(csReading); }
   // Called once the stored properties are read; the base ends the loading state.
   virtual void Loaded();
 
@@ -79,6 +91,7 @@ class TComponent : public TObject {
 
   TComponent* owner_ = nullptr;
   std::string name_;
+  int tag_ = 0;
   std::vector<TComponent*> components_;
   std::vector<TComponent*> freeNotifies_;
   TComponentState state_;

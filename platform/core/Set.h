@@ -11,6 +11,7 @@
 template <typename E>
 class TSet {
  public:
+  using value_type = E;
   constexpr TSet() = default;
   constexpr TSet(std::initializer_list<E> values) {
     for (E v : values) Include(v);

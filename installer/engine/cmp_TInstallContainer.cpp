@@ -1,0 +1,211 @@
+// Helper order, processing, notifications and the global container list.
+#include "installer/engine/cmp_TInstallContainer.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "installer/engine/cmp_TInstallInformation.h"
+#include "installer/engine/routines_Strings.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/Cp1252.h"
+#include "platform/core/Errors.h"
+#include "platform/core/FormReader.h"
+
+namespace {
+
+std::vector<TInstallContainer*>& Containers() {
+  static std::vector<TInstallContainer*> list;
+  return list;
+}
+
+bool gInstallRunning = false;
+
+}  // namespace
+
+const std::vector<TInstallContainer*>& InstallContainers() { return Containers(); }
+bool IsInstallRunning() { return gInstallRunning; }
+void SetInstallRunning(bool running) { gInstallRunning = running; }
+
+TInstallContainer::TInstallContainer(TComponent* owner) : TComponent(owner) { Containers().push_back(this); }
+
+TInstallContainer::~TInstallContainer() {
+  Destroying();
+  // From the end to the start: a container told may leave the list itself.
+  std::vector<TInstallContainer*>& all = Containers();
+  for (std::size_t i = all.size(); i-- > 0;) {
+    if (i < all.size() && all[i] != this) all[i]->RemoveContainerReference(this);
+  }
+  helpers_.clear();
+  all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+TInstallContainer* TInstallContainer::Helper(int index) const {
+  if (index < 0 || index >= HelperCount()) {
+    throw IEInstallContainer(
+        "Tried to reference a helper component in the following component: %s. The following index was used: %d",
+        {Name(), index});
+  }
+  return helpers_[static_cast<std::size_t>(index)];
+}
+
+void TInstallContainer::SetChosenInstallType(TInstallType type) {
+  for (TInstallContainer* h : helpers_) h->SetChosenInstallType(type);
+  chosenInstallType_ = type;
+}
+
+void TInstallContainer::SetInstallTypes(TInstallTypeSet types) {
+  installTypes_ = types.Empty() ? TInstallTypeSet{itFull} : types;
+}
+
+void TInstallContainer::SetDestDirType(TCustomPathSpecifier* type) {
+  destDirTypeAssigned_ = true;
+  if (type != nullptr && !ComponentState().Contains(csLoading)) type->Check(this);
+  if (destDirType_ != nullptr) RemoveFreeNotification(destDirType_);
+  destDirType_ = type;
+  if (type != nullptr) FreeNotification(type);
+}
+
+void TInstallContainer::PresetDestDirType(TCustomPathSpecifier* type) {
+  SetDestDirType(type);
+  destDirTypeAssigned_ = false;
+  destDirTypePreset_ = true;
+}
+
+void TInstallContainer::RemoveContainerReference(TInstallContainer* container) {
+  // Only install objects are helpers, so removing any other container changes nothing;
+  // no type test, as a container being freed no longer shows its own class.
+  RemoveHelper(container);
+}
+
+void TInstallContainer::DoInformationEventControl(TInstallContainer*, int, void*) {}
+void TInstallContainer::HandleInstallEvent(TInstallContainer*, int, void*) {}
+void TInstallContainer::WriteUninstallInfo(const std::string&) {}
+
+std::string TInstallContainer::GetFullDestDir() {
+  if (destDirType_ == nullptr) return RemoveBackslash(destDir_);
+  std::string path;
+  destDirType_->GetPath(this, path);
+  return RemoveBackslash(path + destDir_);
+}
+
+int TInstallContainer::RegisteredType() const { throw IEInstallContainer("Class must declare a registered type"); }
+
+void TInstallContainer::AddHelper(TInstallContainer* obj) {
+  if (obj == nullptr) throw IEInstallContainer("Cannot add a blank base helper component to %s", {Name()});
+  if (obj == this) throw IEInstallContainer("Circular reference");
+  for (TInstallContainer* up = this; auto* o = dynamic_cast<TInstallObject*>(up);) {
+    up = o->Container();
+    if (up == obj) throw IEInstallContainer("Circular reference");
+    if (up == nullptr) break;
+  }
+  std::size_t at = helpers_.size();
+  const int type = obj->RegisteredType();
+  for (std::size_t i = 0; i < helpers_.size(); ++i) {
+    if (helpers_[i]->RegisteredType() >= type) {
+      at = i;
+      break;
+    }
+  }
+  if (AnsiSameText(obj->ClassName(), "TINSTALLBDE")) at = 0;
+  helpers_.insert(helpers_.begin() + static_cast<std::ptrdiff_t>(at), obj);
+}
+
+void TInstallContainer::RemoveHelper(TInstallContainer* obj) {
+  if (obj == nullptr) return;
+  helpers_.erase(std::remove(helpers_.begin(), helpers_.end(), obj), helpers_.end());
+}
+
+bool TInstallContainer::IsIncluded() const {
+  return include_ && (chosenInstallType_ == itCustom || installTypes_.Contains(chosenInstallType_));
+}
+
+void TInstallContainer::Process() {
+  try {
+    if (OnBeforeProcess) OnBeforeProcess(this);
+    BroadcastEvent(this, kEventBeforeProcess, nullptr);
+    if (!include_) return;
+    BroadcastEvent(this, kEventIncluded, nullptr);
+    if (chosenInstallType_ != itCustom && !installTypes_.Contains(chosenInstallType_)) return;
+    DoInstall();
+    processed_ = true;
+    if (CurrentInstall() != nullptr && uninstall_) WriteUninstallInfo(ProductUninstallKey());
+    if (OnAfterProcess) OnAfterProcess(this);
+    BroadcastEvent(this, kEventAfterProcess, nullptr);
+  } catch (const EAbort&) {
+    // An abort skips this object silently; the run goes on.
+  }
+}
+
+void TInstallContainer::DoInstall() {
+  processed_ = true;
+  const std::vector<TInstallContainer*> helpers = helpers_;
+  for (TInstallContainer* h : helpers) {
+    if (h->ProcessWithContainer()) h->Process();
+  }
+}
+
+void TInstallContainer::BroadcastEvent(TInstallContainer* sender, int id, void* param) {
+  const std::vector<TInstallContainer*> helpers = helpers_;
+  for (TInstallContainer* h : helpers) {
+    if (h->RegisteredType() >= kRegisteredFile) h->HandleInstallEvent(sender, id, param);
+  }
+}
+
+void TInstallContainer::Loaded() {
+  if (destDirTypePreset_ && !destDirTypeAssigned_) SetDestDirType(nullptr);
+  destDirTypePreset_ = false;
+  TComponent::Loaded();
+}
+
+void TInstallContainer::Notification(TComponent* component, TOperation operation) {
+  TComponent::Notification(component, operation);
+  if (operation == opRemove && component != nullptr && component == destDirType_) destDirType_ = nullptr;
+}
+
+void TInstallObject::SetContainer(TInstallContainer* value) {
+  containerAssigned_ = true;
+  if (value == container_) return;
+  if (value != nullptr) value->AddHelper(this);
+  if (container_ != nullptr) container_->RemoveHelper(this);
+  container_ = value;
+}
+
+void TInstallObject::RemoveContainerReference(TInstallContainer* container) {
+  TInstallContainer::RemoveContainerReference(container);
+  if (container_ == container) container_ = nullptr;
+}
+
+void TInstallObject::Process() {
+  if (IsInstallRunning() && container_ != nullptr && !container_->Processed()) return;
+  TInstallContainer::Process();
+}
+
+void TInstallObject::Loaded() {
+  if (containerPreset_ && !containerAssigned_) SetContainer(nullptr);
+  containerPreset_ = false;
+  TInstallContainer::Loaded();
+}
+
+void RegisterInstallContainerClasses() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterCoreClasses();
+    TClassBuilder<TInstallContainer>("TInstallContainer", "TComponent")
+        .Boolean("Include", &TInstallContainer::Include, &TInstallContainer::SetInclude, true)
+        .Set<TInstallTypeSet>("InstallTypes", {"itFull", "itDefault", "itCompact", "itCustom"},
+                              &TInstallContainer::InstallTypes, &TInstallContainer::SetInstallTypes,
+                              TInstallTypeSet{itFull, itDefault, itCompact})
+        .Boolean("Uninstall", &TInstallContainer::Uninstall, &TInstallContainer::SetUninstall, true)
+        .Event<void(TInstallContainer*)>("OnAfterProcess", [](TInstallContainer& c) -> auto& { return c.OnAfterProcess; })
+        .Event<void(TInstallContainer*)>("OnBeforeProcess",
+                                         [](TInstallContainer& c) -> auto& { return c.OnBeforeProcess; });
+    TClassBuilder<TInstallObject>("TInstallObject", "TInstallContainer")
+        .Component("Container", &TInstallObject::Container, [](TInstallObject& o, TComponent* c) {
+          auto* container = dynamic_cast<TInstallContainer*>(c);
+          if (c != nullptr && container == nullptr) {
+            throw EConvertError(c->Name() + " is not an install container");
+          }
+          o.SetContainer(container);
+        });
+  });
+}
