@@ -1,0 +1,235 @@
+// Tests of the registry store: every value type and awkward names survive a flush and a
+// fresh reader; case-insensitive keys and names that keep their case; first-written value
+// order; key enumeration and deletion; two stores (and two processes) on one folder
+// merging their flushed changes; damaged hive files reported with file and line and never
+// overwritten.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/machine/MachineFolder.h"
+#include "platform/machine/Registry.h"
+
+namespace {
+
+const char kKey[] = "Software\\Corva\\Quellant\\Settings";
+
+class RegistryTest : public ::testing::Test {
+ protected:
+  std::filesystem::path Folder() { return machine_.Root() / "registry"; }
+  TemporaryMachineFolder machine_;
+};
+
+struct ValueCase {
+  const char* label;
+  std::string name;
+  RegValue value;
+};
+
+TEST_F(RegistryTest, EveryTypeAndAwkwardNameSurvivesAFlushAndAFreshReader) {
+  const std::vector<ValueCase> cases = {
+      {"default value", "", RegValue::String("default")},
+      {"backslash and slash in the name", "C:\\DATA\\A.DB/x", RegValue::String("1")},
+      {"quotes, escapes, line breaks", "q\"\\n", RegValue::String("a\"b\\c\r\nd\te")},
+      {"Windows-1252 letters", "\xC4nderung", RegValue::String("\xE9t\xE9 \x80")},
+      {"empty string", "empty", RegValue::String("")},
+      {"expandable", "Path", RegValue::ExpandString("%WINDIR%\\SYSTEM")},
+      {"multi-string", "List", RegValue::MultiString({"a", "", "c d", "\"q\""})},
+      {"empty multi-string", "NoList", RegValue::MultiString({})},
+      {"dword", "Count", RegValue::DWord(0xFFFFFFFFu)},
+      {"zero dword", "Zero", RegValue::DWord(0)},
+      {"binary with every kind of byte", "Blob", RegValue::Binary(std::string("\x00\x01\xFF\x7F\"", 5))},
+      {"empty binary", "NoBlob", RegValue::Binary("")},
+  };
+  for (RegRoot root : AllRegRoots()) {
+    RegistryStore writer(Folder());
+    for (const auto& c : cases) writer.WriteValue(root, kKey, c.name, c.value);
+    writer.Flush();
+  }
+  RegistryStore reader(Folder());
+  for (RegRoot root : AllRegRoots()) {
+    for (const auto& c : cases) {
+      auto value = reader.ReadValue(root, kKey, c.name);
+      ASSERT_TRUE(value) << c.label << " in " << RegRootName(root);
+      EXPECT_EQ(*value, c.value) << c.label << " in " << RegRootName(root);
+    }
+  }
+}
+
+TEST_F(RegistryTest, KeysAndNamesMatchInAnyCaseAndKeepTheirFirstCase) {
+  RegistryStore reg(Folder());
+  reg.WriteString(RegRoot::CurrentUser, "Software\\Corva", "RecentTable", "a");
+  reg.WriteString(RegRoot::CurrentUser, "SOFTWARE\\corva\\", "RECENTTABLE", "b");
+  reg.WriteString(RegRoot::CurrentUser, "\\software\\CORVA", "\xE4pfel", "c");  // small a-umlaut
+  EXPECT_EQ(reg.ReadString(RegRoot::CurrentUser, "software\\corva", "recenttable"), "b");
+  EXPECT_EQ(reg.ReadString(RegRoot::CurrentUser, "Software\\Corva", "\xC4PFEL"), "c");
+  EXPECT_EQ(reg.ValueNames(RegRoot::CurrentUser, "Software\\Corva"),
+            (std::vector<std::string>{"RecentTable", "\xE4pfel"}));
+  EXPECT_EQ(reg.SubKeyNames(RegRoot::CurrentUser, "software"), std::vector<std::string>{"Corva"});
+  // The roots are apart.
+  EXPECT_FALSE(reg.KeyExists(RegRoot::LocalMachine, "Software\\Corva"));
+}
+
+TEST_F(RegistryTest, ValuesKeepTheOrderTheyWereFirstWrittenIn) {
+  {
+    RegistryStore reg(Folder());
+    for (const char* name : {"z", "a", "m", "b"}) reg.WriteString(RegRoot::CurrentUser, kKey, name, name);
+    reg.WriteString(RegRoot::CurrentUser, kKey, "A", "rewritten");  // keeps its place
+    EXPECT_TRUE(reg.DeleteValue(RegRoot::CurrentUser, kKey, "m"));
+    reg.WriteString(RegRoot::CurrentUser, kKey, "m", "again");  // goes last
+    EXPECT_FALSE(reg.DeleteValue(RegRoot::CurrentUser, kKey, "missing"));
+    EXPECT_FALSE(reg.DeleteValue(RegRoot::CurrentUser, "No\\Such\\Key", "z"));
+  }
+  RegistryStore reg(Folder());
+  EXPECT_EQ(reg.ValueNames(RegRoot::CurrentUser, kKey), (std::vector<std::string>{"z", "a", "b", "m"}));
+  EXPECT_EQ(reg.ReadString(RegRoot::CurrentUser, kKey, "a"), "rewritten");
+  EXPECT_EQ(reg.ReadString(RegRoot::CurrentUser, kKey, "b"), "b");
+}
+
+TEST_F(RegistryTest, SubkeysEnumerateInNameOrderAndDeleteWithTheirSubtree) {
+  RegistryStore reg(Folder());
+  reg.CreateKey(RegRoot::LocalMachine, "Software\\Beta");
+  reg.WriteDWord(RegRoot::LocalMachine, "Software\\alpha\\Deep\\Deeper", "x", 1);
+  reg.CreateKey(RegRoot::LocalMachine, "Software\\Gamma");
+  EXPECT_EQ(reg.SubKeyNames(RegRoot::LocalMachine, "Software"),
+            (std::vector<std::string>{"alpha", "Beta", "Gamma"}));
+  EXPECT_TRUE(reg.DeleteKey(RegRoot::LocalMachine, "SOFTWARE\\ALPHA"));
+  EXPECT_FALSE(reg.KeyExists(RegRoot::LocalMachine, "Software\\alpha\\Deep"));
+  EXPECT_FALSE(reg.DeleteKey(RegRoot::LocalMachine, "Software\\alpha"));
+  EXPECT_FALSE(reg.DeleteKey(RegRoot::LocalMachine, ""));  // the root stays
+  EXPECT_TRUE(reg.SubKeyNames(RegRoot::LocalMachine, "No\\Such").empty());
+  EXPECT_TRUE(reg.ValueNames(RegRoot::LocalMachine, "No\\Such").empty());
+  reg.Flush();
+  RegistryStore again(Folder());
+  EXPECT_EQ(again.SubKeyNames(RegRoot::LocalMachine, "Software"),
+            (std::vector<std::string>{"Beta", "Gamma"}));
+  EXPECT_TRUE(again.KeyExists(RegRoot::LocalMachine, "Software\\Beta"));  // empty keys are kept
+}
+
+TEST_F(RegistryTest, TwoStoresSeeEachOthersFlushedChangesAndMergeTheirOwn) {
+  RegistryStore first(Folder());
+  RegistryStore second(Folder());
+  first.WriteString(RegRoot::CurrentUser, kKey, "FromFirst", "1");
+  EXPECT_FALSE(second.ValueExists(RegRoot::CurrentUser, kKey, "FromFirst"));  // not flushed yet
+  second.WriteString(RegRoot::CurrentUser, kKey, "FromSecond", "2");
+  first.Flush();
+  EXPECT_EQ(second.ReadString(RegRoot::CurrentUser, kKey, "FromFirst"), "1");
+  EXPECT_EQ(second.ReadString(RegRoot::CurrentUser, kKey, "FromSecond"), "2");  // kept on top
+  second.DeleteValue(RegRoot::CurrentUser, kKey, "FromFirst");
+  second.Flush();
+  EXPECT_FALSE(first.ValueExists(RegRoot::CurrentUser, kKey, "FromFirst"));
+  EXPECT_EQ(first.ReadString(RegRoot::CurrentUser, kKey, "FromSecond"), "2");
+  EXPECT_FALSE(first.HasUnflushedChanges());
+}
+
+TEST_F(RegistryTest, TwoProcessesFlushingAtOnceLoseNothing) {
+  const int kValues = 200;
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int code = 0;
+    try {
+      RegistryStore reg(Folder());
+      for (int i = 0; i < kValues; ++i) {
+        reg.WriteDWord(RegRoot::LocalMachine, kKey, "child" + std::to_string(i), i);
+        if (i % 10 == 0) reg.Flush();
+      }
+      reg.Flush();
+    } catch (...) {
+      code = 1;
+    }
+    ::_exit(code);
+  }
+  {
+    RegistryStore reg(Folder());
+    for (int i = 0; i < kValues; ++i) {
+      reg.WriteDWord(RegRoot::LocalMachine, kKey, "parent" + std::to_string(i), i);
+      if (i % 10 == 0) reg.Flush();
+    }
+    reg.Flush();
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  RegistryStore reg(Folder());
+  EXPECT_EQ(reg.ValueNames(RegRoot::LocalMachine, kKey).size(), 2u * kValues);
+  for (int i = 0; i < kValues; ++i) {
+    EXPECT_EQ(reg.ReadDWord(RegRoot::LocalMachine, kKey, "child" + std::to_string(i)), i);
+    EXPECT_EQ(reg.ReadDWord(RegRoot::LocalMachine, kKey, "parent" + std::to_string(i)), i);
+  }
+  // Nothing but the hive and its lock file is left behind.
+  for (const auto& entry : std::filesystem::directory_iterator(Folder()))
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+TEST_F(RegistryTest, TenThousandWritesAndOneFlushKeepEveryValueInOrder) {
+  {
+    RegistryStore reg(Folder());
+    for (int i = 0; i < 10000; ++i) reg.WriteDWord(RegRoot::LocalMachine, kKey, "v" + std::to_string(i), i);
+    reg.Flush();
+  }
+  RegistryStore reg(Folder());
+  auto names = reg.ValueNames(RegRoot::LocalMachine, kKey);
+  ASSERT_EQ(names.size(), 10000u);
+  EXPECT_EQ(names.front(), "v0");
+  EXPECT_EQ(names.back(), "v9999");
+  EXPECT_EQ(reg.ReadDWord(RegRoot::LocalMachine, kKey, "V5000"), 5000u);
+}
+
+struct DamageCase {
+  const char* label;
+  std::string content;
+  int line;
+};
+
+TEST_F(RegistryTest, DamagedHiveIsReportedWithFileAndLineAndNeverOverwritten) {
+  const std::vector<DamageCase> cases = {
+      {"empty file", "", 1},
+      {"not a hive", "hello\n", 1},
+      {"value before any key", "SVHIVE 1\nvalue \"a\" sz \"b\"\n", 2},
+      {"unknown type", "SVHIVE 1\nkey \"\"\nvalue \"a\" float \"1\"\n", 3},
+      {"unterminated text", "SVHIVE 1\nkey \"K\"\nvalue \"a\" sz \"b\n", 3},
+      {"bad dword", "SVHIVE 1\nkey \"K\"\nvalue \"a\" dword 4294967296\n", 3},
+      {"odd hex", "SVHIVE 1\nkey \"K\"\nvalue \"a\" hex \"abc\"\n", 3},
+      {"unknown line", "SVHIVE 1\nkey \"K\"\nkey \"L\"\nfoo\n", 4},
+      {"cut short", "SVHIVE 1\nkey \"K\"\nvalue \"a\" sz \"b\"", 3},
+      {"value twice", "SVHIVE 1\nkey \"K\"\nvalue \"a\" sz \"b\"\nvalue \"A\" sz \"c\"\n", 4},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::create_directories(Folder());
+    RegistryStore reg(Folder());
+    std::filesystem::path hive = reg.HiveFile(RegRoot::CurrentUser);
+    { std::ofstream(hive, std::ios::binary) << c.content; }
+    try {
+      reg.ReadValue(RegRoot::CurrentUser, "K", "a");
+      ADD_FAILURE() << c.label << ": no error";
+    } catch (const ERegistryDamaged& e) {
+      std::string message = e.Message();
+      EXPECT_NE(message.find(hive.string()), std::string::npos) << c.label << ": " << message;
+      EXPECT_NE(message.find("line " + std::to_string(c.line) + ":"), std::string::npos)
+          << c.label << ": " << message;
+    }
+    EXPECT_THROW(reg.WriteString(RegRoot::CurrentUser, "K", "x", "y"), ERegistryDamaged) << c.label;
+    // The other roots still work and flush.
+    reg.WriteString(RegRoot::LocalMachine, "K", "x", "y");
+    EXPECT_NO_THROW(reg.Flush());
+    std::ifstream in(hive, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), c.content) << c.label << ": the damaged file was changed";
+  }
+}
+
+TEST_F(RegistryTest, RootNamesInLongAndShortForm) {
+  EXPECT_EQ(RegRootFromName("HKEY_LOCAL_MACHINE"), RegRoot::LocalMachine);
+  EXPECT_EQ(RegRootFromName("hkcu"), RegRoot::CurrentUser);
+  EXPECT_EQ(RegRootFromName("HKEY_CLASSES_ROOT"), RegRoot::ClassesRoot);
+  EXPECT_FALSE(RegRootFromName("HKEY_NOWHERE"));
+  EXPECT_STREQ(RegRootName(RegRoot::Users), "HKEY_USERS");
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// Tests of restarts: a restart request stays in the machine folder, and the next start
+// applies the delayed renames (WININIT.INI and the registry's pending list, files in use
+// included) and then runs and removes the RunOnce entries, batch files included.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/machine/IniFile.h"
+#include "platform/machine/Restart.h"
+
+namespace {
+
+void Write(MachineFolder& m, const std::string& windowsPath, const std::string& content) {
+  std::filesystem::path host = m.HostPath(windowsPath);
+  std::filesystem::create_directories(host.parent_path());
+  std::ofstream(host, std::ios::binary) << content;
+}
+
+std::string Read(MachineFolder& m, const std::string& windowsPath) {
+  std::ifstream in(m.HostPath(windowsPath), std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(Restart, NextStartReplacesFilesInUseAndRunsTheRunOnceEntries) {
+  TemporaryMachineFolder machine;
+  MachineFolder& m = *machine;
+  Write(m, "C:\\APP\\LIB.DLL", "old lib");
+  Write(m, "C:\\APP\\LIB.1", "new lib");
+  Write(m, "C:\\APP\\OLD.TXT", "gone");
+  Write(m, "C:\\APP\\HELP.HLP", "old help");
+  Write(m, "C:\\APP\\HELP.1", "new help");
+  m.MarkInUse("C:\\APP\\LIB.DLL");
+  m.MarkInUse("C:\\APP\\HELP.HLP");
+  MoveFileOnRestart(m, "C:\\APP\\LIB.1", "C:\\APP\\LIB.DLL");
+  MoveFileOnRestart(m, "C:\\APP\\OLD.TXT", "");
+  IniFile wininit;
+  wininit.Write("Rename", "C:\\APP\\HELP.HLP", "C:\\APP\\HELP.1");
+  wininit.Save(m.HostPath(m.WindowsDir() + "\\WININIT.INI"));
+  RegistryStore& reg = m.Registry();
+  reg.WriteString(RegRoot::LocalMachine, kRunOnceKey, "Second", "C:\\APP\\SETUP.EXE -r");
+  reg.WriteString(RegRoot::LocalMachine, kRunOnceKey, "First", "\"C:\\APP\\SETUP.EXE\" -x");
+  reg.WriteString(RegRoot::CurrentUser, kRunOnceKey, "User", "C:\\APP\\USER.EXE");
+  RequestRestart(m);
+  m.FlushAll();
+  EXPECT_TRUE(RestartRequested(m));
+  EXPECT_EQ(Read(m, "C:\\APP\\LIB.DLL"), "old lib");  // nothing happens before the restart
+
+  std::vector<std::string> ran;
+  std::vector<std::size_t> leftWhenRun;  // entries a started program sees (machine, user)
+  NextStartReport report = RunNextStart(m, [&](MachineFolder& mf, const std::string& line) {
+    ran.push_back(line);
+    RegistryStore other(mf.Root() / "registry");
+    leftWhenRun.push_back(other.ValueNames(RegRoot::LocalMachine, kRunOnceKey).size() * 10 +
+                          other.ValueNames(RegRoot::CurrentUser, kRunOnceKey).size());
+    return 0;
+  });
+  EXPECT_EQ(Read(m, "C:\\APP\\LIB.DLL"), "new lib");
+  EXPECT_EQ(Read(m, "C:\\APP\\HELP.HLP"), "new help");
+  EXPECT_FALSE(m.Exists("C:\\APP\\OLD.TXT"));
+  EXPECT_FALSE(m.Exists("C:\\APP\\LIB.1"));
+  EXPECT_TRUE(report.failed.empty());
+  EXPECT_EQ(report.renamed.size(), 3u);
+  EXPECT_EQ(ran, (std::vector<std::string>{"C:\\APP\\SETUP.EXE -r", "\"C:\\APP\\SETUP.EXE\" -x",
+                                          "C:\\APP\\USER.EXE"}));
+  EXPECT_EQ(leftWhenRun, (std::vector<std::size_t>{11, 1, 0}));  // removed before it runs
+  EXPECT_TRUE(reg.ValueNames(RegRoot::LocalMachine, kRunOnceKey).empty());
+  EXPECT_TRUE(reg.ValueNames(RegRoot::CurrentUser, kRunOnceKey).empty());
+  EXPECT_FALSE(reg.ValueExists(RegRoot::LocalMachine, kSessionManagerKey, kPendingRenamesValue));
+  EXPECT_FALSE(RestartRequested(m));
+  EXPECT_TRUE(m.Exists(m.WindowsDir() + "\\WININIT.BAK"));
+  EXPECT_FALSE(m.Exists(m.WindowsDir() + "\\WININIT.INI"));
+  // A second start has nothing left to do.
+  NextStartReport second = RunNextStart(m, [](MachineFolder&, const std::string&) { return 0; });
+  EXPECT_TRUE(second.renamed.empty() && second.ran.empty());
+}
+
+TEST(Restart, ABatchFileInTheRunOnceKeyErasesAndMovesThroughTheMachine) {
+  TemporaryMachineFolder machine;
+  MachineFolder& m = *machine;
+  Write(m, "C:\\APP\\MAIN.EXE", "old");
+  Write(m, "C:\\APP\\MAIN.1", "new");
+  Write(m, "C:\\WINDOWS\\TEMP\\BAT1.BAT", "erase C:\\APP\\MAIN.EXE\r\nmove C:\\APP\\MAIN.1 C:\\APP\\MAIN.EXE\r\n");
+  m.Registry().WriteString(RegRoot::LocalMachine, kRunOnceKey, "DornwellBatFile", "C:\\WINDOWS\\TEMP\\BAT1.BAT");
+  NextStartReport report = RunNextStart(m);
+  EXPECT_EQ(report.ran.size(), 1u);
+  EXPECT_EQ(Read(m, "C:\\APP\\MAIN.EXE"), "new");
+  EXPECT_FALSE(m.Exists("C:\\APP\\MAIN.1"));
+}
+
+TEST(Restart, RenamesThatCannotBeDoneAreReportedAndTheRestGoesOn) {
+  TemporaryMachineFolder machine;
+  MachineFolder& m = *machine;
+  Write(m, "C:\\B.1", "b");
+  MoveFileOnRestart(m, "C:\\MISSING.1", "C:\\A.DLL");
+  MoveFileOnRestart(m, "C:\\B.1", "C:\\B.DLL");
+  EXPECT_THROW(MoveFileOnRestart(m, "C:\\..\\X", "C:\\Y"), EMachinePath);
+  NextStartReport report = RunNextStart(m, [](MachineFolder&, const std::string&) { return 0; });
+  EXPECT_EQ(report.failed, std::vector<std::string>{"C:\\MISSING.1 -> C:\\A.DLL"});
+  EXPECT_EQ(Read(m, "C:\\B.DLL"), "b");
+}
+
+TEST(Restart, CommandLinesSplitLikeWindowsOnes) {
+  EXPECT_EQ(SplitCommandLine("\"C:\\Program Files\\A.EXE\" -r  \"-sC:\\My Dir\" -c"),
+            (std::vector<std::string>{"C:\\Program Files\\A.EXE", "-r", "-sC:\\My Dir", "-c"}));
+  EXPECT_EQ(SplitCommandLine("  "), std::vector<std::string>{});
+  EXPECT_EQ(SplitCommandLine("a \"\" b"), (std::vector<std::string>{"a", "", "b"}));
+}
+
+}  // namespace
