@@ -1,38 +1,78 @@
-// The archive component's default file system: host files reached through the
-// installer's Windows paths.
+// The archive component's default file system: the machine folder's drives, reached
+// through the installer's Windows paths.
 #include "installer/engine/ArchiveFileSystem.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <optional>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/core/FileStream.h"
+#include "platform/machine/MachineFolder.h"
 
 namespace {
 
-// Host path of a Windows path. Temporary: separators only, until the machine folder's
-// drive mapping is merged in.
-std::string HostPath(const std::string& path) {
-  std::string host = path;
-  for (char& c : host) {
-    if (c == '\\') c = '/';
+// The host path of a Windows path on the machine, or nothing when the path is refused.
+std::optional<std::filesystem::path> HostPath(const std::string& path) {
+  try {
+    return Machine().HostPath(path);
+  } catch (const EMachinePath&) {
+    return std::nullopt;
   }
-  return host;
 }
 
-// A file stream opened on a descriptor we created ourselves (exclusive creation).
-std::unique_ptr<TStream> OpenStream(const std::string& host, std::uint16_t mode) {
+// The drive letter a Windows path lies on.
+char DriveOf(const std::string& path) {
+  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+  }
+  return Machine().CurrentDrive();
+}
+
+std::unique_ptr<TStream> OpenStream(const std::filesystem::path& host, std::uint16_t mode) {
   try {
-    return std::make_unique<TFileStream>(host, mode);
+    return std::make_unique<TFileStream>(host.string(), mode);
   } catch (const EStreamError&) {
     return nullptr;
   }
+}
+
+// A file on a removable drive: a write that would grow the drive's files past its
+// capacity writes only what fits, as on a full disk.
+class TDriveFileStream : public TStream {
+ public:
+  TDriveFileStream(std::unique_ptr<TStream> file, char drive)
+      : file_(std::move(file)), drive_(drive) {}
+  std::int64_t Read(void* buffer, std::int64_t count) override { return file_->Read(buffer, count); }
+  std::int64_t Write(const void* buffer, std::int64_t count) override {
+    const std::int64_t growth = std::max<std::int64_t>(0, file_->Position() + count - file_->Size());
+    const auto free = static_cast<std::int64_t>(Machine().DiskFree(drive_));
+    const std::int64_t allowed = growth <= free ? count : count - (growth - free);
+    return allowed > 0 ? file_->Write(buffer, allowed) : 0;
+  }
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
+    return file_->Seek(offset, origin);
+  }
+  void SetSize(std::int64_t size) override { file_->SetSize(size); }
+
+ private:
+  std::unique_ptr<TStream> file_;
+  char drive_;
+};
+
+std::unique_ptr<TStream> OnDrive(const std::string& path, std::unique_ptr<TStream> file) {
+  if (!file) return file;
+  const char drive = DriveOf(path);
+  if (!Machine().DriveCapacity(drive)) return file;
+  return std::make_unique<TDriveFileStream>(std::move(file), drive);
 }
 
 // Local broken-down time of a date-time, to whole two-second steps.
@@ -52,39 +92,47 @@ bool DateTimeToTm(TDateTime date, std::tm& parts) {
   return true;
 }
 
-class THostArchiveFileSystem : public TArchiveFileSystem {
+// The files of the installer's machine (the machine folder's drives, files in use).
+class TMachineArchiveFileSystem : public TArchiveFileSystem {
  public:
   bool FileExists(const std::string& path) override {
+    const auto host = HostPath(path);
     struct stat info;
-    return ::stat(HostPath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return host && ::stat(host->c_str(), &info) == 0 && S_ISREG(info.st_mode);
   }
   std::unique_ptr<TStream> OpenRead(const std::string& path) override {
     if (!FileExists(path)) return nullptr;
-    return OpenStream(HostPath(path), fmOpenRead | fmShareDenyNone);
+    return OpenStream(*HostPath(path), fmOpenRead | fmShareDenyNone);
   }
   std::unique_ptr<TStream> OpenReadWrite(const std::string& path) override {
-    if (!FileExists(path)) return nullptr;
-    return OpenStream(HostPath(path), fmOpenReadWrite | fmShareDenyNone);
+    if (!FileExists(path) || Machine().IsInUse(path)) return nullptr;
+    return OnDrive(path, OpenStream(*HostPath(path), fmOpenReadWrite | fmShareDenyNone));
   }
   std::unique_ptr<TStream> Create(const std::string& path) override {
-    return OpenStream(HostPath(path), fmCreate);
+    const auto host = HostPath(path);
+    if (!host || Machine().IsInUse(path)) return nullptr;
+    return OnDrive(path, OpenStream(*host, fmCreate));
   }
   std::unique_ptr<TStream> CreateNew(const std::string& path) override {
-    const std::string host = HostPath(path);
-    const int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const auto host = HostPath(path);
+    if (!host) return nullptr;
+    const int fd = ::open(host->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return nullptr;
     ::close(fd);
-    return OpenStream(host, fmOpenReadWrite);
+    return OnDrive(path, OpenStream(*host, fmOpenReadWrite));
   }
   bool ForceDirectories(const std::string& folder) override {
     if (folder.empty()) return true;
+    const auto host = HostPath(folder);
+    if (!host) return false;
     std::error_code error;
-    std::filesystem::create_directories(HostPath(folder), error);
-    return std::filesystem::is_directory(HostPath(folder), error);
+    std::filesystem::create_directories(*host, error);
+    return std::filesystem::is_directory(*host, error);
   }
   bool GetFileDate(const std::string& path, TDateTime& date) override {
+    const auto host = HostPath(path);
     struct stat info;
-    if (::stat(HostPath(path).c_str(), &info) != 0) return false;
+    if (!host || ::stat(host->c_str(), &info) != 0) return false;
     std::tm parts{};
     const std::time_t seconds = info.st_mtim.tv_sec;
     if (::localtime_r(&seconds, &parts) == nullptr) return false;
@@ -97,21 +145,30 @@ class THostArchiveFileSystem : public TArchiveFileSystem {
     return true;
   }
   bool SetFileDate(const std::string& path, TDateTime date) override {
+    const auto host = HostPath(path);
     std::tm parts{};
-    if (!DateTimeToTm(date, parts)) return false;
+    if (!host || !DateTimeToTm(date, parts)) return false;
     const std::time_t seconds = std::mktime(&parts);
     if (seconds == static_cast<std::time_t>(-1)) return false;
     struct timespec times[2];
     times[0].tv_sec = seconds;
     times[0].tv_nsec = 0;
     times[1] = times[0];
-    return ::utimensat(AT_FDCWD, HostPath(path).c_str(), times, 0) == 0;
+    return ::utimensat(AT_FDCWD, host->c_str(), times, 0) == 0;
   }
   bool RenameReplace(const std::string& from, const std::string& to) override {
-    return ::rename(HostPath(from).c_str(), HostPath(to).c_str()) == 0;
+    try {
+      return Machine().MoveFile(from, to, true);
+    } catch (const std::exception&) {
+      return false;
+    }
   }
   bool DeleteFile(const std::string& path) override {
-    return ::unlink(HostPath(path).c_str()) == 0;
+    try {
+      return Machine().DeleteFile(path);
+    } catch (const std::exception&) {
+      return false;
+    }
   }
 };
 
@@ -120,7 +177,7 @@ bool IsSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
 }  // namespace
 
 TArchiveFileSystem& DefaultArchiveFileSystem() {
-  static THostArchiveFileSystem fileSystem;
+  static TMachineArchiveFileSystem fileSystem;
   return fileSystem;
 }
 

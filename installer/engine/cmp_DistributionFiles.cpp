@@ -36,22 +36,23 @@ double GetDouble(const std::uint8_t* p) {
 // Appends the whole of part to out; returns the offsets of its first and last byte.
 void AppendArchive(TStream& out, const std::string& setupExe, const std::string& part,
                    TArchiveFileSystem& files, std::int32_t& first, std::int32_t& last) {
-  const std::string failed = "Cannot create the self-extracting exe because " + part +
-                             " could not be loaded onto " + setupExe;
+  const EDistributionFiles failed(
+      "Cannot create the self-extracting exe because %s could not be loaded onto %s",
+      {part, setupExe});
   std::unique_ptr<TStream> in = files.OpenRead(part);
-  if (!in) throw EDistributionFiles(failed);
+  if (!in) throw failed;
   const std::int64_t start = out.Seek(0, soFromEnd);
   const std::int64_t size = in->Size();
-  if (start + size + TrailerSize > MaxPosition) throw EDistributionFiles(failed);
+  if (start + size + TrailerSize > MaxPosition) throw failed;
   std::vector<std::uint8_t> buffer(65536);
   std::int64_t copied = 0;
   while (true) {
     const std::int64_t n = in->Read(buffer.data(), static_cast<std::int64_t>(buffer.size()));
     if (n <= 0) break;
-    if (out.Write(buffer.data(), n) != n) throw EDistributionFiles(failed);
+    if (out.Write(buffer.data(), n) != n) throw failed;
     copied += n;
   }
-  if (copied < size) throw EDistributionFiles(failed);
+  if (copied < size) throw failed;
   first = static_cast<std::int32_t>(start);
   last = static_cast<std::int32_t>(start + copied - 1);
 }
@@ -60,8 +61,8 @@ void AppendArchive(TStream& out, const std::string& setupExe, const std::string&
 
 std::int32_t TSelfExtractorTrailer::FilesOffset(const std::string& path) const {
   if (!HasFiles()) {
-    throw EDistributionFiles("The self-extracting file " + path +
-                             " holds no archive of install files");
+    throw EDistributionFiles("The self-extracting file %s holds no archive of install files",
+                             {path});
   }
   return FilesStart;
 }
@@ -70,8 +71,9 @@ TSelfExtractorTrailer MakeSelfExtractor(const std::string& setupExe, const std::
                                         const std::string& files1, TArchiveFileSystem& files) {
   std::unique_ptr<TStream> out = files.OpenReadWrite(setupExe);
   if (!out) {
-    throw EDistributionFiles("Cannot create the self-extracting exe because " + setup1 +
-                             " could not be loaded onto " + setupExe);
+    throw EDistributionFiles(
+        "Cannot create the self-extracting exe because %s could not be loaded onto %s",
+        {setup1, setupExe});
   }
   TSelfExtractorTrailer trailer;
   AppendArchive(*out, setupExe, setup1, files, trailer.SetupStart, trailer.SetupEnd);
@@ -87,17 +89,18 @@ TSelfExtractorTrailer MakeSelfExtractor(const std::string& setupExe, const std::
   Put32(bytes + 28, trailer.FilesEnd);
   out->Seek(0, soFromEnd);
   if (out->Write(bytes, TrailerSize) != TrailerSize) {
-    throw EDistributionFiles("Cannot create the self-extracting exe because " + setup1 +
-                             " could not be loaded onto " + setupExe);
+    throw EDistributionFiles(
+        "Cannot create the self-extracting exe because %s could not be loaded onto %s",
+        {setup1, setupExe});
   }
   return trailer;
 }
 
 TSelfExtractorTrailer ReadTrailer(const std::string& path, TArchiveFileSystem& files) {
-  const EDistributionFiles failed("Could not read the extraction info from the archive file " +
-                                  path +
-                                  " when trying to find the correct offset into the self "
-                                  "extracting file");
+  const EDistributionFiles failed(
+      "Could not read the extraction info from the archive file %s when trying to find the "
+      "correct offset into the self extracting file",
+      {path});
   std::unique_ptr<TStream> in = files.OpenRead(path);
   if (!in) throw failed;
   const std::int64_t size = in->Size();
@@ -123,15 +126,16 @@ TSelfExtractorTrailer ReadTrailer(const std::string& path, TArchiveFileSystem& f
 void WriteFileList(TStream& stream, const std::vector<TFileListEntry>& entries) {
   for (const TFileListEntry& e : entries) {
     if (e.ComponentName.size() > static_cast<std::size_t>(MaxFileListName)) {
-      throw EDistributionFiles("The component name " + e.ComponentName +
-                               " is longer than 39 characters and cannot be written to the "
-                               "list of files");
+      throw EDistributionFiles(
+          "The component name %s is longer than 39 characters and cannot be written to the list "
+          "of files",
+          {e.ComponentName});
     }
   }
-  const char* const failed = "Cannot write the remote list of files";
+  const EDistributionFiles failed("Cannot write the remote list of files");
   std::uint8_t count[4];
   Put32(count, static_cast<std::int32_t>(entries.size()));
-  if (stream.Write(count, 4) != 4) throw EDistributionFiles(failed);
+  if (stream.Write(count, 4) != 4) throw failed;
   for (const TFileListEntry& e : entries) {
     std::uint8_t bytes[FileListEntrySize] = {};
     Put32(bytes, e.FileSize);
@@ -140,7 +144,7 @@ void WriteFileList(TStream& stream, const std::vector<TFileListEntry>& entries) 
     std::memcpy(bytes + 52, e.Version.data(),
                 std::min<std::size_t>(e.Version.size(), MaxFileListVersion));
     if (stream.Write(bytes, FileListEntrySize) != FileListEntrySize) {
-      throw EDistributionFiles(failed);
+      throw failed;
     }
   }
 }
@@ -148,7 +152,7 @@ void WriteFileList(TStream& stream, const std::vector<TFileListEntry>& entries) 
 void WriteFileList(const std::string& path, const std::vector<TFileListEntry>& entries,
                    TArchiveFileSystem& files) {
   std::unique_ptr<TStream> out = files.Create(path);
-  if (!out) throw EDistributionFiles("Cannot create the file " + path);
+  if (!out) throw EDistributionFiles("Cannot create the file %s", {path});
   WriteFileList(*out, entries);
 }
 
@@ -165,7 +169,7 @@ bool FieldText(const std::uint8_t* p, std::size_t width, std::string& text) {
 }  // namespace
 
 std::vector<TFileListEntry> ReadFileList(TStream& stream, const std::string& name) {
-  const EDistributionFiles failed("Cannot read the remote list of files: " + name);
+  const EDistributionFiles failed("Cannot read the remote list of files: %s", {name});
   std::uint8_t count[4];
   if (stream.Read(count, 4) != 4) throw failed;
   const std::int32_t n = Get32(count);
@@ -186,6 +190,6 @@ std::vector<TFileListEntry> ReadFileList(TStream& stream, const std::string& nam
 
 std::vector<TFileListEntry> ReadFileList(const std::string& path, TArchiveFileSystem& files) {
   std::unique_ptr<TStream> in = files.OpenRead(path);
-  if (!in) throw EDistributionFiles("Cannot read the remote list of files: " + path);
+  if (!in) throw EDistributionFiles("Cannot read the remote list of files: %s", {path});
   return ReadFileList(*in, path);
 }

@@ -15,14 +15,15 @@
 #include <vector>
 
 #include "installer/engine/ArchiveFileSystem.h"
-#include "installer/engine/cmp_TDnwlCompress.h"
+#include "installer/engine/exceptions_Dornwell.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Stream.h"
 
-// Failures of the distribution files, with the install component's texts.
-class EDistributionFiles : public EDornwellAbnormal {
+// Failures of the distribution files, with the install component's texts (translated
+// like every message of the install component).
+class EDistributionFiles : public IException {
  public:
-  using EDornwellAbnormal::EDornwellAbnormal;
+  using IException::IException;
 };
 
 inline constexpr int TrailerSize = 56;

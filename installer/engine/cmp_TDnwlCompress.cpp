@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "installer/engine/routines_Strings.h"
 #include "platform/core/Cp1252.h"
 #include "platform/core/SysUtils.h"
 
@@ -24,19 +25,9 @@ const char* const CorruptHeaders =
     "corrupt";
 const char* const AbortedByUser = "Operation aborted by user";
 
-// ---- temporary stand-ins for the toolkit's routines (the path routines unit) ----
-std::string AddBackslash(const std::string& path) {
-  if (path.empty() || path.back() == '\\') return path;
-  return path + '\\';
-}
-std::string RemoveBackslash(const std::string& path) {
-  if (!path.empty() && path.back() == '\\') return path.substr(0, path.size() - 1);
-  return path;
-}
 std::string FirstToken(const std::string& text, char delimiter) {
-  return text.substr(0, text.find(delimiter));
+  return GetToken(text, 1, delimiter);
 }
-// ---------------------------------------------------------------------------------
 
 std::string CutName(const std::string& name, std::size_t capacity) {
   return name.substr(0, std::min(name.size(), capacity));

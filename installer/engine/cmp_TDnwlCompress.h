@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "installer/engine/ArchiveFileSystem.h"
+#include "installer/engine/exceptions_Dornwell.h"
 #include "platform/core/Component.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Errors.h"
@@ -31,35 +32,9 @@
 #include "platform/core/Stream.h"
 #include "platform/core/StringList.h"
 
-// ---- Temporary stand-ins ------------------------------------------------------
-// The toolkit's exception tree and the overwrite rule of the version unit arrive with
-// their own units; until they are merged in, the classes the archive needs stand here
-// under the same names and bases.
-class ECustomDornwellAbnormal : public Exception {
- public:
-  using Exception::Exception;
-};
-class EDornwellAbnormal : public ECustomDornwellAbnormal {
- public:
-  using ECustomDornwellAbnormal::ECustomDornwellAbnormal;
-};
-class EDnwlCompress : public EDornwellAbnormal {
- public:
-  using EDornwellAbnormal::EDornwellAbnormal;
-};
+// Temporary stand-in: the overwrite rule belongs to the version unit, which is not merged
+// in yet; it moves there unchanged.
 enum TOverwriteType { owAlways = 0, owNever = 1, owVersion = 2, owDate = 3, owVersionDate = 4 };
-// ---------------------------------------------------------------------------------
-
-// A full disk while extracting, copying or adding.
-class EdcDiskFull : public EDnwlCompress {
- public:
-  using EDnwlCompress::EDnwlCompress;
-};
-// The operation was cancelled through Abort ("Operation aborted by user").
-class EdcAborted : public EDnwlCompress {
- public:
-  using EDnwlCompress::EDnwlCompress;
-};
 
 enum TCompressionLevel { colNone, colFastest, colDefault, colMax };
 enum TlzhCommand { lzcOverwrite, lzcOnlyAdd };

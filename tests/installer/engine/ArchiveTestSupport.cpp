@@ -5,12 +5,17 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
 
+#include "platform/core/FileStream.h"
 #include "platform/core/Stream.h"
 
 namespace fs = std::filesystem;
@@ -153,44 +158,80 @@ std::unique_ptr<TStream> FaultFileSystem::Limit(const std::string& path,
   return std::make_unique<LimitedStream>(std::move(stream), folder, found->second);
 }
 
+namespace {
+
+std::unique_ptr<TStream> HostStream(const std::string& path, std::uint16_t mode) {
+  try {
+    return std::make_unique<TFileStream>(Host(path), mode);
+  } catch (const EStreamError&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
 bool FaultFileSystem::FileExists(const std::string& path) {
-  return phantom.count(path) != 0 || host_.FileExists(path);
+  std::error_code error;
+  return phantom.count(path) != 0 || fs::is_regular_file(Host(path), error);
 }
 std::unique_ptr<TStream> FaultFileSystem::OpenRead(const std::string& path) {
   if (unreadable.count(path) != 0) return nullptr;
   if (const auto found = phantom.find(path); found != phantom.end()) {
     return std::make_unique<PhantomStream>(found->second);
   }
-  return host_.OpenRead(path);
+  return FileExists(path) ? HostStream(path, fmOpenRead) : nullptr;
 }
 std::unique_ptr<TStream> FaultFileSystem::OpenReadWrite(const std::string& path) {
-  if (unreadable.count(path) != 0) return nullptr;
-  return Limit(path, host_.OpenReadWrite(path));
+  if (unreadable.count(path) != 0 || !FileExists(path)) return nullptr;
+  return Limit(path, HostStream(path, fmOpenReadWrite));
 }
 std::unique_ptr<TStream> FaultFileSystem::Create(const std::string& path) {
   if (unreadable.count(path) != 0) return nullptr;
-  return Limit(path, host_.Create(path));
+  return Limit(path, HostStream(path, fmCreate));
 }
 std::unique_ptr<TStream> FaultFileSystem::CreateNew(const std::string& path) {
-  return Limit(path, host_.CreateNew(path));
+  const int fd = ::open(Host(path).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  ::close(fd);
+  return Limit(path, HostStream(path, fmOpenReadWrite));
 }
 bool FaultFileSystem::ForceDirectories(const std::string& folder) {
-  return host_.ForceDirectories(folder);
+  std::error_code error;
+  fs::create_directories(Host(folder), error);
+  return fs::is_directory(Host(folder), error);
 }
 bool FaultFileSystem::GetFileDate(const std::string& path, double& date) {
   if (phantom.count(path) != 0) {
     date = 36526;
     return true;
   }
-  return host_.GetFileDate(path, date);
+  std::error_code error;
+  const auto time = fs::last_write_time(Host(path), error);
+  if (error) return false;
+  // Whole two-second steps in days since 30 Dec 1899 (the tests compare, never decode).
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::file_clock::to_sys(time).time_since_epoch())
+                           .count();
+  date = 25569.0 + static_cast<double>(seconds / 2 * 2) / 86400.0;
+  return true;
 }
 bool FaultFileSystem::SetFileDate(const std::string& path, double date) {
-  return host_.SetFileDate(path, date);
+  const auto seconds = static_cast<std::int64_t>(std::llround((date - 25569.0) * 86400.0));
+  std::error_code error;
+  fs::last_write_time(Host(path),
+                      std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(seconds))),
+                      error);
+  return !error;
 }
 bool FaultFileSystem::RenameReplace(const std::string& from, const std::string& to) {
-  return host_.RenameReplace(from, to);
+  std::error_code error;
+  fs::rename(Host(from), Host(to), error);
+  return !error;
 }
-bool FaultFileSystem::DeleteFile(const std::string& path) { return host_.DeleteFile(path); }
+bool FaultFileSystem::DeleteFile(const std::string& path) {
+  std::error_code error;
+  return fs::remove(Host(path), error);
+}
 
 // ---- the independent parser -------------------------------------------------------
 

@@ -38,7 +38,7 @@ Bytes ReadBytes(const std::string& path);
 // The names of the files in a folder (not recursive), sorted.
 std::vector<std::string> FolderFiles(const std::string& folder);
 
-// The host file system with faults: folders with a capacity (writes beyond it are
+// Host files named by host paths (a "\\" counts as "/"), with faults: folders with a capacity (writes beyond it are
 // short, as on a full disk), paths that cannot be opened, and paths that read as a
 // file of a given (huge) size without the bytes existing.
 class FaultFileSystem : public TArchiveFileSystem {
@@ -60,7 +60,6 @@ class FaultFileSystem : public TArchiveFileSystem {
 
  private:
   std::unique_ptr<TStream> Limit(const std::string& path, std::unique_ptr<TStream> stream);
-  TArchiveFileSystem& host_ = DefaultArchiveFileSystem();
 };
 
 // ---- the independent parser ----
