@@ -123,7 +123,9 @@ TSelfExtractorTrailer ReadTrailer(const std::string& path, TArchiveFileSystem& f
   return t;
 }
 
-void WriteFileList(TStream& stream, const std::vector<TFileListEntry>& entries) {
+namespace {
+
+void CheckFileListNames(const std::vector<TFileListEntry>& entries) {
   for (const TFileListEntry& e : entries) {
     if (e.ComponentName.size() > static_cast<std::size_t>(MaxFileListName)) {
       throw EDistributionFiles(
@@ -132,6 +134,12 @@ void WriteFileList(TStream& stream, const std::vector<TFileListEntry>& entries) 
           {e.ComponentName});
     }
   }
+}
+
+}  // namespace
+
+void WriteFileList(TStream& stream, const std::vector<TFileListEntry>& entries) {
+  CheckFileListNames(entries);
   const EDistributionFiles failed("Cannot write the remote list of files");
   std::uint8_t count[4];
   Put32(count, static_cast<std::int32_t>(entries.size()));
@@ -151,6 +159,7 @@ void WriteFileList(TStream& stream, const std::vector<TFileListEntry>& entries) 
 
 void WriteFileList(const std::string& path, const std::vector<TFileListEntry>& entries,
                    TArchiveFileSystem& files) {
+  CheckFileListNames(entries);
   std::unique_ptr<TStream> out = files.Create(path);
   if (!out) throw EDistributionFiles("Cannot create the file %s", {path});
   WriteFileList(*out, entries);
