@@ -381,6 +381,13 @@ bool MachineFolder::MoveFile(std::string_view from, std::string_view to, bool re
     if (!replaceExisting || IsInUse(to) || std::filesystem::is_directory(target, ec)) return false;
   }
   std::filesystem::rename(source, target, ec);
+  if (ec == std::errc::cross_device_link && std::filesystem::is_regular_file(source)) {
+    // Drives on different host file systems: copy, then delete, as a move between
+    // volumes does.
+    ec.clear();
+    std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec);
+    if (!ec) std::filesystem::remove(source, ec);
+  }
   return !ec;
 }
 

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
+#include <string_view>
 
 #include "platform/core/Cp1252.h"
 #include "platform/machine/IniFile.h"
@@ -129,8 +131,15 @@ int RunMachineCommand(MachineFolder& machine, const std::string& commandLine) {
   argv.push_back(programName.data());
   for (std::size_t i = 1; i < words.size(); ++i) argv.push_back(words[i].data());
   argv.push_back(nullptr);
+  // The program runs on this machine, whatever the parent's environment names.
+  std::string machineVariable = std::string(kMachineFolderVariable) + "=" + machine.Root().string();
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e)
+    if (std::string_view(*e).rfind(std::string(kMachineFolderVariable) + "=", 0) != 0) env.push_back(*e);
+  env.push_back(machineVariable.data());
+  env.push_back(nullptr);
   pid_t pid = 0;
-  if (::posix_spawn(&pid, programName.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return 127;
+  if (::posix_spawn(&pid, programName.c_str(), nullptr, nullptr, argv.data(), env.data()) != 0) return 127;
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return 127;

@@ -110,3 +110,30 @@ TEST(Restart, CommandLinesSplitLikeWindowsOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Restart, AProgramInTheRunOnceKeyRunsOnTheHostOnThisMachine) {
+  TemporaryMachineFolder machine;
+  MachineFolder& m = *machine;
+  // The "program" is a shell script; it records its arguments, the machine it was given,
+  // and whether it finds the value its parent wrote just before starting it.
+  Write(m, "C:\\App Dir\\SETUP.EXE",
+        "#!/bin/sh\n"
+        "dir=$(dirname \"$0\")\n"
+        "echo \"$1|$2|$SV_MACHINE_FOLDER\" > \"$dir/ran.txt\"\n"
+        "grep -c Unflushed \"$SV_MACHINE_FOLDER/registry/HKEY_CURRENT_USER.hive\" >> \"$dir/ran.txt\"\n"
+        "exit 3\n");
+  std::filesystem::permissions(m.HostPath("C:\\App Dir\\SETUP.EXE"), std::filesystem::perms::owner_exec,
+                               std::filesystem::perm_options::add);
+  m.Registry().WriteString(RegRoot::CurrentUser, "Software\\X", "Unflushed", "1");
+  ::unsetenv(kMachineFolderVariable);  // the child learns the machine from its parent
+  EXPECT_EQ(RunMachineCommand(m, "\"C:\\APP DIR\\setup.exe\" -r \"-sC:\\My Dir\""), 3);
+  ::setenv(kMachineFolderVariable, machine.Root().c_str(), 1);
+  EXPECT_EQ(Read(m, "C:\\App Dir\\ran.txt"), "-r|-sC:\\My Dir|" + machine.Root().string() + "\n1\n");
+  EXPECT_EQ(RunMachineCommand(m, "C:\\NOWHERE.EXE"), 127);
+  EXPECT_EQ(RunMachineCommand(m, "C:\\..\\etc\\passwd"), 127);
+  EXPECT_EQ(RunMachineCommand(m, ""), 127);
+}
+
+}  // namespace
