@@ -11,10 +11,10 @@
 #include <cerrno>
 #include <optional>
 #include <cmath>
-#include <ctime>
 #include <filesystem>
 #include <system_error>
 
+#include "installer/engine/DosDateTime.h"
 #include "platform/core/FileStream.h"
 #include "platform/machine/MachineFolder.h"
 
@@ -75,23 +75,6 @@ std::unique_ptr<TStream> OnDrive(const std::string& path, std::unique_ptr<TStrea
   return std::make_unique<TDriveFileStream>(std::move(file), drive);
 }
 
-// Local broken-down time of a date-time, to whole two-second steps.
-bool DateTimeToTm(TDateTime date, std::tm& parts) {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
-  DecodeDate(date, year, month, day);
-  DecodeTime(date, hour, minute, second, msec);
-  if (year == 0) return false;
-  parts = {};
-  parts.tm_year = year - 1900;
-  parts.tm_mon = month - 1;
-  parts.tm_mday = day;
-  parts.tm_hour = hour;
-  parts.tm_min = minute;
-  parts.tm_sec = second & ~1;
-  parts.tm_isdst = -1;
-  return true;
-}
-
 // The files of the installer's machine (the machine folder's drives, files in use).
 class TMachineArchiveFileSystem : public TArchiveFileSystem {
  public:
@@ -131,30 +114,13 @@ class TMachineArchiveFileSystem : public TArchiveFileSystem {
   }
   bool GetFileDate(const std::string& path, TDateTime& date) override {
     const auto host = HostPath(path);
-    struct stat info;
-    if (!host || ::stat(host->c_str(), &info) != 0) return false;
-    std::tm parts{};
-    const std::time_t seconds = info.st_mtim.tv_sec;
-    if (::localtime_r(&seconds, &parts) == nullptr) return false;
-    TDateTime day = 0, time = 0;
-    if (!TryEncodeDate(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, day)) return false;
-    if (!TryEncodeTime(parts.tm_hour, parts.tm_min, std::min(parts.tm_sec, 59) & ~1, 0, time)) {
-      return false;
-    }
-    date = day + time;
-    return true;
+    if (!host) return false;
+    const std::optional<std::uint32_t> stamp = FileGetDate(*host);
+    return stamp && TryFileDateToDateTime(*stamp, date);
   }
   bool SetFileDate(const std::string& path, TDateTime date) override {
     const auto host = HostPath(path);
-    std::tm parts{};
-    if (!host || !DateTimeToTm(date, parts)) return false;
-    const std::time_t seconds = std::mktime(&parts);
-    if (seconds == static_cast<std::time_t>(-1)) return false;
-    struct timespec times[2];
-    times[0].tv_sec = seconds;
-    times[0].tv_nsec = 0;
-    times[1] = times[0];
-    return ::utimensat(AT_FDCWD, host->c_str(), times, 0) == 0;
+    return host && FileSetDate(*host, DateTimeToFileDate(date));
   }
   bool RenameReplace(const std::string& from, const std::string& to) override {
     try {

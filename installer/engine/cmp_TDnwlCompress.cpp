@@ -71,15 +71,10 @@ std::int32_t Saturate(std::int64_t value) {
 
 std::string DiskExtension(int disk) { return "." + std::to_string(disk); }
 
-// The default overwrite decision until the version unit is merged in: the two plain
-// rules only.
-std::uint8_t PlainMemberDecision(const std::string&, const std::string&, TOverwriteType rule,
-                                 TDateTime) {
-  switch (rule) {
-    case owAlways: return 2;
-    case owNever: return 3;
-    default: return 0;
-  }
+std::string SharedFileVersion(const std::string& path) {
+  TVersionResource& reader = SharedVersionResource();
+  reader.SetFileName(path);
+  return reader.VersionInfo().FileVersion;
 }
 
 // Ends a zlib stream however the member's work ends.
@@ -302,7 +297,14 @@ void TFileHeaders::SumTotals(TlzhFileStats& stats) const {
 
 TDnwlCompress::TDnwlCompress(TComponent* owner) : TComponent(owner) {
   uniqueIDs_.fill(-1);
-  MemberDecision = PlainMemberDecision;
+  FileVersionOf = SharedFileVersion;
+  MemberDecision = [](const std::string& version, const std::string& target, TOverwriteType rule,
+                      TDateTime fileDate) {
+    return TVersionResource::IsFileNewerByInfo(version, target, rule, fileDate);
+  };
+  FileDecision = [](const std::string& source, const std::string& target, TOverwriteType rule) {
+    return TVersionResource::IsFileNewerByName(source, target, rule);
+  };
 }
 
 TDnwlCompress::~TDnwlCompress() = default;
@@ -887,8 +889,7 @@ void TDnwlCompress::CopyPlainFile(const std::string& source, const std::string& 
   std::string dest = destination;
   TlzhFileStats stats;
   if (Files->FileExists(dest)) {
-    const std::uint8_t decision = FileDecision ? FileDecision(source, dest, Overwrite)
-                                               : PlainMemberDecision("", dest, Overwrite, 0);
+    const std::uint8_t decision = FileDecision ? FileDecision(source, dest, Overwrite) : 0;
     if (decision == 0) throw EDnwlCompress("Error comparing file versions in TDnwlCompress");
     if (decision == 1 || decision == 3) return;
     if (OnReplace) {

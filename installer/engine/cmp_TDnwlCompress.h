@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "installer/engine/ArchiveFileSystem.h"
+#include "installer/engine/cmp_TVersion.h"
 #include "installer/engine/exceptions_Dornwell.h"
 #include "platform/core/Component.h"
 #include "platform/core/DateTime.h"
@@ -32,9 +33,6 @@
 #include "platform/core/Stream.h"
 #include "platform/core/StringList.h"
 
-// Temporary stand-in: the overwrite rule belongs to the version unit, which is not merged
-// in yet; it moves there unchanged.
-enum TOverwriteType { owAlways = 0, owNever = 1, owVersion = 2, owDate = 3, owVersionDate = 4 };
 
 enum TCompressionLevel { colNone, colFastest, colDefault, colMax };
 enum TlzhCommand { lzcOverwrite, lzcOnlyAdd };
@@ -171,7 +169,7 @@ class TDnwlCompress : public TComponent {
   TCompressionLevel CompressionLevel = colMax;
   std::string ExtractDirectory;
   std::int32_t Offset = 0;
-  TOverwriteType Overwrite = owAlways;
+  TOverwriteType Overwrite = TOverwriteType::owAlways;
   // The target's file name for the next member extracted (the member's own when blank).
   std::string DestFileName;
 
@@ -200,8 +198,10 @@ class TDnwlCompress : public TComponent {
   TArchiveFileSystem* Files = &DefaultArchiveFileSystem();
   // Called between chunks so the user interface can take a cancel.
   std::function<void()> ProcessMessages;
-  // The version text of a source file (empty when it has none).
+  // The version text of a source file (empty when it has none); the shared version
+  // reader by default.
   std::function<std::string(const std::string& path)> FileVersionOf;
+  // The overwrite decisions; TVersionResource's by default.
   TMemberDecision MemberDecision;
   TFileDecision FileDecision;
 

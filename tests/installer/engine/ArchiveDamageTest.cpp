@@ -148,11 +148,11 @@ TEST_F(ArchiveDamageTest, AFullDiskKeepsTheTarget) {
 }
 
 TEST_F(ArchiveDamageTest, CopyFileFollowsTheRuleAndKeepsTheDate) {
-  compress.Overwrite = owNever;
+  compress.Overwrite = TOverwriteType::owNever;
   compress.CopyFile(firstPath, dest + "/first.txt");
   ExpectTargetKept();
 
-  compress.Overwrite = owAlways;
+  compress.Overwrite = TOverwriteType::owAlways;
   std::vector<TlzhFileStats> events;
   compress.OnStatus = [&](TDnwlCompress&, const TlzhFileStats& s) { events.push_back(s); };
   compress.CopyFile(firstPath, dest + "/first.txt");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,22 @@
 
 class ArchiveTest : public ::testing::Test {
  protected:
-  ArchiveTest() { compress.Files = &files; }
+  // The component on the fault file system; its decisions see the same host files.
+  ArchiveTest() {
+    compress.Files = &files;
+    compress.MemberDecision = [](const std::string& version, const std::string& target,
+                                 TOverwriteType rule, TDateTime date) {
+      return TVersionResource::IsFileNewerByInfo(version, HostName(target), rule, date);
+    };
+    compress.FileDecision = [](const std::string& source, const std::string& target,
+                               TOverwriteType rule) {
+      return TVersionResource::IsFileNewerByName(HostName(source), HostName(target), rule);
+    };
+  }
+  static std::string HostName(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+  }
 
   // Writes a source file under "src" and returns its path.
   std::string Source(const std::string& name, const Bytes& bytes) {

@@ -246,14 +246,14 @@ TEST_F(DnwlCompressTest, OverwriteRulesAndEventsDecideTheTarget) {
 
   std::vector<TlzhFileStats> events;
   compress.OnStatus = [&](TDnwlCompress&, const TlzhFileStats& s) { events.push_back(s); };
-  compress.Overwrite = owNever;
+  compress.Overwrite = TOverwriteType::owNever;
   Extract({p}, dest);
   EXPECT_EQ(ReadBytes(dest + "/prog.exe"), old);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_TRUE(events[0].FileFinished);
 
   // A rule without a comparison is reported.
-  compress.Overwrite = owVersion;
+  compress.Overwrite = TOverwriteType::owVersion;
   compress.MemberDecision = [](const std::string&, const std::string&, TOverwriteType, TDateTime) {
     return std::uint8_t{0};
   };

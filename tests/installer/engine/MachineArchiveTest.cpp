@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "installer/engine/ExecutableVersion.h"
+#include "installer/engine/VersionBlock.h"
 #include "installer/engine/cmp_TDnwlCompress.h"
 #include "platform/machine/MachineFolder.h"
 #include "tests/installer/engine/ArchiveTestSupport.h"
@@ -116,6 +118,34 @@ TEST_F(MachineArchiveTest, SpanningOntoTheFloppyDriveAndInstallingFromIt) {
   installer.Extract();
   EXPECT_EQ(Get("C:\\Program Files\\Quellant\\big.bin"), big);
   EXPECT_EQ(Get("C:\\Program Files\\Quellant\\small.txt"), small);
+}
+
+TEST_F(MachineArchiveTest, MembersCarryTheirVersionAndTheVersionRuleDecides) {
+  auto pe = [](std::array<std::uint16_t, 4> version) {
+    VersionBlockContent content;
+    content.fileVersion = version;
+    const std::string image = MakeVersionOnlyPE(MakeVersionBlock(content));
+    return Bytes(image.begin(), image.end());
+  };
+  const Bytes member = pe({4, 2, 0, 17});
+  Put("C:\\Build\\ENGINE.DLL", member);
+  compress.SetCompressedFile("C:\\Build\\files.1");
+  Run([](TStringList& l) { l.Add("C:\\Build\\ENGINE.DLL"); }, [&] { compress.Add(lzcOverwrite, 3); });
+  EXPECT_EQ(compress.GetFileStats(0).Header.Version, "4.2.0.17");
+
+  compress.Overwrite = TOverwriteType::owVersion;
+  compress.ExtractDirectory = "C:\\Windows\\System";
+  const struct {
+    std::array<std::uint16_t, 4> existing;
+    bool replaced;
+  } cases[] = {{{4, 3, 0, 0}, false}, {{4, 2, 0, 17}, false}, {{4, 1, 9, 9}, true}, {{10, 0, 0, 0}, false}};
+  for (const auto& c : cases) {
+    const Bytes existing = pe(c.existing);
+    Put("C:\\Windows\\System\\ENGINE.DLL", existing);
+    Run([](TStringList& l) { l.Add("C:\\Build\\ENGINE.DLL"); }, [&] { compress.Extract(); });
+    EXPECT_EQ(Get("C:\\Windows\\System\\ENGINE.DLL"), c.replaced ? member : existing)
+        << c.existing[0] << "." << c.existing[1];
+  }
 }
 
 }  // namespace
