@@ -3,6 +3,7 @@
 #include "installer/engine/ArchiveFileSystem.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,12 +98,17 @@ class TMachineArchiveFileSystem : public TArchiveFileSystem {
     return OnDrive(path, OpenStream(*host, fmCreate));
   }
   std::unique_ptr<TStream> CreateNew(const std::string& path) override {
-    const auto host = HostPath(path);
-    if (!host) return nullptr;
-    const int fd = ::open(host->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // Only the folder is looked up (names in another case do not matter to a file that
+    // is created exclusively), which spares a scan of a large folder per file.
+    const std::string folder = ArchiveFolderPart(path);
+    const auto hostFolder = folder.empty() ? HostPath(path) : HostPath(folder);
+    if (!hostFolder) return nullptr;
+    const std::filesystem::path host =
+        folder.empty() ? *hostFolder : *hostFolder / ArchiveFilePart(path);
+    const int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return nullptr;
     ::close(fd);
-    return OnDrive(path, OpenStream(*host, fmOpenReadWrite));
+    return OnDrive(path, OpenStream(host, fmOpenReadWrite));
   }
   bool ForceDirectories(const std::string& folder) override {
     if (folder.empty()) return true;
@@ -128,6 +134,20 @@ class TMachineArchiveFileSystem : public TArchiveFileSystem {
     } catch (const std::exception&) {
       return false;
     }
+  }
+  bool RenameToNew(const std::string& from, const std::string& to) override {
+    // The name is free, so only its folder is looked up (no scan of a large folder for
+    // another spelling); the host refuses to replace a file that appeared meanwhile.
+    const auto hostFrom = HostPath(from);
+    const std::string folder = ArchiveFolderPart(to);
+    const auto hostFolder = folder.empty() ? std::nullopt : HostPath(folder);
+    if (hostFrom && hostFolder) {
+      const std::filesystem::path hostTo = *hostFolder / ArchiveFilePart(to);
+      if (::renameat2(AT_FDCWD, hostFrom->c_str(), AT_FDCWD, hostTo.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+      }
+    }
+    return RenameReplace(from, to);
   }
   bool DeleteFile(const std::string& path) override {
     try {

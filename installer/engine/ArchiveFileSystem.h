@@ -36,6 +36,11 @@ class TArchiveFileSystem {
   virtual bool SetFileDate(const std::string& path, TDateTime date) = 0;
   // Renames from over to (replacing it); false on failure, both files left as they were.
   virtual bool RenameReplace(const std::string& from, const std::string& to) = 0;
+  // Renames from to a name the caller found free; should a file of that name have
+  // appeared since, it is replaced as by RenameReplace. The default is RenameReplace.
+  virtual bool RenameToNew(const std::string& from, const std::string& to) {
+    return RenameReplace(from, to);
+  }
   // Deletes the file; false on failure.
   virtual bool DeleteFile(const std::string& path) = 0;
 };

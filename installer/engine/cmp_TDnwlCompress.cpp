@@ -69,7 +69,11 @@ std::int32_t Saturate(std::int64_t value) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, 0, MaxPosition));
 }
 
-std::string DiskExtension(int disk) { return "." + std::to_string(disk); }
+std::string DiskExtension(int disk) {
+  std::string extension = std::to_string(disk);
+  extension.insert(extension.begin(), '.');
+  return extension;
+}
 
 std::string SharedFileVersion(const std::string& path) {
   TVersionResource& reader = SharedVersionResource();
@@ -452,7 +456,6 @@ std::unique_ptr<TStream> TDnwlCompress::CreateTemporary(const std::string& targe
                                                         std::string& tempPath) {
   for (int n = 0; n < 100; ++n) {
     tempPath = target + ".~" + std::to_string(n);
-    if (Files->FileExists(tempPath)) continue;
     if (std::unique_ptr<TStream> stream = Files->CreateNew(tempPath)) return stream;
   }
   throw EDnwlCompress("Cannot create the file " + target);
@@ -672,7 +675,8 @@ void TDnwlCompress::ExtractMember(const std::string& entry) {
   DestFileName = ArchiveFilePart(DestFileName);
   std::string target = AddBackslash(ExtractDirectory) + CheckedTargetName(DestFileName);
 
-  if (Files->FileExists(target)) {
+  const bool replacing = Files->FileExists(target);
+  if (replacing) {
     const std::uint8_t decision =
         MemberDecision ? MemberDecision(h.Version, target, Overwrite, h.FileDate) : 0;
     if (decision == 0) throw EDnwlCompress("Error comparing file versions in TDnwlCompress");
@@ -710,9 +714,9 @@ void TDnwlCompress::ExtractMember(const std::string& entry) {
     if (!Files->SetFileDate(tempPath, h.FileDate)) {
       throw EDnwlCompress("Cannot set the date of the file just extracted.");
     }
-    if (!Files->RenameReplace(tempPath, target)) {
-      throw EDnwlCompress("Cannot create the file " + target);
-    }
+    const bool renamed = replacing ? Files->RenameReplace(tempPath, target)
+                                   : Files->RenameToNew(tempPath, target);
+    if (!renamed) throw EDnwlCompress("Cannot create the file " + target);
   } catch (...) {
     temp.reset();
     Files->DeleteFile(tempPath);
@@ -727,21 +731,23 @@ void TDnwlCompress::InflateMember(const TFileHeaderRecord& h, std::unique_ptr<TS
   z_stream zs{};
   if (inflateInit(&zs) != Z_OK) throw EDnwlCompress(damaged);
   TInflateGuard guard{&zs};
-  std::vector<std::uint8_t> input(InflateInputSize), output(InflateOutputSize), pending;
-  pending.reserve(WriteBlockSize + InflateOutputSize);
+  // Each inflate step produces at most 4096 bytes straight into the 64 KiB block that is
+  // written to the target when full.
+  std::vector<std::uint8_t> input(InflateInputSize), block(WriteBlockSize);
+  std::size_t filled = 0;
   const std::int64_t lastByte = std::int64_t{Offset} + h.EndOffset;
   std::int64_t done = 0;
   bool ended = false;
 
   auto flush = [&] {
-    if (pending.empty()) return;
-    const auto n = static_cast<std::int64_t>(pending.size());
-    if (target.Write(pending.data(), n) < n) DiskFull();
-    pending.clear();
+    if (filled == 0) return;
+    const auto n = static_cast<std::int64_t>(filled);
+    if (target.Write(block.data(), n) < n) DiskFull();
+    filled = 0;
   };
 
   while (true) {
-    zs.next_out = output.data();
+    zs.next_out = block.data() + filled;
     zs.avail_out = InflateOutputSize;
     while (zs.avail_out > 0 && !ended) {
       if (zs.avail_in == 0) {
@@ -770,8 +776,8 @@ void TDnwlCompress::InflateMember(const TFileHeaderRecord& h, std::unique_ptr<TS
             "The decompressed file's size does not match with the actual size of the file.  The "
             "file is " + h.FileName);
       }
-      pending.insert(pending.end(), output.begin(), output.begin() + produced);
-      if (pending.size() >= static_cast<std::size_t>(WriteBlockSize)) flush();
+      filled += static_cast<std::size_t>(produced);
+      if (filled + InflateOutputSize > block.size()) flush();
       done += produced;
       fileStats_.FileDone = static_cast<std::int32_t>(done);
       fileStats_.TotalDone = Saturate(fileStats_.TotalDone + produced);
