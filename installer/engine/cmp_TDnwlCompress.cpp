@@ -548,6 +548,10 @@ void TDnwlCompress::AddMembers(TlzhCommand command, int uniqueID) {
     std::unique_ptr<TStream> source = Files->OpenRead(header.SourcePath);
     if (!source) throw EDnwlCompress("Cannot open the file " + header.SourcePath);
     const std::int64_t at = archive->Position();
+    if (at + FileHeaderSize > MaxPosition) {
+      throw EDnwlCompress("The archive " + compressedFile_ + " cannot grow past 2 GB; the file " +
+                          h.FileName + " does not fit");
+    }
     if (!header.WriteTo(*archive)) throw EdcDiskFull("The disk is full");
     memberArchiveStart_ = archive->Position();
     h.DataStart = Saturate(memberArchiveStart_);

@@ -3,6 +3,8 @@
 // the edge of their slot; the overwrite rules; percentages.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/installer/engine/ArchiveFixtureSupport.h"
 
 namespace {
@@ -325,6 +327,19 @@ TEST_F(DnwlCompressTest, ListingAndCountingErrors) {
   // A source of 2 GiB or more is refused before anything is compressed.
   files.phantom[tmp.Path("src/huge")] = std::int64_t{1} << 31;
   EXPECT_NE(MessageOf([&] { Add({tmp.Path("src/huge")}); }).find("too large"), std::string::npos);
+
+  // An archive that would grow past the 32-bit positions (a sparse file of almost 2 GiB
+  // behind its table) takes no more members: neither a header nor data may pass them.
+  const std::string q = Source("q", TextBytes(10, 2));
+  std::filesystem::resize_file(archive, (std::int64_t{1} << 31) - 100);
+  EXPECT_NE(MessageOf([&] { Add({q}, lzcOnlyAdd); }).find("cannot grow past 2 GB"),
+            std::string::npos);
+  WriteBytes(archive, Bytes(5, 0));
+  std::filesystem::resize_file(archive, (std::int64_t{1} << 31) - 500);
+  EXPECT_NE(MessageOf([&] { Add({Source("big", RandomBytes(100000, 9))}, lzcOnlyAdd); })
+                .find("cannot grow past 2 GB"),
+            std::string::npos);
+  std::filesystem::resize_file(archive, 0);
 }
 
 TEST_F(DnwlCompressTest, SwitchingBetweenDisksOfOneSetKeepsTheHeaders) {
