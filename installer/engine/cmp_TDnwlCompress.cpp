@@ -890,7 +890,15 @@ void TDnwlCompress::SpanMembers(const std::string& destDirectory, const std::str
 void TDnwlCompress::CopyFile(const std::string& source, const std::string& dest) {
   Abort = false;
   Offset = 0;
-  RunOperation(true, false, [&] { CopyPlainFile(source, dest); });
+  // The target name serves this copy only; left behind it would name the next member
+  // extracted.
+  try {
+    RunOperation(true, false, [&] { CopyPlainFile(source, dest); });
+  } catch (...) {
+    DestFileName.clear();
+    throw;
+  }
+  DestFileName.clear();
 }
 
 void TDnwlCompress::CopyPlainFile(const std::string& source, const std::string& destination) {

@@ -111,6 +111,13 @@ TEST_F(ArchiveDamageTest, AbortEndsAsACancelWithoutATemporary) {
   EXPECT_EQ(events, 3);
   ExpectTargetKept();
 
+  // A handler's silent abort (EAbort) ends an extraction quietly, without OnAborted.
+  compress.OnBeforeExtracting = [](TDnwlCompress&, const TlzhFileStats&) { throw EAbort(""); };
+  Extract({firstPath}, dest);
+  EXPECT_EQ(aborted, 1);
+  ExpectTargetKept();
+  compress.OnBeforeExtracting = nullptr;
+
   // Cancelling an add ends the same way.
   events = 0;
   Add({Source("big.bin", RandomBytes(1 << 20, 14))});

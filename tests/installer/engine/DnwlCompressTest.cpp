@@ -282,6 +282,8 @@ TEST_F(DnwlCompressTest, OverwriteRulesAndEventsDecideTheTarget) {
   EXPECT_EQ(ReadBytes(dest + "/prog.exe"), old);
   EXPECT_EQ(ReadBytes(dest + "/prog.new"), content) << "only the name part of the new name counts";
   EXPECT_EQ(compress.DestFileName, "");
+  compress.CopyFile(p, dest + "/copy.exe");
+  EXPECT_EQ(compress.DestFileName, "") << "a copy's target name must not name the next member";
 
   // A member name that is missing is reported with the archive.
   EXPECT_EQ(MessageOf([&] { Extract({"nothere.txt"}, dest); }),
