@@ -59,7 +59,9 @@ int main(int argc, char** argv) {
          "\"), aligned(4))) static const unsigned char sv_version_block[] = {";
   for (std::size_t i = 0; i < block.size(); ++i) {
     if (i % 16 == 0) out += "\n ";
-    out += " " + std::to_string(static_cast<unsigned char>(block[i])) + ",";
+    out += ' ';
+    out += std::to_string(static_cast<unsigned char>(block[i]));
+    out += ',';
   }
   out += "\n};\n";
   std::string temp = std::string(argv[1]) + ".tmp";

@@ -28,11 +28,8 @@ std::string Digits(std::uint64_t value, unsigned base) {
 
 std::string WithSeparators(const std::string& fixed, const FormatSettings& fs, bool thousands) {
   // `fixed` is printf's "%f" text: optional "-", digits, optional "." and decimals.
-  std::string sign, whole = fixed, decimals;
-  if (!whole.empty() && whole[0] == '-') {
-    sign = "-";
-    whole.erase(0, 1);
-  }
+  bool negative = !fixed.empty() && fixed[0] == '-';
+  std::string whole = negative ? fixed.substr(1) : fixed, decimals;
   if (auto dot = whole.find('.'); dot != std::string::npos) {
     decimals = whole.substr(dot + 1);
     whole.erase(dot);
@@ -40,8 +37,13 @@ std::string WithSeparators(const std::string& fixed, const FormatSettings& fs, b
   if (thousands && fs.ThousandSeparator)
     for (int i = static_cast<int>(whole.size()) - 3; i > 0; i -= 3)
       whole.insert(static_cast<std::size_t>(i), 1, fs.ThousandSeparator);
-  std::string out = sign + whole;
-  if (!decimals.empty()) out += fs.DecimalSeparator + decimals;
+  std::string out;
+  if (negative) out += '-';
+  out += whole;
+  if (!decimals.empty()) {
+    out += fs.DecimalSeparator;
+    out += decimals;
+  }
   return out;
 }
 

@@ -167,7 +167,9 @@ class MachineFileWriter {
   std::optional<std::uint64_t> free_;  // bytes left on a drive with a capacity
 };
 
-// The process's machine: opened at MachineFolderLocation() on first use.
+// The process's machine: opened at MachineFolderLocation() on first use. The reference
+// stays valid until the process's machine is replaced (UseMachineFolder, the end of a
+// TemporaryMachineFolder).
 MachineFolder& Machine();
 // Makes the machine at `root` the process's machine (the previous one is flushed).
 MachineFolder& UseMachineFolder(const std::filesystem::path& root);

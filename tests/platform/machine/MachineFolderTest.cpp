@@ -43,6 +43,22 @@ TEST(MachineFolder, AFreshMachineHasItsDrivesAndSystemFolders) {
   EXPECT_EQ(again.CurrentDrive(), 'A');
 }
 
+TEST(MachineFolder, ADamagedProfileIsReportedWithItsFile) {
+  TemporaryMachineFolder machine;
+  const char* profiles[] = {"[Drives]\r\nCC=drive_c\r\n", "[Drives]\r\n1=x\r\n", "[Capacity]\r\nA=lots\r\n",
+                            "[Windows]\r\nVersion=four\r\n", "[Windows]\r\nPlatformId=2x\r\n",
+                            "[Windows]\r\nCurrentDrive=\r\n"};
+  for (const char* profile : profiles) {
+    { std::ofstream(machine.Root() / "machine.ini", std::ios::binary | std::ios::trunc) << profile; }
+    try {
+      MachineFolder damaged(machine.Root());
+      ADD_FAILURE() << profile << ": accepted";
+    } catch (const EMachineError& e) {
+      EXPECT_NE(e.Message().find((machine.Root() / "machine.ini").string()), std::string::npos) << e.Message();
+    }
+  }
+}
+
 TEST(MachineFolder, WindowsPathsFindWhatExistsInAnyCase) {
   TemporaryMachineFolder machine;
   std::filesystem::path c = *machine->DriveFolder('C');

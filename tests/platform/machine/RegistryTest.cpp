@@ -224,6 +224,36 @@ TEST_F(RegistryTest, DamagedHiveIsReportedWithFileAndLineAndNeverOverwritten) {
   }
 }
 
+TEST_F(RegistryTest, AnyDamagedByteIsReadOrReportedNeverAFault) {
+  std::filesystem::path hive;
+  {
+    RegistryStore reg(Folder());
+    reg.WriteValue(RegRoot::Users, kKey, "s", RegValue::String("a\"b\x01"));
+    reg.WriteValue(RegRoot::Users, kKey, "m", RegValue::MultiString({"x", "y"}));
+    reg.WriteValue(RegRoot::Users, kKey, "d", RegValue::DWord(7));
+    reg.WriteValue(RegRoot::Users, "Other", "b", RegValue::Binary("\x01\x02"));
+    reg.Flush();
+    hive = reg.HiveFile(RegRoot::Users);
+  }
+  std::ifstream in(hive, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string good = text.str();
+  for (std::size_t at = 0; at < good.size(); ++at) {
+    for (char replacement : {'\0', '"', '\\', ' ', '\n', 'x'}) {
+      std::string bad = good;
+      bad[at] = replacement;
+      { std::ofstream(hive, std::ios::binary | std::ios::trunc) << bad; }
+      RegistryStore reg(Folder());
+      try {
+        reg.ValueNames(RegRoot::Users, kKey);
+      } catch (const ERegistryDamaged& e) {
+        EXPECT_NE(e.Message().find(hive.string()), std::string::npos);
+      }
+    }
+  }
+}
+
 TEST_F(RegistryTest, RootNamesInLongAndShortForm) {
   EXPECT_EQ(RegRootFromName("HKEY_LOCAL_MACHINE"), RegRoot::LocalMachine);
   EXPECT_EQ(RegRootFromName("hkcu"), RegRoot::CurrentUser);
