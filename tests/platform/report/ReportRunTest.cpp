@@ -306,3 +306,22 @@ TEST(ExportRegistryTest, DialogFilterListsTheReportFileThenEachFilterOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExportRegistryTest, SheetLargerThanTheFormatIsRefused) {
+  TQRXLSFilter filter("/nonexistent/never-written.xls");
+  TQRPage page;
+  filter.Start();
+  filter.NewPage(page);
+  for (int column = 0; column <= TQRXLSFilter::kMaxColumns; ++column) {
+    TQRTextItem text;
+    text.X = column * 10;
+    text.Text = "x";
+    filter.TextOut(text);
+  }
+  filter.EndPage();
+  EXPECT_THROW(filter.Finish(), EQRError);
+}
+
+}  // namespace

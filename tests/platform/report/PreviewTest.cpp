@@ -1,0 +1,167 @@
+// The preview control on a report printer: page moves kept within the pages, the zoom
+// modes against the control's size, the printer's events passed on while a report
+// runs, the preview wait of the Qt printer host, and detaching when either side goes.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTimer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/report/QRPreview.h"
+#include "platform/report/QtPrinterHost.h"
+#include "platform/report/QuickRep.h"
+
+namespace {
+
+// A printer holding `count` Letter pages, each with one text "Sheet n".
+std::unique_ptr<TQRPrinter> PrinterWithPages(int count) {
+  auto printer = std::make_unique<TQRPrinter>();
+  for (int n = 1; n <= count; ++n) {
+    TQRPage& page = printer->Pages().AddPage();
+    page.Width = 21590;
+    page.Height = 27940;
+    TQRTextItem text;
+    text.X = 1000, text.Y = 1000, text.Width = 10000, text.Height = 1000;
+    text.Font.Size = 24;
+    text.Text = "Sheet " + std::to_string(n);
+    page.Texts.push_back(text);
+    page.Lines.push_back({1000, 2000, 20590, 2000, 52});
+  }
+  return printer;
+}
+
+TEST(PreviewTest, PageMovesStayWithinThePages) {
+  auto printer = PrinterWithPages(7);
+  TQRPreview preview;
+  EXPECT_EQ(preview.PageNumber(), 0);
+  preview.SetPageNumber(3);
+  EXPECT_EQ(preview.PageNumber(), 0);  // no printer, no page
+  preview.SetQRPrinter(printer.get());
+  EXPECT_EQ(preview.PageNumber(), 1);
+  struct Move {
+    int to;
+    int shown;
+  };
+  for (const Move& m : std::vector<Move>{{7, 7}, {8, 7}, {1000, 7}, {2, 2}, {0, 1}, {-5, 1}, {6, 6}}) {
+    preview.SetPageNumber(m.to);
+    EXPECT_EQ(preview.PageNumber(), m.shown) << "to " << m.to;
+  }
+}
+
+TEST(PreviewTest, ZoomModesFollowTheControlsSize) {
+  auto printer = PrinterWithPages(1);
+  TQRPreview preview;
+  preview.resize(600, 400);
+  preview.show();
+  preview.SetQRPrinter(printer.get());
+  preview.SetZoom(100);
+  EXPECT_EQ(preview.ZoomState(), zsCustom);
+  EXPECT_EQ(preview.widget()->width(), 816 + 20);  // 8.5 inches at 96 per inch, and the border
+
+  preview.ZoomToWidth();
+  const int widthZoom = preview.Zoom();
+  EXPECT_LE(preview.widget()->width(), preview.viewport()->width());
+  EXPECT_GT(preview.widget()->width(), preview.viewport()->width() - 40);
+
+  preview.ZoomToFit();
+  EXPECT_LT(preview.Zoom(), widthZoom);
+  EXPECT_LE(preview.widget()->height(), preview.viewport()->height());
+  EXPECT_LE(preview.widget()->width(), preview.viewport()->width());
+
+  // The fitting zoom is chosen again for a new size; a fixed zoom stays.
+  const int fitZoom = preview.Zoom();
+  preview.resize(900, 800);
+  preview.UpdateZoom();
+  EXPECT_GT(preview.Zoom(), fitZoom);
+  preview.SetZoom(100);
+  preview.resize(300, 300);
+  preview.UpdateZoom();
+  EXPECT_EQ(preview.Zoom(), 100);
+  preview.SetZoom(5);
+  EXPECT_EQ(preview.Zoom(), 10);
+}
+
+TEST(PreviewTest, PageImageShowsThePage) {
+  auto printer = PrinterWithPages(2);
+  TQRPreview preview;
+  preview.SetQRPrinter(printer.get());
+  const QImage image = preview.PageImage();
+  ASSERT_EQ(image.width(), 816 + 20);
+  int dark = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 64;
+  }
+  EXPECT_GT(dark, 200);  // the text and the line
+  EXPECT_EQ(image.pixel(20, 20), qRgb(255, 255, 255));
+}
+
+TEST(PreviewTest, EventsOfARunArePassedOnAndTheFirstPageIsShown) {
+  TQuickRep report;
+  auto* band = new TQRBand(&report, rbTitle);
+  band->Height = 2000;  // taller than a page: three bands, three pages
+  band->SetParent(&report);
+  auto* band2 = new TQRBand(&report, rbTitle);
+  band2->Height = 2000;
+  band2->SetParent(&report);
+  auto* band3 = new TQRBand(&report, rbSummary);
+  band3->Height = 10;
+  band3->SetParent(&report);
+  TQRPrinter printer;
+  TQRPreview preview;
+  preview.SetQRPrinter(&printer);
+  std::vector<int> pages;
+  std::vector<int> shown;
+  std::vector<int> progress;
+  preview.OnPageAvailable = [&](int count) {
+    pages.push_back(count);
+    shown.push_back(preview.PageNumber());
+  };
+  preview.OnProgressUpdate = [&](int percent) { progress.push_back(percent); };
+  report.Prepare(printer);
+  EXPECT_EQ(pages, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(shown, (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(progress, (std::vector<int>{0, 100}));
+}
+
+TEST(PreviewTest, PreviewRunsUntilTheWindowClosesThePreview) {
+  TQtPrinterHost host;
+  TQRPrinterHost* old = SetPrinterHost(&host);
+  TQuickRep report;
+  report.ReportTitle = "people";
+  auto* band = new TQRBand(&report, rbTitle);
+  band->SetParent(&report);
+  std::unique_ptr<TQRPreview> preview;
+  int pagesWhenClosed = -1;
+  report.OnPreview = [&](TQRPrinter* printer) {
+    EXPECT_EQ(printer->Title, "people");
+    preview = std::make_unique<TQRPreview>();
+    preview->SetQRPrinter(printer);
+    preview->show();
+    QTimer::singleShot(50, [&, printer] {
+      pagesWhenClosed = printer->PageCount();
+      printer->ClosePreview();
+    });
+  };
+  report.Preview();
+  SetPrinterHost(old);
+  EXPECT_EQ(pagesWhenClosed, 1);
+  ASSERT_NE(report.QRPrinter(), nullptr);
+  EXPECT_TRUE(report.QRPrinter()->PreviewClosed());
+  EXPECT_EQ(preview->PageNumber(), 1);
+}
+
+TEST(PreviewTest, ControlDetachesFromItsPrinter) {
+  auto printer = PrinterWithPages(1);
+  {
+    TQRPreview preview;
+    preview.SetQRPrinter(printer.get());
+    EXPECT_TRUE(printer->Previewing());
+  }
+  EXPECT_FALSE(printer->Previewing());
+  EXPECT_FALSE(printer->OnPageAvailable);
+  printer->PageFinished();  // nobody listens: nothing happens
+}
+
+}  // namespace
