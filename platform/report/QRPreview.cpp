@@ -75,6 +75,7 @@ void TQRPreview::SetQRPrinter(TQRPrinter* printer) {
   if (printer_ != nullptr) {
     printer_->OnProgressUpdate = nullptr;
     printer_->OnPageAvailable = nullptr;
+    printer_->OnFree = nullptr;
     printer_->DetachPreview();
   }
   printer_ = printer;
@@ -83,6 +84,11 @@ void TQRPreview::SetQRPrinter(TQRPrinter* printer) {
     printer_->AttachPreview();
     printer_->OnProgressUpdate = [this](int percent) {
       if (OnProgressUpdate) OnProgressUpdate(percent);
+    };
+    printer_->OnFree = [this] {
+      printer_ = nullptr;
+      pageNumber_ = 0;
+      RefreshPage();
     };
     printer_->OnPageAvailable = [this](int pageCount) {
       if (pageNumber_ == 0) SetPageNumber(1);

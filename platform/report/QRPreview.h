@@ -23,8 +23,8 @@ class TQRPreview : public QScrollArea {
   ~TQRPreview() override;
 
   TQRPrinter* QRPrinter() const { return printer_; }
-  // Shows printer's pages (not owned; null: none) and follows its events; the printer
-  // must outlive the attachment.
+  // Shows printer's pages (not owned; null: none) and follows its events; a printer
+  // freed while attached leaves the control without pages.
   void SetQRPrinter(TQRPrinter* printer);
 
   int PageNumber() const { return pageNumber_; }

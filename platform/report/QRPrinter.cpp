@@ -28,6 +28,10 @@ TQRPrinterHost* SetPrinterHost(TQRPrinterHost* host) {
   return old;
 }
 
+TQRPrinter::~TQRPrinter() {
+  if (OnFree) OnFree();
+}
+
 void TQRPrinter::Progress(int percent) {
   if (OnProgressUpdate) OnProgressUpdate(percent);
 }

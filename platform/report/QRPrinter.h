@@ -39,6 +39,12 @@ TQRPrinterHost* SetPrinterHost(TQRPrinterHost* host);
 
 class TQRPrinter {
  public:
+  TQRPrinter() = default;
+  // Tells the attached preview (OnFree) that the printer is gone.
+  ~TQRPrinter();
+  TQRPrinter(const TQRPrinter&) = delete;
+  TQRPrinter& operator=(const TQRPrinter&) = delete;
+
   using TProgressEvent = std::function<void(int percent)>;
   using TPageEvent = std::function<void(int pageCount)>;
 
@@ -52,6 +58,8 @@ class TQRPrinter {
   // Events of a run, followed by the preview control attached to the printer.
   TProgressEvent OnProgressUpdate;
   TPageEvent OnPageAvailable;
+  // Called as the printer is freed, so that an attached preview lets go of it.
+  std::function<void()> OnFree;
   // Called by the run: the progress in percent, and a page that is finished.
   void Progress(int percent);
   void PageFinished();

@@ -162,6 +162,13 @@ TEST(PreviewTest, ControlDetachesFromItsPrinter) {
   EXPECT_FALSE(printer->Previewing());
   EXPECT_FALSE(printer->OnPageAvailable);
   printer->PageFinished();  // nobody listens: nothing happens
+
+  TQRPreview preview;
+  preview.SetQRPrinter(printer.get());
+  printer.reset();
+  EXPECT_EQ(preview.QRPrinter(), nullptr);
+  EXPECT_EQ(preview.PageNumber(), 0);
+  EXPECT_TRUE(preview.PageImage().isNull());
 }
 
 }  // namespace
