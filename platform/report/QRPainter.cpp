@@ -50,19 +50,21 @@ void DrawReportPage(QPainter& painter, const TQRPage& page, double scale) {
   painter.setPen(Qt::black);
   // Font sizes are in points: hundredths of a millimetre per point, times the scale.
   const double pixelsPerPoint = 2540.0 / 72.0 * scale;
+  // Texts of one font follow one another: the painter's font changes only between them.
+  const TQRFont* current = nullptr;
   for (const TQRTextItem& text : page.Texts) {
     if (text.Text.empty()) continue;
-    QFont font(AnsiToQString(text.Font.Name));
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(text.Font.Size * pixelsPerPoint))));
-    font.setBold(text.Font.Bold);
-    font.setItalic(text.Font.Italic);
-    font.setUnderline(text.Font.Underline);
-    painter.setFont(font);
-    const QRectF box = Box(text.X, text.Y, text.Width, text.Height, scale);
-    painter.save();
-    painter.setClipRect(box);
-    painter.drawText(box, AlignmentFlags(text), AnsiToQString(text.Text));
-    painter.restore();
+    if (current == nullptr || !(*current == text.Font)) {
+      QFont font(AnsiToQString(text.Font.Name));
+      font.setPixelSize(std::max(1, static_cast<int>(std::lround(text.Font.Size * pixelsPerPoint))));
+      font.setBold(text.Font.Bold);
+      font.setItalic(text.Font.Italic);
+      font.setUnderline(text.Font.Underline);
+      painter.setFont(font);
+      current = &text.Font;
+    }
+    // Drawn into its box, and clipped to it (drawText clips unless told not to).
+    painter.drawText(Box(text.X, text.Y, text.Width, text.Height, scale), AlignmentFlags(text), AnsiToQString(text.Text));
   }
   painter.restore();
 }

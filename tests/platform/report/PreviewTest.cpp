@@ -97,6 +97,33 @@ TEST(PreviewTest, PageImageShowsThePage) {
   EXPECT_EQ(image.pixel(20, 20), qRgb(255, 255, 255));
 }
 
+TEST(PreviewTest, TextIsCutAtTheEdgeOfItsBox) {
+  // A long text in a box 2 cm wide, at zoom 100 (0.378 pixels per 0.01 mm): nothing of it
+  // shows right of the box, so it never runs into the next column.
+  auto printer = PrinterWithPages(1);
+  TQRPage& page = const_cast<TQRPage&>(printer->Pages().Page(1));
+  page.Texts.clear();
+  page.Lines.clear();
+  TQRTextItem text;
+  text.X = 1000, text.Y = 1000, text.Width = 2000, text.Height = 600;
+  text.Font.Size = 14;
+  text.Text = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW";
+  page.Texts.push_back(text);
+  TQRPreview preview;
+  preview.SetQRPrinter(printer.get());
+  const QImage image = preview.PageImage();
+  auto darkIn = [&](int fromX, int toX) {
+    int dark = 0;
+    for (int y = 10 + 30; y < 10 + 70; ++y) {
+      for (int x = fromX; x < toX; ++x) dark += qGray(image.pixel(x, y)) < 128;
+    }
+    return dark;
+  };
+  const int boxLeft = 10 + 38, boxRight = 10 + 113;  // 1000 and 3000 hundredths of a mm
+  EXPECT_GT(darkIn(boxLeft, boxRight), 100);
+  EXPECT_EQ(darkIn(boxRight + 1, boxRight + 200), 0);
+}
+
 TEST(PreviewTest, EventsOfARunArePassedOnAndTheFirstPageIsShown) {
   TQuickRep report;
   auto* band = new TQRBand(&report, rbTitle);
