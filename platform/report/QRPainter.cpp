@@ -36,6 +36,16 @@ int AlignmentFlags(const TQRTextItem& text) {
 
 }  // namespace
 
+TQRFont ReportFontOf(const QFont& font) {
+  TQRFont result;
+  result.Name = QStringToAnsi(font.family());
+  result.Size = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / 96.0;
+  result.Bold = font.bold();
+  result.Italic = font.italic();
+  result.Underline = font.underline();
+  return result;
+}
+
 void DrawReportPage(QPainter& painter, const TQRPage& page, double scale) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);

@@ -2,10 +2,17 @@
 // the printer and the PDF output, so all three show the same page.
 #pragma once
 
+#include "platform/report/QRTypes.h"
+
+class QFont;
 class QPainter;
 class QPrinter;
 struct TQRPage;
 class TQRPageList;
+
+// A widget's font as a report font (face, size in points, style), so that a report can
+// print in the fonts of the grid it was laid out from.
+TQRFont ReportFontOf(const QFont& font);
 
 // Draws page with the painter's origin at the page's top left corner, scale device
 // pixels per hundredth of a millimetre: a white sheet, its lines, then its texts, each

@@ -24,6 +24,7 @@
 #include "platform/gui/DBGrid.h"
 #include "platform/gui/GridColumns.h"
 #include "platform/gui/GridColumn.h"
+#include "platform/report/QRPainter.h"
 #include "platform/report/QRPreview.h"
 #include "platform/report/QtPrinterHost.h"
 
@@ -73,23 +74,14 @@ std::string CreateTable(const std::string& path) {
   return failure;
 }
 
-TQRFont ReportFont(const QFont& font) {
-  TQRFont result;
-  result.Name = font.family().toStdString();
-  result.Size = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / 96.0;
-  result.Bold = font.bold();
-  result.Italic = font.italic();
-  return result;
-}
-
 // What the application's report form hands the layout from its grid.
 TReportGrid ReportGridOf(TDBGrid& grid) {
   TReportGrid result;
   for (int i = 0; i < grid.Columns().Count(); ++i) {
     result.Columns.push_back({grid.Columns()[i]->FieldName(), grid.Columns()[i]->Width()});
   }
-  result.Font = ReportFont(grid.Font());
-  result.TitleFont = ReportFont(grid.TitleFont());
+  result.Font = ReportFontOf(grid.Font());
+  result.TitleFont = ReportFontOf(grid.TitleFont());
   return result;
 }
 

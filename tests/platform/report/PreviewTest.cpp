@@ -6,9 +6,11 @@
 #include <QImage>
 #include <QTimer>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/report/QRPainter.h"
 #include "platform/report/QRPreview.h"
 #include "platform/report/QtPrinterHost.h"
 #include "platform/report/QuickRep.h"
@@ -196,6 +198,42 @@ TEST(PreviewTest, ControlDetachesFromItsPrinter) {
   EXPECT_EQ(preview.QRPrinter(), nullptr);
   EXPECT_EQ(preview.PageNumber(), 0);
   EXPECT_TRUE(preview.PageImage().isNull());
+}
+
+TEST(QtPrinterHostTest, PaperNumberAndOrientationComeFromThePrintersPage) {
+  struct Case {
+    QPageSize::PageSizeId size;
+    QPageLayout::Orientation orientation;
+    std::optional<int> number;
+    TQROrientation expected;
+  };
+  TQtPrinterHost host;
+  for (const Case& c : std::vector<Case>{{QPageSize::Letter, QPageLayout::Portrait, 1, poPortrait},
+                                         {QPageSize::A4, QPageLayout::Landscape, 9, poLandscape},
+                                         {QPageSize::ExecutiveStandard, QPageLayout::Portrait, 7, poPortrait},
+                                         {QPageSize::Executive, QPageLayout::Portrait, std::nullopt, poPortrait},
+                                         {QPageSize::A5, QPageLayout::Landscape, 11, poLandscape},
+                                         {QPageSize::Ledger, QPageLayout::Portrait, 4, poPortrait}}) {
+    SCOPED_TRACE(QPageSize::name(c.size).toStdString());
+    host.Printer().setPageSize(QPageSize(c.size));
+    host.Printer().setPageOrientation(c.orientation);
+    EXPECT_EQ(host.DeviceModePaperSize(), c.number);
+    EXPECT_EQ(host.Orientation(), c.expected);
+  }
+  host.Printer().setPageSize(QPageSize(QSizeF(100, 123), QPageSize::Millimeter, "odd"));
+  EXPECT_EQ(host.DeviceModePaperSize(), std::nullopt);
+}
+
+TEST(QtPrinterHostTest, ReportFontOfAWidgetFont) {
+  QFont font("Arial");
+  font.setPixelSize(13);
+  font.setBold(true);
+  const TQRFont fromPixels = ReportFontOf(font);
+  EXPECT_EQ(fromPixels.Name, "Arial");
+  EXPECT_EQ(fromPixels.PixelHeight(), 13);
+  EXPECT_TRUE(fromPixels.Bold);
+  font.setPointSizeF(10.5);
+  EXPECT_EQ(ReportFontOf(font).Size, 10.5);
 }
 
 }  // namespace
