@@ -1,6 +1,7 @@
 // The preview control and the widget that draws its page.
 #include "platform/report/QRPreview.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
@@ -84,6 +85,7 @@ void TQRPreview::SetQRPrinter(TQRPrinter* printer) {
     printer_->AttachPreview();
     printer_->OnProgressUpdate = [this](int percent) {
       if (OnProgressUpdate) OnProgressUpdate(percent);
+      LetWindowsPaint();
     };
     printer_->OnFree = [this] {
       printer_ = nullptr;
@@ -94,10 +96,16 @@ void TQRPreview::SetQRPrinter(TQRPrinter* printer) {
       if (pageNumber_ == 0) SetPageNumber(1);
       else if (pageNumber_ == pageCount) RefreshPage();
       if (OnPageAvailable) OnPageAvailable(pageCount);
+      LetWindowsPaint();
     };
     if (PageCount() > 0) pageNumber_ = 1;
   }
   RefreshPage();
+}
+
+void TQRPreview::LetWindowsPaint() {
+  // The run goes on on this thread; the user's input waits until it is over.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 int TQRPreview::PageCount() const { return printer_ != nullptr ? printer_->PageCount() : 0; }

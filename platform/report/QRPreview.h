@@ -1,6 +1,7 @@
 // The preview control: shows one page of a report printer's pages at a zoom, inside
 // scroll bars, and passes on the printer's progress and page events while the pages
-// are made.
+// are made. After each such event it lets pending events other than the user's input
+// run, so that the first page and the progress show while the run goes on.
 //
 // Page numbers run from 1 to the printer's page count; a move outside that range stops
 // at its end (0 only while there is no page). The zoom is a percentage of the page's
@@ -50,6 +51,7 @@ class TQRPreview : public QScrollArea {
 
  private:
   void ApplyZoom(int percent);
+  static void LetWindowsPaint();
   int PageCount() const;
 
   TQRPrinter* printer_ = nullptr;

@@ -126,7 +126,7 @@ TEST(PreviewTest, TextIsCutAtTheEdgeOfItsBox) {
   EXPECT_EQ(darkIn(boxRight + 1, boxRight + 200), 0);
 }
 
-TEST(PreviewTest, EventsOfARunArePassedOnAndTheFirstPageIsShown) {
+TEST(PreviewTest, EventsOfARunArePassedOnWhileTheWindowsGoOnPainting) {
   TQuickRep report;
   auto* band = new TQRBand(&report, rbTitle);
   band->Height = 2000;  // taller than a page: three bands, three pages
@@ -148,8 +148,12 @@ TEST(PreviewTest, EventsOfARunArePassedOnAndTheFirstPageIsShown) {
     shown.push_back(preview.PageNumber());
   };
   preview.OnProgressUpdate = [&](int percent) { progress.push_back(percent); };
+  int pagesWhenTimerRan = -1;
+  QTimer::singleShot(0, [&] { pagesWhenTimerRan = printer.PageCount(); });
   report.Prepare(printer);
   EXPECT_EQ(pages, (std::vector<int>{1, 2, 3}));
+  EXPECT_GE(pagesWhenTimerRan, 0);  // events ran while the pages were made
+  EXPECT_LT(pagesWhenTimerRan, 3);
   EXPECT_EQ(shown, (std::vector<int>{1, 1, 1}));
   EXPECT_EQ(progress, (std::vector<int>{0, 100}));
 }
