@@ -107,7 +107,6 @@ void TQRPrintLayout::SetupReport(TDataSet* dataSet, const TReportGrid& grid, con
   ClearReportControls();
   FramedRows = framedRows;
   DetailLabel->Caption = title;
-  QuickRep1->ReportTitle = title;
   QuickRep1->Page.Orientation = PrinterHost().Orientation();
   const TQRPaperSize paper = PrinterPaperSize();
   if (paper != Default) QuickRep1->Page.PaperSize = paper;

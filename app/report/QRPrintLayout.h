@@ -65,7 +65,8 @@ class TQRPrintLayout : public TComponent {
   // Frame lines on the bands the layout makes.
   bool FramedRows = false;
 
-  // Lays the report out afresh for dataSet shown in grid: title as the report title,
+  // Lays the report out afresh for dataSet shown in grid: title as the caption of the
+  // title label (the report's own title stays empty, so its preview keeps its caption),
   // the printer host's orientation and (when it has one the report knows) paper size.
   // spare has no effect.
   void SetupReport(TDataSet* dataSet, const TReportGrid& grid, const std::string& title, bool framedRows,
