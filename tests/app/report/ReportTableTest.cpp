@@ -172,9 +172,13 @@ TEST_F(ReportTableTest, PdfHoldsTitlePageNumbersAndValues) {
   EXPECT_EQ(pageTexts[cityPage].find("Name "), std::string::npos);
   EXPECT_NE(pageTexts[cityPage].find("City\n"), std::string::npos);
 
+  // The first page, and the first page of the second band row, for people to look at.
   const std::string png = std::string(SV_BUILD_DIR) + "/report_stock_page1";
   RunCommand("pdftoppm -png -r 72 -f 1 -l 1 -singlefile " + pdf + " " + png);
   EXPECT_TRUE(std::filesystem::exists(png + ".png"));
+  const std::string page = std::to_string(cityPage + 1);
+  RunCommand("pdftoppm -png -r 72 -f " + page + " -l " + page + " -singlefile " + pdf + " " + SV_BUILD_DIR +
+             "/report_stock_second_row");
 }
 
 TEST_F(ReportTableTest, SpreadsheetHoldsTheGridsCellsWithNumbersAsNumbers) {
