@@ -249,7 +249,9 @@ TEST(QRPrintLayoutTest, PageCountFollowsRecordsAndBandRows) {
         const std::string& text = page.Texts[i].Text;
         if (text != "ID" && text != "Name" && text != "Amount") continue;
         ++rowsSeen;
-        if (rowsSeen > 1) EXPECT_EQ(i, 2u) << "row " << rowsSeen << " on page " << p;
+        if (rowsSeen > 1) {
+          EXPECT_EQ(i, 2u) << "row " << rowsSeen << " on page " << p;
+        }
       }
     }
     EXPECT_EQ(rowsSeen, c.bandRows);

@@ -104,7 +104,9 @@ TEST(ReportRunTest, PageCountFollowsRecordsAndHeaderOption) {
     ASSERT_EQ(f.printer.PageCount(), c.pages);
     EXPECT_EQ(f.Count(1, "Header"), c.firstPageHeader ? 1 : 0);
     for (int p = 2; p <= c.pages; ++p) EXPECT_EQ(f.Count(p, "Header"), 1) << "page " << p;
-    if (c.pages > 1) EXPECT_EQ(f.Count(c.pages, "Page " + std::to_string(c.pages)), 1);
+    if (c.pages > 1) {
+      EXPECT_EQ(f.Count(c.pages, "Page " + std::to_string(c.pages)), 1);
+    }
   }
 }
 
@@ -134,7 +136,9 @@ TEST(ReportRunTest, TextFieldsAndNullsAreNotNumbers) {
   f.table.ds.Post();
   f.report.Prepare(f.printer);
   for (const TQRTextItem& t : f.printer.Pages().Page(1).Texts) {
-    if (t.Text.rfind("Name", 0) == 0 || t.Text.empty()) EXPECT_FALSE(t.IsNumber) << "'" << t.Text << "'";
+    if (t.Text.rfind("Name", 0) == 0 || t.Text.empty()) {
+      EXPECT_FALSE(t.IsNumber) << "'" << t.Text << "'";
+    }
   }
   EXPECT_EQ(f.Count(1, "Name 2"), 1);
 }
