@@ -206,7 +206,7 @@ class TQRSubDetail : public TQRCustomBand {
   TDataSet* dataSet_ = nullptr;
 };
 
-enum TQROption { FirstPageHeader, LastPageFooter, Compression };
+enum TQROption { FirstPageHeader, LastPageFooter };
 using TQROptions = TSet<TQROption>;
 
 // The page settings of a report.
