@@ -98,12 +98,6 @@ std::string TQRSysData::PrintText(const TQRPrintContext& context) const {
       return Text + std::to_string(context.PageNumber);
     case qrsDate:
       return Text + DateToStr(context.Now);
-    case qrsTime:
-      return Text + FormatDateTime("hh:nn:ss", context.Now);
-    case qrsDateTime:
-      return Text + DateToStr(context.Now) + " " + FormatDateTime("hh:nn:ss", context.Now);
-    case qrsReportTitle:
-      return Text + context.ReportTitle;
   }
   return Text;
 }
@@ -202,7 +196,6 @@ class TReportRun {
       for (const TQRPrintable* control : band->Controls()) control->CheckPrintable();
     }
     context_.Now = report_.Clock ? report_.Clock() : SystemNow();
-    context_.ReportTitle = report_.ReportTitle;
     const TQRPaperDimensions paper = report_.Page.Dimensions();
     pageWidth_ = paper.width;
     pageHeight_ = paper.height;
@@ -221,13 +214,11 @@ class TReportRun {
     total_ = CountWork();
     printer_.Progress(0);
     StartPage();
-    PrintBandsOfType(rbTitle);
     if (master != nullptr && master->Active()) {
       WalkDataSet(*master, [&] { PrintDetail(); });
     } else {
       PrintDetail();
     }
-    PrintBandsOfType(rbSummary);
     FinishPage(true);
     printer_.Progress(100);
   }

@@ -12,10 +12,10 @@
 //   - a page starts with the page header band (on the first page only with the
 //     FirstPageHeader option); the page footer band ends every page but the last, and
 //     the last one too with LastPageFooter;
-//   - title bands print once at the start, then the detail bands once per record of the
-//     report's dataset (once when the report has none), each record followed by the
-//     sub-detail bands whose master is the report, in band order: a sub-detail without a
-//     dataset prints once, one with a dataset once per record of it; summary bands last;
+//   - the detail bands print once per record of the report's dataset (once when the
+//     report has none), each record followed by the sub-detail bands whose master is the
+//     report, in band order: a sub-detail without a dataset prints once, one with a
+//     dataset once per record of it;
 //   - a band that does not fit below the bands already on the page starts a new page,
 //     and so does a band marked ForceNewPage once the page holds anything but its
 //     header; a band is kept on one page with the bands linked to it (LinkBand);
@@ -44,7 +44,6 @@ class TQRExportFilter;
 struct TQRPrintContext {
   int PageNumber = 0;
   TDateTime Now = 0;
-  std::string ReportTitle;
 };
 
 // A control printed on a band: position and size within the band, font, alignment.
@@ -117,8 +116,8 @@ class TQRDBText : public TQRPrintable {
   TDataSet* dataSet_ = nullptr;
 };
 
-// Data the report run supplies: the page number, the date, the time, the report title.
-enum TQRSysDataType { qrsPageNumber, qrsDate, qrsTime, qrsDateTime, qrsReportTitle };
+// Data the report run supplies: the page number and the date.
+enum TQRSysDataType { qrsPageNumber, qrsDate };
 
 // A system value, after the text in Text (a prefix, empty by default).
 class TQRSysData : public TQRPrintable {
@@ -129,7 +128,7 @@ class TQRSysData : public TQRPrintable {
   std::string PrintText(const TQRPrintContext& context) const override;
 };
 
-enum TQRBandType { rbTitle, rbPageHeader, rbDetail, rbPageFooter, rbSummary, rbSubDetail };
+enum TQRBandType { rbPageHeader, rbDetail, rbPageFooter, rbSubDetail };
 
 // The frame lines a band draws around each of its prints.
 struct TQRFrame {
@@ -180,10 +179,10 @@ class TQRCustomBand : public TComponent {
   std::optional<TQRFont> font_;
 };
 
-// A band of one of the fixed kinds (title, page header, detail, ...).
+// A band of one of the fixed kinds (page header, detail, page footer).
 class TQRBand : public TQRCustomBand {
  public:
-  explicit TQRBand(TComponent* owner, TQRBandType type = rbTitle) : TQRCustomBand(owner, type) {}
+  TQRBand(TComponent* owner, TQRBandType type) : TQRCustomBand(owner, type) {}
 };
 
 // A band that prints once per record of its own dataset (once without a dataset),

@@ -128,13 +128,13 @@ TEST(PreviewTest, TextIsCutAtTheEdgeOfItsBox) {
 
 TEST(PreviewTest, EventsOfARunArePassedOnWhileTheWindowsGoOnPainting) {
   TQuickRep report;
-  auto* band = new TQRBand(&report, rbTitle);
+  auto* band = new TQRBand(&report, rbDetail);
   band->Height = 2000;  // taller than a page: three bands, three pages
   band->SetParent(&report);
-  auto* band2 = new TQRBand(&report, rbTitle);
+  auto* band2 = new TQRBand(&report, rbDetail);
   band2->Height = 2000;
   band2->SetParent(&report);
-  auto* band3 = new TQRBand(&report, rbSummary);
+  auto* band3 = new TQRBand(&report, rbDetail);
   band3->Height = 10;
   band3->SetParent(&report);
   TQRPrinter printer;
@@ -163,7 +163,7 @@ TEST(PreviewTest, PreviewRunsUntilTheWindowClosesThePreview) {
   TQRPrinterHost* old = SetPrinterHost(&host);
   TQuickRep report;
   report.ReportTitle = "people";
-  auto* band = new TQRBand(&report, rbTitle);
+  auto* band = new TQRBand(&report, rbDetail);
   band->SetParent(&report);
   std::unique_ptr<TQRPreview> preview;
   int pagesWhenClosed = -1;

@@ -143,18 +143,13 @@ TEST(ReportRunTest, TextFieldsAndNullsAreNotNumbers) {
   EXPECT_EQ(f.Count(1, "Name 2"), 1);
 }
 
-TEST(ReportRunTest, SystemDataPrintsDateTitleAndPageNumber) {
+TEST(ReportRunTest, SystemDataPrintsDateAndPageNumber) {
   ReportFixture f(1);
-  f.report.ReportTitle = "people.svi";
   auto* date = new TQRSysData(&f.report);
   date->Data = qrsDate;
   date->SetParent(f.header);
-  auto* title = new TQRSysData(&f.report);
-  title->Data = qrsReportTitle;
-  title->SetParent(f.header);
   f.report.Prepare(f.printer);
   EXPECT_EQ(f.Count(1, "3/5/2024"), 1);
-  EXPECT_EQ(f.Count(1, "people.svi"), 1);
   EXPECT_EQ(f.Count(1, "Page 1"), 1);
 }
 
@@ -211,16 +206,19 @@ TEST(ReportRunTest, PageFooterEndsEveryPageAndTheLastOnlyWithItsOption) {
   }
 }
 
-TEST(ReportRunTest, TitleSummaryAndDetailBandsOfAReportWithADataSet) {
+TEST(ReportRunTest, SubDetailsFollowEachDetailRecordOfTheReportsDataSet) {
   ReportFixture f(3);
   f.rows_->SetParent(nullptr);
   f.report.SetDataSet(&f.table.ds);
-  f.Label(f.Band(rbTitle, 20), "Title");
   TQRBand* detail = f.Band(rbDetail, 20);
   f.Text(detail, "ID", 0);
-  f.Label(f.Band(rbSummary, 20), "Summary");
+  auto* sub = new TQRSubDetail(&f.report);
+  sub->SetMaster(&f.report);
+  sub->Height = 20;
+  sub->SetParent(&f.report);
+  f.Label(sub, "Sub");
   f.report.Prepare(f.printer);
-  EXPECT_EQ(f.Texts(1), (std::vector<std::string>{"Header", "Page 1", "Title", "1", "2", "3", "Summary"}));
+  EXPECT_EQ(f.Texts(1), (std::vector<std::string>{"Header", "Page 1", "1", "Sub", "2", "Sub", "3", "Sub"}));
 }
 
 TEST(ReportRunTest, EmptyDataSetPrintsOnlyWithPrintIfEmpty) {
