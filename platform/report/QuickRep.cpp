@@ -331,8 +331,6 @@ class TReportRun {
     const double bottom = y + band.Height;
     if (frame.DrawTop) page.Lines.push_back({X(0), Y(y), X(bandWidth_), Y(y), pen});
     if (frame.DrawBottom) page.Lines.push_back({X(0), Y(bottom), X(bandWidth_), Y(bottom), pen});
-    if (frame.DrawLeft) page.Lines.push_back({X(0), Y(y), X(0), Y(bottom), pen});
-    if (frame.DrawRight) page.Lines.push_back({X(bandWidth_), Y(y), X(bandWidth_), Y(bottom), pen});
     for (const TQRPrintable* control : band.Controls()) {
       TQRTextItem text;
       int left = control->Left;

@@ -130,12 +130,10 @@ class TQRSysData : public TQRPrintable {
 
 enum TQRBandType { rbPageHeader, rbDetail, rbPageFooter, rbSubDetail };
 
-// The frame lines a band draws around each of its prints.
+// The frame lines a band draws above and below each of its prints.
 struct TQRFrame {
   bool DrawTop = false;
   bool DrawBottom = false;
-  bool DrawLeft = false;
-  bool DrawRight = false;
   int Width = 1;  // pixels
 };
 

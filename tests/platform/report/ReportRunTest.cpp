@@ -191,6 +191,24 @@ TEST(ReportRunTest, ABandGoesToTheNextPageWithTheBandLinkedToIt) {
   EXPECT_EQ(body->LinkBand(), nullptr);
 }
 
+TEST(ReportRunTest, FrameLinesAreDrawnAcrossTheBandAtEachPrint) {
+  ReportFixture f(2);
+  f.rows_->Frame.DrawTop = true;
+  f.rows_->Frame.DrawBottom = true;
+  f.report.Prepare(f.printer);
+  const std::vector<TQRLineItem>& lines = f.printer.Pages().Page(1).Lines;
+  ASSERT_EQ(lines.size(), 4u);
+  // Below the 60-pixel header: the first record's band from 60 to 100, the second's
+  // from 100 to 140; lines from the left margin across the 740-pixel band.
+  const int tops[] = {60, 100, 100, 140};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].Y1, 1000 + PixelsToUnits(tops[i])) << i;
+    EXPECT_EQ(lines[i].Y2, lines[i].Y1);
+    EXPECT_EQ(lines[i].X1, 1000);
+    EXPECT_EQ(lines[i].X2, 1000 + PixelsToUnits(740));
+  }
+}
+
 TEST(ReportRunTest, PageFooterEndsEveryPageAndTheLastOnlyWithItsOption) {
   for (bool lastFooter : {true, false}) {
     ReportFixture f(30);
