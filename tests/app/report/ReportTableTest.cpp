@@ -1,0 +1,222 @@
+// The print command's report on a real table, made through the dataset component in a
+// temporary folder and shown in a data grid: printed to PDF and read back by poppler
+// (title, program name, page numbers and values; the first page rendered to a PNG in
+// the build folder), exported as a spreadsheet and read back by python3-xlrd (the
+// grid's cells, numbers as numbers), and shown in the preview control (a screenshot in
+// the build folder).
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "app/report/QRPrintLayout.h"
+#include "component/Sandrovel.h"
+#include "component/common/SVcomm.h"
+#include "engine/include/sandrovel.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Field.h"
+#include "platform/gui/DBGrid.h"
+#include "platform/gui/GridColumns.h"
+#include "platform/gui/GridColumn.h"
+#include "platform/report/QRPainter.h"
+#include "platform/report/QRPreview.h"
+#include "platform/report/QtPrinterHost.h"
+
+namespace {
+
+constexpr int kRecords = 60;
+
+std::string RunCommand(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  std::array<char, 4096> buffer;
+  std::size_t n;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+  EXPECT_EQ(::pclose(pipe), 0) << command;
+  return out;
+}
+
+// Creates the table through the engine's file operations; "" or the engine's failure.
+std::string CreateTable(const std::string& path) {
+  struct FieldDesign {
+    const char* name;
+    char type;
+    int size;
+  };
+  TSVFieldList fieldList;
+  TSVIndexList indexList;
+  for (const FieldDesign& f : {FieldDesign{"ID", 'I', 0}, FieldDesign{"Name", 'S', 24}, FieldDesign{"Notes", 'M', 0},
+                               FieldDesign{"Price", 'F', 0}, FieldDesign{"Qty", 'I', 0},
+                               FieldDesign{"City", 'S', 30}}) {
+    fieldList.AddField(true, 0, ShortString255::Cut(f.name), f.type, f.size, 0, false, ShortString255(),
+                       ShortString255(), ShortString255());
+  }
+  indexList.AddIndex(true, 0, "", {0});
+  sv_shortstr shortPath{};
+  shortPath.len = static_cast<std::uint8_t>(path.size());
+  std::memcpy(shortPath.text, path.data(), path.size());
+  const std::int32_t h = DLL_Connect(1);
+  DLL_SVIFileOps(h, 0, &shortPath, &fieldList, &indexList);
+  std::string failure;
+  if (sv_last_call_failed()) {
+    sv_shortstr text{};
+    sv_last_call_error(&text);
+    failure.assign(text.text, text.len);
+  }
+  DLL_Disconnect(h);
+  return failure;
+}
+
+// What the application's report form hands the layout from its grid.
+TReportGrid ReportGridOf(TDBGrid& grid) {
+  TReportGrid result;
+  for (int i = 0; i < grid.Columns().Count(); ++i) {
+    result.Columns.push_back({grid.Columns()[i]->FieldName(), grid.Columns()[i]->Width()});
+  }
+  result.Font = ReportFontOf(grid.Font());
+  result.TitleFont = ReportFontOf(grid.TitleFont());
+  return result;
+}
+
+double Price(int i) { return i * 1.25; }
+
+class ReportTableTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "svreport-table-XXXXXX").string();
+    dir_ = ::mkdtemp(pattern.data());
+    table_ = dir_ + "/stock.svi";
+    ASSERT_EQ(CreateTable(table_), "");
+    TSandrovel filler;
+    filler.SetTableName(table_);
+    filler.Open();
+    for (int i = 1; i <= kRecords; ++i) {
+      filler.AppendRecord({Variant(i), Variant("Name " + std::to_string(i)), Variant("memo"), Variant(Price(i)),
+                           Variant(i * 3), Variant("City " + std::to_string(i))});
+    }
+  }
+  static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
+
+  ReportTableTest() {
+    old_ = SetPrinterHost(&host);
+    ds.SetTableName(table_);
+    ds.Open();
+    source.SetDataSet(&ds);
+    grid.resize(800, 300);
+    grid.SetDataSource(&source);
+    // Widths that need two band rows on Letter or A4: ID .. Qty, then City.
+    const std::pair<const char*, int> widths[] = {{"ID", 60}, {"Name", 200}, {"Notes", 150},
+                                                  {"Price", 100}, {"Qty", 80}, {"City", 300}};
+    for (const auto& [name, width] : widths) {
+      for (int i = 0; i < grid.Columns().Count(); ++i) {
+        if (grid.Columns()[i]->FieldName() == name) grid.Columns()[i]->SetWidth(width);
+      }
+    }
+    layout.QuickRep1->Clock = [] { return EncodeDate(2024, 12, 24); };
+    layout.SetupReport(&ds, ReportGridOf(grid), "stock.svi", false, false);
+  }
+  ~ReportTableTest() override { SetPrinterHost(old_); }
+
+  static inline std::string dir_;
+  static inline std::string table_;
+  TQtPrinterHost host;
+  TQRPrinterHost* old_;
+  TSandrovel ds;
+  TDataSource source;
+  TDBGrid grid;
+  TQRPrintLayout layout;
+};
+
+TEST_F(ReportTableTest, PdfHoldsTitlePageNumbersAndValues) {
+  ASSERT_EQ(layout.ReportBands.size(), 4u);  // two band rows
+  const std::string pdf = dir_ + "/stock.pdf";
+  host.SetPdfOutput(pdf);
+  layout.QuickRep1->Print();
+  const int pages = layout.QuickRep1->QRPrinter()->PageCount();
+  ASSERT_GE(pages, 3);
+
+  const std::string text = RunCommand("pdftotext -layout " + pdf + " -");
+  std::vector<std::string> pageTexts;
+  std::stringstream split(text);
+  for (std::string page; std::getline(split, page, '\f');) pageTexts.push_back(page);
+  ASSERT_EQ(static_cast<int>(pageTexts.size()), pages);
+  for (int p = 1; p <= pages; ++p) {
+    const std::string& page = pageTexts[p - 1];
+    std::string firstLine = page.substr(0, page.find('\n'));
+    firstLine.erase(firstLine.find_last_not_of(' ') + 1);
+    EXPECT_NE(firstLine.find("Quellant"), std::string::npos) << "page " << p << ": " << firstLine;
+    EXPECT_TRUE(firstLine.ends_with(" " + std::to_string(p))) << "page " << p << ": " << firstLine;
+  }
+  EXPECT_NE(pageTexts[0].find("stock.svi"), std::string::npos);
+  EXPECT_NE(pageTexts[0].find("12/24/2024"), std::string::npos);
+  EXPECT_NE(pageTexts[0].find("Price"), std::string::npos);
+  EXPECT_EQ(pageTexts[0].find("Notes"), std::string::npos);
+  EXPECT_EQ(pageTexts[0].find("memo"), std::string::npos);
+  for (int i : {1, 17, kRecords}) {
+    EXPECT_NE(text.find("Name " + std::to_string(i)), std::string::npos) << i;
+    EXPECT_NE(text.find("City " + std::to_string(i)), std::string::npos) << i;
+  }
+  EXPECT_NE(text.find("21.25"), std::string::npos);  // the price of record 17
+  // The second band row starts a page of its own, with its title.
+  int cityPage = 0;
+  while (cityPage < pages && pageTexts[cityPage].find("City 1\n") == std::string::npos) ++cityPage;
+  ASSERT_LT(cityPage, pages);
+  EXPECT_GT(cityPage, 0);
+  EXPECT_EQ(pageTexts[cityPage].find("Name "), std::string::npos);
+  EXPECT_NE(pageTexts[cityPage].find("City\n"), std::string::npos);
+
+  // The first page, and the first page of the second band row, for people to look at.
+  const std::string png = std::string(SV_BUILD_DIR) + "/report_stock_page1";
+  RunCommand("pdftoppm -png -r 72 -f 1 -l 1 -singlefile " + pdf + " " + png);
+  EXPECT_TRUE(std::filesystem::exists(png + ".png"));
+  const std::string page = std::to_string(cityPage + 1);
+  RunCommand("pdftoppm -png -r 72 -f " + page + " -l " + page + " -singlefile " + pdf + " " + SV_BUILD_DIR +
+             "/report_stock_second_row");
+}
+
+TEST_F(ReportTableTest, SpreadsheetHoldsTheGridsCellsWithNumbersAsNumbers) {
+  const std::string xls = dir_ + "/stock.xls";
+  layout.ExportToExcel(xls);
+  const std::string script =
+      "import sys, xlrd\n"
+      "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+      "for r in range(s.nrows):\n"
+      "  print('|'.join('%d:%s' % (c.ctype, c.value) for c in s.row(r) if c.ctype != 0))\n";
+  const std::string out = RunCommand("/usr/bin/python3 -c \"" + script + "\" " + xls);
+  std::set<std::string> rows;
+  std::stringstream lines(out);
+  for (std::string line; std::getline(lines, line);) rows.insert(line);
+  EXPECT_TRUE(rows.count("1:ID|1:Name|1:Price|1:Qty")) << out.substr(0, 600);
+  EXPECT_TRUE(rows.count("1:City"));
+  for (int i = 1; i <= kRecords; ++i) {
+    std::ostringstream values;
+    values << "2:" << i << ".0|1:Name " << i << "|2:" << Price(i) << (Price(i) == static_cast<int>(Price(i)) ? ".0" : "")
+           << "|2:" << i * 3 << ".0";
+    EXPECT_TRUE(rows.count(values.str())) << values.str();
+    EXPECT_TRUE(rows.count("1:City " + std::to_string(i))) << i;
+  }
+}
+
+TEST_F(ReportTableTest, PreviewShowsTheFirstPage) {
+  TQRPrinter printer;
+  TQRPreview preview;
+  preview.resize(900, 700);
+  preview.SetQRPrinter(&printer);
+  preview.show();
+  layout.QuickRep1->Prepare(printer);
+  EXPECT_EQ(preview.PageNumber(), 1);
+  preview.ZoomToWidth();
+  QTest::qWait(20);
+  EXPECT_TRUE(preview.grab().save(QString::fromStdString(std::string(SV_BUILD_DIR) + "/report_stock_preview.png")));
+  preview.SetPageNumber(printer.PageCount() + 5);
+  EXPECT_EQ(preview.PageNumber(), printer.PageCount());
+}
+
+}  // namespace
