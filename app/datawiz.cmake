@@ -12,3 +12,7 @@ add_library(datawiz_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/DataImport.cpp)
 target_link_libraries(datawiz_core PUBLIC sv_db sv_core)
 
+if(TARGET sv_gui)
+  add_library(datawiz_ui STATIC ${CMAKE_CURRENT_LIST_DIR}/datawiz.cpp)
+  target_link_libraries(datawiz_ui PUBLIC datawiz_core sv_gui)
+endif()

@@ -14,3 +14,13 @@ sv_add_test(datawiz_core_tests
 target_include_directories(datawiz_core_tests PRIVATE ${DATAWIZ_TEST_DIR}
   ${PROJECT_SOURCE_DIR}/tests/component/dataset)
 
+if(TARGET datawiz_ui)
+  find_package(Qt6 REQUIRED COMPONENTS Test)
+  sv_add_test(datawiz_form_tests
+    SOURCES ${DATAWIZ_TEST_DIR}/DataConvertFormTest.cpp ${DATAWIZ_TEST_SUPPORT}
+            ${PROJECT_SOURCE_DIR}/tests/platform/gui/GuiTestEnvironment.cpp
+    LIBS datawiz_ui sv_dataset Qt6::Test)
+  target_include_directories(datawiz_form_tests PRIVATE ${DATAWIZ_TEST_DIR}
+    ${PROJECT_SOURCE_DIR}/tests/component/dataset)
+  target_compile_definitions(datawiz_form_tests PRIVATE SV_SHOT_DIR="${CMAKE_BINARY_DIR}")
+endif()
