@@ -64,6 +64,18 @@ TEST_F(ImportRun, FirstRowAsDataImportsTheHeaderLineToo) {
   EXPECT_EQ(ImportFromText({"Id,Name", "12,Xu"}, format_, map, *target_, progress_).Inserted, 1);
 }
 
+TEST_F(ImportRun, ProgressMovesByWholePercentsToTheEnd) {
+  std::vector<std::string> lines = {"Id,Name"};
+  for (int i = 0; i < 1500; ++i) lines.push_back(IntToStr(i) + ",n" + IntToStr(i));
+  TFieldMap map;
+  map.Values = {0, 1};
+  EXPECT_EQ(ImportFromText(lines, format_, map, *target_, progress_).Inserted, 1500);
+  ASSERT_EQ(progress_.texts.size(), 101u);
+  for (int percent = 0; percent <= 100; ++percent) {
+    EXPECT_EQ(progress_.texts[static_cast<std::size_t>(percent)], "Importing data ..." + IntToStr(percent) + "%");
+  }
+}
+
 TEST_F(ImportRun, MappingOffersLabelsInOrderAndBuildsTheFieldMap) {
   TMappingModel model = FillTextMapping(ImportFieldLabels({"a", "", "c"}), *target_);
   EXPECT_EQ(model.Items, (std::vector<std::string>{"no field", "Field 1 {a}", "Field 2 {no data}", "Field 3 {c}"}));
