@@ -16,6 +16,9 @@
 
 #include "ConvertTestSupport.h"
 #include "app/datawiz.h"
+#include "platform/core/Exception.h"
+#include "platform/core/SysUtils.h"
+#include "platform/db/Field.h"
 #include "platform/gui/AnsiText.h"
 #include "platform/gui/ScriptedDialogService.h"
 
@@ -220,6 +223,26 @@ TEST_F(ConvertForm, CsvFilesFixTheDelimiterAndQualifier) {
   EXPECT_TRUE(Find<QComboBox>(txt, "FldDelimCB")->isEnabled());
   EXPECT_EQ(txt.FieldDelimiter(), ',');
   EXPECT_EQ(txt.StringQualifier(), '"');
+}
+
+TEST_F(ConvertForm, SourceSampleShowsUnreadableValuesAndEmptyTables) {
+  {
+    TDataConvertForm form;
+    form.SetupExport(*people_, "people.svi");
+    auto* grid = Find<QTableWidget>(form, "InputSG");
+    // An empty table: the header and one empty row.
+    EXPECT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(grid->horizontalHeaderItem(1)->text().toStdString(), "Name");
+    EXPECT_EQ(Cell(form, "InputSG", 1, 0), "");
+  }
+  for (int i = 0; i < 7; ++i) AddRow(*people_, {IntToStr(i), "n" + IntToStr(i)});
+  people_->Fields()[1]->OnGetText = [](TField*, std::string&, bool) { throw EConvertError("unreadable"); };
+  TDataConvertForm form;
+  form.SetupExport(*people_, "people.svi");
+  // Five records at most, and the failing field's cells say so.
+  EXPECT_EQ(Find<QTableWidget>(form, "InputSG")->rowCount(), 5);
+  EXPECT_EQ(Cell(form, "InputSG", 0, 4), "4");
+  EXPECT_EQ(Cell(form, "InputSG", 1, 2), "Unable to convert");
 }
 
 class TableConvertForm : public ConvertForm {

@@ -6,6 +6,7 @@
 #include "ConvertTestSupport.h"
 #include "app/DataImport.h"
 #include "app/FieldMapping.h"
+#include "platform/core/Stream.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/Field.h"
 
@@ -74,6 +75,23 @@ TEST_F(ImportRun, ProgressMovesByWholePercentsToTheEnd) {
   for (int percent = 0; percent <= 100; ++percent) {
     EXPECT_EQ(progress_.texts[static_cast<std::size_t>(percent)], "Importing data ..." + IntToStr(percent) + "%");
   }
+}
+
+TEST_F(ImportRun, TextFilesSplitAtCrLfOrCrLfAndKeepTheirBytes) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  for (const Case& c : {Case{"a\rb\nc\r\nd", {"a", "b", "c", "d"}},
+                        Case{"a\r\n\r\nb\r\n", {"a", "", "b"}},
+                        Case{"\n\r", {"", ""}},
+                        Case{"", {}},
+                        Case{std::string("caf\xE9;\x80\x00x", 8), {std::string("caf\xE9;\x80\x00x", 8)}}}) {
+    EXPECT_EQ(LoadTextLines(WriteFile("lines.txt", c.bytes)), c.lines);
+  }
+  EXPECT_THROW(LoadTextLines(dir_ / "missing.txt"), EFOpenError);
+  SaveTextLines(dir_ / "saved.txt", {"x", "", "caf\xE9"});
+  EXPECT_EQ(ReadFile(dir_ / "saved.txt"), "x\r\n\r\ncaf\xE9\r\n");
 }
 
 TEST_F(ImportRun, MappingOffersLabelsInOrderAndBuildsTheFieldMap) {
