@@ -399,7 +399,11 @@ void TDataConvertForm::SetupTextImport(const std::string& fileName, TDataSet& ta
   importFileName_ = fileName;
   ShowTextSample();
   syncing_ = true;
-  for (int row = 0; row < fixedWidthSG_->rowCount(); ++row) SetCell(fixedWidthSG_, 1, row, "40");
+  for (int row = 0; row < fixedWidthSG_->rowCount(); ++row) {
+    SetCell(fixedWidthSG_, 0, row, std::string());
+    fixedWidthSG_->item(row, 0)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    SetCell(fixedWidthSG_, 1, row, "40");
+  }
   syncing_ = false;
   if (const std::string* line = WidthSampleLine()) ShowWidthSample(*line);
   fldDelimCB_->setCurrentIndex(0);

@@ -7,6 +7,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStyleOptionViewItem>
+#include <QValidator>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -211,6 +214,29 @@ TEST_F(ConvertForm, WidthGridCutsTheSampleLineAndRefusesBadWidths) {
   EXPECT_EQ(form.Page(), cpStrDelimiterPage);
   EXPECT_EQ(Cell(form, "FixedWidthSG", 0, 1), "Kim");
   EXPECT_EQ(Cell(form, "FixedWidthSG", 0, 2), "Ext");
+}
+
+TEST_F(ConvertForm, WidthCellsRefuseLettersAndRecutWhenAnotherCellIsSelected) {
+  TDataConvertForm form;
+  form.SetupTextImport(WriteFile("fixed.txt", "x\r\nabcdef\r\n"), *people_, "fixed.txt", "people.svi");
+  auto* grid = Find<QTableWidget>(form, "FixedWidthSG");
+  EXPECT_FALSE(grid->item(0, 0)->flags() & Qt::ItemIsEditable);
+  QStyleOptionViewItem option;
+  std::unique_ptr<QWidget> editor(grid->itemDelegateForColumn(1)->createEditor(grid->viewport(), option,
+                                                                                grid->model()->index(0, 1)));
+  auto* line = qobject_cast<QLineEdit*>(editor.get());
+  ASSERT_NE(line, nullptr);
+  QString typed = QStringLiteral("1a");
+  int pos = 2;
+  EXPECT_EQ(line->validator()->validate(typed, pos), QValidator::Invalid);
+  typed = QStringLiteral("12");
+  EXPECT_EQ(line->validator()->validate(typed, pos), QValidator::Acceptable);
+  // A new width takes effect when the user moves to another cell.
+  grid->item(0, 1)->setText(QStringLiteral("2"));
+  EXPECT_EQ(Cell(form, "FixedWidthSG", 0, 0), "abcdef");
+  grid->setCurrentCell(0, 0);
+  EXPECT_EQ(Cell(form, "FixedWidthSG", 0, 0), "ab");
+  EXPECT_EQ(Cell(form, "FixedWidthSG", 0, 1), "cdef");
 }
 
 TEST_F(ConvertForm, CsvFilesFixTheDelimiterAndQualifier) {
