@@ -48,6 +48,8 @@ TEST_F(RoundTrip, DelimitedWithQualifierGivesBackEveryRecord) {
   AddRow(original, {"4", "caf\xE9 \xFCber na\xEFve \x80", "0.001", "7/4/2123", "False"});
   AddRow(original, {"5", "", "", "", ""});
   AddRow(original, {"-6", " lead and trail ", "3", "1/1/0100", "True"});
+  AddRow(original, {"7", "with a time", "2.5", "3/4/2001 13:45:10", "False"});
+  AddRow(original, {"8", "before 1900 with a time", "-2.5", "1/2/1850 6:30:00", "True"});
   struct Case {
     const char* name;
     char delimiter;
