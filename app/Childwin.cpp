@@ -13,12 +13,14 @@
 #include <QVBoxLayout>
 
 #include "app/Main.h"
+#include "app/datawiz.h"
 #include "app/RecentTables.h"
 #include "app/Resources.h"
 #include "app/TablePrefs.h"
 #include "component/Sandrovel.h"
 #include "platform/core/Application.h"
 #include "platform/core/Exception.h"
+#include "platform/core/SysUtils.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 #include "platform/gui/AnsiText.h"
@@ -528,4 +530,43 @@ void TMDIChild::closeEvent(QCloseEvent* event) {
   }
   QMdiSubWindow::closeEvent(event);
   event->accept();
+}
+
+namespace {
+
+// The extension of path's file name in upper case (".TXT"), or "" when it has none.
+std::string UpperExtension(const std::string& path) {
+  const std::string name = ExtractFileName(path);
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : UpperCase(name.substr(dot));
+}
+
+}  // namespace
+
+void TMDIChild::ImportItemClick() {
+  if (!OpenDialog1.Execute()) return;
+  const std::string path = OpenDialog1.FileName;
+  TDataConvertForm guide(this);
+  const std::string extension = UpperExtension(path);
+  const std::string tableName = ExtractFileName(Sndvl->TableName());
+  if (extension == ".TXT" || extension == ".CSV") {
+    guide.SetupTextImport(path, *Sndvl, ExtractFileName(path), tableName);
+    Dialogs().ShowModal(guide);
+    return;
+  }
+  if (extension != ".SVI") throw Exception("Unable to import " + path + ": not a table of this program");
+  // The source table is this window's for the length of the import; it closes and goes
+  // also when the guide fails.
+  TSandrovel source;
+  source.SetTableName(path);
+  source.Open();
+  guide.SetupTableImport(source, *Sndvl, ExtractFileName(path), tableName);
+  Dialogs().ShowModal(guide);
+  source.Close();
+}
+
+void TMDIChild::ExportTextItemClick() {
+  TDataConvertForm guide(this);
+  guide.SetupExport(*Sndvl, ExtractFileName(Sndvl->TableName()));
+  Dialogs().ShowModal(guide);
 }

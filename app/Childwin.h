@@ -88,8 +88,8 @@ class TMDIChild : public QMdiSubWindow {
   void FindPanelItemClick() {}
   void FilterItemClick() {}
   void EmptyTableItemClick() {}
-  void ImportItemClick() {}
-  void ExportTextItemClick() {}
+  void ImportItemClick();
+  void ExportTextItemClick();
   void ExportExcelItemClick() {}
   void AnalyzeItemClick() {}
   void QuickSearchItemClick() {}
