@@ -67,7 +67,7 @@ QStringList QtNameFilters(const std::string& filter) {
 
 bool QtDialogService::ExecuteOpenDialog(TOpenDialog& dialog) {
   QFileDialog box(QApplication::activeWindow(), AnsiToQString(dialog.Title), AnsiToQString(dialog.InitialDir));
-  box.setAcceptMode(QFileDialog::AcceptOpen);
+  box.setAcceptMode(dynamic_cast<TSaveDialog*>(&dialog) ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   box.setFileMode(dialog.Options.Contains(ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   const QStringList filters = QtNameFilters(dialog.Filter);
   if (!filters.isEmpty()) box.setNameFilters(filters);
