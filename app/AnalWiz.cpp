@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 
 #include "app/PrinterTextFile.h"
@@ -48,7 +50,7 @@ QCheckBox* CheckBox(const char* name, const char* text, bool checked, QWidget* p
 
 TAnalysisForm::TAnalysisForm(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("AnalysisForm"));
-  resize(520, 360);
+  resize(600, 360);
   auto* layout = new QVBoxLayout(this);
   pages_ = new QStackedWidget(this);
   pages_->setObjectName(QStringLiteral("PageControl1"));
@@ -205,6 +207,19 @@ void TAnalysisForm::ShowResults() {
       stringGrid1_->setItem(r, c, item);
     }
   }
+  // Columns start 80 wide and grow to show their longest text (without the values'
+  // padding blanks), so no title is cut.
+  const QFontMetrics metrics(stringGrid1_->font());
+  for (int c = 0; c < stringGrid1_->columnCount(); ++c) {
+    int width = 80;
+    for (const std::vector<std::string>& row : grid_) {
+      if (c < static_cast<int>(row.size())) {
+        width = std::max(width, metrics.horizontalAdvance(AnsiToQString(row[static_cast<std::size_t>(c)]).trimmed()) + 10);
+      }
+    }
+    stringGrid1_->setColumnWidth(c, width);
+  }
+  stringGrid1_->setCurrentCell(-1, -1);
 }
 
 void TAnalysisForm::PrintBtnClick() {

@@ -8,3 +8,14 @@ sv_add_test(assistants_core_tests
           ${ASSISTANTS_DATASET_DIR}/DatasetTestSupport.cpp
   LIBS assistants_core)
 target_include_directories(assistants_core_tests PRIVATE ${ASSISTANTS_DATASET_DIR})
+
+if(NOT TARGET assistants_ui)
+  return()
+endif()
+sv_add_test(assistants_ui_tests
+  SOURCES ${ASSISTANTS_TEST_DIR}/AssistantsGuiSupport.cpp ${ASSISTANTS_TEST_DIR}/AnalWizTest.cpp
+          ${ASSISTANTS_DATASET_DIR}/DatasetTestSupport.cpp
+          ${PROJECT_SOURCE_DIR}/tests/platform/gui/GuiTestEnvironment.cpp
+  LIBS assistants_ui)
+target_include_directories(assistants_ui_tests PRIVATE ${ASSISTANTS_DATASET_DIR} ${ASSISTANTS_TEST_DIR})
+target_compile_definitions(assistants_ui_tests PRIVATE SV_SHOT_DIR="${CMAKE_BINARY_DIR}")
