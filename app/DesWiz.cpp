@@ -147,10 +147,17 @@ TDesWizForm::TDesWizForm(const std::string& programDir, QWidget* parent)
   header_->setStretchLastSection(false);
   header_->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   for (int s = 0; s < 3; ++s) header_->resizeSection(s, kSectionWidths[s]);
+  header_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  header_->setFixedHeight(header_->sizeHint().height());
   listBox->addWidget(header_);
   lb1_ = new QListWidget(fieldsPage);
   lb1_->setObjectName(QStringLiteral("LB1"));
   lb1_->setUniformItemSizes(true);
+  // The list's rows are 16 pixels high: an 8-point font fits them, and the kind names
+  // fit their 100-pixel column.
+  QFont listFont = lb1_->font();
+  listFont.setPointSize(8);
+  lb1_->setFont(listFont);
   lb1_->setItemDelegate(new FieldListDelegate(design_, *header_, lb1_));
   listBox->addWidget(lb1_, 1);
   auto* fieldButtons = new QVBoxLayout;

@@ -30,7 +30,10 @@ TDesDlgForm::TDesDlgForm(QWidget* parent) : QDialog(parent) {
   sortCB_ = new QCheckBox(QStringLiteral("Sort table on this field:"), group);
   sortCB_->setObjectName(QStringLiteral("SortCB"));
   sortCB_->setLayoutDirection(Qt::RightToLeft);
-  form->addRow(sortCB_);
+  auto* sortRow = new QHBoxLayout;
+  sortRow->addWidget(sortCB_);
+  sortRow->addStretch(1);
+  form->addRow(sortRow);
   cb1_ = new QComboBox(group);
   cb1_->setObjectName(QStringLiteral("CB1"));
   for (int kind = 0; kind < kCounterKind; ++kind) cb1_->addItem(QString::fromLatin1(TableTypeNames[static_cast<std::size_t>(kind)]));

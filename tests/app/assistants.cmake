@@ -13,7 +13,7 @@ if(NOT TARGET assistants_ui)
   return()
 endif()
 sv_add_test(assistants_ui_tests
-  SOURCES ${ASSISTANTS_TEST_DIR}/AssistantsGuiSupport.cpp ${ASSISTANTS_TEST_DIR}/AnalWizTest.cpp
+  SOURCES ${ASSISTANTS_TEST_DIR}/AssistantsGuiSupport.cpp ${ASSISTANTS_TEST_DIR}/AnalWizTest.cpp ${ASSISTANTS_TEST_DIR}/DesWizTest.cpp
           ${ASSISTANTS_DATASET_DIR}/DatasetTestSupport.cpp
           ${PROJECT_SOURCE_DIR}/tests/platform/gui/GuiTestEnvironment.cpp
   LIBS assistants_ui)
