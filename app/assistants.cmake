@@ -18,3 +18,6 @@ if(TARGET sv_gui)
     ${CMAKE_CURRENT_LIST_DIR}/DesWiz.cpp)
   target_link_libraries(assistants_ui PUBLIC assistants_core sv_gui Qt6::Widgets Qt6::PrintSupport)
 endif()
+
+# The new-table templates lie beside the program file, where the assistant looks for them.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/data/Template.lst ${CMAKE_CURRENT_BINARY_DIR}/Template.lst COPYONLY)

@@ -8,6 +8,8 @@ sv_add_test(assistants_core_tests
           ${ASSISTANTS_DATASET_DIR}/DatasetTestSupport.cpp
   LIBS assistants_core)
 target_include_directories(assistants_core_tests PRIVATE ${ASSISTANTS_DATASET_DIR})
+target_compile_definitions(assistants_core_tests PRIVATE
+  SV_TEMPLATE_FILE="${PROJECT_SOURCE_DIR}/app/data/Template.lst")
 
 if(NOT TARGET assistants_ui)
   return()

@@ -153,6 +153,7 @@ TEST_F(DesWizTest, ATemplateFromTheProgramsFolderGivesItsFieldsAndIndexes) {
   wiz_->findChild<QRadioButton*>("TbTypeRG1")->setChecked(true);
   Press(*wiz_, "NextBtn");
   EXPECT_EQ(wiz_->PageIndex(), TDesWizForm::TemplatePage);
+  Screenshot(*wiz_, "assistant_newtable_templates.png");
   Press(*wiz_, "NextBtn");
   EXPECT_EQ(ListNames(), (std::vector<std::string>{"Table Counter", "Surname", "First name", "Phone", "Born"}));
   EXPECT_EQ(wiz_->DrawnTexts(4)[1], "Date/Time data");

@@ -269,3 +269,35 @@ TEST(FitText, NamesLongerThanTheirSectionAreCutWithDots) {
 
 }  // namespace
 }  // namespace dataset_test
+
+namespace dataset_test {
+namespace {
+
+class ShippedTemplatesTest : public DatasetTest {};
+
+TEST_F(ShippedTemplatesTest, EveryTemplateTheProgramShipsCreatesItsTable) {
+  TStringList templates;
+  templates.LoadFromFile(SV_TEMPLATE_FILE);
+  const std::vector<std::string> names = TemplateNames(templates);
+  ASSERT_EQ(names.size() * 3, static_cast<std::size_t>(templates.Count()));
+  for (int k = 0; k < static_cast<int>(names.size()); ++k) {
+    SCOPED_TRACE(names[static_cast<std::size_t>(k)]);
+    TTableDesign d;
+    d.StartDesign();
+    d.LoadTemplate(templates, k);
+    EXPECT_TRUE(d.SortedFieldsOk());
+    EXPECT_LE(d.Count(), kMaxDesignEntries);
+    const std::string path = dir_ / ("template" + std::to_string(k) + ".svi");
+    d.CreateNewTable(path);
+    EXPECT_NO_THROW(CheckTableOpens(path));
+    // Every sort entry named a field of the template and every multi-field index has
+    // key fields other than its own.
+    for (const TDesignIndex& index : d.Indexes()) {
+      for (std::size_t f = 1; f < index.Fields.size(); ++f) EXPECT_NE(index.Fields[f], index.Name);
+    }
+    EXPECT_GE(d.Indexes().size(), 2u);
+  }
+}
+
+}  // namespace
+}  // namespace dataset_test
