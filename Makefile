@@ -33,7 +33,7 @@ bench: setup
 # leaves its input in the build folder.
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := filter definition table_files index_files blob_file rebuild export_calls
+FUZZ_TARGETS := filter definition table_files index_files blob_file rebuild export_calls template_design
 fuzz:
 	bash scripts/setup.sh fuzz
 	cmake -S . -B $(FUZZ_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSV_SANITIZE=ON -DSV_FUZZ=ON \
