@@ -147,6 +147,15 @@ TEST_F(AnalWizTest, NoTickedFieldGivesTheHeaderRowOnly) {
             (std::vector<std::string>{"FieldName\tNum Values\tMin. value\tMax. value\tSum of values\tAverage value\t"}));
 }
 
+TEST_F(AnalWizTest, AFieldWithoutValuesReachesTheResultsWithABlankAverage) {
+  clb1_->item(3)->setCheckState(Qt::Checked);  // N4: null in every record
+  Press(*form_, "NextBtn");
+  Press(*form_, "NextBtn");
+  EXPECT_EQ(form_->PageIndex(), TAnalysisForm::ResultsPage);
+  EXPECT_EQ(GridRow(1), (std::vector<std::string>{"N4", "0", Padded("0"), Padded("0"), Padded("0"), ""}));
+  EXPECT_TRUE(dialogs_.shown.empty());
+}
+
 TEST_F(AnalWizTest, CopyPutsTheTabSeparatedLinesOnTheClipboard) {
   Tick(1);
   Press(*form_, "NextBtn");
