@@ -177,7 +177,8 @@ void TAnalysisForm::UpdateButtons() {
 void TAnalysisForm::CollectFields() {
   std::vector<TField*> ticked;
   for (int i = 0; i < clb1_->count(); ++i) {
-    if (clb1_->item(i)->checkState() == Qt::Checked) ticked.push_back(listedFields_[static_cast<std::size_t>(i)]);
+    if (clb1_->item(i)->checkState() == Qt::Checked)
+      ticked.push_back(listedFields_[static_cast<std::size_t>(i)]);
   }
   CheckAnalysisFieldCount(ticked.size());
   selectedFields_ = std::move(ticked);
@@ -192,7 +193,8 @@ void TAnalysisForm::ComputeStats() {
 }
 
 void TAnalysisForm::ShowResults() {
-  const TStatsChoice choice{minCB_->isChecked(), maxCB_->isChecked(), sumCB_->isChecked(), aveCB_->isChecked()};
+  const TStatsChoice choice{minCB_->isChecked(), maxCB_->isChecked(), sumCB_->isChecked(),
+                            aveCB_->isChecked()};
   grid_ = ResultGrid(selectedFields_, stats_, choice);
   stringGrid1_->clear();
   stringGrid1_->setRowCount(static_cast<int>(grid_.size()));
@@ -214,7 +216,8 @@ void TAnalysisForm::ShowResults() {
     int width = 80;
     for (const std::vector<std::string>& row : grid_) {
       if (c < static_cast<int>(row.size())) {
-        width = std::max(width, metrics.horizontalAdvance(AnsiToQString(row[static_cast<std::size_t>(c)]).trimmed()) + 10);
+        width = std::max(
+            width, metrics.horizontalAdvance(AnsiToQString(row[static_cast<std::size_t>(c)]).trimmed()) + 10);
       }
     }
     stringGrid1_->setColumnWidth(c, width);

@@ -30,8 +30,10 @@ bool IsAnalysableField(const TField& field) {
   switch (field.DataType()) {
     case ftInteger:
     case ftFloat:
-    case ftCurrency: return true;
-    default: return false;
+    case ftCurrency:
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -65,7 +65,8 @@ class FieldListDelegate : public QStyledItemDelegate {
     const int left = option.rect.left();
     painter->drawText(left + 2, baseline, AnsiToQString(texts[0]));
     painter->drawText(left + header_.sectionSize(0) + 2, baseline, AnsiToQString(texts[1]));
-    painter->drawText(left + header_.sectionSize(0) + 2 + header_.sectionSize(1), baseline, AnsiToQString(texts[2]));
+    painter->drawText(left + header_.sectionSize(0) + 2 + header_.sectionSize(1), baseline,
+                      AnsiToQString(texts[2]));
     painter->restore();
   }
 
@@ -114,9 +115,10 @@ TDesWizForm::TDesWizForm(const std::string& programDir, QWidget* parent)
   groupLayout->addWidget(blankRB_);
   groupLayout->addWidget(templateRB_);
   typeLayout->addWidget(group);
-  typeLayout->addWidget(Label("Select 'New (blank)' table to create your new table from scratch or select a template "
-                              "to use as the starting point for your own table.",
-                              typePage));
+  typeLayout->addWidget(
+      Label("Select 'New (blank)' table to create your new table from scratch or select a template "
+            "to use as the starting point for your own table.",
+            typePage));
   typeLayout->addStretch(1);
   pages_->addWidget(typePage);
 
@@ -141,7 +143,8 @@ TDesWizForm::TDesWizForm(const std::string& programDir, QWidget* parent)
   header_ = new QHeaderView(Qt::Horizontal, fieldsPage);
   header_->setObjectName(QStringLiteral("HeaderControl1"));
   auto* headerModel = new QStandardItemModel(0, 3, header_);
-  headerModel->setHorizontalHeaderLabels({QStringLiteral("Field name"), QStringLiteral("Field type"), QStringLiteral("Sorted field")});
+  headerModel->setHorizontalHeaderLabels(
+      {QStringLiteral("Field name"), QStringLiteral("Field type"), QStringLiteral("Sorted field")});
   header_->setModel(headerModel);
   header_->setSectionResizeMode(QHeaderView::Interactive);
   header_->setStretchLastSection(false);
@@ -177,9 +180,10 @@ TDesWizForm::TDesWizForm(const std::string& programDir, QWidget* parent)
   auto* finishPage = new QWidget(pages_);
   finishPage->setObjectName(QStringLiteral("FinishPage"));
   auto* finishLayout = new QVBoxLayout(finishPage);
-  finishLayout->addWidget(Label("Your table information is ready to use. Press 'Finish', choose a table name and  "
-                                "your new table will be created.",
-                                finishPage));
+  finishLayout->addWidget(
+      Label("Your table information is ready to use. Press 'Finish', choose a table name and  "
+            "your new table will be created.",
+            finishPage));
   finishLayout->addStretch(1);
   pages_->addWidget(finishPage);
 
@@ -258,7 +262,8 @@ void TDesWizForm::NextBtnClick() {
       }
       page = FinishPage;
       break;
-    default: return;
+    default:
+      return;
   }
   pages_->setCurrentIndex(page);
   UpdateButtons();
@@ -320,7 +325,8 @@ void TDesWizForm::FinishBtnClick() {
   const std::string name = std::filesystem::path(path).filename().string();
   std::error_code ec;
   if (std::filesystem::exists(path, ec)) {
-    if (MessageDlg(name + SReplaceTable + "\r\n" + SReplaceWarning, mtWarning, {mbYes, mbNo}) != mrYes) return;
+    if (MessageDlg(name + SReplaceTable + "\r\n" + SReplaceWarning, mtWarning, {mbYes, mbNo}) != mrYes)
+      return;
     // The old file set goes first, so that no file of it outlives the replacement.
     if (!DeleteTableFileSet(path)) {
       MessageDlg(SCannotReplace + name, mtError, {mbOK});

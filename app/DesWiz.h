@@ -35,7 +35,8 @@ class QStackedWidget;
 
 inline constexpr const char* STooManySorted =
     "Too many fields to sort on - the maximum is 10 (including the table counter)";
-inline constexpr const char* STableFull = "The table is full and already contains the maximum number of records";
+inline constexpr const char* STableFull =
+    "The table is full and already contains the maximum number of records";
 inline constexpr const char* SCounterFixed = "The table counter cannot be deleted or edited";
 inline constexpr const char* SDeleteField = "Delete this field?";
 inline constexpr const char* SReplaceTable = " already exists - do you want to replace the existing table?";

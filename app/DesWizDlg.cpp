@@ -36,7 +36,8 @@ TDesDlgForm::TDesDlgForm(QWidget* parent) : QDialog(parent) {
   form->addRow(sortRow);
   cb1_ = new QComboBox(group);
   cb1_->setObjectName(QStringLiteral("CB1"));
-  for (int kind = 0; kind < kCounterKind; ++kind) cb1_->addItem(QString::fromLatin1(TableTypeNames[static_cast<std::size_t>(kind)]));
+  for (int kind = 0; kind < kCounterKind; ++kind)
+    cb1_->addItem(QString::fromLatin1(TableTypeNames[static_cast<std::size_t>(kind)]));
   form->addRow(QStringLiteral("Data type:"), cb1_);
   layout->addWidget(group);
 

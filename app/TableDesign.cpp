@@ -47,18 +47,27 @@ int Renumbered(int position, int removed) {
 
 TFieldType FieldTypeOfKind(int kind) {
   switch (kind) {
-    case 1: return ftInteger;
-    case 2: return ftFloat;
-    case 3: return ftCurrency;
-    case 4: return ftBoolean;
-    case 5: return ftDateTime;
-    case 6: return ftAutoInc;
-    default: return ftString;
+    case 1:
+      return ftInteger;
+    case 2:
+      return ftFloat;
+    case 3:
+      return ftCurrency;
+    case 4:
+      return ftBoolean;
+    case 5:
+      return ftDateTime;
+    case 6:
+      return ftAutoInc;
+    default:
+      return ftString;
   }
 }
 
 std::string KindName(int kind) {
-  return kind >= 0 && kind < static_cast<int>(TableTypeNames.size()) ? TableTypeNames[static_cast<std::size_t>(kind)] : "";
+  return kind >= 0 && kind < static_cast<int>(TableTypeNames.size())
+             ? TableTypeNames[static_cast<std::size_t>(kind)]
+             : "";
 }
 
 std::string FitText(const std::string& text, int sectionWidth, int charWidth) {
@@ -162,8 +171,7 @@ void TTableDesign::LoadTemplate(const TStringList& templates, int index) {
                                       " is not in the field list");
         }
       }
-      const std::uint32_t packed = static_cast<std::uint32_t>(p[0]) |
-                                   static_cast<std::uint32_t>(p[1]) << 8 |
+      const std::uint32_t packed = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
                                    static_cast<std::uint32_t>(p[2]) << 16;
       TDesignEntry& entry = loaded.entries_[static_cast<std::size_t>(position)];
       entry.Packed = (entry.Packed & 0xFFu) | 1u | packed << 8;
@@ -193,7 +201,8 @@ void TTableDesign::CreateNewTable(const std::string& fileName) const {
   TSandrovel dataSet;
   TTableStructure structure(dataSet);
   for (const TDesignEntry& entry : entries_) {
-    structure.AddNewField(entry.Name, FieldTypeOfKind(EntryKind(entry.Packed)), kDesignFieldSize, false, "", "", "");
+    structure.AddNewField(entry.Name, FieldTypeOfKind(EntryKind(entry.Packed)), kDesignFieldSize, false, "",
+                          "", "");
   }
   for (const TDesignIndex& index : Indexes()) {
     TStringList keyFields;

@@ -25,8 +25,8 @@ class TStringList;
 
 // The kinds of field a design offers; the kind number is the position.
 inline constexpr std::array<const char*, 7> TableTypeNames = {
-    "Text data",       "Integers only",   "Any number value", "Currency values",
-    "True/False data", "Date/Time data",  "Table Counter"};
+    "Text data",       "Integers only",  "Any number value", "Currency values",
+    "True/False data", "Date/Time data", "Table Counter"};
 inline constexpr int kTextKind = 0;
 inline constexpr int kCounterKind = 6;
 inline constexpr const char* STableCounter = "Table Counter";

@@ -44,7 +44,8 @@ const std::string& Folder() {
 
 void EmptyFolder() {
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(Folder(), ec)) std::filesystem::remove(entry.path(), ec);
+  for (const auto& entry : std::filesystem::directory_iterator(Folder(), ec))
+    std::filesystem::remove(entry.path(), ec);
 }
 
 }  // namespace

@@ -34,11 +34,16 @@ const char kLetters[kStatFields] = {'I', 'F', 'C', 'I', 'F'};
 // Field f's value in record i.
 double Value(int i, int f) {
   switch (f) {
-    case 0: return (i * 37) % 1000 - 300;
-    case 1: return i / 7.0;
-    case 2: return (i % 5000) * 0.25;
-    case 3: return (i * 13) % 97;
-    default: return std::sin(i) * 1000.0;
+    case 0:
+      return (i * 37) % 1000 - 300;
+    case 1:
+      return i / 7.0;
+    case 2:
+      return (i % 5000) * 0.25;
+    case 3:
+      return (i * 13) % 97;
+    default:
+      return std::sin(i) * 1000.0;
   }
 }
 
@@ -74,10 +79,11 @@ void BindRow(int i, sqlite3_stmt* insert) {
 }
 
 bool CreateSqliteTable(const std::string& path, int count) {
-  return bench::FillSqliteTable(path,
-                                "CREATE TABLE t(Id INTEGER PRIMARY KEY, Qty INTEGER, Ratio REAL, Amount REAL, "
-                                "Count INTEGER, Weight REAL);",
-                                "INSERT INTO t VALUES(?,?,?,?,?,?)", count, BindRow);
+  return bench::FillSqliteTable(
+      path,
+      "CREATE TABLE t(Id INTEGER PRIMARY KEY, Qty INTEGER, Ratio REAL, Amount REAL, "
+      "Count INTEGER, Weight REAL);",
+      "INSERT INTO t VALUES(?,?,?,?,?,?)", count, BindRow);
 }
 
 Result AssistantStats(const std::string& path) {
@@ -100,7 +106,8 @@ Result SqliteStats(const std::string& path) {
   std::string sql = "SELECT ";
   for (int f = 0; f < kStatFields; ++f) {
     const std::string c = kNames[f];
-    sql += (f > 0 ? "," : "") + ("count(" + c + "),min(" + c + "),max(" + c + "),sum(" + c + "),avg(" + c + ")");
+    sql +=
+        (f > 0 ? "," : "") + ("count(" + c + "),min(" + c + "),max(" + c + "),sum(" + c + "),avg(" + c + ")");
   }
   sql += " FROM t";
   sqlite3_stmt* select = nullptr;
@@ -121,7 +128,9 @@ Result SqliteStats(const std::string& path) {
   return result;
 }
 
-bool Close(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::max(std::fabs(a), std::fabs(b))); }
+bool Close(double a, double b) {
+  return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::max(std::fabs(a), std::fabs(b)));
+}
 
 bool Agree(const Result& a, const Result& b) {
   if (a.stats.size() != kStatFields || b.stats.size() != kStatFields) return false;

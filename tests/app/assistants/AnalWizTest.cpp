@@ -67,7 +67,8 @@ class AnalWizTest : public AssistantsGuiTest {
     AssistantsGuiTest::TearDown();
   }
   void Tick(int count) {
-    for (int i = 0; i < clb1_->count(); ++i) clb1_->item(i)->setCheckState(i < count ? Qt::Checked : Qt::Unchecked);
+    for (int i = 0; i < clb1_->count(); ++i)
+      clb1_->item(i)->setCheckState(i < count ? Qt::Checked : Qt::Unchecked);
   }
   // Enabled state of NextBtn, PriorBtn, FinishBtn.
   std::vector<bool> Buttons() {
@@ -105,8 +106,10 @@ TEST_F(AnalWizTest, PagesLeadFromTheFieldsToTheResultsAndBack) {
   Press(*form_, "NextBtn");
   EXPECT_EQ(form_->PageIndex(), TAnalysisForm::ResultsPage);
   EXPECT_EQ(Buttons(), (std::vector<bool>{false, true, true}));
-  EXPECT_EQ(GridRow(1), (std::vector<std::string>{"N1", "2", Padded("3"), Padded("5"), Padded("8"), Padded("4.00")}));
-  EXPECT_EQ(GridRow(2), (std::vector<std::string>{"N2", "3", Padded("1.25"), Padded("2.50"), Padded("6.25"), Padded("2.08")}));
+  EXPECT_EQ(GridRow(1),
+            (std::vector<std::string>{"N1", "2", Padded("3"), Padded("5"), Padded("8"), Padded("4.00")}));
+  EXPECT_EQ(GridRow(2), (std::vector<std::string>{"N2", "3", Padded("1.25"), Padded("2.50"), Padded("6.25"),
+                                                  Padded("2.08")}));
   Screenshot(*form_, "assistant_statistics_results.png");
 
   // Back to the choice, one statistic fewer, and forward again: the same pass, fewer
@@ -116,7 +119,8 @@ TEST_F(AnalWizTest, PagesLeadFromTheFieldsToTheResultsAndBack) {
   form_->findChild<QCheckBox*>("SumCB")->setChecked(false);
   Press(*form_, "NextBtn");
   EXPECT_EQ(form_->Stats(), first);
-  EXPECT_EQ(GridRow(0), (std::vector<std::string>{"FieldName", "Num Values", "Min. value", "Max. value", "Average value"}));
+  EXPECT_EQ(GridRow(0), (std::vector<std::string>{"FieldName", "Num Values", "Min. value", "Max. value",
+                                                  "Average value"}));
   Press(*form_, "PriorBtn");
   Press(*form_, "PriorBtn");
   EXPECT_EQ(form_->PageIndex(), TAnalysisForm::FieldsPage);
@@ -144,7 +148,8 @@ TEST_F(AnalWizTest, NoTickedFieldGivesTheHeaderRowOnly) {
   Press(*form_, "NextBtn");
   EXPECT_EQ(form_->findChild<QTableWidget*>("StringGrid1")->rowCount(), 1);
   EXPECT_EQ(form_->ResultLines(),
-            (std::vector<std::string>{"FieldName\tNum Values\tMin. value\tMax. value\tSum of values\tAverage value\t"}));
+            (std::vector<std::string>{
+                "FieldName\tNum Values\tMin. value\tMax. value\tSum of values\tAverage value\t"}));
 }
 
 TEST_F(AnalWizTest, AFieldWithoutValuesReachesTheResultsWithABlankAverage) {
@@ -161,9 +166,10 @@ TEST_F(AnalWizTest, CopyPutsTheTabSeparatedLinesOnTheClipboard) {
   Press(*form_, "NextBtn");
   Press(*form_, "NextBtn");
   Press(*form_, "BitBtn6");
-  const std::string expected = "FieldName\tNum Values\tMin. value\tMax. value\tSum of values\tAverage value\t\r\n"
-                               "N1\t2\t" + Padded("3") + "\t" + Padded("5") + "\t" + Padded("8") + "\t" +
-                               Padded("4.00") + "\t\r\n";
+  const std::string expected =
+      "FieldName\tNum Values\tMin. value\tMax. value\tSum of values\tAverage value\t\r\n"
+      "N1\t2\t" +
+      Padded("3") + "\t" + Padded("5") + "\t" + Padded("8") + "\t" + Padded("4.00") + "\t\r\n";
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), expected);
 }
 

@@ -24,8 +24,13 @@ class AnalysisStatsTest : public DatasetTest {
     DatasetTest::SetUp();
     const std::string path = dir_ / "stats.svi";
     ASSERT_EQ(CreateTable(path,
-                          {{"Id", 'I'}, {"Name", 'S', 20}, {"Qty", 'I'}, {"Price", 'F'}, {"Flag", 'B'},
-                           {"Cost", 'C'}, {"Real", 'R'}},
+                          {{"Id", 'I'},
+                           {"Name", 'S', 20},
+                           {"Qty", 'I'},
+                           {"Price", 'F'},
+                           {"Flag", 'B'},
+                           {"Cost", 'C'},
+                           {"Real", 'R'}},
                           {{"", {0}}}),
               "");
     ds_ = std::make_unique<TSandrovel>();
@@ -110,9 +115,11 @@ TEST_F(AnalysisStatsTest, ColumnsFollowTheChosenStatistics) {
   };
   const Case cases[] = {
       {{false, false, false, false}, {"FieldName", "Num Values"}, {"Qty", "2"}},
-      {{false, true, false, true}, {"FieldName", "Num Values", "Max. value", "Average value"},
+      {{false, true, false, true},
+       {"FieldName", "Num Values", "Max. value", "Average value"},
        {"Qty", "2", Padded("5"), Padded("4.00")}},
-      {{true, false, true, false}, {"FieldName", "Num Values", "Min. value", "Sum of values"},
+      {{true, false, true, false},
+       {"FieldName", "Num Values", "Min. value", "Sum of values"},
        {"Qty", "2", Padded("3"), Padded("8")}},
   };
   for (const Case& c : cases) {
@@ -127,10 +134,12 @@ TEST_F(AnalysisStatsTest, ColumnsFollowTheChosenStatistics) {
 
 TEST_F(AnalysisStatsTest, LinesEndEveryCellWithATabAndTheClipboardTextEndsLinesWithCrLf) {
   const std::vector<TField*> fields = Fields({"Qty"});
-  const std::vector<std::string> lines = GridToLines(ResultGrid(fields, ComputeStats(*ds_, fields), TStatsChoice{}));
+  const std::vector<std::string> lines =
+      GridToLines(ResultGrid(fields, ComputeStats(*ds_, fields), TStatsChoice{}));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "FieldName\tNum Values\tMin. value\tMax. value\tSum of values\tAverage value\t");
-  EXPECT_EQ(lines[1], "Qty\t2\t" + Padded("3") + "\t" + Padded("5") + "\t" + Padded("8") + "\t" + Padded("4.00") + "\t");
+  EXPECT_EQ(lines[1], "Qty\t2\t" + Padded("3") + "\t" + Padded("5") + "\t" + Padded("8") + "\t" +
+                          Padded("4.00") + "\t");
   EXPECT_EQ(LinesToClipboardText(lines), lines[0] + "\r\n" + lines[1] + "\r\n");
 }
 

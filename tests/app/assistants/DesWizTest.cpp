@@ -75,7 +75,8 @@ class DesWizTest : public AssistantsGuiTest {
   }
   std::vector<bool> Buttons() {
     std::vector<bool> on;
-    for (const char* name : {"NextBtn", "PriorBtn", "FinishBtn"}) on.push_back(wiz_->findChild<QPushButton*>(name)->isEnabled());
+    for (const char* name : {"NextBtn", "PriorBtn", "FinishBtn"})
+      on.push_back(wiz_->findChild<QPushButton*>(name)->isEnabled());
     return on;
   }
   // Queues the field dialog's answer: the name, kind and sort box typed, then OK.
@@ -155,7 +156,8 @@ TEST_F(DesWizTest, ATemplateFromTheProgramsFolderGivesItsFieldsAndIndexes) {
   EXPECT_EQ(wiz_->PageIndex(), TDesWizForm::TemplatePage);
   Screenshot(*wiz_, "assistant_newtable_templates.png");
   Press(*wiz_, "NextBtn");
-  EXPECT_EQ(ListNames(), (std::vector<std::string>{"Table Counter", "Surname", "First name", "Phone", "Born"}));
+  EXPECT_EQ(ListNames(),
+            (std::vector<std::string>{"Table Counter", "Surname", "First name", "Phone", "Born"}));
   EXPECT_EQ(wiz_->DrawnTexts(4)[1], "Date/Time data");
   EXPECT_EQ(wiz_->DrawnTexts(1)[2], "Sorted");
   EXPECT_EQ(wiz_->DrawnTexts(2)[2], "");
@@ -180,7 +182,8 @@ TEST_F(DesWizTest, ABadTemplateIsShownWithItsLineAndThePageStays) {
   Press(*wiz_, "NextBtn");
   EXPECT_EQ(wiz_->PageIndex(), TDesWizForm::TemplatePage);
   EXPECT_EQ(ShownTexts(),
-            (std::vector<std::string>{"Error in Template.lst, line 2: the last field needs a name, a kind and a number"}));
+            (std::vector<std::string>{
+                "Error in Template.lst, line 2: the last field needs a name, a kind and a number"}));
   EXPECT_EQ(dialogs_.shown[0].type, mtError);
 }
 
@@ -325,9 +328,14 @@ TEST_F(DesWizTest, AnExistingTableIsReplacedOnlyWhenConfirmedAndDeletable) {
   StartBlank();
   AddField("Extra", 1);
   Press(*wiz_, "NextBtn");
-  { TTableDesign blank; blank.StartDesign(); blank.CreateNewTable(path); }
+  {
+    TTableDesign blank;
+    blank.StartDesign();
+    blank.CreateNewTable(path);
+  }
   const std::string question =
-      "old.svi already exists - do you want to replace the existing table?\r\n(Warning: all existing data will be lost)";
+      "old.svi already exists - do you want to replace the existing table?\r\n(Warning: all existing data "
+      "will be lost)";
 
   // No: the assistant stays and the table is kept.
   dialogs_.Answer(mrNo);

@@ -131,7 +131,9 @@ TEST_F(TableDesignTest, ABadTemplateIsReportedWithItsLineAndChangesNothing) {
       {{"T", "A,1,0", "A,1,-1"}, 0, "line 3: key position -1 is outside 0 to 255"},
       {{"T", "A,1,0,B,1,0", "A,2,0,4"}, 0, "line 3: key position 4 of A is not in the field list"},
       {{"T", "A,1,0,B,1,0", "A,3,0,2,4"}, 0, "line 3: key position 4 of A is not in the field list"},
-      {{"Good", "A,1,0", "", "Bad", "B,1,0", "B,2,0,5"}, 1, "line 6: key position 5 of B is not in the field list"},
+      {{"Good", "A,1,0", "", "Bad", "B,1,0", "B,2,0,5"},
+       1,
+       "line 6: key position 5 of B is not in the field list"},
   };
   for (const Case& c : cases) {
     TStringList templates;
@@ -142,7 +144,8 @@ TEST_F(TableDesignTest, ABadTemplateIsReportedWithItsLineAndChangesNothing) {
     // The list so far holds the counter and Kept: positions 0 to 3 exist after A and B.
     const TTableDesign before = d;
     const std::string message = MessageOf<ETemplateError>([&] { d.LoadTemplate(templates, c.index); });
-    EXPECT_EQ(message, std::string("Error in Template.lst, ") + c.message) << c.lines[1 < c.lines.size() ? 1 : 0];
+    EXPECT_EQ(message, std::string("Error in Template.lst, ") + c.message)
+        << c.lines[1 < c.lines.size() ? 1 : 0];
     EXPECT_EQ(d.Entries(), before.Entries());
   }
   // A sort entry for a name the template does not have is passed over, its positions
@@ -215,7 +218,8 @@ TEST_F(TableDesignTest, ABlankDesignReopensAsTheCounterWithItsPrimaryIndex) {
 TEST_F(TableDesignTest, EveryKindCreatesItsFieldType) {
   TTableDesign d;
   d.StartDesign();
-  for (int kind = 0; kind < 6; ++kind) d.PutField(TableTypeNames[static_cast<std::size_t>(kind)], kind, -1, false);
+  for (int kind = 0; kind < 6; ++kind)
+    d.PutField(TableTypeNames[static_cast<std::size_t>(kind)], kind, -1, false);
   const std::string path = dir_ / "kinds.svi";
   d.CreateNewTable(path);
   TSandrovel ds;
@@ -258,7 +262,7 @@ TEST(FitText, NamesLongerThanTheirSectionAreCutWithDots) {
     const char* drawn;
   };
   const Case cases[] = {
-      {"Customer", 100, 7, "Customer"},            // 14 characters fit
+      {"Customer", 100, 7, "Customer"},              // 14 characters fit
       {"Abcdefghijklmn", 100, 7, "Abcdefghijklmn"},  // exactly 14
       {"Abcdefghijklmno", 100, 7, "Abcdefghijkl..."},
       {"Long", 20, 7, "..."},  // two fit: none is kept
