@@ -136,49 +136,52 @@ void TTableDesign::LoadTemplate(const TStringList& templates, int index) {
   if (index < 0) return;
   TTableDesign loaded = *this;
   const int fieldLine = 3 * index + 1;
-  const std::vector<std::string> fields = LineValues(templates, fieldLine);
-  if (fields.size() % 3 != 0) {
-    TemplateError(fieldLine, "the last field needs a name, a kind and a number");
-  }
-  for (std::size_t i = 0; i < fields.size(); i += 3) {
-    const int kind = LineInteger(fields[i + 1], fieldLine);
-    LineInteger(fields[i + 2], fieldLine);
-    loaded.PutField(fields[i], kind, -1, false);
-  }
+  loaded.LoadTemplateFields(LineValues(templates, fieldLine), fieldLine);
+  loaded.LoadSortEntries(LineValues(templates, fieldLine + 1), fieldLine + 1);
+  *this = std::move(loaded);
+}
 
-  const int sortLine = fieldLine + 1;
-  const std::vector<std::string> sorts = LineValues(templates, sortLine);
-  for (std::size_t i = 0; i < sorts.size();) {
-    const std::string& name = sorts[i];
-    if (i + 1 >= sorts.size()) TemplateError(sortLine, "the sort entry " + name + " has no count");
-    const std::int32_t n = LineInteger(sorts[i + 1], sortLine);
-    if (n < 0 || static_cast<std::size_t>(n) > sorts.size() - i - 2) {
-      TemplateError(sortLine, "the sort entry " + name + " does not have " + sorts[i + 1] + " positions");
+void TTableDesign::LoadTemplateFields(const std::vector<std::string>& values, int line) {
+  if (values.size() % 3 != 0) TemplateError(line, "the last field needs a name, a kind and a number");
+  for (std::size_t i = 0; i < values.size(); i += 3) {
+    const int kind = LineInteger(values[i + 1], line);
+    LineInteger(values[i + 2], line);  // must be a number, has no use
+    PutField(values[i], kind, -1, false);
+  }
+}
+
+void TTableDesign::LoadSortEntries(const std::vector<std::string>& values, int line) {
+  for (std::size_t i = 0; i < values.size();) {
+    const std::string& name = values[i];
+    if (i + 1 >= values.size()) TemplateError(line, "the sort entry " + name + " has no count");
+    const std::int32_t n = LineInteger(values[i + 1], line);
+    if (n < 0) TemplateError(line, "the sort entry " + name + " has a negative count");
+    if (static_cast<std::size_t>(n) > values.size() - i - 2) {
+      TemplateError(line, "the sort entry " + name + " does not have " + values[i + 1] + " positions");
     }
+    // Positions 1 to 3 of the entry; any further ones do not fit and are dropped.
     std::int32_t p[3] = {0, 0, 0};
     for (std::int32_t j = 0; j < n; ++j) {
-      const std::int32_t value = LineInteger(sorts[i + 2 + static_cast<std::size_t>(j)], sortLine);
+      const std::int32_t value = LineInteger(values[i + 2 + static_cast<std::size_t>(j)], line);
       if (value < 0 || value > kMaxPosition) {
-        TemplateError(sortLine, "key position " + std::to_string(value) + " is outside 0 to 255");
+        TemplateError(line, "key position " + std::to_string(value) + " is outside 0 to 255");
       }
       if (j < 3) p[j] = value;
     }
-    const int position = loaded.FindFieldName(name);
-    if (position >= 0) {
-      for (int key : {1, 2}) {
-        if (p[key] >= loaded.Count()) {
-          TemplateError(sortLine, "key position " + std::to_string(p[key]) + " of " + name +
-                                      " is not in the field list");
-        }
-      }
-      const std::uint32_t packed = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                                   static_cast<std::uint32_t>(p[2]) << 16;
-      TDesignEntry& entry = loaded.entries_[static_cast<std::size_t>(position)];
-      entry.Packed = (entry.Packed & 0xFFu) | 1u | packed << 8;
-    }
     i += 2 + static_cast<std::size_t>(n);
+    const int position = FindFieldName(name);
+    if (position < 0) continue;  // a name the template has no field for
+    for (int key : {1, 2}) {
+      if (p[key] >= Count()) {
+        TemplateError(line,
+                      "key position " + std::to_string(p[key]) + " of " + name + " is not in the field list");
+      }
+    }
+    const std::uint32_t packed = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+                                 static_cast<std::uint32_t>(p[2]) << 16;
+    TDesignEntry& entry = entries_[static_cast<std::size_t>(position)];
+    entry.Packed = (entry.Packed & 0xFFu) | 1u | packed << 8;
   }
-  *this = std::move(loaded);
 }
 
 std::vector<TDesignIndex> TTableDesign::Indexes() const {

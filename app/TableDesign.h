@@ -131,6 +131,11 @@ class TTableDesign {
   void CreateNewTable(const std::string& fileName) const;
 
  private:
+  // Appends the fields of a template's field line (its comma-text values) / marks the
+  // entries its sort line names; `line` is the line's number in the file for errors.
+  void LoadTemplateFields(const std::vector<std::string>& values, int line);
+  void LoadSortEntries(const std::vector<std::string>& values, int line);
+
   std::vector<TDesignEntry> entries_;
 };
 

@@ -125,7 +125,7 @@ TEST_F(TableDesignTest, ABadTemplateIsReportedWithItsLineAndChangesNothing) {
       {{"T", "A,1,0"}, 0, "line 3: the line is missing"},
       {{"T", "A,1,0", "A"}, 0, "line 3: the sort entry A has no count"},
       {{"T", "A,1,0", "A,2,1"}, 0, "line 3: the sort entry A does not have 2 positions"},
-      {{"T", "A,1,0", "A,-1"}, 0, "line 3: the sort entry A does not have -1 positions"},
+      {{"T", "A,1,0", "A,-1"}, 0, "line 3: the sort entry A has a negative count"},
       {{"T", "A,1,0", "A,q"}, 0, "line 3: 'q' is not a valid integer value"},
       {{"T", "A,1,0", "A,2,0,256"}, 0, "line 3: key position 256 is outside 0 to 255"},
       {{"T", "A,1,0", "A,1,-1"}, 0, "line 3: key position -1 is outside 0 to 255"},
