@@ -33,3 +33,10 @@ class TOpenDialog : public TComponent {
   // path is then in FileName); false when the dialog was cancelled (FileName unchanged).
   bool Execute();
 };
+
+// The file-save dialog component: the same description, shown for choosing a file to
+// write (a name that does not exist yet may be typed).
+class TSaveDialog : public TOpenDialog {
+ public:
+  using TOpenDialog::TOpenDialog;
+};

@@ -74,7 +74,7 @@ bool QtDialogService::ExecuteOpenDialog(TOpenDialog& dialog) {
   QString folder = AnsiToQString(dialog.InitialDir);
   folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
   QFileDialog box(QApplication::activeWindow(), AnsiToQString(dialog.Title), folder);
-  box.setAcceptMode(QFileDialog::AcceptOpen);
+  box.setAcceptMode(dynamic_cast<TSaveDialog*>(&dialog) ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   box.setFileMode(dialog.Options.Contains(ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   const QStringList filters = QtNameFilters(dialog.Filter);
   if (!filters.isEmpty()) box.setNameFilters(filters);
