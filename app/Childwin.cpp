@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "app/AnalWiz.h"
 #include "app/Main.h"
 #include "app/datawiz.h"
 #include "app/RecentTables.h"
@@ -569,4 +570,10 @@ void TMDIChild::ExportTextItemClick() {
   TDataConvertForm guide(this);
   guide.SetupExport(*Sndvl, ExtractFileName(Sndvl->TableName()));
   Dialogs().ShowModal(guide);
+}
+
+void TMDIChild::AnalyzeItemClick() {
+  TAnalysisForm form(this);
+  form.SetupAnalysis(*Sndvl, Sndvl->TableName());
+  Dialogs().ShowModal(form);
 }

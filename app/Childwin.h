@@ -91,7 +91,7 @@ class TMDIChild : public QMdiSubWindow {
   void ImportItemClick();
   void ExportTextItemClick();
   void ExportExcelItemClick() {}
-  void AnalyzeItemClick() {}
+  void AnalyzeItemClick();
   void QuickSearchItemClick() {}
   void QuickFilterItemClick() {}
   void ShowInViewerItemClick() {}

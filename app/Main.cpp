@@ -19,6 +19,7 @@
 #include "app/About.h"
 #include "app/AppSettings.h"
 #include "app/Childwin.h"
+#include "app/DesWiz.h"
 #include "app/Resources.h"
 #include "app/Splash.h"
 #include "app/TableFiles.h"
@@ -347,7 +348,13 @@ void TMainForm::FileNewItemClick() {
 }
 
 void TMainForm::NewAssistantItemClick() {
-  // The new-table assistant runs here once it is part of the program.
+  std::string name;
+  {
+    TDesWizForm wizard(AppDir, this);
+    Dialogs().ShowModal(wizard);
+    name = wizard.NewTableName();
+  }
+  if (!name.empty()) OpenTableWindow(name);
 }
 
 void TMainForm::FileOpenItemClick() {
