@@ -432,7 +432,12 @@ bool TTableDesigner::RestructureTable() {
   return false;
 }
 
-void TTableDesigner::BorrowBtnClick() {}
+void TTableDesigner::BorrowBtnClick() {
+  if (OpenDialog1.Execute()) LoadDesign(OpenDialog1.FileName, false);
+  // A borrowed design is a new one, also when the file dialog was cancelled.
+  changed_ = true;
+  canSave_ = true;
+}
 
 void TTableDesigner::LoadDesign(const std::string& fileName, bool viewOnly) {
   if (!scratchOpen_) return;

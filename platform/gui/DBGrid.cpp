@@ -467,7 +467,8 @@ bool TDBGrid::ViewKeyPress(QKeyEvent* event) {
 
 bool TDBGrid::EditorKeyPress(QKeyEvent* event) {
   const QString typed = event->text();
-  if (!OnKeyPress || typed.isEmpty() || !typed.at(0).isPrint()) return false;
+  // The key that opened the editor passed the hook in the view already.
+  if (viewKey_ || !OnKeyPress || typed.isEmpty() || !typed.at(0).isPrint()) return false;
   TField* field = SelectedField();
   const std::string before = field != nullptr ? field->Text() : std::string();
   char key = QStringToAnsi(typed.left(1)).front();

@@ -181,4 +181,5 @@ class TDBGrid : public QWidget {
   bool syncing_ = false;
   bool applyingColumns_ = false;
   int enteredColumn_ = -1;  // the column OnColEnter last reported
+  bool viewKey_ = false;    // the view hands the key that opened an editor on to it
 };

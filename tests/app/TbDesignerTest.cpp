@@ -530,6 +530,29 @@ TEST_F(SavedDesignTest, ViewModeDisablesEditingButKeepsBrowsing) {
   EXPECT_TRUE(d().AddFldBtn->isEnabled());
 }
 
+TEST_F(SavedDesignTest, ABorrowedDesignIsANewDesignToSave) {
+  const std::string path = SaveDesign("every.svi");
+  d().LoadDesign("", false);
+  dialogs_.CancelOpen();
+  d().BorrowBtnClick();
+  EXPECT_TRUE(d().Changed());  // even with the dialog cancelled
+  dialogs_.AnswerOpen(path);
+  d().BorrowBtnClick();
+  EXPECT_EQ(dialogs_.opened.back().Filter, "Sandrovel files (*.svi)|*.svi");
+  EXPECT_EQ(Rows().size(), Design().size());
+  EXPECT_EQ(d().Mode(), TDesignerMode::Design);
+  EXPECT_TRUE(d().CanSave());
+  EXPECT_TRUE(d().Changed());
+  dialogs_.AnswerOpen(PathOf("copy.svi"));
+  d().OKBtnClick();
+  EXPECT_EQ(d().GetTableName(), PathOf("copy.svi"));
+  TSandrovel copy;
+  copy.SetTableName(PathOf("copy.svi"));
+  copy.Open();
+  EXPECT_EQ(copy.FieldCount(), static_cast<int>(Design().size()));
+  EXPECT_EQ(copy.getIndexCount(), 3);
+}
+
 TEST_F(SavedDesignTest, ReplacingATableRemovesTheOldFileSetFirst) {
   const std::string path = SaveDesign("every.svi");
   ASSERT_TRUE(fs::exists(PathOf("every.mc1")));
