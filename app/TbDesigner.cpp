@@ -492,8 +492,6 @@ void TTableDesigner::LoadDesign(const std::string& fileName, bool viewOnly) {
       throw;
     }
     FieldTb->EnableControls();
-    FieldTb->First();
-    SetMode(viewOnly ? TDesignerMode::View : TDesignerMode::Design);
     if (!warnings.empty()) {
       std::string text;
       for (const std::string& w : warnings) text += (text.empty() ? "" : "\r\n") + w;
@@ -502,6 +500,11 @@ void TTableDesigner::LoadDesign(const std::string& fileName, bool viewOnly) {
   } catch (...) {
     tableName_.clear();
   }
+  // Whatever was loaded, the window is in the asked mode.
+  Guarded([&] {
+    FieldTb->First();
+    SetMode(viewOnly ? TDesignerMode::View : TDesignerMode::Design);
+  });
   RebuildFieldNames(true);
   changed_ = false;
   keepOpen_ = false;

@@ -15,6 +15,7 @@
 #include "app/TbDesigner.h"
 #include "component/Sandrovel.h"
 #include "component/TableStructure.h"
+#include "platform/core/Application.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Field.h"
 #include "platform/db/IndexDefs.h"
@@ -665,6 +666,25 @@ TEST_F(DesignerTest, AFailedSaveFromOkLeavesTheWindowUsable) {
   EXPECT_TRUE(d().TryClose(mrCancel));  // the first Cancel closes
 }
 
+TEST_F(DesignerTest, ATableThatCannotBeLoadedEndsQuietlyWithNoName) {
+  d().LoadDesign(PathOf("missing.svi"), true);
+  EXPECT_EQ(d().GetTableName(), "");
+  EXPECT_TRUE(dialogs_.shown.empty());
+  EXPECT_TRUE(tb().IsEmpty());
+  EXPECT_EQ(d().Mode(), TDesignerMode::View);
+  EXPECT_EQ(d().OKBtn->text().toStdString(), "Done");
+}
+
+TEST_F(DesignerTest, WithoutItsScratchTableTheDesignerReportsAndStaysUnusable) {
+  const fs::path empty = dir_ / "empty";
+  fs::create_directory(empty);
+  TTableDesigner lost(empty.string() + "/");
+  ASSERT_EQ(dialogs_.shown.size(), 1u);
+  EXPECT_NE(Message(0).find("__flds._sv"), std::string::npos) << Message(0);
+  lost.LoadDesign("", false);  // does nothing
+  EXPECT_FALSE(lost.FieldTb->Active());
+}
+
 // ---- the designer in the program ----
 
 TEST_F(DesignerTest, ADesignedTableOpensInATableWindowWithItsFieldsAndIndexes) {
@@ -686,11 +706,15 @@ TEST_F(DesignerTest, ADesignedTableOpensInATableWindowWithItsFieldsAndIndexes) {
     designer.IndexListBox->setCurrentRow(0);
     designer.IndexListBoxClick();
     SaveShot(&designer, "TableDesigner_indexes");
+    Application().SetHint("A hint while designing");
+    EXPECT_EQ(designer.StatusBar1->PanelText(1), "A hint while designing");
     dialogs_.AnswerOpen(PathOf("designed.svi"));
     designer.OKBtnClick();
     return designer.ModalResult();
   });
   main.FileNewItemClick();
+  Application().SetHint("The main window's hint again");
+  EXPECT_EQ(main.StatusText(spHint), "The main window's hint again");
   ASSERT_EQ(main.TableWindows().size(), 1u);
   TMDIChild& child = *main.TableWindows().back();
   std::vector<std::string> fields;
