@@ -29,6 +29,7 @@
 #include "platform/gui/DBEdit.h"
 #include "platform/gui/DBGrid.h"
 #include "platform/gui/DialogService.h"
+#include "platform/gui/GridView.h"
 #include "platform/gui/GuiGuard.h"
 #include "platform/gui/HelpService.h"
 #include "platform/gui/StatusBar.h"
@@ -218,6 +219,8 @@ void TTableDesigner::BuildFieldPage() {
   columns.Items(3)->SetWidth(80);
   columns.Items(1)->SetPickList(TypePickList());
   columns.Items(3)->SetPickList({"true", "false"});
+  // Enter in the grid belongs to the grid: it must not press the window's Save button.
+  DBGrid1->View()->installEventFilter(this);
   DBGrid1->OnKeyPress = [this](TDBGrid*, char& key) { DBGrid1KeyPress(key); };
   DBGrid1->OnColEnter = [this](TDBGrid*) { DBGrid1ColEnter(); };
 }
@@ -563,6 +566,10 @@ void TTableDesigner::DBGrid1ColEnter() {
 }
 
 bool TTableDesigner::eventFilter(QObject* object, QEvent* event) {
+  if (object == DBGrid1->View() && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+  }
   // Typing into the value edits follows the field's type: no default for the types that
   // take none, limits only for the numeric types.
   if (event->type() == QEvent::KeyPress && FieldTb->Active()) {

@@ -245,6 +245,16 @@ TEST_F(DesignerTest, KeysOutsideTheNameColumnNeedANameAndSizeOnlyForStrings) {
   EXPECT_EQ(key, '5');
 }
 
+TEST_F(DesignerTest, EnterInTheGridDoesNotPressSave) {
+  d().show();
+  Add({"Name", "String", "20"});
+  d().DBGrid1->setFocus();
+  QTest::keyClick(d().DBGrid1->View(), Qt::Key_Return);
+  EXPECT_TRUE(dialogs_.opened.empty());
+  EXPECT_TRUE(dialogs_.shown.empty());
+  EXPECT_EQ(d().ModalResult(), mrNone);
+}
+
 TEST_F(DesignerTest, ColumnsSetTheirHints) {
   Add({"Name", "String", "20"});
   const std::vector<std::string> hints{
