@@ -281,7 +281,8 @@ void TTableDesigner::BuildIndexPage() {
   click(ShUpBtn, &TTableDesigner::ShUpBtnClick);
   click(ShDnBtn, &TTableDesigner::ShDnBtnClick);
   connect(IndexComboBox, &QComboBox::activated, this, [this](int) { Guarded([this] { IndexComboBoxChange(); }); });
-  connect(IndexListBox, &QListWidget::itemClicked, this, [this](QListWidgetItem*) { Guarded([this] { IndexListBoxClick(); }); });
+  connect(IndexListBox, &QListWidget::itemClicked, this,
+          [this](QListWidgetItem*) { Guarded([this] { IndexListBoxClick(); }); });
   connect(FieldListBox, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem*) { Guarded([this] { FieldListBoxDblClick(); }); });
   connect(IndexListBox, &QListWidget::itemDoubleClicked, this,
