@@ -541,6 +541,29 @@ TEST_F(SavedDesignTest, ViewModeDisablesEditingButKeepsBrowsing) {
   EXPECT_TRUE(d().AddFldBtn->isEnabled());
 }
 
+TEST_F(SavedDesignTest, RestructureModeOffersRestructureInsteadOfSave) {
+  const std::string path = SaveDesign("every.svi");
+  TSandrovel source;
+  source.SetTableName(path);
+  source.Open();
+  d().LoadDesign(path, false);
+  d().SetRestructureMode(&source);
+  EXPECT_EQ(d().Mode(), TDesignerMode::Restructure);
+  EXPECT_EQ(d().OKBtn->text().toStdString(), "Restructure");
+  EXPECT_FALSE(d().BorrowBtn->isEnabled());
+  EXPECT_TRUE(d().AddFldBtn->isEnabled());
+  EXPECT_EQ(d().SourceTable(), &source);
+  EXPECT_TRUE(d().CanSave());
+  tb().Last();
+  tb().Edit();
+  F("FieldName")->SetAsString("Styles");
+  tb().Post();
+  dialogs_.Answer(mrNo);
+  EXPECT_TRUE(d().TryClose(mrCancel));
+  EXPECT_EQ(Message(0), "Restructure this table?");
+  EXPECT_TRUE(dialogs_.opened.size() == 1);  // only the save of the design above
+}
+
 TEST_F(SavedDesignTest, ABorrowedDesignIsANewDesignToSave) {
   const std::string path = SaveDesign("every.svi");
   d().LoadDesign("", false);
