@@ -19,6 +19,7 @@
 #include "app/About.h"
 #include "app/AppSettings.h"
 #include "app/Childwin.h"
+#include "app/control.h"
 #include "app/Resources.h"
 #include "app/Splash.h"
 #include "app/TableFiles.h"
@@ -270,6 +271,7 @@ std::vector<TMDIChild*> TMainForm::TableWindows() const {
 void TMainForm::ChildActivated() {
   TMDIChild* child = ActiveChild();
   menuBar_->Merge(child != nullptr ? child->Menus() : std::vector<TGroupedMenu>{});
+  if (child != nullptr && ControlForm != nullptr) ControlForm->TableActivated(child);
   Screen().ActiveFormChanged();
 }
 
