@@ -3,6 +3,7 @@
 #include "app/control.h"
 
 #include <QButtonGroup>
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -163,11 +164,15 @@ TControlForm::TControlForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Win
   StringGrid1 = new QTableWidget(RangePage);
   StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
   StringGrid1->setGeometry(8, 90, 214, 100);
-  StringGrid1->horizontalHeader()->hide();
+  // The fixed row is the column header (its columns can be sized by dragging; long
+  // titles wrap), the fixed column is column 0, drawn like the header.
   StringGrid1->verticalHeader()->hide();
   StringGrid1->verticalHeader()->setMinimumSectionSize(16);
   StringGrid1->verticalHeader()->setDefaultSectionSize(16);
   StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  StringGrid1->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
+  StringGrid1->horizontalHeader()->setFixedHeight(32);
+  StringGrid1->horizontalHeader()->setHighlightSections(false);
   StringGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
   StringGrid1->installEventFilter(this);
   StringGrid1->viewport()->installEventFilter(this);
@@ -192,6 +197,9 @@ void TControlForm::AttachTable(TMDIChild* Window, int Page) {
     // The entries made so far belong to the window being left.
     if (attached_ != nullptr) SaveState();
     attached_ = nullptr;
+    // The bookmarks shown now belong to the window alone, which frees them.
+    ListBox1->clear();
+    ComboBox1->clear();
     return;
   }
   const bool refill = Window != attached_ || !isVisible();
@@ -293,27 +301,35 @@ bool TControlForm::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- the grid ----
 
+int TControlForm::RowCount() const { return StringGrid1->rowCount() + 1; }
+
+void TControlForm::SetRowCount(int rows) { StringGrid1->setRowCount(std::max(rows - 1, 0)); }
+
 std::string TControlForm::Cell(int col, int row) const {
-  const QTableWidgetItem* item = StringGrid1->item(row, col);
+  const QTableWidgetItem* item = row == 0 ? StringGrid1->horizontalHeaderItem(col) : StringGrid1->item(row - 1, col);
   return item != nullptr ? QStringToAnsi(item->text()) : std::string();
 }
 
 void TControlForm::SetCell(int col, int row, const std::string& text) {
-  QTableWidgetItem* item = StringGrid1->item(row, col);
+  if (row == 0) {
+    StringGrid1->setHorizontalHeaderItem(col, new QTableWidgetItem(AnsiToQString(text)));
+    return;
+  }
+  QTableWidgetItem* item = StringGrid1->item(row - 1, col);
   if (item == nullptr) {
     item = new QTableWidgetItem;
-    if (row == 0 || col == 0) {
-      // The fixed row and column: titles and names, not edited.
+    if (col == 0) {
+      // The fixed column: names, not edited.
       item->setFlags(Qt::ItemIsEnabled);
       item->setBackground(palette().button());
     }
-    StringGrid1->setItem(row, col, item);
+    StringGrid1->setItem(row - 1, col, item);
   }
   item->setText(AnsiToQString(text));
 }
 
 void TControlForm::ClearGridColumns(int firstCol, int lastCol) {
-  for (int row = 1; row < StringGrid1->rowCount(); ++row) {
+  for (int row = 1; row < RowCount(); ++row) {
     for (int col = firstCol; col <= lastCol; ++col) SetCell(col, row, "");
   }
 }
@@ -321,7 +337,8 @@ void TControlForm::ClearGridColumns(int firstCol, int lastCol) {
 void TControlForm::LoadIndexFields(TStringList& List) {
   List.Clear();
   TSandrovel& table = *attached_->Sndvl;
-  std::string_view fields = table.getIndexFields();
+  const std::string names = table.getIndexFields();
+  std::string_view fields = names;
   const int count = table.getIndexFieldCount();
   for (int i = 0; i < count && !fields.empty(); ++i) {
     const std::size_t semi = fields.find(';');
@@ -337,10 +354,10 @@ void TControlForm::ShowRangeGrid() {
   LoadIndexFields(*IndexFieldList);
   StringGrid1->clear();
   StringGrid1->setColumnCount(3);
-  StringGrid1->setRowCount(IndexFieldList->Count() + 1);
+  SetRowCount(IndexFieldList->Count() + 1);
   for (int col = 0; col < 3; ++col) StringGrid1->setColumnWidth(col, 70);
   StringGrid1->move(8, 90);
-  for (int row = 0; row < StringGrid1->rowCount(); ++row) {
+  for (int row = 0; row < RowCount(); ++row) {
     for (int col = 0; col < 3; ++col) SetCell(col, row, "");
   }
   SetCell(1, 0, "Min range vals");
@@ -352,7 +369,7 @@ void TControlForm::ShowRangeGrid() {
     if (mins.Count() >= r) SetCell(1, r, mins[r - 1]);
     if (maxs.Count() >= r) SetCell(2, r, maxs[r - 1]);
   }
-  if (StringGrid1->rowCount() > 1) StringGrid1->setCurrentCell(1, 1);
+  if (RowCount() > 1) StringGrid1->setCurrentCell(0, 1);
   gridChanged_ = false;
 }
 
@@ -360,7 +377,7 @@ void TControlForm::SaveRangeGrid() {
   if (!gridChanged_ || attached_ == nullptr || StringGrid1->columnCount() != 3) return;
   attached_->RangeMinValues->Clear();
   attached_->RangeMaxValues->Clear();
-  for (int row = 1; row < StringGrid1->rowCount(); ++row) {
+  for (int row = 1; row < RowCount(); ++row) {
     attached_->RangeMinValues->Add(Cell(1, row));
     attached_->RangeMaxValues->Add(Cell(2, row));
   }
@@ -383,8 +400,8 @@ void TControlForm::ShowSearchGrid() {
       if (!field->IsBlob()) names.Add(field->FieldName());
     }
   }
-  StringGrid1->setRowCount(names.Count() + 1);
-  for (int row = 0; row < StringGrid1->rowCount(); ++row) {
+  SetRowCount(names.Count() + 1);
+  for (int row = 0; row < RowCount(); ++row) {
     for (int col = 0; col < 2; ++col) SetCell(col, row, "");
   }
   SetCell(0, 0, "Field names");
@@ -396,14 +413,14 @@ void TControlForm::ShowSearchGrid() {
   }
   LocateKeyCB->setChecked(attached_->SearchOptions.Contains(loPartialKey));
   LocateCaseCB->setChecked(attached_->SearchOptions.Contains(loCaseInsensitive));
-  if (StringGrid1->rowCount() > 1) StringGrid1->setCurrentCell(1, 1);
+  if (RowCount() > 1) StringGrid1->setCurrentCell(0, 1);
   gridChanged_ = false;
 }
 
 void TControlForm::SaveSearchGrid() {
   if (!gridChanged_ || attached_ == nullptr || StringGrid1->columnCount() != 2) return;
   attached_->SearchFieldValues->Clear();
-  for (int row = 1; row < StringGrid1->rowCount(); ++row) attached_->SearchFieldValues->Add(Cell(1, row));
+  for (int row = 1; row < RowCount(); ++row) attached_->SearchFieldValues->Add(Cell(1, row));
   TLocateOptions options;
   if (LocateKeyCB->isChecked()) options.Include(loPartialKey);
   if (LocateCaseCB->isChecked()) options.Include(loCaseInsensitive);
@@ -515,7 +532,7 @@ void TControlForm::SearchBtnClick() {
   TSandrovel& table = *attached_->Sndvl;
   std::string fields;
   std::vector<Variant> values;
-  for (int row = 1; row < StringGrid1->rowCount(); ++row) {
+  for (int row = 1; row < RowCount(); ++row) {
     const std::string value = Cell(1, row);
     if (value.empty()) continue;
     const std::string name = Cell(0, row);

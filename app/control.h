@@ -81,7 +81,10 @@ class TControlForm : public QWidget {
   void SaveSearchGrid();
   // List := the current index's field names.
   void LoadIndexFields(TStringList& List);
-  // The text of the grid's cell in column col, row row.
+  // The grid's rows, the fixed title row counted (it is the column header).
+  int RowCount() const;
+  void SetRowCount(int rows);
+  // The text of the grid's cell in column col, row row (row 0: the title row).
   std::string Cell(int col, int row) const;
   void SetCell(int col, int row, const std::string& text);
   bool GridChanged() const { return gridChanged_; }
