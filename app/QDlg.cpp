@@ -58,7 +58,7 @@ TQDlgForm::TQDlgForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowSta
   auto* search = new QGroupBox(QStringLiteral("Record search criteria "), LocatePage);
   search->setGeometry(8, 8, 285, 62);
   Label(search, "Search value:", 10, 30);
-  Edit1 = Edit(search, "Edit1", QRect(100, 26, 175, 24));
+  Edit1 = Edit(search, "Edit1", QRect(112, 26, 163, 24));
   LocCICB = Check(LocatePage, "LocCICB", "Allow case insensitive searching", QRect(16, 80, 270, 22));
   LocPMCB = Check(LocatePage, "LocPMCB", "Allow partial string match searching", QRect(16, 106, 270, 22));
   PageControl1->addWidget(LocatePage);
@@ -68,9 +68,9 @@ TQDlgForm::TQDlgForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowSta
   auto* range = new QGroupBox(QStringLiteral("Record restriction criteria "), FilterPage);
   range->setGeometry(8, 8, 285, 90);
   Label(range, "Starting value:", 10, 30);
-  Edit2 = Edit(range, "Edit2", QRect(100, 26, 175, 24));
+  Edit2 = Edit(range, "Edit2", QRect(112, 26, 163, 24));
   Label(range, "Ending value:", 10, 60);
-  Edit3 = Edit(range, "Edit3", QRect(100, 56, 175, 24));
+  Edit3 = Edit(range, "Edit3", QRect(112, 56, 163, 24));
   FiltCICB = Check(FilterPage, "FiltCICB", "Allow case insensitive matches", QRect(16, 106, 270, 22));
   FiltPMCB = Check(FilterPage, "FiltPMCB", "Allow partial string matching", QRect(16, 130, 270, 22));
   PageControl1->addWidget(FilterPage);
