@@ -173,7 +173,8 @@ TControlForm::TControlForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Win
   StringGrid1->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
   StringGrid1->horizontalHeader()->setFixedHeight(32);
   StringGrid1->horizontalHeader()->setHighlightSections(false);
-  StringGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
+  StringGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                               QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
   StringGrid1->installEventFilter(this);
   StringGrid1->viewport()->installEventFilter(this);
   connect(StringGrid1, &QTableWidget::itemChanged, this, [this](QTableWidgetItem*) { gridChanged_ = true; });
@@ -373,7 +374,16 @@ void TControlForm::ShowRangeGrid() {
   gridChanged_ = false;
 }
 
+void TControlForm::CommitCellEditor() {
+  // Moving the current cell away and back hands an open cell editor's text to the grid.
+  const QModelIndex current = StringGrid1->currentIndex();
+  if (!current.isValid()) return;
+  StringGrid1->setCurrentIndex(QModelIndex());
+  StringGrid1->setCurrentIndex(current);
+}
+
 void TControlForm::SaveRangeGrid() {
+  CommitCellEditor();
   if (!gridChanged_ || attached_ == nullptr || StringGrid1->columnCount() != 3) return;
   attached_->RangeMinValues->Clear();
   attached_->RangeMaxValues->Clear();
@@ -418,6 +428,7 @@ void TControlForm::ShowSearchGrid() {
 }
 
 void TControlForm::SaveSearchGrid() {
+  CommitCellEditor();
   if (!gridChanged_ || attached_ == nullptr || StringGrid1->columnCount() != 2) return;
   attached_->SearchFieldValues->Clear();
   for (int row = 1; row < RowCount(); ++row) attached_->SearchFieldValues->Add(Cell(1, row));

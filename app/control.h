@@ -122,6 +122,7 @@ class TControlForm : public QWidget {
   TBookmarkObject* ItemBookmark(int row) const;
   void AddBookmarkItem(const std::string& name, TObject* bookmark);
   void ClearGridColumns(int firstCol, int lastCol);
+  void CommitCellEditor();
 
   TMDIChild* attached_ = nullptr;
   int page_ = cpRange;

@@ -223,6 +223,21 @@ TEST_F(ControlPanelTest, IndexChoiceAndRanges) {
   EXPECT_EQ(Panel().Cell(0, 1), "CustNo");
 }
 
+TEST_F(ControlPanelTest, TextStillInACellEditorIsSaved) {
+  TMDIChild& w = Open(MakeCustomers("cust.svi"));
+  w.SortItemClick();
+  Panel().SetCell(2, 1, "4");
+  QTableWidget* grid = Panel().StringGrid1;
+  grid->editItem(grid->item(0, 1));
+  auto* editor = grid->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText(QStringLiteral("3"));
+  Panel().ApplyRangeBtnClick();
+  ASSERT_EQ(w.RangeMinValues->Count(), 1);
+  EXPECT_EQ(w.RangeMinValues->Strings(0), "3");
+  EXPECT_EQ(w.Sndvl->RecordCount(), 2);
+}
+
 TEST_F(ControlPanelTest, ClearRangeCommandEmptiesTheListsAndShowsTheRangePage) {
   TMDIChild& w = Open(MakeCustomers("cust.svi"));
   w.SortItemClick();
