@@ -537,23 +537,30 @@ void TControlForm::ClearSearchBtnClick() {
   gridChanged_ = true;
 }
 
-void TControlForm::SearchBtnClick() {
-  if (attached_ == nullptr) return;
-  SaveSearchGrid();
+bool TControlForm::SearchKeys(std::string& Fields, Variant& Values) {
   TSandrovel& table = *attached_->Sndvl;
-  std::string fields;
+  Fields.clear();
   std::vector<Variant> values;
   for (int row = 1; row < RowCount(); ++row) {
     const std::string value = Cell(1, row);
     if (value.empty()) continue;
     const std::string name = Cell(0, row);
-    if (!fields.empty()) fields += ";";
-    fields += name;
+    if (!Fields.empty()) Fields += ";";
+    Fields += name;
     values.push_back(ConvertSearchValue(value, table.FieldByName(name)->DataType()));
   }
-  if (values.empty()) return;
-  const Variant keys = values.size() == 1 ? values.front() : Variant::Array(values);
-  if (!table.Locate(fields, keys, attached_->SearchOptions)) {
+  if (values.empty()) return false;
+  Values = values.size() == 1 ? values.front() : Variant::Array(values);
+  return true;
+}
+
+void TControlForm::SearchBtnClick() {
+  if (attached_ == nullptr) return;
+  SaveSearchGrid();
+  std::string fields;
+  Variant keys;
+  if (!SearchKeys(fields, keys)) return;
+  if (!attached_->Sndvl->Locate(fields, keys, attached_->SearchOptions)) {
     MessageDlg("Search not successful", mtInformation, {mbOK});
   }
 }

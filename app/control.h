@@ -14,6 +14,7 @@
 
 #include "platform/core/Object.h"
 #include "platform/core/StringList.h"
+#include "platform/core/Variant.h"
 #include "platform/db/DBTypes.h"
 
 class QButtonGroup;
@@ -72,6 +73,10 @@ class TControlForm : public QWidget {
   void GotoBookmarkBtnClick();
   void ClearSearchBtnClick();
   void SearchBtnClick();
+  // The search grid's rows with a value: their field names joined by ";" and their
+  // values converted for the fields (the one value itself, or an array for several).
+  // False when no row has a value. REQUIRES an attached window showing the search grid.
+  bool SearchKeys(std::string& Fields, Variant& Values);
   // Asks for key values of the current index and searches for them.
   void QuickIndexSearch();
 

@@ -115,6 +115,13 @@ TEST_F(ControlPanelTest, SearchLocatesByOneOrSeveralConvertedValues) {
   // Two values: both fields must match (Company alone would find record 1).
   Panel().SetCell(1, SearchRow("Company"), "Aster Tools");
   Panel().SetCell(1, SearchRow("City"), "Turku");
+  std::string fields;
+  Variant keys;
+  ASSERT_TRUE(Panel().SearchKeys(fields, keys));
+  EXPECT_EQ(fields, "Company;City");
+  ASSERT_TRUE(keys.IsArray());
+  ASSERT_EQ(keys.Items().size(), 2u);
+  EXPECT_EQ(keys.Items()[1].AsString(), "Turku");
   Panel().SearchBtnClick();
   EXPECT_EQ(CustNo(w), 2);
   EXPECT_EQ(w.SearchFieldValues->Count(), 3);
@@ -122,6 +129,10 @@ TEST_F(ControlPanelTest, SearchLocatesByOneOrSeveralConvertedValues) {
   // One value, converted for an integer field.
   Panel().ClearSearchBtnClick();
   Panel().SetCell(1, SearchRow("CustNo"), "3");
+  ASSERT_TRUE(Panel().SearchKeys(fields, keys));
+  EXPECT_EQ(fields, "CustNo");
+  EXPECT_FALSE(keys.IsArray());
+  EXPECT_EQ(keys.Type(), varInteger);
   Panel().SearchBtnClick();
   EXPECT_EQ(CustNo(w), 3);
   EXPECT_TRUE(Messages().empty());
