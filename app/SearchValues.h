@@ -26,8 +26,8 @@ inline constexpr std::size_t KeyValueLength = 255;
 // value cannot be held as a variant.
 Variant ConvertSearchValue(const std::string& Text, TFieldType FieldType);
 
-// A quick index search answer read: the first character "n" (any case is not folded:
-// only "n") asks for the nearest key, any other for an exact key; the first two
+// A quick index search answer read: a first character "n" (lower case only) asks for
+// the nearest key, any other for an exact key; the first two
 // characters are dropped and the rest is split at ";" (a text after the last ";" is a
 // last value when it is not empty). At most maxValues values are kept; the rest are
 // ignored.
