@@ -77,6 +77,10 @@ class TMDIChild : public QMdiSubWindow {
   void VerticalLinesItemClick();
   void DeleteItemClick();
   void PopupMenu1Popup();
+  // The table as its grid shows it, as a report: Mode 0 in the preview window (returns
+  // when the preview closes), 1 on the printer, 2 as the spreadsheet SpreadsheetFile.
+  // The data-aware controls are disabled meanwhile.
+  void PrintTable(int Mode, const std::string& SpreadsheetFile = "");
   // Handlers of the commands whose windows arrive later (they do nothing yet).
   void ViewDesignItemClick() {}
   void RestructureItemClick() {}
@@ -90,7 +94,7 @@ class TMDIChild : public QMdiSubWindow {
   void EmptyTableItemClick() {}
   void ImportItemClick() {}
   void ExportTextItemClick() {}
-  void ExportExcelItemClick() {}
+  void ExportExcelItemClick();
   void AnalyzeItemClick() {}
   void QuickSearchItemClick() {}
   void QuickFilterItemClick() {}

@@ -14,6 +14,7 @@
 #include "app/Splash.h"
 #include "platform/core/Application.h"
 #include "platform/gui/GuiApplication.h"
+#include "platform/report/QtPrinterHost.h"
 
 int main(int argc, char** argv) {
   TGuiApplication app(argc, argv);
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
   Application().HelpFile = "Quellant.hlp";
   Application().SetArguments(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quellant"));
+  // The one printer of the run: printer setup and every report print on it.
+  TQtPrinterHost printerHost;
+  SetPrinterHost(&printerHost);
 
   // The forms of the run, in their order: the main window; the control panel, the table
   // designer and the quick dialog join here as they become part of the program; the

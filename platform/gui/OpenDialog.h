@@ -28,8 +28,17 @@ class TOpenDialog : public TComponent {
   // In: the name proposed; out: the path chosen.
   std::string FileName;
   TOpenOptions Options;
+  // In: the filter shown first; out: the filter the user chose (1: the first pair).
+  int FilterIndex = 1;
 
   // Shows the dialog through the dialog service. True when the user chose a file (its
   // path is then in FileName); false when the dialog was cancelled (FileName unchanged).
   bool Execute();
+};
+
+// The file-save dialog component: the same description, shown for choosing a file to
+// write (a name that does not exist yet may be typed).
+class TSaveDialog : public TOpenDialog {
+ public:
+  using TOpenDialog::TOpenDialog;
 };

@@ -74,14 +74,18 @@ bool QtDialogService::ExecuteOpenDialog(TOpenDialog& dialog) {
   QString folder = AnsiToQString(dialog.InitialDir);
   folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
   QFileDialog box(QApplication::activeWindow(), AnsiToQString(dialog.Title), folder);
-  box.setAcceptMode(QFileDialog::AcceptOpen);
+  box.setAcceptMode(dynamic_cast<TSaveDialog*>(&dialog) ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   box.setFileMode(dialog.Options.Contains(ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   const QStringList filters = QtNameFilters(dialog.Filter);
   if (!filters.isEmpty()) box.setNameFilters(filters);
+  if (dialog.FilterIndex >= 1 && dialog.FilterIndex <= filters.size()) box.selectNameFilter(filters[dialog.FilterIndex - 1]);
   box.setDefaultSuffix(AnsiToQString(dialog.DefaultExt));
   if (!dialog.FileName.empty()) box.selectFile(AnsiToQString(dialog.FileName));
   if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return false;
   dialog.FileName = QStringToAnsi(box.selectedFiles().first());
+  if (const qsizetype chosen = filters.indexOf(box.selectedNameFilter()); chosen >= 0) {
+    dialog.FilterIndex = static_cast<int>(chosen) + 1;
+  }
   return true;
 }
 
