@@ -2,6 +2,8 @@
 // the report's preview.
 #include "app/qrDBPrint.h"
 
+#include <QEvent>
+
 #include "app/qlPrev.h"
 #include "platform/gui/DBGrid.h"
 #include "platform/gui/GridColumn.h"
@@ -22,6 +24,14 @@ TQRPrintForm::TQRPrintForm(QWidget* owner) : QWidget(owner), QuickRep1(Layout.Qu
   setObjectName(QStringLiteral("QRPrintForm"));
   hide();
   QuickRep1->OnPreview = [this](TQRPrinter* printer) { QuickRep1Preview(printer); };
+  if (owner != nullptr) owner->installEventFilter(this);
+}
+
+bool TQRPrintForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parent() && event->type() == QEvent::Close) {
+    for (TForm2* preview : findChildren<TForm2*>(Qt::FindDirectChildrenOnly)) preview->close();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 TQRPrintForm::~TQRPrintForm() {

@@ -1,7 +1,7 @@
 // The report form of the table window's print command: never shown itself, it holds the
 // print layout (report/QRPrintLayout.h) and feeds it the columns and fonts of a table
 // window's grid. Its report's preview opens the preview window (qlPrev.h), owned by this
-// form, so the preview goes when the form goes.
+// form, so the preview goes when the form goes; closing the owner closes the preview.
 #pragma once
 
 #include <QWidget>
@@ -35,4 +35,8 @@ class TQRPrintForm : public QWidget {
   void ExportToExcel(const std::string& FileName);
   // The report's preview event: opens the preview window on printer, owned by this form.
   void QuickRep1Preview(TQRPrinter* printer);
+
+ protected:
+  // A preview closes with the window that owns this form.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 };

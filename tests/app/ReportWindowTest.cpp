@@ -4,6 +4,8 @@
 // printer setup and printing through the printer host. A recording printer host stands
 // in for the printer; its preview wait runs the test's checks while the window shows.
 #include <QAction>
+#include <QPointer>
+#include <QTimer>
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
@@ -20,6 +22,7 @@
 #include "platform/report/QRPreview.h"
 #include "platform/report/QRPrinter.h"
 #include "platform/report/QRTypes.h"
+#include "platform/report/QtPrinterHost.h"
 #include "tools/DemoTables.h"
 
 namespace {
@@ -59,6 +62,8 @@ class RecordingPrinterHost : public TQRPrinterHost {
   TQRPrinterHost* previous_;
 };
 
+std::string PageStatusOf(TForm2* preview) { return preview->StatusBar->PanelText(1); }
+
 class ReportWindowTest : public AppWindowTest {
  protected:
   // The demo table customer (250 records) in a table window.
@@ -68,7 +73,7 @@ class ReportWindowTest : public AppWindowTest {
     Main().OpenTableWindow(PathOf("customer.svi"));
     return Main().TableWindows().back();
   }
-  static std::string PageStatus() { return Form2->StatusBar->PanelText(1); }
+  static std::string PageStatus() { return PageStatusOf(Form2); }
 
   RecordingPrinterHost host;
 };
@@ -292,6 +297,47 @@ TEST_F(ReportWindowTest, PrinterSetupReachesTheNextPrintedReport) {
   EXPECT_EQ(a4.Width, 29700);
   EXPECT_EQ(a4.Height, 21000);
   EXPECT_TRUE(dialogs_.shown.empty());
+}
+
+// The program's own printer host: the preview keeps the event loop running until the
+// window closes, whether the user closes it or its table window.
+class QtHostPreviewTest : public AppWindowTest {
+ protected:
+  QtHostPreviewTest() : previous_(SetPrinterHost(&host_)) {}
+  ~QtHostPreviewTest() override { SetPrinterHost(previous_); }
+
+  TQtPrinterHost host_;
+  TQRPrinterHost* previous_;
+};
+
+TEST_F(QtHostPreviewTest, PreviewRunsUntilItsWindowOrItsTableWindowCloses) {
+  Main().OpenTableWindow(MakeSampleTable("sample.svi"));
+  TMDIChild* first = Main().TableWindows().back();
+  bool seen = false;
+  QTimer::singleShot(50, [&] {
+    ASSERT_NE(Form2, nullptr);
+    seen = Form2->isVisible();
+    EXPECT_EQ(PageStatusOf(Form2), "Page 1 of 1");
+    Form2->ExitButton->click();
+  });
+  first->PrintTable(0);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(Form2, nullptr);
+  EXPECT_FALSE(first->Sndvl->ControlsDisabled());
+
+  // Closing the table window closes its preview; the window goes afterwards.
+  seen = false;
+  QPointer<TMDIChild> watched(first);
+  QTimer::singleShot(50, [&] {
+    seen = Form2 != nullptr && Form2->isVisible();
+    first->close();
+  });
+  first->PrintTable(0);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(Form2, nullptr);
+  Pump();
+  EXPECT_TRUE(watched.isNull());
+  EXPECT_TRUE(Main().TableWindows().empty());
 }
 
 }  // namespace
