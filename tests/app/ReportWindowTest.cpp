@@ -122,6 +122,18 @@ TEST_F(ReportWindowTest, PreviewOfADemoTablePagesThroughItsReport) {
     EXPECT_EQ(PageStatus(), last);
     Form2->FirstPage->click();
 
+    // The zoom buttons, one pressed at a time; printer setup goes to the printer.
+    Form2->ZoomFit->click();
+    EXPECT_EQ(Form2->QRPreview->ZoomState(), zsFitPage);
+    Form2->Zoom100->click();
+    EXPECT_EQ(Form2->QRPreview->ZoomState(), zsCustom);
+    EXPECT_EQ(Form2->QRPreview->Zoom(), 100);
+    EXPECT_FALSE(Form2->ZoomFit->isChecked());
+    Form2->ZoomToWidth->click();
+    EXPECT_EQ(Form2->QRPreview->ZoomState(), zsFitWidth);
+    Form2->PrintSetup->click();
+    EXPECT_EQ(host.setups, 1);
+
     // The page-status panel shows all of its text.
     auto* panel = Form2->StatusBar->findChild<QLabel*>(QStringLiteral("Panel1"));
     ASSERT_NE(panel, nullptr);
