@@ -186,6 +186,12 @@ TEST_F(ReportWindowTest, SavedReportLoadsWithItsPagesAndDisablesPrinterSetup) {
     EXPECT_EQ(asked.DefaultExt, "QRP");
     EXPECT_EQ(asked.Filter.substr(asked.Filter.find('|') + 1, 6), "*.QRP|") << asked.Filter;  // the report file first
     EXPECT_NE(asked.Filter.find("*.XLS"), std::string::npos) << asked.Filter;
+    // The second filter writes the pages through the spreadsheet export.
+    dialogs_.AnswerOpen(PathOf("pages.xls"));
+    dialogs_.AnswerFilterIndex(2);
+    Form2->SaveReport->click();
+    std::ifstream xls(PathOf("pages.xls"), std::ios::binary);
+    EXPECT_EQ(xls.get(), 0x09);  // a BIFF stream's BOF record
   };
   customer->PrintTable(0);
   ASSERT_TRUE(std::filesystem::exists(file));
