@@ -22,6 +22,7 @@
 #include "app/Resources.h"
 #include "app/TablePrefs.h"
 #include "app/TbDesigner.h"
+#include "app/qrDBPrint.h"
 #include "component/Sandrovel.h"
 #include "platform/core/Application.h"
 #include "platform/core/Exception.h"
@@ -490,6 +491,39 @@ void TMDIChild::PopupMenu1Popup() {
   ShowInViewerPopupItem->setVisible(blob);
   QuickSearchPopupItem->setVisible(!blob);
   QuickFilterPopupItem->setVisible(!blob);
+}
+
+// ---- printing and the spreadsheet export ----
+
+void TMDIChild::PrintTable(int Mode, const std::string& SpreadsheetFile) {
+  // The report form lives for this one output; the controls come back on every exit.
+  std::unique_ptr<TQRPrintForm> form = std::make_unique<TQRPrintForm>(this);
+  Sndvl->DisableControls();
+  struct Restore {
+    TSandrovel& table;
+    ~Restore() { table.EnableControls(); }
+  } restore{*Sndvl};
+  form->SetupReport(Sndvl.get(), DBGrid1, ExtractFileName(Sndvl->TableName()), false, false);
+  switch (Mode) {
+    case 0: form->QuickRep1->Preview(); break;
+    case 1: form->QuickRep1->Print(); break;
+    case 2: {
+      TCursorGuard hourglass;
+      form->ExportToExcel(SpreadsheetFile);
+      break;
+    }
+    default: break;
+  }
+}
+
+void TMDIChild::ExportExcelItemClick() {
+  TSaveDialog dialog;
+  dialog.Filter = "Excel files (*.xls)|*.xls";
+  dialog.DefaultExt = "xls";
+  dialog.Options = TOpenOptions{ofOverwritePrompt, ofHideReadOnly};
+  if (!dialog.Execute()) return;
+  PrintTable(2, dialog.FileName);
+  MessageDlg("Export complete", mtInformation, {mbOK});
 }
 
 // ---- format ----

@@ -5,9 +5,8 @@
 // View, Format, Records, Table, group 6) join the main window's bar while it is active;
 // the main window's status bar shows its record position, state and filter.
 //
-// The commands of the Table menu that belong to the table designer, import, export and
-// the statistics have their handlers here and stay disabled until their windows are
-// part of the program.
+// The Table menu's Restructure has its handler here and stays disabled until
+// restructuring is part of the program.
 #pragma once
 
 #include <QImage>
@@ -77,8 +76,12 @@ class TMDIChild : public QMdiSubWindow {
   void VerticalLinesItemClick();
   void DeleteItemClick();
   void PopupMenu1Popup();
-  // Handlers of the commands whose windows arrive later (they do nothing yet).
+  // The table as its grid shows it, as a report: Mode 0 in the preview window (returns
+  // when the preview closes), 1 on the printer, 2 as the spreadsheet SpreadsheetFile.
+  // The data-aware controls are disabled meanwhile.
+  void PrintTable(int Mode, const std::string& SpreadsheetFile = "");
   void ViewDesignItemClick();
+  // Restructuring arrives later (it does nothing yet).
   void RestructureItemClick() {}
   // Find First (0), Next (1), Prior (2) or Last (3): the record that passes the filter.
   void FindItemClick(int direction);
@@ -94,7 +97,7 @@ class TMDIChild : public QMdiSubWindow {
   void EmptyTableItemClick();
   void ImportItemClick();
   void ExportTextItemClick();
-  void ExportExcelItemClick() {}
+  void ExportExcelItemClick();
   void AnalyzeItemClick();
   // The quick dialog set up for the field in use (blob fields are refused).
   void QuickSearchItemClick();

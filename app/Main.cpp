@@ -35,6 +35,7 @@
 #include "platform/gui/MenuMerge.h"
 #include "platform/gui/StatusBar.h"
 #include "platform/gui/WindowList.h"
+#include "platform/report/QRPrinter.h"
 
 TMainForm* MainForm = nullptr;
 
@@ -453,14 +454,18 @@ void TMainForm::RebuildTableItemClick() {
   });
 }
 
-void TMainForm::PrinterSetupItemClick() { PrinterSetupDialog1.Execute(); }
+void TMainForm::PrinterSetupItemClick() {
+  // The setup of the printer that reports print on, so its paper and orientation reach
+  // the next report.
+  PrinterHost().Setup();
+}
 
 void TMainForm::PrintPreviewItemClick() {
-  // The active window's print preview runs here once printing is part of the program.
+  if (TMDIChild* child = ActiveChild()) child->PrintTable(0);
 }
 
 void TMainForm::PrintItemClick() {
-  // The active window's printing runs here once printing is part of the program.
+  if (TMDIChild* child = ActiveChild()) child->PrintTable(1);
 }
 
 void TMainForm::PrintRTFItemClick() {

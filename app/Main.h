@@ -4,10 +4,10 @@
 // windows, run the table utilities on closed tables and hand the active table window
 // to the windows of other commands.
 //
-// Commands whose windows are not part of this program yet (new table, printing, print
-// via word processor, mail merge) follow their enabling rules and do nothing: each has
-// its own handler below, where its window is connected when it arrives. The control
-// panel and quick dialog buttons hand over to the active table window's commands.
+// Commands whose windows are not part of this program yet (print via word processor,
+// mail merge) follow their enabling rules and do nothing: each has its own handler
+// below, where its window is connected when it arrives. The control panel and quick
+// dialog buttons hand over to the active table window's commands.
 #pragma once
 
 #include <QMainWindow>

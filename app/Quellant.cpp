@@ -17,6 +17,7 @@
 #include "app/TbDesigner.h"
 #include "platform/core/Application.h"
 #include "platform/gui/GuiApplication.h"
+#include "platform/report/QtPrinterHost.h"
 
 int main(int argc, char** argv) {
   TGuiApplication app(argc, argv);
@@ -24,6 +25,9 @@ int main(int argc, char** argv) {
   Application().HelpFile = "Quellant.hlp";
   Application().SetArguments(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quellant"));
+  // The one printer of the run: printer setup and every report print on it.
+  TQtPrinterHost printerHost;
+  SetPrinterHost(&printerHost);
 
   // The forms of the run, in their order: the main window, the control panel, the table
   // designer (owned by the main window), the quick dialog, the splash last (it shows

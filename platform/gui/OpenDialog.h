@@ -28,6 +28,8 @@ class TOpenDialog : public TComponent {
   // In: the name proposed; out: the path chosen.
   std::string FileName;
   TOpenOptions Options;
+  // In: the filter shown first; out: the filter the user chose (1: the first pair).
+  int FilterIndex = 1;
 
   // Shows the dialog through the dialog service. True when the user chose a file (its
   // path is then in FileName); false when the dialog was cancelled (FileName unchanged).

@@ -78,10 +78,14 @@ bool QtDialogService::ExecuteOpenDialog(TOpenDialog& dialog) {
   box.setFileMode(dialog.Options.Contains(ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   const QStringList filters = QtNameFilters(dialog.Filter);
   if (!filters.isEmpty()) box.setNameFilters(filters);
+  if (dialog.FilterIndex >= 1 && dialog.FilterIndex <= filters.size()) box.selectNameFilter(filters[dialog.FilterIndex - 1]);
   box.setDefaultSuffix(AnsiToQString(dialog.DefaultExt));
   if (!dialog.FileName.empty()) box.selectFile(AnsiToQString(dialog.FileName));
   if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return false;
   dialog.FileName = QStringToAnsi(box.selectedFiles().first());
+  if (const qsizetype chosen = filters.indexOf(box.selectedNameFilter()); chosen >= 0) {
+    dialog.FilterIndex = static_cast<int>(chosen) + 1;
+  }
   return true;
 }
 

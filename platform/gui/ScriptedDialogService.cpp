@@ -16,8 +16,8 @@ TModalResult ScriptedDialogService::MessageDlg(const std::string& text, TMsgDlgT
 }
 
 bool ScriptedDialogService::ExecuteOpenDialog(TOpenDialog& dialog) {
-  opened.push_back({dialog.Filter, dialog.DefaultExt, dialog.Title, dialog.InitialDir,
-                    dialog.FileName, dialog.Options});
+  opened.push_back({dialog.Filter, dialog.DefaultExt, dialog.Title, dialog.InitialDir, dialog.FileName,
+                    dialog.Options, dialog.FilterIndex, dynamic_cast<TSaveDialog*>(&dialog) != nullptr});
   if (openAnswers.empty()) {
     ++unanswered;
     return false;
@@ -26,6 +26,10 @@ bool ScriptedDialogService::ExecuteOpenDialog(TOpenDialog& dialog) {
   openAnswers.pop_front();
   if (!answer) return false;
   dialog.FileName = *answer;
+  if (!filterIndexAnswers.empty()) {
+    dialog.FilterIndex = filterIndexAnswers.front();
+    filterIndexAnswers.pop_front();
+  }
   return true;
 }
 

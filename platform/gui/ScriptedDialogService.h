@@ -42,6 +42,9 @@ class ScriptedDialogService : public TDialogService {
     std::string InitialDir;
     std::string FileName;
     TOpenOptions Options;
+    int FilterIndex = 1;
+    // A save dialog (TSaveDialog) rather than an open dialog.
+    bool Save = false;
   };
   using FormAction = std::function<TModalResult(TModalForm& form)>;
 
@@ -50,6 +53,9 @@ class ScriptedDialogService : public TDialogService {
   // Queues the answer to the next open dialog: choosing `fileName`, or cancelling.
   void AnswerOpen(std::string fileName) { openAnswers.emplace_back(std::move(fileName)); }
   void CancelOpen() { openAnswers.emplace_back(std::nullopt); }
+  // Queues the filter chosen with the next open or save dialog answered with a file
+  // (1: the first); a dialog answered while none is queued keeps its FilterIndex.
+  void AnswerFilterIndex(int filterIndex) { filterIndexAnswers.push_back(filterIndex); }
   // Queues the action that answers the next modal form.
   void AnswerForm(FormAction action) { formActions.push_back(std::move(action)); }
 
@@ -64,6 +70,7 @@ class ScriptedDialogService : public TDialogService {
   std::vector<Shown> shown;
   std::deque<std::optional<std::string>> openAnswers;
   std::vector<OpenAsked> opened;
+  std::deque<int> filterIndexAnswers;
   std::deque<FormAction> formActions;
   // The names of the modal forms shown, in order.
   std::vector<std::string> forms;

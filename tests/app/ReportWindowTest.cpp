@@ -1,0 +1,361 @@
+// Printing from the table window and the main window: the preview window on a demo
+// table (page status, page keys, progress panel, a screenshot in the build folder), its
+// save and load of report files, the spreadsheet export behind its save dialog, and
+// printer setup and printing through the printer host. A recording printer host stands
+// in for the printer; its preview wait runs the test's checks while the window shows.
+#include <QAction>
+#include <QPointer>
+#include <QTimer>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "AppTestSupport.h"
+#include "app/Childwin.h"
+#include "app/qlPrev.h"
+#include "component/Sandrovel.h"
+#include "platform/db/Field.h"
+#include "platform/gui/StatusBar.h"
+#include "platform/report/QRPreview.h"
+#include "platform/report/QRPrinter.h"
+#include "platform/report/QRTypes.h"
+#include "platform/report/QtPrinterHost.h"
+#include "tools/DemoTables.h"
+
+namespace {
+
+// The printer of the tests: remembers what it printed; its setup dialog is answered
+// with A4 landscape; the preview wait runs whilePreviewing while the window shows.
+class RecordingPrinterHost : public TQRPrinterHost {
+ public:
+  RecordingPrinterHost() : previous_(SetPrinterHost(this)) {}
+  ~RecordingPrinterHost() override { SetPrinterHost(previous_); }
+
+  TQROrientation Orientation() override { return orientation; }
+  std::optional<int> DeviceModePaperSize() override { return paper; }
+  bool Setup() override {
+    ++setups;
+    orientation = poLandscape;
+    paper = 9;
+    return true;
+  }
+  void PrintPages(const TQRPageList& pages, const std::string& title) override {
+    printed.push_back(pages);
+    (void)title;
+  }
+  void WaitWhilePreviewing(TQRPrinter& printer) override {
+    ++previews;
+    if (whilePreviewing) whilePreviewing(printer);
+  }
+
+  TQROrientation orientation = poPortrait;
+  std::optional<int> paper;
+  int setups = 0;
+  int previews = 0;
+  std::vector<TQRPageList> printed;
+  std::function<void(TQRPrinter&)> whilePreviewing;
+
+ private:
+  TQRPrinterHost* previous_;
+};
+
+std::string PageStatusOf(TForm2* preview) { return preview->StatusBar->PanelText(1); }
+
+class ReportWindowTest : public AppWindowTest {
+ protected:
+  // The demo table customer (250 records) in a table window.
+  TMDIChild* OpenCustomer() {
+    MakeDemoTables(dir_.string());
+    Main().resize(900, 600);
+    Main().OpenTableWindow(PathOf("customer.svi"));
+    return Main().TableWindows().back();
+  }
+  static std::string PageStatus() { return PageStatusOf(Form2); }
+
+  RecordingPrinterHost host;
+};
+
+TEST_F(ReportWindowTest, PreviewOfADemoTablePagesThroughItsReport) {
+  TMDIChild* child = OpenCustomer();
+  bool shown = false;
+  host.whilePreviewing = [&](TQRPrinter& printer) {
+    ASSERT_NE(Form2, nullptr);
+    shown = true;
+    EXPECT_TRUE(Form2->isVisible());
+    EXPECT_EQ(Form2->windowTitle().toStdString(), "Preview");
+    EXPECT_EQ(Form2->QRPrinter, &printer);
+    EXPECT_TRUE(child->Sndvl->ControlsDisabled());
+    const int pages = printer.PageCount();
+    ASSERT_GT(pages, 2);
+    const std::string last = "Page " + std::to_string(pages) + " of " + std::to_string(pages);
+    EXPECT_EQ(PageStatus(), "Page 1 of " + std::to_string(pages));
+    EXPECT_EQ(Form2->StatusBar->PanelText(0), "");  // the run is over
+    EXPECT_EQ(Form2->LastProgress(), 100);
+    EXPECT_TRUE(Form2->ZoomToWidth->isChecked());
+
+    // The page keys, each from the page the one before left.
+    struct Key {
+      Qt::Key key;
+      Qt::KeyboardModifiers modifiers;
+      int page;  // 0: the last page
+    };
+    const Key keys[] = {{Qt::Key_PageUp, Qt::NoModifier, 1},     {Qt::Key_PageDown, Qt::NoModifier, 2},
+                        {Qt::Key_PageDown, Qt::ControlModifier, 0}, {Qt::Key_PageDown, Qt::NoModifier, 0},
+                        {Qt::Key_PageUp, Qt::NoModifier, -1},    {Qt::Key_Home, Qt::NoModifier, 1},
+                        {Qt::Key_End, Qt::NoModifier, 0},        {Qt::Key_PageUp, Qt::ControlModifier, 1},
+                        {Qt::Key_PageDown, Qt::ControlModifier | Qt::ShiftModifier, 2}};
+    for (const Key& k : keys) {
+      QTest::keyClick(Form2->QRPreview, k.key, k.modifiers);
+      const int expected = k.page > 0 ? k.page : pages + k.page;
+      EXPECT_EQ(Form2->QRPreview->PageNumber(), expected) << k.key << " " << k.modifiers;
+      EXPECT_EQ(PageStatus(), "Page " + std::to_string(expected) + " of " + std::to_string(pages));
+    }
+    // The buttons, kept within the pages.
+    Form2->FirstPage->click();
+    Form2->PrevPage->click();
+    EXPECT_EQ(PageStatus(), "Page 1 of " + std::to_string(pages));
+    Form2->LastPage->click();
+    Form2->NextPage->click();
+    EXPECT_EQ(PageStatus(), last);
+    Form2->FirstPage->click();
+
+    // The zoom buttons, one pressed at a time; printer setup goes to the printer.
+    Form2->ZoomFit->click();
+    EXPECT_EQ(Form2->QRPreview->ZoomState(), zsFitPage);
+    Form2->Zoom100->click();
+    EXPECT_EQ(Form2->QRPreview->ZoomState(), zsCustom);
+    EXPECT_EQ(Form2->QRPreview->Zoom(), 100);
+    EXPECT_FALSE(Form2->ZoomFit->isChecked());
+    Form2->ZoomToWidth->click();
+    EXPECT_EQ(Form2->QRPreview->ZoomState(), zsFitWidth);
+    Form2->PrintSetup->click();
+    EXPECT_EQ(host.setups, 1);
+
+    // The page-status panel shows all of its text.
+    auto* panel = Form2->StatusBar->findChild<QLabel*>(QStringLiteral("Panel1"));
+    ASSERT_NE(panel, nullptr);
+    Pump();
+    EXPECT_GE(panel->width(), panel->fontMetrics().horizontalAdvance(panel->text()));
+    SaveShot(Form2, "quellant_preview_customer");
+    Form2->ExitButton->click();
+    EXPECT_TRUE(printer.PreviewClosed());
+  };
+  Main().PrintPreviewItem->trigger();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(host.previews, 1);
+  EXPECT_EQ(Form2, nullptr);  // freed with the report form
+  EXPECT_FALSE(child->Sndvl->ControlsDisabled());
+  EXPECT_TRUE(dialogs_.shown.empty());
+}
+
+TEST_F(ReportWindowTest, ProgressPanelShowsStepsOfFiveAndIsEmptiedAtTheEnds) {
+  TMDIChild* child = OpenCustomer();
+  host.whilePreviewing = [&](TQRPrinter&) {
+    ASSERT_NE(Form2, nullptr);
+    // LastProgress stays from the run (100); a fresh window starts from 0.
+    TForm2 fresh(nullptr, nullptr);
+    struct Step {
+      int percent;
+      const char* panel;
+    };
+    for (const Step& s : {Step{0, ""}, Step{3, ""}, Step{5, "5%"}, Step{9, "5%"}, Step{10, "10%"}, Step{12, "10%"},
+                          Step{100, ""}}) {
+      fresh.QRPreviewProgressUpdate(s.percent);
+      EXPECT_EQ(fresh.StatusBar->PanelText(0), s.panel) << s.percent;
+    }
+  };
+  child->PrintTable(0);
+}
+
+TEST_F(ReportWindowTest, SavedReportLoadsWithItsPagesAndDisablesPrinterSetup) {
+  TMDIChild* customer = OpenCustomer();
+  const std::string file = PathOf("customer.QRP");
+  TQRPageList saved;
+  host.whilePreviewing = [&](TQRPrinter& printer) {
+    ASSERT_NE(Form2, nullptr);
+    saved = printer.Pages();
+    dialogs_.AnswerOpen(file);
+    Form2->SaveReport->click();
+    ASSERT_FALSE(dialogs_.opened.empty());
+    const auto& asked = dialogs_.opened.back();
+    EXPECT_TRUE(asked.Save);
+    EXPECT_EQ(asked.Title, "Save report");
+    EXPECT_EQ(asked.DefaultExt, "QRP");
+    EXPECT_EQ(asked.Filter.substr(asked.Filter.find('|') + 1, 6), "*.QRP|") << asked.Filter;  // the report file first
+    EXPECT_NE(asked.Filter.find("*.XLS"), std::string::npos) << asked.Filter;
+    // The second filter writes the pages through the spreadsheet export.
+    dialogs_.AnswerOpen(PathOf("pages.xls"));
+    dialogs_.AnswerFilterIndex(2);
+    Form2->SaveReport->click();
+    std::ifstream xls(PathOf("pages.xls"), std::ios::binary);
+    EXPECT_EQ(xls.get(), 0x09);  // a BIFF stream's BOF record
+  };
+  customer->PrintTable(0);
+  ASSERT_TRUE(std::filesystem::exists(file));
+
+  // A one-page report of another table shows the saved pages after loading them.
+  Main().OpenTableWindow(MakeSampleTable("sample.svi"));
+  TMDIChild* sample = Main().TableWindows().back();
+  host.whilePreviewing = [&](TQRPrinter& printer) {
+    ASSERT_NE(Form2, nullptr);
+    EXPECT_EQ(PageStatus(), "Page 1 of 1");
+    EXPECT_TRUE(Form2->PrintSetup->isEnabled());
+    dialogs_.AnswerOpen(file);
+    Form2->LoadReport->click();
+    const auto& asked = dialogs_.opened.back();
+    EXPECT_FALSE(asked.Save);
+    EXPECT_EQ(asked.Title, "Load report");
+    EXPECT_EQ(asked.Filter, "Report file (*.QRP)|*.QRP");
+    EXPECT_TRUE(printer.Pages() == saved);
+    EXPECT_EQ(PageStatus(), "Page 1 of " + std::to_string(saved.PageCount()));
+    EXPECT_EQ(Form2->QRPreview->PageNumber(), 1);
+    EXPECT_FALSE(Form2->PrintSetup->isEnabled());
+    // Printing prints the loaded pages.
+    Form2->Print->click();
+    ASSERT_EQ(host.printed.size(), 1u);
+    EXPECT_TRUE(host.printed[0] == saved);
+  };
+  sample->PrintTable(0);
+  EXPECT_TRUE(dialogs_.shown.empty());
+  EXPECT_EQ(dialogs_.unanswered, 0);
+}
+
+TEST_F(ReportWindowTest, LoadThatFindsNoReportChangesNothing) {
+  Main().OpenTableWindow(MakeSampleTable("sample.svi"));
+  TMDIChild* sample = Main().TableWindows().back();
+  {
+    std::ofstream damaged(PathOf("damaged.QRP"), std::ios::binary);
+    damaged << "not a report file at all";
+  }
+  struct Case {
+    const char* name;
+    std::optional<std::string> answer;  // empty: the dialog is cancelled
+    std::vector<std::string> messages;
+    bool refused;  // the load raises (the application shows its message)
+  };
+  const Case cases[] = {
+      {"missing file", PathOf("nowhere.QRP"), {"File not found"}, false},
+      {"cancelled", std::nullopt, {}, false},
+      {"damaged file", PathOf("damaged.QRP"), {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs_.shown.clear();
+    host.whilePreviewing = [&](TQRPrinter& printer) {
+      ASSERT_NE(Form2, nullptr);
+      const TQRPageList before = printer.Pages();
+      if (c.answer) dialogs_.AnswerOpen(*c.answer);
+      else dialogs_.CancelOpen();
+      if (c.refused) {
+        EXPECT_ANY_THROW(Form2->LoadReportClick());
+      } else {
+        Form2->LoadReportClick();
+      }
+      EXPECT_EQ(Messages(), c.messages);
+      EXPECT_TRUE(printer.Pages() == before);
+      EXPECT_EQ(PageStatus(), "Page 1 of 1");
+      EXPECT_TRUE(Form2->PrintSetup->isEnabled());
+    };
+    sample->PrintTable(0);
+  }
+}
+
+TEST_F(ReportWindowTest, ExcelExportAsksForItsFileInASaveDialogThatConfirmsOverwriting) {
+  TMDIChild* child = OpenCustomer();
+  const std::string xls = PathOf("customers.xls");
+  dialogs_.AnswerOpen(xls);
+  auto* item = child->findChild<QAction*>(QStringLiteral("ExportExcelItem"));
+  ASSERT_NE(item, nullptr);
+  item->trigger();
+  ASSERT_EQ(dialogs_.opened.size(), 1u);
+  const auto& asked = dialogs_.opened[0];
+  EXPECT_TRUE(asked.Save);
+  EXPECT_EQ(asked.Filter, "Excel files (*.xls)|*.xls");
+  EXPECT_TRUE(asked.Options.Contains(ofOverwritePrompt));
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Export complete"});
+  EXPECT_FALSE(child->Sndvl->ControlsDisabled());
+
+  // An old-format spreadsheet (a BIFF stream, opening with its BOF record) holding the
+  // grid's titles and values.
+  std::ifstream in(xls, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 512u);
+  EXPECT_EQ(bytes[0], '\x09');
+  child->Sndvl->First();
+  for (const std::string& text : {std::string("CustNo"), std::string("Company"), std::string("LastInvoiceDate"),
+                                  child->Sndvl->FieldByName("Company")->AsString()}) {
+    EXPECT_NE(bytes.find(text), std::string::npos) << text;
+  }
+
+  // Cancelled: no export and no message.
+  std::filesystem::remove(xls);
+  dialogs_.shown.clear();
+  dialogs_.CancelOpen();
+  item->trigger();
+  EXPECT_FALSE(std::filesystem::exists(xls));
+  EXPECT_TRUE(dialogs_.shown.empty());
+}
+
+TEST_F(ReportWindowTest, PrinterSetupReachesTheNextPrintedReport) {
+  OpenCustomer();
+  Main().PrintItem->trigger();
+  ASSERT_EQ(host.printed.size(), 1u);
+  const TQRPage& letter = host.printed[0].Page(1);
+  EXPECT_LT(letter.Width, letter.Height);
+  EXPECT_EQ(letter.Width, 21590);
+
+  Main().PrinterSetupItem->trigger();
+  EXPECT_EQ(host.setups, 1);
+  Main().PrintBtn->click();
+  ASSERT_EQ(host.printed.size(), 2u);
+  const TQRPage& a4 = host.printed[1].Page(1);
+  EXPECT_EQ(a4.Width, 29700);
+  EXPECT_EQ(a4.Height, 21000);
+  EXPECT_TRUE(dialogs_.shown.empty());
+}
+
+// The program's own printer host: the preview keeps the event loop running until the
+// window closes, whether the user closes it or its table window.
+class QtHostPreviewTest : public AppWindowTest {
+ protected:
+  QtHostPreviewTest() : previous_(SetPrinterHost(&host_)) {}
+  ~QtHostPreviewTest() override { SetPrinterHost(previous_); }
+
+  TQtPrinterHost host_;
+  TQRPrinterHost* previous_;
+};
+
+TEST_F(QtHostPreviewTest, PreviewRunsUntilItsWindowOrItsTableWindowCloses) {
+  Main().OpenTableWindow(MakeSampleTable("sample.svi"));
+  TMDIChild* first = Main().TableWindows().back();
+  bool seen = false;
+  QTimer::singleShot(50, [&] {
+    ASSERT_NE(Form2, nullptr);
+    seen = Form2->isVisible();
+    EXPECT_EQ(PageStatusOf(Form2), "Page 1 of 1");
+    Form2->ExitButton->click();
+  });
+  first->PrintTable(0);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(Form2, nullptr);
+  EXPECT_FALSE(first->Sndvl->ControlsDisabled());
+
+  // Closing the table window closes its preview; the window goes afterwards.
+  seen = false;
+  QPointer<TMDIChild> watched(first);
+  QTimer::singleShot(50, [&] {
+    seen = Form2 != nullptr && Form2->isVisible();
+    first->close();
+  });
+  first->PrintTable(0);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(Form2, nullptr);
+  Pump();
+  EXPECT_TRUE(watched.isNull());
+  EXPECT_TRUE(Main().TableWindows().empty());
+}
+
+}  // namespace
