@@ -52,7 +52,7 @@ bench: setup
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := filter definition table_files index_files blob_file rebuild export_calls merge_doc wpdat_names \
-  form_text language_text
+  form_text language_text archive
 fuzz:
 	bash scripts/setup.sh fuzz
 	cmake -S . -B $(FUZZ_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSV_SANITIZE=ON -DSV_FUZZ=ON \
