@@ -571,7 +571,13 @@ void TCustomInstallFile::RegisterSwapAtRestart() {
   if (CurrentInstall() == nullptr) return;
   const std::string batch = CreateTempFileName(true, ".bat");
   {
-    const std::string text = "erase " + shortTarget + "\r\nmove " + shortNew + " " + shortTarget + "\r\n";
+    // Short names hold no blanks; where this machine keeps long ones, a name with blanks
+    // is quoted so the command still sees one word.
+    auto word = [](const std::string& path) {
+      return path.find(' ') == std::string::npos ? path : "\"" + path + "\"";
+    };
+    const std::string text =
+        "erase " + word(shortTarget) + "\r\nmove " + word(shortNew) + " " + word(shortTarget) + "\r\n";
     MachineFileWriter writer(Machine(), batch);
     if (writer.Write(text.data(), text.size()) != text.size()) throw EMachineError("The disk is full: " + batch);
     writer.Close();

@@ -86,8 +86,15 @@ void SetInstallRunning(bool running) { gInstallRunning = running; }
 
 TInstallContainer::TInstallContainer(TComponent* owner) : TComponent(owner) {
   // A definition's root (its form) always holds the standard specifiers.
+  // They come before the container among the owner's components, so a definition
+  // written back holds them first and reading it makes none twice.
   if (owner != nullptr && owner->Owner() == nullptr && PathSpecifiers() != nullptr) {
+    const int before = owner->ComponentCount();
     PathSpecifiers()->EnsureStandardSpecifiers(this, owner, true);
+    if (owner->ComponentCount() != before) {
+      owner->RemoveComponent(this);
+      owner->InsertComponent(this);
+    }
   }
   Containers().push_back(this);
 }
