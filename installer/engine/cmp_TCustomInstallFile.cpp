@@ -435,8 +435,10 @@ void TCustomInstallFile::DoInstall() {
     Inform(kInfoBeforeInstall, this);
     if (OnBeforeInstall) OnBeforeInstall(this);
   } catch (const EAbort&) {
+    // Skipped: the container counts it as done; the abort ends this object's processing
+    // quietly, so nothing is recorded for the uninstaller.
     Inform(kInfoSkipped, this);
-    return;
+    throw;
   }
   CheckDestination();
   const std::string target = GetTargetPath();

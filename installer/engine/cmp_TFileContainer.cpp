@@ -184,6 +184,12 @@ int TFileContainer::FileHelperCount() const { return HelperCountOfClass<TCustomI
 
 TCustomInstallFile* TFileContainer::FileHelpers(int index) const { return Comp<TCustomInstallFile>(index); }
 
+std::string TFileContainer::GetDownloadedArchivePath() {
+  if (std::optional<std::string> recorded = RecordedLocalFile()) return *recorded;
+  throw IEFileContainer(
+      "%s has not yet downloaded the archive file and therefore cannot retrieve the path of the archive file", {Name()});
+}
+
 TCustomInstallFile* TFileContainer::FindFile(const std::string& path) const {
   for (int i = 0; i < HelperCount(); ++i) {
     auto* file = dynamic_cast<TCustomInstallFile*>(Helper(i));
@@ -273,6 +279,9 @@ void TFileContainer::DoInformationEventControl(TInstallContainer* sender, int id
       auto* download = dynamic_cast<TDownloadStatusParameter*>(static_cast<TObject*>(param));
       if (download == nullptr) {
         throw IEFileContainer("The PO object passed to %s is not a TDownloadStatusParameter object", {Name()});
+      }
+      if (OnDataReceived) {
+        OnDataReceived(this, download->FileName, download->Bytes, download->TotalBytes, download->FileSize, nullptr);
       }
       BroadcastEvent(this, kEventDownloadStatus, download);
       break;

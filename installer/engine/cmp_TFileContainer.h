@@ -117,6 +117,9 @@ class TFileContainer : public TFileRelated {
   // Every file reads size, date and version from its source file, recursively.
   virtual void ReadSourceInfo();
 
+  // The archive the LocalFile rule finds; IEFileContainer when none was fetched.
+  virtual std::string GetDownloadedArchivePath();
+
   int FileHelperCount() const;
   TCustomInstallFile* FileHelpers(int index) const;
   // The file helper whose source folder + "\" + file name is path (ignoring case).

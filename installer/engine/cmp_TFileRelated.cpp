@@ -70,6 +70,19 @@ void TFileRelated::Download() {
   throw Exception(Format("Could not find a net install location for %s", {Name()}));
 }
 
+void TFileRelated::DataReceived(TObject* sender, const std::string& fileName, std::int32_t bytes,
+                                std::int32_t totalBytes, std::int32_t fileSize, const void* buffer) {
+  TDownloadStatusParameter param;
+  param.Bytes = bytes;
+  param.FileName = fileName;
+  param.FileSize = fileSize;
+  param.TotalBytes = totalBytes;
+  param.PercentDone = PercentOf(totalBytes, fileSize);
+  if (OnDataReceived) OnDataReceived(sender, fileName, bytes, totalBytes, fileSize, buffer);
+  BroadcastEvent(this, kEventDownloadStatus, &param);
+  if (Container() != nullptr) Container()->DoInformationEventControl(this, kInfoDownloadStatus, &param);
+}
+
 std::string TFileRelated::GetArchiveFileName() {
   if (archiveFileType_ == nullptr) return RemoveBackslash(archiveFile_);
   std::string path;

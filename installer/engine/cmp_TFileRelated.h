@@ -28,6 +28,9 @@ class IEFileRel_NoNetLocation : public IException {
 
 class TFileRelated : public TInstallObject {
  public:
+  using TDataReceivedEvent = std::function<void(TObject* sender, const std::string& fileName, std::int32_t bytes,
+                                                std::int32_t totalBytes, std::int32_t fileSize, const void* buffer)>;
+
   // ProcessWithContainer; Net true; in a designer the archive is preset to the
   // container's archive (kept only when the definition assigns ArchiveFileType again).
   explicit TFileRelated(TComponent* owner);
@@ -70,6 +73,11 @@ class TFileRelated : public TInstallObject {
   // location (they come with the network distribution) it raises "Could not find a net
   // install location for %s".
   virtual void Download();
+  // Download progress: OnDataReceived, then -988 to the helpers and 1014 to the
+  // container with a TDownloadStatusParameter (PercentDone 0 for a file size of 0).
+  virtual void DataReceived(TObject* sender, const std::string& fileName, std::int32_t bytes,
+                            std::int32_t totalBytes, std::int32_t fileSize, const void* buffer);
+  TDataReceivedEvent OnDataReceived;
   // Whether the object names a network location of its own.
   virtual bool HasOwnNetLocation() const { return false; }
 

@@ -6,13 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 
 #include "installer/engine/cmp_TDnwlCompress.h"
 #include "installer/engine/cmp_TFileContainer.h"
 #include "installer/engine/routines_API.h"
-#include "platform/core/StringList.h"
 #include "platform/machine/MachineFolder.h"
 
 #include "installer/engine/cmp_TInstallInformation.h"
@@ -55,18 +56,26 @@ TDistributeType CurrentDistributeType() {
 
 namespace {
 
-// Loads the log's lines, adds one and writes the whole list back.
+// Appends one line to the log. Only the new line is written, so a long log costs
+// nothing per line and earlier lines are never rewritten; a last line without its line
+// end gets one first.
 void AppendOrderLine(const char* fileName, const std::string& line) {
   const std::string path = AddBackslash(GetWindowsDir()) + fileName;
   MachineFolder& machine = Machine();
-  TStringList lines;
-  if (machine.Exists(path)) lines.LoadFromFile(machine.HostPath(path).string());
-  lines.Add(line);
-  std::string text;
-  for (int i = 0; i < lines.Count(); ++i) text += lines[i] + "\r\n";
-  MachineFileWriter writer(machine, path);
-  if (writer.Write(text.data(), text.size()) != text.size()) throw EMachineError("The disk is full: " + path);
-  writer.Close();
+  const std::filesystem::path host = machine.HostPath(path);
+  if (machine.IsInUse(path)) throw EMachineError("The file " + path + " is in use");
+  std::string text = line + "\r\n";
+  {
+    std::ifstream in(host, std::ios::binary | std::ios::ate);
+    if (in && in.tellg() > 0) {
+      in.seekg(-1, std::ios::end);
+      if (in.get() != '\n') text = "\r\n" + text;
+    }
+  }
+  std::ofstream out(host, std::ios::binary | std::ios::app);
+  out << text;
+  out.flush();
+  if (!out) throw EMachineError("Cannot write the file " + path);
 }
 
 std::string ReadableClassName(const char* mangled) {

@@ -302,8 +302,8 @@ bool IsInstallRunning();
 void SetInstallRunning(bool running);
 
 // Appends one line to "DnwlCompressOrder.txt" / "DnwlInstallOrder.txt" in the Windows
-// folder. A file that cannot be read or written raises (EMachineError, EMachinePath):
-// the pass that writes the line ends with it.
+// folder (the file is made when missing). A file that cannot be written raises
+// (EMachineError, EMachinePath): the pass that writes the line ends with it.
 void AppendCompressOrder(const std::string& line);
 void AppendInstallOrder(const std::string& line);
 
