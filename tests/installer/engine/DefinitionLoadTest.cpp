@@ -121,3 +121,35 @@ TEST_F(DefinitionLoadTest, IdentifiersComeFromTheDefinitionAndAreReusedAfterAFil
 }
 
 }  // namespace
+
+namespace {
+
+// In a designer new files start on their container's archive; a definition read there
+// keeps that only where it names an archive type itself.
+TEST_F(DefinitionLoadTest, ArchiveTypesPresetInADesignerSurviveOnlyWhenAssigned) {
+  TDefinitionForm form;
+  form.SetDesigning(true);
+  auto* fresh = new TInstallFile(&form);
+  EXPECT_EQ(fresh->ArchiveFileType(), StandardPathSpecifiers()->FindSpecifier<TpsContainerArchiveFile>());
+  auto* dir = new TInstallDirectory(&form);
+  EXPECT_EQ(dir->Description(), "Install Directory 1");
+  delete fresh;
+  delete dir;
+
+  const std::string text =
+      "object Definition: TDefinitionForm\n"
+      "  object Plain: TInstallFile\n"
+      "  end\n"
+      "  object OnMain: TInstallFile\n"
+      "    ArchiveFileType = psMainArchiveFile\n"
+      "  end\n"
+      "end\n";
+  ReadComponentText(text, &form);
+  auto* plain = dynamic_cast<TInstallFile*>(form.FindComponent("Plain"));
+  auto* onMain = dynamic_cast<TInstallFile*>(form.FindComponent("OnMain"));
+  ASSERT_TRUE(plain && onMain);
+  EXPECT_EQ(plain->ArchiveFileType(), nullptr);
+  EXPECT_EQ(onMain->ArchiveFileType(), form.FindComponent("psMainArchiveFile"));
+}
+
+}  // namespace

@@ -4,6 +4,8 @@
 // class, status texts, and definitions read back (specifiers, presets, identifiers).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,9 @@ class TListener : public TInstallObject {
   void HandleInstallEvent(TInstallContainer* sender, int id, void* param) override {
     std::string line = sender->Name() + " " + std::to_string(id);
     if (id == kEventShowStatus) line += " " + static_cast<TMessageParameter*>(param)->Text;
+    if (id == kEventDownloadStatus) {
+      line += " " + std::to_string(static_cast<TDownloadStatusParameter*>(param)->PercentDone);
+    }
     if (id == kEventFileStatus) {
       auto* status = static_cast<TFileStatusParameter*>(param);
       line += " " + std::to_string(status->FilePercentDone) + "/" + std::to_string(status->ContainerPercentDone);
@@ -129,7 +134,14 @@ class TNoticeFile : public TInstallFile {
  public:
   using TInstallFile::TInstallFile;
   void ReadInfoFromArchive() override {}
-  void DoInstall() override { Container()->DoInformationEventControl(this, id, param); }
+  void DoInstall() override {
+    if (action) {
+      action(*this);
+    } else {
+      Container()->DoInformationEventControl(this, id, param);
+    }
+  }
+  std::function<void(TNoticeFile&)> action;
   int id = 0;
   void* param = nullptr;
 };
@@ -248,6 +260,37 @@ TEST_F(FileContainerTest, StatusTextsAreBroadcastAsAStack) {
   install->ShowStatus("Copying files");
   install->HideStatus();
   EXPECT_EQ(heard, (std::vector<std::string>{"Install1 -974 Copying files", "Install1 -973"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FileContainerTest, DownloadProgressReachesTheContainerAndItsHelpers) {
+  auto* file = new TNoticeFile(form);
+  file->SetName("Fetching");
+  file->SetContainer(dir);
+  std::vector<std::string> heard;
+  auto* listener = new TListener(form, heard);
+  listener->SetContainer(dir);
+  std::vector<std::string> received;
+  dir->OnDataReceived = [&](TObject* sender, const std::string& name, std::int32_t bytes, std::int32_t total,
+                            std::int32_t size, const void*) {
+    received.push_back(dynamic_cast<TComponent*>(sender)->Name() + " " + name + " " + std::to_string(bytes) + " " +
+                       std::to_string(total) + " " + std::to_string(size));
+  };
+  file->action = [&](TNoticeFile& f) {
+    f.DataReceived(&f, "Fetching.1", 512, 512, 0, nullptr);
+    f.DataReceived(&f, "Fetching.1", 512, 1024, 4096, nullptr);
+  };
+  listener->SetName("Listener");
+  install->Process();
+  EXPECT_EQ(received, (std::vector<std::string>{"ProgramDir Fetching.1 512 512 0", "ProgramDir Fetching.1 512 1024 4096"}));
+  // A file size of 0 gives 0 %.
+  std::vector<std::string> downloads;
+  std::copy_if(heard.begin(), heard.end(), std::back_inserter(downloads),
+               [](const std::string& line) { return line.find(" -988 ") != std::string::npos; });
+  EXPECT_EQ(downloads, (std::vector<std::string>{"ProgramDir -988 0", "ProgramDir -988 25"}));
 }
 
 }  // namespace

@@ -170,6 +170,38 @@ TEST_F(InstallFileTest, CompressThenInstallWritesTheFilesAndAppendsTheOrderLogs)
   EXPECT_EQ(Lm(key, "File2"), Target("QUELLANT.EXE"));
 }
 
+TEST_F(InstallFileTest, OrderLogsKeepTheirLinesAndAFailureToWriteThemEndsThePass) {
+  AddFile("QuellantExe", "QUELLANT.EXE", "program");
+  const std::string log = AddBackslash(GetWindowsDir()) + "DnwlCompressOrder.txt";
+  Put(log, "earlier build");  // no line end after the last line
+  Build();
+  TStringList lines;
+  lines.LoadFromFile(machine->HostPath(log).string());
+  ASSERT_EQ(lines.Count(), 3);
+  EXPECT_EQ(lines[0], "earlier build");
+  EXPECT_EQ(lines[2], "CompName: QuellantExe, File: QUELLANT.EXE");
+
+  const std::string installLog = AddBackslash(GetWindowsDir()) + "DnwlInstallOrder.txt";
+  Put(installLog, "");
+  machine->MarkInUse(installLog);
+  EXPECT_THROW(Install(), EMachineError);
+  EXPECT_FALSE(machine->Exists(Target("QUELLANT.EXE")));
+}
+
+TEST_F(InstallFileTest, APlainDistributionCopiesTheSourceFiles) {
+  AddFile("QuellantExe", "QUELLANT.EXE", "program");
+  TInstallFile* excluded = AddFile("Extra", "EXTRA.TXT", "extra");
+  excluded->SetInclude(false);
+  std::vector<std::string> events;
+  excluded->OnBeforeCopy = [&](TCustomInstallFile* f) { events.push_back("before " + f->Name()); };
+  excluded->OnAfterCopy = [&](TCustomInstallFile* f) { events.push_back("after " + f->Name()); };
+  dir->Copy();
+  EXPECT_EQ(Get(Target("QUELLANT.EXE")), "program");
+  EXPECT_FALSE(machine->Exists(Target("EXTRA.TXT")));
+  EXPECT_EQ(events, std::vector<std::string>{"before Extra"});
+  EXPECT_EQ(dir->TotalSize(), 7);
+}
+
 // Files with a version resource: a target of each kind against a member of 2.0.
 std::string Versioned(std::uint16_t major) {
   VersionBlockContent content;
@@ -327,6 +359,73 @@ TEST_F(InstallFileTest, AFailedActiveXRegistrationDuringARunWaitsForTheRetry) {
   EXPECT_EQ(Lm(key, "Entries"), "1");
   delete control;
   EXPECT_TRUE(FailedActiveXFiles().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The ActiveX stand-in: a library that exports the registration entry point is loaded
+// and called once it is installed.
+class ActiveXTest : public InstallFileTest {
+ protected:
+  void SetUp() override {
+    InstallFileTest::SetUp();
+    mark = machine.Root() / "registered.txt";
+    setenv("SV_ACTIVEX_MARK", mark.c_str(), 1);
+    std::ifstream in(SV_ACTIVEX_FIXTURE, std::ios::binary);
+    control = AddFile("GridOcx", "GRID.OCX", std::string(std::istreambuf_iterator<char>(in), {}));
+    Build();
+  }
+  void TearDown() override {
+    unsetenv("SV_ACTIVEX_MARK");
+    unsetenv("SV_ACTIVEX_RESULT");
+  }
+  std::filesystem::path mark;
+  TInstallFile* control = nullptr;
+};
+
+TEST_F(ActiveXTest, AnInstalledControlRegistersItself) {
+  ASSERT_TRUE(control->ActiveX());
+  EXPECT_EQ(control->GetFullDestDir(), GetSystemDir());
+  Install();
+  EXPECT_TRUE(std::filesystem::exists(mark));
+  EXPECT_TRUE(FailedActiveXFiles().empty());
+}
+
+TEST_F(ActiveXTest, RegistrationFailuresNameTheirCause) {
+  setenv("SV_ACTIVEX_RESULT", "5", 1);
+  try {
+    Install();
+    ADD_FAILURE();
+  } catch (const IECustomInstallFile& e) {
+    EXPECT_EQ(std::string(e.what()), "Could not register the ActiveX component, " + control->GetTargetPath() +
+                                         ", because the DllRegisterServer function returned a value of 5. The file "
+                                         "component is GridOcx");
+  }
+  // A library without the entry point.
+  Put(control->GetTargetPath(), [] {
+    std::ifstream in(SV_SANDROVEL_LIBRARY, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }());
+  try {
+    control->RegisterActiveX();
+    ADD_FAILURE();
+  } catch (const IECustomInstallFile& e) {
+    EXPECT_NE(std::string(e.what()).find("because the DllRegisterServer function could not be found"),
+              std::string::npos)
+        << e.what();
+  }
+  // A target that is not there.
+  machine->DeleteFile(control->GetTargetPath());
+  try {
+    control->RegisterActiveX();
+    ADD_FAILURE();
+  } catch (const IECustomInstallFile& e) {
+    EXPECT_STREQ(e.what(),
+                 "Cannot compress,copy, or install the following file because it's destination directory is blank. "
+                 "File is :GridOcx");
+  }
 }
 
 }  // namespace
