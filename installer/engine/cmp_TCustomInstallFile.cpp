@@ -885,7 +885,17 @@ void RegisterInstallFileClasses() {
                  false)
         .Integer("UniqueID", &TCustomInstallFile::UniqueID, &TCustomInstallFile::SetUniqueID)
         .Boolean("UpdateDLLCounter", &TCustomInstallFile::UpdateDLLCounter, &TCustomInstallFile::SetUpdateDLLCounter,
-                 false);
+                 false)
+        .Event<void(TCustomInstallFile*)>("OnAfterCompress", [](TCustomInstallFile& f) -> auto& { return f.OnAfterCompress; })
+        .Event<void(TCustomInstallFile*)>("OnAfterCopy", [](TCustomInstallFile& f) -> auto& { return f.OnAfterCopy; })
+        .Event<void(TCustomInstallFile*)>("OnAfterInstall", [](TCustomInstallFile& f) -> auto& { return f.OnAfterInstall; })
+        .Event<void(TCustomInstallFile*)>("OnBeforeCompress", [](TCustomInstallFile& f) -> auto& { return f.OnBeforeCompress; })
+        .Event<void(TCustomInstallFile*)>("OnBeforeCopy", [](TCustomInstallFile& f) -> auto& { return f.OnBeforeCopy; })
+        .Event<void(TCustomInstallFile*)>("OnBeforeInstall", [](TCustomInstallFile& f) -> auto& { return f.OnBeforeInstall; })
+        .Event<void(TCustomInstallFile*, int, int)>("OnStatus", [](TCustomInstallFile& f) -> auto& { return f.OnStatus; })
+        .Event<void(TCustomInstallFile*, int, std::string&)>("OnNewDisk",
+                                                              [](TCustomInstallFile& f) -> auto& { return f.OnNewDisk; })
+        .Event<void(TCustomInstallFile*)>("OnReplacing", [](TCustomInstallFile& f) -> auto& { return f.OnReplacing; });
     TClassBuilder<TInstallFile>("TInstallFile", "TCustomInstallFile").Creatable();
   });
 }

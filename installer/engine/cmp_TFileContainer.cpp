@@ -7,11 +7,29 @@
 #include "installer/engine/cmp_TInstallInformation.h"
 #include "installer/engine/routines_Strings.h"
 #include "installer/engine/ArchiveFileSystem.h"
+#include "platform/core/Application.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Cp1252.h"
 #include "platform/core/FormReader.h"
 #include "platform/core/SysUtils.h"
 #include "platform/machine/MachineFolder.h"
+
+namespace {
+
+// Shows the hourglass while it lives and then puts back the cursor that was shown, so
+// nested work does not end the outer work's hourglass.
+class THourglass {
+ public:
+  THourglass() : previous_(Screen().Cursor()) { Screen().SetCursor(crHourGlass); }
+  ~THourglass() { Screen().SetCursor(previous_); }
+  THourglass(const THourglass&) = delete;
+  THourglass& operator=(const THourglass&) = delete;
+
+ private:
+  TCursor previous_;
+};
+
+}  // namespace
 
 // ---- TpsFileContainer
 
@@ -208,6 +226,7 @@ bool TFileContainer::HasNetFiles() const {
 
 void TFileContainer::ReadArchiveInfo() {
   if (archiveInfoDone_) return;
+  THourglass hourglass;
   for (int i = 0; i < HelperCount(); ++i) {
     TInstallContainer* h = Helper(i);
     if (auto* file = dynamic_cast<TCustomInstallFile*>(h)) file->ReadInfoFromArchive();
@@ -217,6 +236,7 @@ void TFileContainer::ReadArchiveInfo() {
 }
 
 void TFileContainer::ReadSourceInfo() {
+  THourglass hourglass;
   for (int i = 0; i < HelperCount(); ++i) {
     TInstallContainer* h = Helper(i);
     if (auto* file = dynamic_cast<TCustomInstallFile*>(h)) file->ReadInfoFromFile();
@@ -316,8 +336,9 @@ void TFileContainer::DoInstall() {
   currentPass_ = passInstall;
   bool wasAborted = false;
   try {
-    if (std::optional<std::string> recorded = RecordedLocalFile()) SetLocalArchive(*recorded);
-    try {
+    {
+      THourglass hourglass;
+      if (std::optional<std::string> recorded = RecordedLocalFile()) SetLocalArchive(*recorded);
       ReadArchiveInfo();
       BroadcastEvent(this, kEventContainerInstallBegins, nullptr);
       if (Container() != nullptr) Container()->DoInformationEventControl(this, kInfoPassBegins, this);
@@ -326,11 +347,6 @@ void TFileContainer::DoInstall() {
       if (OnBeforeInstallObjects) OnBeforeInstallObjects(this);
       TFileRelated::DoInstall();
       if (Container() != nullptr) Container()->DoInformationEventControl(this, kInfoPassEnds, this);
-    } catch (...) {
-      if (Container() != nullptr && currentPass_ != passNone) {
-        // The container still hears that this pass is over.
-      }
-      throw;
     }
     wasAborted = SharedCompress().Abort;
     BroadcastEvent(this, kEventPassEnded, nullptr);
@@ -538,7 +554,15 @@ void RegisterFileContainerClasses() {
           s.SetFileContainer(container);
         });
     TClassBuilder<TFileContainer>("TFileContainer", "TFileRelated")
-        .String("Description", &TFileContainer::Description, &TFileContainer::SetDescription);
+        .String("Description", &TFileContainer::Description, &TFileContainer::SetDescription)
+        .Event<void(TInstallContainer*, bool)>("OnAfterInstallObjects",
+                                               [](TFileContainer& c) -> auto& { return c.OnAfterInstallObjects; })
+        .Event<void(TInstallContainer*)>("OnBeforeInstallObjects",
+                                         [](TFileContainer& c) -> auto& { return c.OnBeforeInstallObjects; })
+        .Event<void(TCustomInstallFile*, int, std::string&)>("OnNewDisk",
+                                                              [](TFileContainer& c) -> auto& { return c.OnNewDisk; })
+        .Event<void(TCustomInstallFile*)>("OnReplacing", [](TFileContainer& c) -> auto& { return c.OnReplacing; })
+        .Event<void(TCustomInstallFile*, int, int)>("OnStatus", [](TFileContainer& c) -> auto& { return c.OnStatus; });
     TClassBuilder<TInstallDirectory>("TInstallDirectory", "TFileContainer").Creatable();
     TClassBuilder<TCustomInstallGroup>("TCustomInstallGroup", "TFileContainer");
     TClassBuilder<TInstallGroup>("TInstallGroup", "TCustomInstallGroup").Creatable();

@@ -70,10 +70,10 @@ class TpsFileContainer : public TCustomPathSpecifier {
 
 class TFileContainer : public TFileRelated {
  public:
-  using TInstallFileStatusEvent = std::function<void(TCustomInstallFile* file, int filePercent, int totalPercent)>;
-  using TInstallFileNewDiskEvent = std::function<void(TCustomInstallFile* file, int newDisk, std::string& path)>;
-  using TInstallFileNotifyEvent = std::function<void(TCustomInstallFile* file)>;
-  using TAfterInstallObjectsEvent = std::function<void(TInstallContainer* container, bool wasAborted)>;
+  using TInstallFileStatusEvent = TEvent<void(TCustomInstallFile* file, int filePercent, int totalPercent)>;
+  using TInstallFileNewDiskEvent = TEvent<void(TCustomInstallFile* file, int newDisk, std::string& path)>;
+  using TInstallFileNotifyEvent = TEvent<void(TCustomInstallFile* file)>;
+  using TAfterInstallObjectsEvent = TEvent<void(TInstallContainer* container, bool wasAborted)>;
 
   // Makes the container's own path specifier (when it has one), owned by owner.
   explicit TFileContainer(TComponent* owner, bool ownPathSpecifier = true);

@@ -161,6 +161,8 @@ void RegisterFileRelatedClass() {
                      }
                      o.SetArchiveFileType(specifier);
                    })
-        .Boolean("Net", &TFileRelated::Net, &TFileRelated::SetNet);
+        .Boolean("Net", &TFileRelated::Net, &TFileRelated::SetNet)
+        .Event<void(TObject*, const std::string&, std::int32_t, std::int32_t, std::int32_t, const void*)>(
+            "OnDataReceived", [](TFileRelated& o) -> auto& { return o.OnDataReceived; });
   });
 }

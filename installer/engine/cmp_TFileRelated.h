@@ -28,8 +28,8 @@ class IEFileRel_NoNetLocation : public IException {
 
 class TFileRelated : public TInstallObject {
  public:
-  using TDataReceivedEvent = std::function<void(TObject* sender, const std::string& fileName, std::int32_t bytes,
-                                                std::int32_t totalBytes, std::int32_t fileSize, const void* buffer)>;
+  using TDataReceivedEvent = TEvent<void(TObject* sender, const std::string& fileName, std::int32_t bytes,
+                                          std::int32_t totalBytes, std::int32_t fileSize, const void* buffer)>;
 
   // ProcessWithContainer; Net true; in a designer the archive is preset to the
   // container's archive (kept only when the definition assigns ArchiveFileType again).

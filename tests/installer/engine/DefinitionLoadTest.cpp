@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/core/FormReader.h"
 #include "platform/core/FormWriter.h"
@@ -16,13 +17,21 @@ class TDefinitionForm : public TComponent {
  public:
   using TComponent::TComponent;
   std::string_view ClassName() const override { return "TDefinitionForm"; }
+  void DirStatus(TCustomInstallFile* file, int, int total) { statuses.push_back(file->Name() + " " + std::to_string(total)); }
+  void BeforeFile(TCustomInstallFile* file) { statuses.push_back("before " + file->Name()); }
+  std::vector<std::string> statuses;
 };
 
 class DefinitionLoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterInstallFileClasses();
-    TClassBuilder<TDefinitionForm>("TDefinitionForm", "TComponent").Creatable();
+    TClassBuilder<TDefinitionForm>("TDefinitionForm", "TComponent")
+        .Creatable()
+        .Handler<void(TCustomInstallFile*, int, int)>(
+            "DirStatus", [](TDefinitionForm& f) { return [&f](TCustomInstallFile* x, int a, int b) { f.DirStatus(x, a, b); }; })
+        .Handler<void(TCustomInstallFile*)>(
+            "BeforeFile", [](TDefinitionForm& f) { return [&f](TCustomInstallFile* x) { f.BeforeFile(x); }; });
   }
   TemporaryMachineFolder machine;
 };
@@ -150,6 +159,35 @@ TEST_F(DefinitionLoadTest, ArchiveTypesPresetInADesignerSurviveOnlyWhenAssigned)
   ASSERT_TRUE(plain && onMain);
   EXPECT_EQ(plain->ArchiveFileType(), nullptr);
   EXPECT_EQ(onMain->ArchiveFileType(), form.FindComponent("psMainArchiveFile"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DefinitionLoadTest, EventsOfContainersAndFilesAreBoundByName) {
+  const std::string text =
+      "object Definition: TDefinitionForm\n"
+      "  object ProgramDir: TInstallDirectory\n"
+      "    OnStatus = DirStatus\n"
+      "  end\n"
+      "  object Readme: TInstallFile\n"
+      "    Container = ProgramDir\n"
+      "    OnBeforeInstall = BeforeFile\n"
+      "  end\n"
+      "end\n";
+  TDefinitionForm form;
+  ReadComponentText(text, &form);
+  auto* dir = dynamic_cast<TInstallDirectory*>(form.FindComponent("ProgramDir"));
+  auto* file = dynamic_cast<TInstallFile*>(form.FindComponent("Readme"));
+  ASSERT_TRUE(dir && file);
+  ASSERT_TRUE(dir->OnStatus);
+  dir->OnStatus(file, 50, 25);
+  file->OnBeforeInstall(file);
+  EXPECT_EQ(form.statuses, (std::vector<std::string>{"Readme 25", "before Readme"}));
+  const std::string written = WriteComponentText(form);
+  EXPECT_NE(written.find("OnStatus = DirStatus"), std::string::npos) << written;
+  EXPECT_NE(written.find("OnBeforeInstall = BeforeFile"), std::string::npos) << written;
 }
 
 }  // namespace
