@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "installer/engine/Format.h"
 #include "installer/engine/VersionBlock.h"
 #include "installer/engine/ExecutableVersion.h"
 #include "platform/core/StringList.h"
@@ -426,6 +427,79 @@ TEST_F(ActiveXTest, RegistrationFailuresNameTheirCause) {
                  "Cannot compress,copy, or install the following file because it's destination directory is blank. "
                  "File is :GridOcx");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// An archive spread over disks: the container's handler names the folder of the next
+// disk, which the main archive remembers; without a handler the built-in prompt asks,
+// and Cancel ends the install as a user abort.
+class DiskTest : public InstallFileTest {
+ protected:
+  void SetUp() override {
+    InstallFileTest::SetUp();
+    std::string bytes(90000, '\0');
+    std::uint32_t x = 12345;
+    for (char& c : bytes) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    program = bytes;
+    AddFile("QuellantExe", "QUELLANT.EXE", program);
+    Build();
+    // Span the archive over 60000-byte disks in drive B:, putting each disk away in
+    // C:\Disks\<n> when the next one is wanted.
+    machine->MapDrive('B', "floppyb");
+    machine->SetDriveCapacity('B', 60000);
+    TDnwlCompress spanner;
+    spanner.SetCompressedFile("C:\\Build\\Dist\\files.1");
+    const std::filesystem::path floppy = machine->HostPath("B:\\");
+    auto shelve = [&] {
+      for (const auto& name : FolderFiles(floppy.string())) {
+        const std::string n = name.substr(name.rfind('.') + 1);
+        const std::filesystem::path to = machine.Root() / "drive_c" / "Disks" / n;
+        std::filesystem::create_directories(to);
+        std::filesystem::rename(floppy / name, to / name);
+      }
+    };
+    spanner.OnNewDisk = [&](TDnwlCompress&, int disk, std::string&) {
+      shelve();
+      const std::filesystem::path back = machine.Root() / "drive_c" / "Disks" / std::to_string(disk);
+      const std::string wanted = "files." + std::to_string(disk);
+      if (std::filesystem::exists(back / wanted)) std::filesystem::rename(back / wanted, floppy / wanted);
+    };
+    spanner.SpanDisks("B:", "files.1");
+    shelve();
+    ASSERT_TRUE(machine->Exists("C:\\Disks\\2\\files.2"));
+    dir->SetArchiveFile("C:\\Disks\\1\\files.1");
+  }
+  std::string program;
+};
+
+TEST_F(DiskTest, TheContainersHandlerNamesTheFolderOfTheNextDisk) {
+  std::vector<int> asked;
+  dir->OnNewDisk = [&](TCustomInstallFile*, int disk, std::string& path) {
+    asked.push_back(disk);
+    path = "C:\\Disks\\" + std::to_string(disk) + "\\";
+  };
+  Install();
+  EXPECT_EQ(Get(Target("QUELLANT.EXE")), program);
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.front(), 2);
+  EXPECT_EQ(Specifier<TpsMainArchiveFile>()->DiskFolder, "C:\\Disks\\" + std::to_string(asked.back()));
+}
+
+TEST_F(DiskTest, WithoutAHandlerTheBuiltInPromptAsksAndCancelEndsTheInstall) {
+  std::vector<std::string> prompts;
+  InstallFileCalls().askForDisk = [&](const std::string& text, int disk) {
+    prompts.push_back(Format(text, {disk}));
+    return false;
+  };
+  Put(Target("QUELLANT.EXE"), "old program");
+  EXPECT_THROW(Install(), EAIUserAbort);
+  EXPECT_EQ(prompts, std::vector<std::string>{"Please insert disk #2"});
+  EXPECT_EQ(Get(Target("QUELLANT.EXE")), "old program");
+  EXPECT_TRUE(SharedCompress().Abort);
+  SharedCompress().Abort = false;
 }
 
 }  // namespace
