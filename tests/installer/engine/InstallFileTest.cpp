@@ -4,12 +4,14 @@
 // file), help keys, shared counts, uninstall entries and damaged archives.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "installer/engine/Format.h"
 #include "installer/engine/VersionBlock.h"
 #include "installer/engine/ExecutableVersion.h"
+#include "platform/core/MemoryStream.h"
 #include "platform/core/StringList.h"
 #include "platform/machine/IniFile.h"
 #include "platform/machine/Restart.h"
@@ -17,6 +19,14 @@
 #include "tests/installer/engine/InstallFixtureSupport.h"
 
 namespace {
+
+// Files with a version resource: a target of each kind against a member of 2.0.
+std::string Versioned(std::uint16_t major) {
+  VersionBlockContent content;
+  content.fileVersion = {major, 0, 0, 0};
+  content.strings = {{"FileVersion", std::to_string(major) + ".0.0.0"}};
+  return MakeVersionOnlyPE(MakeVersionBlock(content));
+}
 
 class InstallFileTest : public ::testing::Test, public InstallFixture {
  protected:
@@ -189,6 +199,44 @@ TEST_F(InstallFileTest, OrderLogsKeepTheirLinesAndAFailureToWriteThemEndsThePass
   EXPECT_FALSE(machine->Exists(Target("QUELLANT.EXE")));
 }
 
+TEST_F(InstallFileTest, SourceFilesGiveSizeDateVersionAndTheirOwnRegistrationWish) {
+  VersionBlockContent content;
+  content.fileVersion = {4, 2, 0, 17};
+  content.strings = {{"FileVersion", "4.2.0.17"}, {"OLESelfRegister", ""}};
+  const std::string image = MakeVersionOnlyPE(MakeVersionBlock(content));
+  TInstallFile* server = AddFile("AVeryLongComponentNameThatDoesNotFitTheRecordAtAll", "SERVER.DLL", image);
+  EXPECT_TRUE(server->ActiveX());  // its version resource asks for registration
+  EXPECT_EQ(server->FileType(), iftSystemWideDLL);
+  TInstallFile* plain = AddFile("PlainDll", "PLAIN.DLL", Versioned(1));
+  EXPECT_FALSE(plain->ActiveX());
+
+  server->ReadInfoFromFile();
+  EXPECT_EQ(server->FileSize(), static_cast<std::int32_t>(image.size()));
+  EXPECT_EQ(server->Version(), "4.2.0.17");
+  EXPECT_GT(server->FileDate(), 40000.0);
+
+  // The build's file list record: size, date, name cut to 39 characters, version.
+  TMemoryStream record;
+  server->WriteFileListRecord(record);
+  ASSERT_EQ(record.Size(), 72);
+  const auto* bytes = reinterpret_cast<const char*>(record.Memory());
+  std::int32_t size = 0;
+  std::memcpy(&size, bytes, 4);
+  EXPECT_EQ(size, server->FileSize());
+  EXPECT_EQ(std::string(bytes + 12), server->Name().substr(0, 39));
+  EXPECT_EQ(std::string(bytes + 52, 8), "4.2.0.17");
+
+  machine->DeleteFile(plain->SourcePath());
+  try {
+    dir->Compress({coForceNetFilesLocal});
+    ADD_FAILURE();
+  } catch (const IECustomInstallFile& e) {
+    EXPECT_STREQ(e.what(),
+                 "Could not open or find the following file when trying to read the Size, Date, and Version "
+                 ":C:\\Build\\Product\\PLAIN.DLL");
+  }
+}
+
 TEST_F(InstallFileTest, APlainDistributionCopiesTheSourceFiles) {
   AddFile("QuellantExe", "QUELLANT.EXE", "program");
   TInstallFile* excluded = AddFile("Extra", "EXTRA.TXT", "extra");
@@ -201,14 +249,6 @@ TEST_F(InstallFileTest, APlainDistributionCopiesTheSourceFiles) {
   EXPECT_FALSE(machine->Exists(Target("EXTRA.TXT")));
   EXPECT_EQ(events, std::vector<std::string>{"before Extra"});
   EXPECT_EQ(dir->TotalSize(), 7);
-}
-
-// Files with a version resource: a target of each kind against a member of 2.0.
-std::string Versioned(std::uint16_t major) {
-  VersionBlockContent content;
-  content.fileVersion = {major, 0, 0, 0};
-  content.strings = {{"FileVersion", std::to_string(major) + ".0.0.0"}};
-  return MakeVersionOnlyPE(MakeVersionBlock(content));
 }
 
 TEST_F(InstallFileTest, OverwriteDecisionsOnRealTargets) {
