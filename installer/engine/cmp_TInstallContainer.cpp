@@ -1,8 +1,19 @@
 // Helper order, processing, notifications and the global container list.
 #include "installer/engine/cmp_TInstallContainer.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
+
+#include "installer/engine/cmp_TDnwlCompress.h"
+#include "installer/engine/cmp_TFileContainer.h"
+#include "installer/engine/routines_API.h"
+#include "platform/core/StringList.h"
+#include "platform/machine/MachineFolder.h"
 
 #include "installer/engine/cmp_TInstallInformation.h"
 #include "installer/engine/routines_Strings.h"
@@ -22,11 +33,71 @@ bool gInstallRunning = false;
 
 }  // namespace
 
+TFileStatusParameter::TFileStatusParameter() : status_(new TlzhFileStats) {}
+TFileStatusParameter::~TFileStatusParameter() { delete status_; }
+
+std::int32_t PercentOf(std::int64_t part, std::int64_t whole) {
+  if (whole == 0) return 0;
+  return static_cast<std::int32_t>(std::llround(static_cast<double>(part) / static_cast<double>(whole) * 100.0));
+}
+
+TInstallServices& InstallServices() {
+  static TInstallServices services;
+  return services;
+}
+
+void ResetInstallServices() { InstallServices() = TInstallServices{}; }
+
+TDistributeType CurrentDistributeType() {
+  const TInstallServices& s = InstallServices();
+  return CurrentInstall() != nullptr && s.distributeType ? s.distributeType() : dtTraditionalNet;
+}
+
+namespace {
+
+// Loads the log's lines, adds one and writes the whole list back.
+void AppendOrderLine(const char* fileName, const std::string& line) {
+  const std::string path = AddBackslash(GetWindowsDir()) + fileName;
+  MachineFolder& machine = Machine();
+  TStringList lines;
+  if (machine.Exists(path)) lines.LoadFromFile(machine.HostPath(path).string());
+  lines.Add(line);
+  std::string text;
+  for (int i = 0; i < lines.Count(); ++i) text += lines[i] + "\r\n";
+  MachineFileWriter writer(machine, path);
+  if (writer.Write(text.data(), text.size()) != text.size()) throw EMachineError("The disk is full: " + path);
+  writer.Close();
+}
+
+std::string ReadableClassName(const char* mangled) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+  return status == 0 && name ? std::string(name.get()) : std::string(mangled);
+}
+
+}  // namespace
+
+void AppendCompressOrder(const std::string& line) { AppendOrderLine("DnwlCompressOrder.txt", line); }
+void AppendInstallOrder(const std::string& line) { AppendOrderLine("DnwlInstallOrder.txt", line); }
+
 const std::vector<TInstallContainer*>& InstallContainers() { return Containers(); }
 bool IsInstallRunning() { return gInstallRunning; }
 void SetInstallRunning(bool running) { gInstallRunning = running; }
 
-TInstallContainer::TInstallContainer(TComponent* owner) : TComponent(owner) { Containers().push_back(this); }
+TInstallContainer::TInstallContainer(TComponent* owner) : TComponent(owner) {
+  // A definition's root (its form) always holds the standard specifiers.
+  // They come before the container among the owner's components, so a definition
+  // written back holds them first and reading it makes none twice.
+  if (owner != nullptr && owner->Owner() == nullptr && PathSpecifiers() != nullptr) {
+    const int before = owner->ComponentCount();
+    PathSpecifiers()->EnsureStandardSpecifiers(this, owner, true);
+    if (owner->ComponentCount() != before) {
+      owner->RemoveComponent(this);
+      owner->InsertComponent(this);
+    }
+  }
+  Containers().push_back(this);
+}
 
 TInstallContainer::~TInstallContainer() {
   Destroying();
@@ -144,6 +215,25 @@ void TInstallContainer::DoInstall() {
   }
 }
 
+void TInstallContainer::ShowStatus(const std::string& text) {
+  TMessageParameter param;
+  param.Text = text;
+  BroadcastEvent(this, kEventShowStatus, &param);
+}
+
+void TInstallContainer::HideStatus() { BroadcastEvent(this, kEventHideStatus, nullptr); }
+
+int TInstallContainer::FileContainerCount() const { return HelperCountOfClass<TFileContainer>(); }
+
+TInstallContainer* TInstallContainer::FileContainers(int index) const { return Comp<TFileContainer>(index); }
+
+void TInstallContainer::ThrowBadComp(int index, const char* className) const {
+  throw IEInstallContainer(
+      "Bad call to the Comp procedure which returns a TInstallObject for a TInstallContainer component. The "
+      "parameters are probably reversed. Index: %d, ComponentType: %s",
+      {index, ReadableClassName(className)});
+}
+
 void TInstallContainer::BroadcastEvent(TInstallContainer* sender, int id, void* param) {
   const std::vector<TInstallContainer*> helpers = helpers_;
   for (TInstallContainer* h : helpers) {
@@ -163,6 +253,22 @@ void TInstallContainer::Notification(TComponent* component, TOperation operation
 }
 
 void TInstallObject::SetContainer(TInstallContainer* value) {
+  if (value == container_) {
+    containerAssigned_ = true;
+    return;
+  }
+  StoreContainer(value);
+  if (IsLoading()) return;
+  TStandardPathSpecList* standard = StandardPathSpecifiers();
+  if (value != nullptr) {
+    if (standard != nullptr) SetDestDirType(standard->FindSpecifier<TpsContainerDestDir>());
+    SetDestDir("");
+  } else if (dynamic_cast<TpsContainerDestDir*>(DestDirType()) != nullptr) {
+    SetDestDirType(nullptr);
+  }
+}
+
+void TInstallObject::StoreContainer(TInstallContainer* value) {
   containerAssigned_ = true;
   if (value == container_) return;
   if (value != nullptr) value->AddHelper(this);
@@ -196,6 +302,15 @@ void RegisterInstallContainerClasses() {
                               &TInstallContainer::InstallTypes, &TInstallContainer::SetInstallTypes,
                               TInstallTypeSet{itFull, itDefault, itCompact})
         .Boolean("Uninstall", &TInstallContainer::Uninstall, &TInstallContainer::SetUninstall, true)
+        .String("DestDir", &TInstallContainer::DestDir, &TInstallContainer::SetDestDir)
+        .Component("DestDirType", &TInstallContainer::DestDirType,
+                   [](TInstallContainer& o, TComponent* c) {
+                     auto* specifier = dynamic_cast<TCustomPathSpecifier*>(c);
+                     if (c != nullptr && specifier == nullptr) {
+                       throw EConvertError(c->Name() + " is not a path specifier");
+                     }
+                     o.SetDestDirType(specifier);
+                   })
         .Event<void(TInstallContainer*)>("OnAfterProcess", [](TInstallContainer& c) -> auto& { return c.OnAfterProcess; })
         .Event<void(TInstallContainer*)>("OnBeforeProcess",
                                          [](TInstallContainer& c) -> auto& { return c.OnBeforeProcess; });

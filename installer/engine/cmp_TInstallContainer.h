@@ -9,11 +9,18 @@
 //
 // Every container is on the global InstallContainers list while it lives; a container
 // that goes is taken out of every other container's helpers and Container link.
+//
+// Also here: the parameter objects the notifications carry, the two order logs every
+// compress and install pass appends to, and the few services the install component
+// offers the objects below it (InstallServices).
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "installer/engine/cmp_TPathSpecifier.h"
@@ -30,6 +37,12 @@ class IEInstallContainer : public IException {
   using IException::IException;
 };
 
+// Raised by the install component and the units that serve it.
+class IEInstall : public IException {
+ public:
+  using IException::IException;
+};
+
 // Registered types.
 inline constexpr int kRegisteredGroup = 500;
 inline constexpr int kRegisteredFileContainer = 1000;
@@ -37,11 +50,109 @@ inline constexpr int kRegisteredFile = 2000;
 inline constexpr int kRegisteredRegistry = 8500;
 inline constexpr int kRegisteredDialog = 9000;
 
-// Notification codes used here.
+// Notification codes. Negative ones are broadcast to a container's helpers; positive
+// ones go from a child to its container.
 inline constexpr int kEventIncluded = -999;
+inline constexpr int kEventFileStatus = -998;
+inline constexpr int kEventReplacing = -997;
+inline constexpr int kEventPassEnded = -996;
+inline constexpr int kEventNewDisk = -993;
+inline constexpr int kEventContainerInstallBegins = -992;
 inline constexpr int kEventBeforeProcess = -990;
 inline constexpr int kEventAfterProcess = -989;
+inline constexpr int kEventDownloadStatus = -988;
+inline constexpr int kEventShowStatus = -974;
+inline constexpr int kEventHideStatus = -973;
 inline constexpr int kEventWriteRegistryNow = -968;
+
+inline constexpr int kInfoInstalled = 1001;
+inline constexpr int kInfoBeforeInstall = 1002;
+inline constexpr int kInfoReplacing = 1003;
+inline constexpr int kInfoBeforeCompress = 1004;
+inline constexpr int kInfoAfterCompress = 1005;
+inline constexpr int kInfoBeforeCopy = 1006;
+inline constexpr int kInfoAfterCopy = 1007;
+inline constexpr int kInfoInstallStatus = 1008;
+inline constexpr int kInfoCompressStatus = 1009;
+inline constexpr int kInfoCopyStatus = 1010;
+inline constexpr int kInfoNewDisk = 1011;
+inline constexpr int kInfoPassBegins = 1012;
+inline constexpr int kInfoPassEnds = 1013;
+inline constexpr int kInfoDownloadStatus = 1014;
+inline constexpr int kInfoSkipped = 1015;
+inline constexpr int kInfoKept = 1016;
+
+// Progress of the archive component for the current file (filled by the archive code).
+struct TlzhFileStats;
+
+// Parameter objects: made by the sender, passed by pointer, freed by the sender after
+// the call; receivers read them and may change them.
+class TFileStatusParameter : public TObject {
+ public:
+  TFileStatusParameter();
+  ~TFileStatusParameter() override;
+  std::int32_t FileBytesDone = 0;
+  std::int32_t FilePercentDone = 0;
+  std::string FileName;
+  // A copy of the archive component's progress record of the file.
+  TlzhFileStats& Status() { return *status_; }
+  const TlzhFileStats& Status() const { return *status_; }
+  std::int32_t ContainerBytesDone = 0;
+  std::int32_t ContainerPercentDone = 0;
+
+ private:
+  TlzhFileStats* status_;
+};
+
+class TDownloadStatusParameter : public TObject {
+ public:
+  std::int32_t Bytes = 0;
+  std::string FileName;
+  std::int32_t FileSize = 0;
+  std::int32_t TotalBytes = 0;
+  std::int32_t PercentDone = 0;
+};
+
+class TDiskParameter : public TObject {
+ public:
+  std::int32_t NewDisk = 0;
+  std::string Path;
+};
+
+class TMessageParameter : public TObject {
+ public:
+  std::string Text;
+};
+
+// The list parameter of the progress and disk notices: the install file, then the
+// parameter object.
+using TNoticeList = std::vector<TObject*>;
+
+// Round(part / whole * 100), 0 when whole is 0.
+std::int32_t PercentOf(std::int64_t part, std::int64_t whole);
+
+enum TDistributeType { dtTraditional, dtWeb, dtTraditionalNet };
+
+// What the install component offers the objects below it. It fills these in while it
+// lives; without one the defaults below stand (no install component).
+struct TInstallServices {
+  // Where the install files come from.
+  std::function<TDistributeType()> distributeType;
+  // The folder the install was started from.
+  std::function<std::string()> sourceFolder;
+  // The name given with the self-extracting option, when the install was started with it.
+  std::function<std::optional<std::string>()> selfExtractName;
+  // The machine must restart at the end of the run.
+  std::function<void()> setReboot;
+  // Records an unfinished item (kind 0: work continues after the restart; kind 1: a
+  // temporary file to finish) in the install record.
+  std::function<void(const std::string& name, int kind)> addUnfinished;
+};
+TInstallServices& InstallServices();
+// Puts the defaults back.
+void ResetInstallServices();
+// The install component's distribute type; dtTraditionalNet without one.
+TDistributeType CurrentDistributeType();
 
 class TInstallContainer : public TComponent {
  public:
@@ -99,11 +210,46 @@ class TInstallContainer : public TComponent {
 
   // Calls HandleInstallEvent of each helper of registered type 2000 or more, in order.
   void BroadcastEvent(TInstallContainer* sender, int id, void* param);
+  // Broadcasts -974 with the text (a status window pushes it); HideStatus -973 (pops).
+  void ShowStatus(const std::string& text);
+  void HideStatus();
+
+  // The helpers that are file containers (TFileContainer and what derives from it).
+  virtual int FileContainerCount() const;
+  // REQUIRES 0 <= index < FileContainerCount() (the Comp message otherwise).
+  virtual TInstallContainer* FileContainers(int index) const;
+  // The index-th helper (0-based) of class T or one derived from it; none raises
+  // IEInstallContainer "Bad call to the Comp procedure ...".
+  template <class T>
+  T* Comp(int index) const {
+    int seen = 0;
+    for (TInstallContainer* h : helpers_) {
+      if (auto* t = dynamic_cast<T*>(h)) {
+        if (seen++ == index) return t;
+      }
+    }
+    ThrowBadComp(index, typeid(T).name());
+  }
+  template <class T>
+  int HelperCountOfClass() const {
+    int n = 0;
+    for (TInstallContainer* h : helpers_) n += dynamic_cast<T*>(h) != nullptr ? 1 : 0;
+    return n;
+  }
+  // Frees every helper of class T, from the last to the first.
+  template <class T>
+  void FreeHelpersOfClass() {
+    for (std::size_t i = helpers_.size(); i-- > 0;) {
+      if (i < helpers_.size() && dynamic_cast<T*>(helpers_[i]) != nullptr) delete helpers_[i];
+    }
+  }
   void Loaded() override;
 
  protected:
   void Notification(TComponent* component, TOperation operation) override;
   void SetProcessWithContainer(bool on) { processWithContainer_ = on; }
+  void SetProcessed(bool on) { processed_ = on; }
+  [[noreturn]] void ThrowBadComp(int index, const char* className) const;
   // For constructors that preset a specifier which survives loading only when the
   // definition assigns one again.
   void PresetDestDirType(TCustomPathSpecifier* type);
@@ -128,12 +274,20 @@ class TInstallObject : public TInstallContainer {
   std::string_view ClassName() const override { return "TInstallObject"; }
 
   TInstallContainer* Container() const { return container_; }
-  // Joins value's helpers (which may raise) and leaves the old container's.
+  // Joins value's helpers (which may raise) and leaves the old container's. Outside
+  // loading, a new container makes this object's destination its container's folder
+  // (psContainerDestDir, no DestDir); leaving every container drops that specifier.
   virtual void SetContainer(TInstallContainer* value);
+  // True while the object's stored properties are read.
+  bool IsLoading() const { return ComponentState().Contains(csLoading); }
   void RemoveContainerReference(TInstallContainer* container) override;
   // During a run an object is processed only once its container has been.
   void Process() override;
   void Loaded() override;
+
+ protected:
+  // Stores the container without the destination rule (for setters that apply their own).
+  void StoreContainer(TInstallContainer* value);
 
  private:
   TInstallContainer* container_ = nullptr;
@@ -147,6 +301,13 @@ const std::vector<TInstallContainer*>& InstallContainers();
 bool IsInstallRunning();
 void SetInstallRunning(bool running);
 
+// Appends one line to "DnwlCompressOrder.txt" / "DnwlInstallOrder.txt" in the Windows
+// folder. A file that cannot be read or written raises (EMachineError, EMachinePath):
+// the pass that writes the line ends with it.
+void AppendCompressOrder(const std::string& line);
+void AppendInstallOrder(const std::string& line);
+
 // Registers TInstallContainer and TInstallObject (abstract) with the class registry:
-// Include, InstallTypes, Uninstall, OnBeforeProcess, OnAfterProcess and Container.
+// Include, InstallTypes, Uninstall, DestDir, DestDirType, OnBeforeProcess,
+// OnAfterProcess and Container.
 void RegisterInstallContainerClasses();
