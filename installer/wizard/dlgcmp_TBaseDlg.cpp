@@ -147,7 +147,8 @@ std::vector<TBaseDuringCopyForm*> TDialogManager::DuringCopyForms() const {
 
 void TDialogManager::RemoveContainerReference(TInstallContainer* container) {
   TInstallObject::RemoveContainerReference(container);
-  std::erase(dialogs_, static_cast<TCustomBaseInstallDlg*>(static_cast<TInstallContainer*>(container)));
+  // The container may be half destroyed already: compare as install containers only.
+  std::erase_if(dialogs_, [container](TCustomBaseInstallDlg* d) { return static_cast<TInstallContainer*>(d) == container; });
 }
 
 void TDialogManager::HandleInstallEvent(TInstallContainer* sender, int id, void* param) {
@@ -415,6 +416,8 @@ TBaseInstallForm::TBaseInstallForm(QWidget* owner, TManagerType managerType) : T
   if (qobject_cast<QDialog*>(owner) != nullptr) {
     // A borderless child window of the wizard, hidden until the wizard shows it.
     setWindowFlags(Qt::Widget);
+    // Every page stays shown; the one in front must cover the others.
+    setAutoFillBackground(true);
     setVisible(false);
     setGeometry(0, 0, owner->width(), owner->height());
   }

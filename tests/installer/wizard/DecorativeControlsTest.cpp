@@ -134,6 +134,48 @@ TEST(RotatedLabel, OpaqueBackgroundIsPaintedInTheLabelsColour) {
   EXPECT_NE(image.pixelColor(2, 2), QColor(255, 0, 0));
 }
 
+// Counts the pixels of exactly that colour.
+int CountColour(const QImage& image, const QColor& colour) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) n += image.pixelColor(x, y) == colour ? 1 : 0;
+  }
+  return n;
+}
+
+TEST(RotatedLabel, EachStyleDrawsItsShadesAroundTheText) {
+  const QColor text(0, 128, 0), shadow(255, 0, 0), highlight(0, 0, 255);
+  struct Case {
+    T3DEffectShort style;
+    bool shadowDrawn, highlightDrawn;
+  };
+  const Case cases[] = {
+      {A3dNormal, false, false}, {A3dRaised, true, true}, {A3dResit, true, true}, {A3dShadowed, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.style));
+    TRotate3DLabel label;
+    label.resize(80, 200);
+    label.SetCaption("Setup");
+    QFont f = label.font();
+    f.setPointSize(20);
+    label.setFont(f);
+    label.setAutoFillBackground(true);
+    QPalette p = label.palette();
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Window, Qt::white);
+    label.setPalette(p);
+    label.LabelStyle().SetAngle(90);
+    label.LabelStyle().SetAStyle3D(c.style);
+    label.LabelStyle().SetAShadeRightBottom(0x0000FF);
+    label.LabelStyle().SetAShadeLeftTop(0xFF0000);
+    label.SetAlignment(taCenter);
+    const QImage image = label.grab().toImage();
+    EXPECT_GT(CountColour(image, text), 0);
+    EXPECT_EQ(CountColour(image, shadow) > 0, c.shadowDrawn);
+    EXPECT_EQ(CountColour(image, highlight) > 0, c.highlightDrawn);
+  }
+}
+
 TEST(TagHolders, OneLabelAndOneBackdropHoldMinusOne) {
   auto first = std::make_unique<TRotate3DLabel>();
   TRotate3DLabel second;
