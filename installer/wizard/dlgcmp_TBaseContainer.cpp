@@ -160,7 +160,13 @@ void TBaseFormContainer::closeEvent(QCloseEvent* event) {
 
 void TBaseFormContainer::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!ShowPage(0, true)) ShowPage(0, false);
+  // A page's refresh may raise; it ends the wizard like a raising handler.
+  try {
+    if (!ShowPage(0, true)) ShowPage(0, false);
+  } catch (...) {
+    Fail(std::current_exception());
+    return;
+  }
   raise();
   activateWindow();
 }

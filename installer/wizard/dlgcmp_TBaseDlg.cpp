@@ -7,11 +7,13 @@
 #include <QStyle>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "installer/engine/InstallComponentSeam.h"
 #include "installer/engine/exceptions_Dornwell.h"
 #include "installer/wizard/InstallFileAccess.h"
 #include "installer/wizard/dlgcmp_TBaseContainer.h"
+#include "platform/core/ClassRegistry.h"
 #include "platform/core/Errors.h"
 #include "platform/gui/GuiGuard.h"
 
@@ -490,4 +492,54 @@ TBaseChangeDiskForm::TBaseChangeDiskForm(QWidget* owner) : TBaseDornwellForm(own
 
 void TBaseChangeDiskForm::Cancel() {
   if (UserAbort()) SetModalResult(mrAbort);
+}
+
+// ---------------------------------------------------------------------------- streaming
+
+void RegisterDialogClasses() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterInstallContainerClasses();
+    const std::vector<std::string> positions = {"dnpCenterLeft", "dnpCenter",     "dnpCenterRight",
+                                                "dnpBottomLeft", "dnpBottomCenter", "dnpBottomRight",
+                                                "dnpTopLeft",    "dnpTopCenter",  "dnpTopRight"};
+    using M = TDialogManager;
+    TClassBuilder<M>("TDialogManager", "TInstallObject")
+        .Creatable()
+        .Integer("Height", [](const M& m) { return m.Height; }, [](M& m, std::int32_t v) { m.Height = v; }, 395)
+        .Enum<TManagerType>(
+            "ManagerType",
+            {"dmBeforeInstall", "dmAfterGoodInstall", "dmAfterBadInstall", "dmDuringCopyFiles", "dmChangeDisk", "dmReboot"},
+            [](const M& m) { return m.ManagerType; }, [](M& m, TManagerType v) { m.ManagerType = v; },
+            dmBeforeInstall)
+        .Enum<TDornwellDialogPosition>(
+            "Position", positions, [](const M& m) { return m.Position; },
+            [](M& m, TDornwellDialogPosition v) { m.Position = v; }, dnpCenter)
+        .Integer("RelativeLeftOffset", [](const M& m) { return m.RelativeLeftOffset; },
+                 [](M& m, std::int32_t v) { m.RelativeLeftOffset = v; }, 0)
+        .Integer("RelativeTopOffset", [](const M& m) { return m.RelativeTopOffset; },
+                 [](M& m, std::int32_t v) { m.RelativeTopOffset = v; }, 0)
+        .Integer("Width", [](const M& m) { return m.Width; }, [](M& m, std::int32_t v) { m.Width = v; }, 478);
+    using D = TCustomBaseInstallDlg;
+    TClassBuilder<D>("TCustomBaseInstallDlg", "TInstallObject");
+    TClassBuilder<D>("TBaseInstallDlg", "TCustomBaseInstallDlg")
+        .Boolean("AutoSetFont", [](const D& d) { return d.AutoSetFont; }, [](D& d, bool v) { d.AutoSetFont = v; }, true)
+        .Boolean("AutoTranslate", [](const D& d) { return d.AutoTranslate; },
+                 [](D& d, bool v) { d.AutoTranslate = v; }, true)
+        .Component("DialogManager", [](const D& d) -> TComponent* { return d.DialogManager(); },
+                   [](D& d, TComponent* c) {
+                     auto* manager = dynamic_cast<TDialogManager*>(c);
+                     if (c != nullptr && manager == nullptr) throw EConvertError(c->Name() + " is not a dialog manager");
+                     d.SetDialogManager(manager);
+                   })
+        .Integer("Order", [](const D& d) { return d.Order; }, [](D& d, std::int32_t v) { d.Order = v; }, 0)
+        .Boolean("OverrideMainTranslator", [](const D& d) { return d.OverrideMainTranslator; },
+                 [](D& d, bool v) { d.OverrideMainTranslator = v; }, false)
+        .Binary("ThemeBitmap", [](const D& d) { return d.ThemeBitmap(); },
+                [](D& d, const std::string& v) { d.SetThemeBitmap(v); })
+        .StoredWhen([](const D& d) { return !d.ThemeBitmap().empty(); })
+        .Enum<TDnwlLanguage>("TranslateIntoLanguage", DnwlLanguageNames(),
+                             [](const D& d) { return d.TranslateIntoLanguage; },
+                             [](D& d, TDnwlLanguage v) { d.TranslateIntoLanguage = v; }, dnlUser);
+  });
 }

@@ -230,6 +230,12 @@ void PlaceDialogForm(TCustomBaseInstallDlg* dialog);
 void CopyThemeBitmap(TCustomBaseInstallDlg* dialog, QPixmap* picture);
 void AssignInstallThemeBitmap(QPixmap* picture);
 
+// Registers TDialogManager (Height, ManagerType, Position, RelativeLeftOffset,
+// RelativeTopOffset, Width) and the published settings of TBaseInstallDlg (AutoSetFont,
+// AutoTranslate, DialogManager, Order, OverrideMainTranslator, ThemeBitmap,
+// TranslateIntoLanguage) with the class registry, over the install objects' classes.
+void RegisterDialogClasses();
+
 class TBaseFormContainer;
 
 // A wizard page. Its constructor finds the manager of its type (DM); inside a wizard

@@ -9,7 +9,9 @@
 #include "ModalDriverSupport.h"
 #include "WizardTestSupport.h"
 #include "installer/engine/exceptions_Dornwell.h"
+#include "platform/core/ClassRegistry.h"
 #include "platform/core/Errors.h"
+#include "platform/core/FormReader.h"
 
 namespace {
 
@@ -363,6 +365,57 @@ TEST_F(DialogComponentTest, PlaceDialogFormUsesTheDialogsPlacement) {
   PlaceDialogForm(&dialog);
   EXPECT_EQ(form.geometry().top(), ScreenHeight() - CaptionHeight() - 200 - 30);
   EXPECT_EQ(form.width(), 300);
+}
+
+class StreamedDialog : public TestDialog {
+ public:
+  explicit StreamedDialog(TComponent* owner) : TestDialog(owner, TestPageClass("Streamed", 0)) {}
+  std::string_view ClassName() const override { return "StreamedDialog"; }
+};
+
+class DefinitionRoot : public TComponent {
+ public:
+  using TComponent::TComponent;
+  std::string_view ClassName() const override { return "DefinitionRoot"; }
+};
+
+TEST_F(DialogManagerTest, ManagersAndDialogsAreReadFromADefinition) {
+  RegisterDialogClasses();
+  TClassBuilder<DefinitionRoot>("DefinitionRoot", "TComponent").Creatable();
+  TClassBuilder<TestInstallComponent>("TestInstallComponent", "TInstallContainer").Creatable();
+  TClassBuilder<StreamedDialog>("StreamedDialog", "TBaseInstallDlg").Creatable();
+  DefinitionRoot root;
+  ReadComponentText(
+      "object Root: DefinitionRoot\n"
+      "  object Install1: TestInstallComponent\n"
+      "  end\n"
+      "  object RebootManager: TDialogManager\n"
+      "    Container = Install1\n"
+      "    ManagerType = dmReboot\n"
+      "    Position = dnpTopLeft\n"
+      "    Height = 300\n"
+      "  end\n"
+      "  object RebootDlg: StreamedDialog\n"
+      "    Container = Install1\n"
+      "    DialogManager = RebootManager\n"
+      "    Order = 4\n"
+      "    TranslateIntoLanguage = dnlGerman\n"
+      "  end\n"
+      "end\n",
+      &root);
+  auto* manager = dynamic_cast<TDialogManager*>(root.FindComponent("RebootManager"));
+  auto* dialog = dynamic_cast<TCustomBaseInstallDlg*>(root.FindComponent("RebootDlg"));
+  ASSERT_NE(manager, nullptr);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(manager->ManagerType, dmReboot);
+  EXPECT_EQ(manager->Position, dnpTopLeft);
+  EXPECT_EQ(manager->Height, 300);
+  EXPECT_EQ(manager->Width, 478);
+  EXPECT_EQ(dialog->DialogManager(), manager);
+  EXPECT_THAT(manager->Dialogs(), ElementsAre(dialog));
+  EXPECT_EQ(dialog->Order, 4);
+  EXPECT_EQ(dialog->TranslateIntoLanguage, dnlGerman);
+  EXPECT_EQ(PageClassEntry(0)->dialog, dialog);
 }
 
 }  // namespace
