@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 
 #include "ModalDriverSupport.h"
 #include "WizardTestSupport.h"
@@ -365,6 +366,31 @@ TEST_F(DialogComponentTest, PlaceDialogFormUsesTheDialogsPlacement) {
   PlaceDialogForm(&dialog);
   EXPECT_EQ(form.geometry().top(), ScreenHeight() - CaptionHeight() - 200 - 30);
   EXPECT_EQ(form.width(), 300);
+}
+
+std::string PngOf(const QColor& colour) {
+  QPixmap pixmap(4, 4);
+  pixmap.fill(colour);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  pixmap.save(&buffer, "PNG");
+  return bytes.toStdString();
+}
+
+TEST_F(DialogComponentTest, ThemePicturesComeFromTheDialogOrElseTheInstallComponent) {
+  TestDialog dialog(nullptr, TestPageClass("Licence", 0));
+  install.themeBitmap = PngOf(Qt::red);
+  QPixmap picture;
+  CopyThemeBitmap(&dialog, &picture);
+  EXPECT_EQ(picture.toImage().pixelColor(0, 0), QColor(Qt::red));
+  dialog.SetThemeBitmap(PngOf(Qt::green));
+  CopyThemeBitmap(&dialog, &picture);
+  EXPECT_EQ(picture.toImage().pixelColor(0, 0), QColor(Qt::green));
+  QPixmap installs;
+  AssignInstallThemeBitmap(&installs);
+  EXPECT_EQ(installs.toImage().pixelColor(0, 0), QColor(Qt::red));
+  CopyThemeBitmap(&dialog, nullptr);  // no picture: nothing
 }
 
 class StreamedDialog : public TestDialog {
