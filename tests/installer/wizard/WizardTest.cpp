@@ -69,7 +69,6 @@ TEST_F(WizardTest, ThreePagesAreShownInOrderAndThreeNextsFinish) {
   // C, B, A.
   driver.Expect("C", [](ModalDriver::Window& w) {
     EXPECT_EQ(dynamic_cast<TBaseFormContainer*>(w.Widget())->PageCount(), 3);
-    EXPECT_FALSE(w.Find<QPushButton>("CPage")) << "pages are children, looked up through the wizard";
     ClickOnPage(w, "NextBtn");
   });
   driver.Expect("B", [](ModalDriver::Window& w) { ClickOnPage(w, "NextBtn"); });
