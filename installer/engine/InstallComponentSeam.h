@@ -1,0 +1,28 @@
+// What the windows of the installer ask of the install component that runs them: which
+// component the dialog managers hang on, whether the user really wants to stop, the
+// theme picture of the dialogs and the cancel of running downloads. The install
+// component implements it and makes itself current while it lives; tests install a
+// double. Without one, a cancel is taken as meant and there is no theme picture.
+#pragma once
+
+#include <string>
+
+class TInstallContainer;
+
+class TInstallComponentSeam {
+ public:
+  virtual ~TInstallComponentSeam() = default;
+  // The install component object that managers and dialogs take as Container.
+  virtual TInstallContainer* InstallComponent() = 0;
+  // Asks whether to abort the install; true to abort.
+  virtual bool UserAbort() = 0;
+  // The encoded picture the dialogs show when their own is empty (empty for none).
+  virtual std::string DialogThemeBitmap() = 0;
+  // Tells running network downloads to stop (they raise their abort).
+  virtual void AbortDownloads() = 0;
+};
+
+// The current install component, or null.
+TInstallComponentSeam* CurrentInstallComponent();
+// Makes seam current (null: none); returns the previous one.
+TInstallComponentSeam* SetCurrentInstallComponent(TInstallComponentSeam* seam);
