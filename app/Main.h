@@ -27,6 +27,7 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 class TMDIChild;
+class TMergeDlg;
 class TMdiWindowList;
 class TMergedMenuBar;
 class TStatusBar;
@@ -115,6 +116,8 @@ class TMainForm : public QMainWindow {
   // Shared by Open and the four table utilities, which change its title for one command.
   TOpenDialog OpenDialog;
   TPrinterSetupDialog PrinterSetupDialog1;
+  // The mail merge assistant's component, made on the first mail merge.
+  std::unique_ptr<TMergeDlg> MergeDlg1;
   std::vector<QPixmap> ToolbarImages;
 
  protected:
