@@ -56,6 +56,16 @@ std::vector<std::string> ItemsOf(const QListWidget* list) {
   return items;
 }
 
+// The field of dataSet that an entry of the field lists stands for: the lists show
+// display names, and a data source's header holds them too, while the merge needs field
+// names.
+TField* FieldOfEntry(TDataSet* dataSet, const std::string& entry) {
+  if (TField* field = dataSet->FindField(entry)) return field;
+  for (int i = 0; i < dataSet->FieldCount(); ++i)
+    if (dataSet->Fields()[i]->DisplayName() == entry) return dataSet->Fields()[i];
+  return nullptr;
+}
+
 bool Contains(const QListWidget* list, const QString& text) {
   return !list->findItems(text, Qt::MatchExactly).isEmpty();
 }
@@ -696,7 +706,7 @@ void TwprDlg::CheckSourceFields() {
     if (dataSet != nullptr) {
       std::string invalid;
       for (const std::string& name : ItemsOf(SelLB)) {
-        if (dataSet->FindField(name) != nullptr) continue;
+        if (FieldOfEntry(dataSet, name) != nullptr) continue;
         if (!invalid.empty()) invalid += " ; ";
         invalid += name;
       }
@@ -743,7 +753,10 @@ void TwprDlg::PrepareMerge() {
   FMerge->SetMergeOptions(options);
   FMerge->SetDataSet(FDataSet);
   TStringList fields;
-  for (const std::string& name : ItemsOf(SelLB)) fields.Add(name);
+  for (const std::string& name : ItemsOf(SelLB)) {
+    TField* field = FDataSet != nullptr ? FieldOfEntry(FDataSet, name) : nullptr;
+    fields.Add(field != nullptr ? field->FieldName() : name);
+  }
   FMerge->SetFields(fields);
   if (!FromEdit->text().isEmpty()) FMerge->MergeStartRecord = StrToInt(A(FromEdit->text()));
   if (!ToEdit->text().isEmpty()) FMerge->MergeEndRecord = StrToInt(A(ToEdit->text()));
