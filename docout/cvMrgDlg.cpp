@@ -613,10 +613,7 @@ void TwprDlg::FillDataSets() {
 void TwprDlg::DataSetCBChange() {
   if (DataSetCB->currentIndex() >= 0) {
     auto* dataSet = static_cast<TDataSet*>(DataSetCB->currentData().value<void*>());
-    if (dataSet != nullptr) {
-      SetDataSet(dataSet);
-      FDataSetName = A(DataSetCB->currentText());
-    }
+    if (dataSet != nullptr) SetDataSet(dataSet);
   }
   UpdateFieldButtons();
 }

@@ -44,6 +44,12 @@ std::string Word97Document(const std::string& source) {
          std::string(30, 'z');
 }
 
+std::vector<std::string> Items(const TStringList& list) {
+  std::vector<std::string> items;
+  for (int i = 0; i < list.Count(); ++i) items.push_back(list[i]);
+  return items;
+}
+
 std::string Text(const QLabel* label) { return label->text().toStdString(); }
 
 std::vector<std::string> Items(const QListWidget* list) {
@@ -495,7 +501,7 @@ TEST_F(MergeDlgTest, FinishMergesAndExecuteTakesBackTheChoices) {
   merge.Execute();
   EXPECT_EQ(dialogs.forms, Lines{"wprDlg"});
   EXPECT_EQ(merge.DataSet, &people.ds);
-  EXPECT_EQ(merge.DataSetName, "People");
+  EXPECT_EQ(merge.DataSetName, "");
   EXPECT_EQ(merge.DocName(), dir / "letter.doc");
   const Lines calls = word->Log().Calls();
   EXPECT_NE(std::find(calls.begin(), calls.end(), "Word.ActiveDocument.MailMerge.Execute()"), calls.end());
@@ -508,4 +514,50 @@ TEST_F(MergeDlgTest, FinishMergesAndExecuteTakesBackTheChoices) {
   });
   merge.Execute();
   EXPECT_EQ(merge.DataSet, nullptr);
+}
+
+TEST_F(MergeDlgTest, DataSetsComeFromTheEventOrElseFromTheComponent) {
+  People other(1);
+  other.ds.SetName("Other");
+  other.ds.FindField("City")->SetDisplayLabel("Town");
+  std::vector<std::string> asked;
+  dlg.FOnNeedDataSet = [&](TWprDocType docType, const std::string& docName, std::string& name, TDataSet*& dataSet,
+                           bool& more) {
+    asked.push_back(std::to_string(docType) + " " + docName + (more ? " more" : ""));
+    if (asked.size() == 1) {
+      dataSet = &people.ds;
+      name = "Customers";
+    } else if (asked.size() == 2) {
+      dataSet = nullptr;  // nothing this time
+    } else {
+      dataSet = &other.ds;
+      more = false;
+    }
+  };
+  ToFieldsPage(dtNew, "");
+  ASSERT_EQ(Page(), 2);
+  EXPECT_EQ(asked, (Lines{"1  more", "1  more", "1  more"}));
+  ASSERT_EQ(dlg.DataSetCB->count(), 2);
+  EXPECT_EQ(dlg.DataSetCB->itemText(0).toStdString(), "Customers");
+  EXPECT_EQ(dlg.DataSetCB->itemText(1).toStdString(), "Other");
+  EXPECT_EQ(dlg.FDataSet, &people.ds);
+  dlg.DataSetCB->setCurrentIndex(1);
+  EXPECT_EQ(dlg.FDataSet, &other.ds);
+  EXPECT_EQ(Items(dlg.AvLB), (Lines{"Amount", "First Name", "ID", "Town"}));
+
+  // The chosen set's display names become its field names for the merge.
+  dlg.ShrAllBtn->click();
+  dlg.SourceNameEdit->setText(QString::fromStdString(dir / "o.TXT"));
+  dlg.NextBtn->click();
+  ASSERT_EQ(Page(), 4);
+  EXPECT_EQ(Items(dlg.FMerge->Fields()), (Lines{"Amount", "Name", "ID", "City"}));
+  EXPECT_EQ(dlg.FMerge->DataSet(), &other.ds);
+
+  // Without the event the component's dataset is the one entry, under its name.
+  TwprDlg plain;
+  plain.SetDataSet(&other.ds);
+  plain.FDataSetName = "Given";
+  plain.FillDataSets();
+  ASSERT_EQ(plain.DataSetCB->count(), 1);
+  EXPECT_EQ(plain.DataSetCB->itemText(0).toStdString(), "Given");
 }
