@@ -462,8 +462,16 @@ void TMainForm::PrintRTFItemClick() {
   TDataSet& table = *child->Sndvl;
   table.DisableControls();
   const TBookmark bookmark = table.GetBookmark();
+  // Back to the record that was current; the bookmark is freed and the controls come
+  // back also when going back fails.
   const auto restore = [&table, bookmark] {
-    table.GotoBookmark(bookmark);
+    try {
+      table.GotoBookmark(bookmark);
+    } catch (...) {
+      table.FreeBookmark(bookmark);
+      table.EnableControls();
+      throw;
+    }
     table.FreeBookmark(bookmark);
     table.EnableControls();
   };

@@ -4,10 +4,11 @@
 // windows, run the table utilities on closed tables and hand the active table window
 // to the windows of other commands.
 //
-// Commands whose windows are not part of this program yet (new table, printing, print
-// via word processor, mail merge, the control panel and the quick dialog) follow their
-// enabling rules and do nothing: each has its own handler below, where its window is
-// connected when it arrives.
+// Commands whose windows are not part of this program yet (new table, printing, the
+// control panel and the quick dialog) follow their enabling rules and do nothing: each
+// has its own handler below, where its window is connected when it arrives. Print via
+// word processor writes the active grid as an RTF document and hands it to the shell;
+// mail merge runs the merge assistant on the active table.
 #pragma once
 
 #include <QMainWindow>
