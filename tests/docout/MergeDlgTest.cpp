@@ -462,6 +462,7 @@ TEST(MergeDlgProgressTest, ShownAboveAHundredRecordsAndCancelStopsTheWriting) {
     Application().OnProcessMessages = [&] {
       auto* progress = dlg.findChild<TProgressForm*>();
       if (progress == nullptr || !progress->isVisible()) return;
+      if (!shown) SaveShot(progress, "merge_progress");
       shown = true;
       EXPECT_EQ(progress->windowTitle().toStdString(), "Data source progress....");
       if (c.cancel && ++calls == 2) progress->BitBtn1->click();
@@ -560,4 +561,22 @@ TEST_F(MergeDlgTest, DataSetsComeFromTheEventOrElseFromTheComponent) {
   plain.FillDataSets();
   ASSERT_EQ(plain.DataSetCB->count(), 1);
   EXPECT_EQ(plain.DataSetCB->itemText(0).toStdString(), "Given");
+}
+
+TEST_F(MergeDlgTest, ANewWordPerfectDocumentIsLeftToTheUsersMergeDialog) {
+  Installed<PerfectScriptServer> perfect;
+  dlg.RG1->Button(wtWordPerfect)->click();
+  dlg.NextBtn->click();
+  dlg.RG2->Button(dtNew)->click();
+  dlg.NextBtn->click();
+  dlg.SourceNameEdit->setText(QString::fromStdString(dir / "club.DAT"));
+  dlg.ShrAllBtn->click();
+  dlg.NextBtn->click();
+  ASSERT_EQ(Page(), 4) << (Messages().empty() ? "" : Messages().back());
+  EXPECT_EQ(Text(dlg.DocNameLabel), "MergeDocument: new document");
+  EXPECT_EQ(Text(dlg.SourceNameLabel), "Merge Data Source: club.DAT");
+  EXPECT_EQ(Text(dlg.ResultLabel),
+            "To create a new merge form in WordPerfect you must do this manually and then select the data source. "
+            "Merge assistant will open the WP merge dialog for you now.");
+  EXPECT_EQ(dlg.StatusBar1->toolTip().toStdString(), "Merge to WordPerfect");
 }
