@@ -66,6 +66,7 @@ TMDIChild::TMDIChild(QWidget* parent) : QMdiSubWindow(parent) {
   resize(429, 215);
 
   Sndvl = std::make_unique<TSandrovel>();
+  Sndvl->SetName("Sndvl");
   DataSource1 = std::make_unique<TDataSource>();
   DataSource1->SetDataSet(Sndvl.get());
   DataSource1->OnDataChange = [this](TObject*, TField*) { Guarded([this] { DataSource1DataChange(); }); };

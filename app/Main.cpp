@@ -26,6 +26,8 @@
 #include "app/TableFiles.h"
 #include "app/TbDesigner.h"
 #include "component/Sandrovel.h"
+#include "docout/RTFGridView.h"
+#include "docout/cvMrgDlg.h"
 #include "platform/core/Application.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/core/SysUtils.h"
@@ -36,6 +38,7 @@
 #include "platform/gui/StatusBar.h"
 #include "platform/gui/WindowList.h"
 #include "platform/report/QRPrinter.h"
+#include "platform/shell/ShellApi.h"
 
 TMainForm* MainForm = nullptr;
 
@@ -469,12 +472,52 @@ void TMainForm::PrintItemClick() {
 }
 
 void TMainForm::PrintRTFItemClick() {
-  // The active window's grid goes to the word processor here once the RTF writer is
-  // part of the program.
+  // The active window's grid as an RTF document in the temporary folder, opened by the
+  // program registered for RTF files.
+  TMDIChild* child = ActiveChild();
+  if (child == nullptr) return;
+  InstallPageSetupDialog();
+  TRTFFile writer(ScreenPixelsPerInch());
+  const TRTFGrid grid = RTFGridOf(*child->DBGrid1);
+  writer.DataSet = child->Sndvl.get();
+  writer.Grid = &grid;
+  writer.AutoLaunch = true;
+  writer.LaunchToPrinter = false;
+  writer.FileName = Shell().GetTempPath() + "$quellant.rtf";
+  writer.PageSetup();  // the document is written whatever the dialog returns
+  TDataSet& table = *child->Sndvl;
+  table.DisableControls();
+  const TBookmark bookmark = table.GetBookmark();
+  // Back to the record that was current; the bookmark is freed and the controls come
+  // back also when going back fails.
+  const auto restore = [&table, bookmark] {
+    try {
+      table.GotoBookmark(bookmark);
+    } catch (...) {
+      table.FreeBookmark(bookmark);
+      table.EnableControls();
+      throw;
+    }
+    table.FreeBookmark(bookmark);
+    table.EnableControls();
+  };
+  try {
+    writer.WriteGrid();
+    // The program that opened the document stays in front.
+    lower();
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
 }
 
 void TMainForm::MailMergeItemClick() {
-  // The mail merge of the active window's table runs here once it is part of the program.
+  TMDIChild* child = ActiveChild();
+  if (child == nullptr) return;
+  if (!MergeDlg1) MergeDlg1 = std::make_unique<TMergeDlg>();
+  MergeDlg1->DataSet = child->Sndvl.get();
+  MergeDlg1->Execute();
 }
 
 void TMainForm::FileExitItemClick() { close(); }

@@ -4,10 +4,9 @@
 // windows, run the table utilities on closed tables and hand the active table window
 // to the windows of other commands.
 //
-// Commands whose windows are not part of this program yet (print via word processor,
-// mail merge) follow their enabling rules and do nothing: each has its own handler
-// below, where its window is connected when it arrives. The control panel and quick
-// dialog buttons hand over to the active table window's commands.
+// Print via word processor writes the active grid as an RTF document and hands it to
+// the shell; mail merge runs the merge assistant on the active table. The control panel
+// and quick dialog buttons hand over to the active table window's commands.
 #pragma once
 
 #include <QMainWindow>
@@ -27,6 +26,7 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 class TMDIChild;
+class TMergeDlg;
 class TMdiWindowList;
 class TMergedMenuBar;
 class TStatusBar;
@@ -115,6 +115,8 @@ class TMainForm : public QMainWindow {
   // Shared by Open and the four table utilities, which change its title for one command.
   TOpenDialog OpenDialog;
   TPrinterSetupDialog PrinterSetupDialog1;
+  // The mail merge assistant's component, made on the first mail merge.
+  std::unique_ptr<TMergeDlg> MergeDlg1;
   std::vector<QPixmap> ToolbarImages;
 
  protected:

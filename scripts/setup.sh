@@ -12,7 +12,7 @@ packages=(
   # The real readers of the files the system writes (tests labelled realreader), the display
   # for `make run` on a machine without one, and FTP for the installer's download tests.
   xvfb xauth poppler-utils libwpd-tools python3-xlrd python3-pyftpdlib
-  libreoffice-writer-nogui libreoffice-calc-nogui fonts-dejavu-core
+  libreoffice-writer-nogui libreoffice-calc-nogui fonts-dejavu-core unzip
 )
 # `setup.sh fuzz` adds clang and its fuzzer runtime (for `make fuzz`).
 if [ "${1:-}" = fuzz ]; then packages+=(clang libclang-rt-dev); fi
