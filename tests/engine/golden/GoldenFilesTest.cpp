@@ -23,8 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "component/common/SVcomm.h"
 #include "engine/include/sandrovel.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/ShortText.h"
+#include "tests/support/TableDesign.h"
+#include "tests/support/TempDir.h"
 
 #ifndef SV_GOLDEN_DIR
 #error "SV_GOLDEN_DIR names the folder of the committed files"
@@ -33,40 +36,19 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
-
-sv_shortstr Text(const std::string& text) {
-  sv_shortstr s{};
-  s.len = static_cast<std::uint8_t>(std::min<std::size_t>(text.size(), 255));
-  std::memcpy(s.text, text.data(), s.len);
-  return s;
-}
-
-std::string CallError() {
-  if (!sv_last_call_failed()) return "";
-  sv_shortstr text{};
-  sv_last_call_error(&text);
-  return std::string(text.text, text.len);
-}
-
-Bytes ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using sv_test::Bytes;
+using sv_test::CallError;
+using sv_test::Text;
 
 std::map<std::string, Bytes> FilesOf(const fs::path& folder) {
   std::map<std::string, Bytes> files;
   for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.is_regular_file()) files[entry.path().filename().string()] = ReadFile(entry.path());
+    if (entry.is_regular_file()) files[entry.path().filename().string()] = sv_test::ReadBytes(entry.path().string());
   }
   return files;
 }
 
 enum Field { kId, kName, kCity, kAmount, kBorn, kFlag, kMoney, kRatio, kMemo, kPic };
-
-void AddField(TSVFieldList& list, const char* name, char type, int size = 0) {
-  list.AddField(true, 0, ShortString255::Cut(name), type, size, 0, false, {}, {}, {});
-}
 
 // The script's table, open on one handle; every call is checked as it is made.
 class ScriptTable {
@@ -77,22 +59,12 @@ class ScriptTable {
   ScriptTable& operator=(const ScriptTable&) = delete;
 
   void Create() {
-    TSVFieldList fields;
-    TSVIndexList indexes;
-    AddField(fields, "Id", 'A');
-    AddField(fields, "Name", 'S', 20);
-    AddField(fields, "City", 'S', 10);
-    AddField(fields, "Amount", 'F');
-    AddField(fields, "Born", 'D');
-    AddField(fields, "Flag", 'B');
-    AddField(fields, "Money", 'C');
-    AddField(fields, "Ratio", 'R');
-    AddField(fields, "Memo", 'M');
-    AddField(fields, "Pic", 'L');
-    indexes.AddIndex(true, 0, "", {kId});
-    indexes.AddIndex(true, 0, "ByName", {kName, kId});
-    indexes.AddIndex(true, 0, "ByCityBorn", {kCity, kBorn, kId});
-    DLL_SVIFileOps(h_, 0, &path_, &fields, &indexes);
+    sv_test::TableDesign design;
+    design.Field("Id", 'A').Field("Name", 'S', 20).Field("City", 'S', 10).Field("Amount", 'F');
+    design.Field("Born", 'D').Field("Flag", 'B').Field("Money", 'C').Field("Ratio", 'R');
+    design.Field("Memo", 'M').Field("Pic", 'L');
+    design.Index("", {kId}).Index("ByName", {kName, kId}).Index("ByCityBorn", {kCity, kBorn, kId});
+    DLL_SVIFileOps(h_, 0, &path_, &design.Fields, &design.Indexes);
     ASSERT_EQ(CallError(), "");
   }
   void Open() {
@@ -240,24 +212,8 @@ void RunScript(const fs::path& folder) {
   DLL_Disconnect(h);
 }
 
-class GoldenFolder {
- public:
-  GoldenFolder() {
-    std::string pattern = (fs::temp_directory_path() / "svgolden-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~GoldenFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 TEST(EngineGoldenFiles, TheScriptLeavesTheCommittedFilesByteForByte) {
-  GoldenFolder folder;
+  sv_test::TempDir folder("svgolden");
   ASSERT_NO_FATAL_FAILURE(RunScript(folder.Path()));
   const std::map<std::string, Bytes> written = FilesOf(folder.Path());
 

@@ -12,7 +12,7 @@
 
 #include "engine/DLL_Comm.h"
 #include "tests/engine/records/RecordsTestSupport.h"
-#include "tests/engine/support/FailingWrites.h"
+#include "tests/support/FailingWrites.h"
 
 using namespace records_test;
 using table_test::ReadBytes;
@@ -377,7 +377,7 @@ TEST_F(RecordChangeTest, ADeletedRecordIsReusedByTheNextInsert) {
 
 // --- Changes that fail half-way ---
 
-using engine_support::FailingWrites;
+using sv_test::FailingWrites;
 
 TEST(RecordChangeFailure, AChangeThatFailsHalfWayLeavesEveryFileAsItWas) {
   const struct {

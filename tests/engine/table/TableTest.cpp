@@ -19,7 +19,7 @@
 #include "engine/Rebuild.h"
 #include "engine/Sndvldb.h"
 #include "engine/TableIndexSet.h"
-#include "tests/engine/support/FaultyFileSystem.h"
+#include "tests/support/FaultyFileSystem.h"
 #include "tests/engine/table/TableTestSupport.h"
 
 using namespace table_test;
@@ -27,19 +27,6 @@ using namespace table_test;
 namespace {
 
 constexpr int kSize = 8;  // the record size of OneIntTable: presence byte, pad, integer
-
-std::vector<std::uint8_t> Live(std::int32_t value) {
-  std::vector<std::uint8_t> r(kSize, 0);
-  r[0] = 1;
-  Put32(r, 4, value);
-  return r;
-}
-std::vector<std::uint8_t> Empty(std::int32_t link) {
-  std::vector<std::uint8_t> r(kSize, 0);
-  r[0] = 255;
-  Put32(r, 4, link);
-  return r;
-}
 
 // What the in-memory index set holds; it outlives the sets the table object makes.
 struct IndexState {
@@ -522,7 +509,7 @@ TEST_F(TableTest, CompactionThatCannotRunFailsTheOpenAndChangesNothing) {
 // record back. Each truncate in turn fails: index 0's page file, its second-level file,
 // the data file.
 TEST_F(TableTest, AnEmptyingThatFailsKeepsEveryRecordForARebuild) {
-  using engine_support::FaultyFileSystem;
+  using sv_test::FaultyFileSystem;
   for (const int k : {0, 1, 2}) {
     SCOPED_TRACE("truncate " + std::to_string(k));
     TempDir d;
@@ -531,7 +518,7 @@ TEST_F(TableTest, AnEmptyingThatFailsKeepsEveryRecordForARebuild) {
     FaultyFileSystem faulty;
     TSVSndvlDB table;
     {
-      engine_support::ScopedFileSystem installed(faulty);
+      sv_test::ScopedFileSystem installed(faulty);
       ASSERT_GT(table.Open(S(d / "t.svi"), 34), 0);
       for (std::int32_t id = 1; id <= 3; ++id) {
         std::memcpy(table.CurrentRecordBuffer(), Live(id).data(), kSize);
