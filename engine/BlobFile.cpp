@@ -14,6 +14,7 @@
 #include <limits>
 #include <utility>
 
+#include "engine/LittleEndian.h"
 #include "engine/Sndvldb.h"
 
 namespace {
@@ -27,15 +28,8 @@ const char* const kMismatchText = "Blob access mismatch";
 // Word positions in a block header.
 enum TWord { wNext = 0, wPrevious = 1, wUsed = 2, wOwner = 3, wTotal = 4, wField = 5 };
 
-std::int32_t Get32(const std::uint8_t* at) {
-  return static_cast<std::int32_t>(std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 |
-                                   std::uint32_t{at[2]} << 16 | std::uint32_t{at[3]} << 24);
-}
-
-void Put32(std::uint8_t* at, std::int32_t value) {
-  const auto u = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(u >> (8 * i));
-}
+using LittleEndian::Get32;
+using LittleEndian::Put32;
 
 [[noreturn]] void Fail(const std::string& text) { throw EBlobError(text); }
 

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "engine/Ind2V1.h"
+#include "engine/LittleEndian.h"
 
 namespace {
 
@@ -89,13 +90,9 @@ std::int64_t TPageCounts::PrefixBefore(std::int32_t q) const {
 
 namespace {
 
-std::int32_t Word(const std::uint8_t* raw, std::size_t at) {
-  std::int32_t v;
-  std::memcpy(&v, raw + at, sizeof v);
-  return v;
-}
+std::int32_t Word(const std::uint8_t* raw, std::size_t at) { return LittleEndian::Get32(raw + at); }
 
-void SetWord(std::uint8_t* raw, std::size_t at, std::int32_t v) { std::memcpy(raw + at, &v, sizeof v); }
+void SetWord(std::uint8_t* raw, std::size_t at, std::int32_t v) { LittleEndian::Put32(raw + at, v); }
 
 // Byte offsets of entry slot s (0-based) and of its key.
 constexpr std::size_t RecordAt(int s) { return 4 + 4 * static_cast<std::size_t>(s); }
@@ -191,30 +188,35 @@ void TInd1FOps::WritePage(std::int32_t p, const std::uint8_t* raw) {
 
 // The count word (and first slot) of page p, read directly; the buffer is untouched.
 std::int32_t TInd1FOps::ReadPageCount(std::int32_t p, std::int32_t* firstSlot) {
-  std::int32_t words[2];
+  std::uint8_t raw[8];
   try {
-    file_->ReadAt(static_cast<std::int64_t>(p) * format_.PageSize, words, sizeof words);
+    file_->ReadAt(static_cast<std::int64_t>(p) * format_.PageSize, raw, sizeof raw);
   } catch (const EInOutError&) {
     RaiseReadError();
   }
+  std::int32_t words[2];
+  LittleEndian::GetWords(raw, words);
   if (firstSlot != nullptr) *firstSlot = words[1];
   return words[0];
 }
 
 TIndexTableHeader TInd1FOps::ReadTableHeader() {
-  std::int32_t words[3];
+  std::uint8_t raw[12];
   try {
-    file_->ReadAt(format_.PageSize, words, sizeof words);
+    file_->ReadAt(format_.PageSize, raw, sizeof raw);
   } catch (const EInOutError&) {
     RaiseReadError();
   }
+  std::int32_t words[3];
+  LittleEndian::GetWords(raw, words);
   return TIndexTableHeader{words[0], words[1], words[2]};
 }
 
 void TInd1FOps::WriteTableHeader(const TIndexTableHeader& header) {
-  const std::int32_t words[3] = {header.FreeCount, header.FirstFree, header.NextAutoInc};
+  std::uint8_t raw[12];
+  LittleEndian::PutWords(raw, {header.FreeCount, header.FirstFree, header.NextAutoInc});
   try {
-    file_->WriteAt(format_.PageSize, words, sizeof words);
+    file_->WriteAt(format_.PageSize, raw, sizeof raw);
   } catch (const EInOutError&) {
     host_.RaiseProcess("Error on index1 file write. Sandrovel may be corrupted - suggest rebuild (1/" +
                        Num(bufferPage_) + ")");
@@ -287,12 +289,13 @@ void TInd1FOps::RescanFreePages(const std::unordered_set<std::int32_t>& dataPage
 
 void TInd1FOps::WriteFreeChain() {
   std::sort(freePages_.begin(), freePages_.end());
-  const std::int32_t head[2] = {static_cast<std::int32_t>(freePages_.size()),
-                                freePages_.empty() ? -1 : freePages_.front()};
-  file_->WriteAt(0, head, sizeof head);
+  std::uint8_t raw[8];
+  LittleEndian::PutWords(raw, {static_cast<std::int32_t>(freePages_.size()),
+                               freePages_.empty() ? -1 : freePages_.front()});
+  file_->WriteAt(0, raw, sizeof raw);
   for (std::size_t i = 0; i < freePages_.size(); ++i) {
-    const std::int32_t words[2] = {0, i + 1 < freePages_.size() ? freePages_[i + 1] : -1};
-    file_->WriteAt(static_cast<std::int64_t>(freePages_[i]) * format_.PageSize, words, sizeof words);
+    LittleEndian::PutWords(raw, {0, i + 1 < freePages_.size() ? freePages_[i + 1] : -1});
+    file_->WriteAt(static_cast<std::int64_t>(freePages_[i]) * format_.PageSize, raw, sizeof raw);
     if (freePages_[i] == bufferPage_) bufferPage_ = -1;
   }
 }
@@ -873,10 +876,12 @@ void TIndex::Empty() {
   if (indexNumber_ == 0) header = ReadTableHeader();
   // The empty form: in each file record 0, then -1, then zeros.
   std::array<std::uint8_t, kPageSize> raw{};
-  const std::int32_t words[2] = {0, -1};
   const int pageSize = format_.PageSize;
   const int recordSize = format_.FileRecordSize;
-  for (int r = 0; r < pageSize / recordSize; ++r) std::memcpy(raw.data() + r * recordSize, words, 8);
+  for (int r = 0; r < pageSize / recordSize; ++r) {
+    SetWord(raw.data(), static_cast<std::size_t>(r * recordSize), 0);
+    SetWord(raw.data(), static_cast<std::size_t>(r * recordSize + 4), -1);
+  }
   try {
     for (std::int64_t p = 0; p < 3; ++p) {
       file_->WriteAt(p * pageSize, raw.data(), static_cast<std::size_t>(pageSize));

@@ -3,6 +3,7 @@
 // File failures leave as EInOutError, as in the current format, for the page-file code
 // to report with its own texts.
 #include "engine/Ind2V1.h"
+#include "engine/LittleEndian.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,8 +32,8 @@ int TIndex2V1::Open() {
   if (!raw.empty()) file_->ReadAt(0, raw.data(), raw.size());
   entries_.resize(raw.size() / kEntrySize);
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    std::memcpy(&entries_[i].Page, raw.data() + kEntrySize * i, 4);
-    std::memcpy(&entries_[i].Record, raw.data() + kEntrySize * i + 4, 4);
+    entries_[i].Page = LittleEndian::Get32(raw.data() + kEntrySize * i);
+    entries_[i].Record = LittleEndian::Get32(raw.data() + kEntrySize * i + 4);
   }
   count_ = static_cast<std::int32_t>(entries_.size());
   current_ = 0;
@@ -65,8 +66,8 @@ void TIndex2V1::WriteFrom(std::int32_t position) {
   const auto from = static_cast<std::size_t>(position);
   std::vector<std::uint8_t> raw((entries_.size() - from) * kEntrySize);
   for (std::size_t i = from; i < entries_.size(); ++i) {
-    std::memcpy(raw.data() + kEntrySize * (i - from), &entries_[i].Page, 4);
-    std::memcpy(raw.data() + kEntrySize * (i - from) + 4, &entries_[i].Record, 4);
+    LittleEndian::Put32(raw.data() + kEntrySize * (i - from), entries_[i].Page);
+    LittleEndian::Put32(raw.data() + kEntrySize * (i - from) + 4, entries_[i].Record);
   }
   const std::int64_t offset = static_cast<std::int64_t>(from) * kEntrySize;
   if (!raw.empty()) file_->WriteAt(offset, raw.data(), raw.size());
@@ -94,8 +95,9 @@ void TIndex2V1::Put(std::int32_t position, std::int32_t page, const std::uint8_t
   ++changes_;
   CheckPosition(position, kWriteAccessText);
   entries_[static_cast<std::size_t>(position)] = TEntry{page, record};
-  const std::int32_t words[2] = {page, record};
-  file_->WriteAt(static_cast<std::int64_t>(position) * kEntrySize, words, sizeof words);
+  std::uint8_t raw[8];
+  LittleEndian::PutWords(raw, {page, record});
+  file_->WriteAt(static_cast<std::int64_t>(position) * kEntrySize, raw, sizeof raw);
   current_ = position;
 }
 

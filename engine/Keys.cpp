@@ -13,6 +13,7 @@
 //  - R: the six bytes; a present zero (exponent 0) becomes 00 00 00 00 00 80, still zero
 //    as a six-byte real but different from the all-zero null segment.
 #include "engine/Keys.h"
+#include "engine/LittleEndian.h"
 
 #include <algorithm>
 #include <bit>
@@ -42,23 +43,9 @@ int Presence(const std::uint8_t* image, int field) {
   return p == 0 ? 0 : (p == 2 ? 2 : 1);
 }
 
-std::int32_t ReadInt32(const std::uint8_t* p) {
-  std::int32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-std::uint32_t ReadUInt32(const std::uint8_t* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-double ReadDouble(const std::uint8_t* p) {
-  double v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
+std::int32_t ReadInt32(const std::uint8_t* p) { return LittleEndian::Get32(p); }
+std::uint32_t ReadUInt32(const std::uint8_t* p) { return LittleEndian::GetU32(p); }
+double ReadDouble(const std::uint8_t* p) { return LittleEndian::GetDouble(p); }
 
 int CompareInts(std::int32_t x, std::int32_t y) { return (x > y) - (x < y); }
 
@@ -157,8 +144,7 @@ TKey TTableKeys::BuildKey(int index, const std::uint8_t* image) const {
     switch (field.letter) {
       case 'A':
       case 'I': {
-        const std::uint32_t word = ReadUInt32(x) ^ kTopBit;
-        std::memcpy(k, &word, sizeof word);
+        LittleEndian::PutU32(k, ReadUInt32(x) ^ kTopBit);
         break;
       }
       case 'C':

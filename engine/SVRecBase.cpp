@@ -1,6 +1,7 @@
 // The record base: data file access, record cache, free list and compaction (see
 // SVRecBase.h). Record numbers read from the data file are checked against the file
 // before they are followed.
+#include "engine/LittleEndian.h"
 #include "engine/SVRecBase.h"
 
 #include <algorithm>
@@ -19,15 +20,9 @@ constexpr std::uint8_t kEmptyMark = 255;
 constexpr std::int64_t kImageBlockBytes = 4096;
 constexpr std::int64_t kMaxImageBytes = std::int64_t{128} << 20;
 
-std::int32_t GetLink(const std::uint8_t* image) {
-  return static_cast<std::int32_t>(std::uint32_t{image[4]} | std::uint32_t{image[5]} << 8 |
-                                   std::uint32_t{image[6]} << 16 | std::uint32_t{image[7]} << 24);
-}
-
-void PutLink(std::uint8_t* image, std::int32_t link) {
-  const auto u = static_cast<std::uint32_t>(link);
-  for (int i = 0; i < 4; ++i) image[4 + i] = static_cast<std::uint8_t>(u >> (8 * i));
-}
+// The link of an empty record: the next empty record's number, in bytes 4 to 7.
+std::int32_t GetLink(const std::uint8_t* image) { return LittleEndian::Get32(image + 4); }
+void PutLink(std::uint8_t* image, std::int32_t link) { LittleEndian::Put32(image + 4, link); }
 
 std::string RangeText(std::int32_t n, std::int64_t fileRecords) {
   return std::to_string(n) + "/" + std::to_string(fileRecords) + ")";

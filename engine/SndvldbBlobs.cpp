@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "engine/DLL_Comm.h"
+#include "engine/LittleEndian.h"
 #include "engine/Sndvldb.h"
 
 namespace {
@@ -31,10 +32,7 @@ const char* const kBlobFlagMissingText =
 
 enum TBlobOperation : std::int32_t { boLoad = 0, boRead = 1, boWrite = 2, boClear = 3, boSize = 4 };
 
-void Put32(std::uint8_t* at, std::int32_t value) {
-  const auto u = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(u >> (8 * i));
-}
+using LittleEndian::Put32;
 
 }  // namespace
 

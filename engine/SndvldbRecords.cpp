@@ -18,6 +18,7 @@
 
 #include "engine/DLL_Comm.h"
 #include "engine/Keys.h"
+#include "engine/LittleEndian.h"
 #include "engine/Sndvldb.h"
 
 namespace {
@@ -65,10 +66,7 @@ constexpr int kFetchAhead = 8;
 // The table's own index files, or nullptr for a stand-in set (tests).
 TTableIndexes* OwnIndexes(TTableIndexSet* set) { return set != nullptr ? set->OwnIndexes() : nullptr; }
 
-void Put32(std::uint8_t* at, std::int32_t value) {
-  const auto u = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(u >> (8 * i));
-}
+using LittleEndian::Put32;
 
 }  // namespace
 
