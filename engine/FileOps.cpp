@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/EngineMessages.h"
 #include "engine/LittleEndian.h"
 #include "engine/Sndvldb.h"
 
@@ -603,7 +604,7 @@ int TMiscFileOps::CreateTable(const std::string& path, const TSVFieldList& field
   const std::string defPath =
       FileSystem().ResolveCaseInsensitive(ChangeFileExt(path, kDefinitionExt));
   auto file = FileSystem().Open(defPath, FileOpenMode::OpenOrCreate);
-  if (!TryLockTable(*file, TTableLockKind::Exclusive)) throw ESndvlDBError("Table is in use");
+  if (!TryLockTable(*file, TTableLockKind::Exclusive)) throw ESndvlDBError(EngineText::kTableInUse);
   file->Truncate(0);
 
   std::int64_t at = 0;

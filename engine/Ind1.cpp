@@ -17,20 +17,20 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/EngineMessages.h"
 #include "engine/Ind2V1.h"
 #include "engine/LittleEndian.h"
 
 namespace {
 
-const char kReadText[] = "Error on index1 file read. Sandrovel may be corrupted - suggest rebuild.";
-const char kUpdateText[] = "Error on index1 record update. Sandrovel may be corrupted - suggest rebuild.";
-const char kListAppendText[] = "Error on index1 file list append.";
-
 std::string Num(long long v) { return std::to_string(v); }
 
-// Thrown inside Open for a damaged file; caught there.
+// Thrown inside Open for a damaged file; caught there. `InSecondLevel` tells that the
+// check found the second-level file at fault rather than the page file.
 struct DamagedFile : Exception {
-  using Exception::Exception;
+  explicit DamagedFile(std::string check, bool inSecondLevel = false)
+      : Exception(std::move(check)), InSecondLevel(inSecondLevel) {}
+  bool InSecondLevel;
 };
 
 }  // namespace
@@ -137,7 +137,7 @@ std::int64_t TInd1FOps::FileRecords() {
   }
 }
 
-void TInd1FOps::RaiseReadError() { host_.RaiseProcess(kReadText); }
+void TInd1FOps::RaiseReadError() { host_.RaiseProcess(EngineText::kIndexRead); }
 
 void TInd1FOps::ReadPage(std::int32_t p) {
   if (p == bufferPage_) return;
@@ -169,7 +169,7 @@ const std::uint8_t* TInd1FOps::PageKey(int slot) const {
 }
 
 void TInd1FOps::WritePage(std::int32_t p, const std::uint8_t* raw) {
-  if (p < 0) host_.RaiseProcess("B1 error");
+  if (p < 0) host_.RaiseProcess(EngineText::IndexPageNumberInvalid(file_->Path(), p));
   const auto size = static_cast<std::size_t>(format_.PageSize);
   try {
     file_->WriteAt(static_cast<std::int64_t>(p) * format_.PageSize, raw, size);
@@ -248,7 +248,7 @@ std::int32_t TInd1FOps::AllocatePage() {
 
 void TInd1FOps::ReturnPage(std::int32_t p) {
   if (std::find(freePages_.begin(), freePages_.end(), p) != freePages_.end()) {
-    host_.RaiseProcess(kListAppendText);
+    host_.RaiseProcess(EngineText::kIndexListAppend);
   }
   freePages_.push_back(p);
 }
@@ -267,7 +267,7 @@ void TInd1FOps::LoadFreeList(const std::unordered_set<std::int32_t>& dataPages) 
   std::unordered_set<std::int32_t> seen;
   for (std::int64_t i = 0; i < count; ++i) {
     if (next < 2 || next >= pages || dataPages.count(next) != 0) break;
-    if (!seen.insert(next).second) throw DamagedFile("free-page chain has a cycle");
+    if (!seen.insert(next).second) throw DamagedFile("the free-page chain returns to page " + Num(next));
     std::int32_t link = -1;
     if (ReadPageCount(next, &link) != 0) break;
     freePages_.push_back(next);
@@ -307,6 +307,7 @@ void TInd1FOps::WriteFreeChain() {
 int TIndex::Open(const std::string& pagePath, const std::string& secondLevelPath,
                  int versionTimesTen, bool readOnly) {
   CloseFiles();
+  openFailure_.clear();
   try {
     versionTimesTen_ = versionTimesTen;
     readOnly_ = readOnly;
@@ -341,24 +342,33 @@ int TIndex::Open(const std::string& pagePath, const std::string& secondLevelPath
     savedPos_ = -1;
     open_ = true;
     return 1;
+  } catch (const DamagedFile& e) {
+    openFailure_ = EngineText::IndexFileDamaged(e.InSecondLevel ? secondLevelPath : pagePath, e.Message());
+  } catch (const Exception& e) {
+    openFailure_ = EngineText::IndexFileUnusable(pagePath, e.Message());
+  } catch (const std::exception& e) {
+    openFailure_ = EngineText::IndexFileUnusable(pagePath, e.what());
   } catch (...) {
-    CloseFiles();
-    return -1;
+    openFailure_ = EngineText::IndexFileUnusable(pagePath, "unknown failure");
   }
+  CloseFiles();
+  return -1;
 }
 
 // The second level must list at least one page, each a page of the file from 2 on,
 // none twice.
 void TIndex::CheckDataPages(std::unordered_set<std::int32_t>& dataPages) {
   const std::int64_t pages = PagesInFile();
-  if (pages < 3) throw DamagedFile("page file too short");
+  if (pages < 3) throw DamagedFile("the file holds " + Num(pages) + " pages (at least 3)");
   const std::int32_t count = second_->Count();
-  if (count < 1 || count > pages - 2) throw DamagedFile("bad second-level count");
+  if (count < 1 || count > pages - 2) {
+    throw DamagedFile("it lists " + Num(count) + " data pages, the page file holds " + Num(pages - 2), true);
+  }
   for (std::int32_t q = 0; q < count; ++q) {
     std::int32_t page = 0, record = 0;
     second_->Get(q, page, record);
     if (page < 2 || page >= pages || !dataPages.insert(page).second) {
-      throw DamagedFile("bad second-level page number");
+      throw DamagedFile("it names page " + Num(page) + " outside the page file or twice", true);
     }
   }
 }
@@ -398,15 +408,20 @@ void TIndex::BuildPageCounts() {
       }
     }
     const auto at = static_cast<std::size_t>(l.Page - windowFirst) * pageSize;
-    if (at + pageSize > windowBytes) RaiseReadError();  // the page is not whole in the file
+    if (at + pageSize > windowBytes) {
+      throw DamagedFile("data page " + Num(l.Page) + " is not whole in the file");
+    }
     const std::uint8_t* raw = window.data() + at;
     const std::int32_t entries = Word(raw, 0);
-    if (entries < 0 || entries > format_.Capacity) RaiseReadError();
+    if (entries < 0 || entries > format_.Capacity) {
+      throw DamagedFile("data page " + Num(l.Page) + " holds " + Num(entries) + " entries (at most " +
+                        Num(format_.Capacity) + ")");
+    }
     if (entries == 0) {
-      if (count != 1 || l.Record >= 0) throw DamagedFile("empty data page");
+      if (count != 1 || l.Record >= 0) throw DamagedFile("data page " + Num(l.Page) + " is empty");
     } else if (Word(raw, RecordAt(0)) != l.Record ||
                (format_.HasKeys && std::memcmp(raw + KeyAt(0), l.Key.data(), kKeySize) != 0)) {
-      throw DamagedFile("second level disagrees with its page");
+      throw DamagedFile("its entry for data page " + Num(l.Page) + " disagrees with the page", true);
     }
     counts[static_cast<std::size_t>(l.Q)] = entries;
   }
@@ -437,7 +452,7 @@ void TIndex::Compact(const std::unordered_set<std::int32_t>& dataPages) {
   }
   const std::size_t movedCount = moved.size();
   if (second_->Renumber(moved, freePages_) != static_cast<int>(movedCount)) {
-    throw DamagedFile("second level lost a moved page");
+    throw DamagedFile("it lost a page moved by compaction", true);
   }
   std::sort(freePages_.begin(), freePages_.end());
   freePages_.erase(std::remove_if(freePages_.begin(), freePages_.end(),
@@ -745,7 +760,7 @@ void TIndex::UpdateAtCursor(std::int32_t recNo) {
     if (cursorPos_ == 1) second_->Put(cursorQ_, p, nullptr, recNo);
   } catch (...) {
     bufferPage_ = -1;
-    host_.RaiseProcess(kUpdateText);
+    host_.RaiseProcess(EngineText::kIndexUpdate);
   }
 }
 
@@ -918,19 +933,22 @@ std::string TSandrovelIndex::SecondLevelFileName(const std::string& definitionPa
 int TSandrovelIndex::Open(const std::string& definitionPath, int indexCount, int versionTimesTen,
                           bool readOnly) {
   Close();
+  openFailure_.clear();
   for (int i = 0; i < indexCount; ++i) {
     auto index = std::make_unique<TIndex>(host_, i);
     index->SetImageLimit(TInd1FOps::kTableImageBytes / indexCount);
-    int status = -1;
+    std::string pagePath = PageFileName(definitionPath, i);
     try {
       IFileSystem& fs = FileSystem();
-      status = index->Open(fs.ResolveCaseInsensitive(PageFileName(definitionPath, i)),
-                           fs.ResolveCaseInsensitive(SecondLevelFileName(definitionPath, i)),
-                           versionTimesTen, readOnly);
-    } catch (...) {
-      status = -1;
+      pagePath = fs.ResolveCaseInsensitive(pagePath);
+      const std::string secondPath = fs.ResolveCaseInsensitive(SecondLevelFileName(definitionPath, i));
+      if (index->Open(pagePath, secondPath, versionTimesTen, readOnly) != 1) {
+        openFailure_ = index->OpenFailure();
+      }
+    } catch (const std::exception& e) {
+      openFailure_ = EngineText::IndexFileUnusable(pagePath, e.what());
     }
-    if (status != 1) {
+    if (!openFailure_.empty()) {
       Close();
       return -1;
     }

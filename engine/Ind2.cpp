@@ -6,11 +6,13 @@
 // structure are plain failures (an Exception with the text, no last-error text); file
 // failures leave as EInOutError for the page-file code to report.
 #include "engine/Ind2.h"
-#include "engine/LittleEndian.h"
 
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+
+#include "engine/EngineMessages.h"
+#include "engine/LittleEndian.h"
 
 namespace {
 
@@ -104,7 +106,7 @@ int TKeyBufSecondIndex::Open() {
   // The count must be non-negative and its entry blocks must all lie inside the file.
   if (count < 0 || (1 + static_cast<std::int64_t>(BlocksFor(count))) * kBlockSize > size) {
     file_.reset();
-    throw Exception("Second-level index file is damaged (" + path_ + ")");
+    throw Exception(EngineText::SecondLevelDamaged(path_));
   }
   count_ = count;
   const std::int32_t blocks = BlocksFor(count_);

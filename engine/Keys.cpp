@@ -13,7 +13,6 @@
 //  - R: the six bytes; a present zero (exponent 0) becomes 00 00 00 00 00 80, still zero
 //    as a six-byte real but different from the all-zero null segment.
 #include "engine/Keys.h"
-#include "engine/LittleEndian.h"
 
 #include <algorithm>
 #include <bit>
@@ -22,6 +21,8 @@
 #include <exception>
 #include <limits>
 
+#include "engine/EngineMessages.h"
+#include "engine/LittleEndian.h"
 #include "platform/core/Cp1252.h"
 #include "platform/core/SysUtils.h"
 
@@ -95,7 +96,7 @@ TTableKeys::TTableKeys(std::span<const TSVFieldDef> fields,
     valid = valid && !keyFields.empty() && keyFields.size() <= kMaxKeyFields;
     for (int f : keyFields) valid = valid && f >= 0 && f < fieldCount;
   }
-  if (!valid) failures_->RaiseTable("Invalid table definition");
+  if (!valid) failures_->RaiseTable(EngineText::kInvalidDefinition);
   for (int i = 0; i < IndexCount(); ++i) keyMaps_.push_back(BuildKeyMap(i));
 }
 

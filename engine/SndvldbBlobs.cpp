@@ -20,15 +20,11 @@
 #include <cstring>
 
 #include "engine/DLL_Comm.h"
+#include "engine/EngineMessages.h"
 #include "engine/LittleEndian.h"
 #include "engine/Sndvldb.h"
 
 namespace {
-
-const char* const kInvalidBlobHandleText = "Invalid blob handle";
-const char* const kNoBlobFileText = "The table has no blob file";
-const char* const kBlobFlagMissingText =
-    "The table has blob fields but no blob file. Sandrovel may be corrupted";
 
 enum TBlobOperation : std::int32_t { boLoad = 0, boRead = 1, boWrite = 2, boClear = 3, boSize = 4 };
 
@@ -51,7 +47,7 @@ void TSVSndvlDB::OpenBlobs(const std::string& definitionPath) {
     blobs_.emplace_back(f, offset);
   }
   if (!blobFlag_) {
-    if (!blobs_.empty()) RaiseError(kBlobFlagMissingText);
+    if (!blobs_.empty()) RaiseError(EngineText::kBlobFlagMissing);
     return;
   }
   IFileSystem& fs = FileSystem();
@@ -73,8 +69,8 @@ void TSVSndvlDB::CloseBlobs() noexcept {
 }
 
 TBlobFile& TSVSndvlDB::OpenBlobFile() {
-  if (!IsOpen()) RaiseError("Table is not open");
-  if (!blobFile_) RaiseError(kNoBlobFileText);
+  if (!IsOpen()) RaiseError(EngineText::kNotOpen);
+  if (!blobFile_) RaiseError(EngineText::kNoBlobFile);
   return *blobFile_;
 }
 
@@ -122,7 +118,7 @@ TBlob* TSVSndvlDB::BlobOfHandle(std::int32_t handle) {
 std::int32_t TSVSndvlDB::AccessBlob(std::int32_t operation, std::int32_t field,
                                     std::int32_t position, std::int32_t count,
                                     std::int32_t handle, std::uint8_t* buffer) {
-  if (!IsOpen()) RaiseError("Table is not open");
+  if (!IsOpen()) RaiseError(EngineText::kNotOpen);
   if (blobs_.empty() || !blobFile_) return 0;
   if (operation == boLoad) {
     for (TBlob& blob : blobs_) {
@@ -138,7 +134,7 @@ std::int32_t TSVSndvlDB::AccessBlob(std::int32_t operation, std::int32_t field,
   // Handles are checked against this table's own blob objects: one kept from a table
   // closed since, or made up, matches none of them.
   TBlob* blob = BlobOfHandle(handle);
-  if (blob == nullptr) RaiseError(kInvalidBlobHandleText);
+  if (blob == nullptr) RaiseError(EngineText::kInvalidBlobHandle);
   switch (operation) {
     case boRead:
       return blob->Read(position, count, buffer);
@@ -153,7 +149,7 @@ std::int32_t TSVSndvlDB::AccessBlob(std::int32_t operation, std::int32_t field,
 }
 
 void TSVSndvlDB::InitNewRecord(std::uint8_t* buffer) {
-  if (!IsOpen()) RaiseError("Table is not open");
+  if (!IsOpen()) RaiseError(EngineText::kNotOpen);
   std::memset(buffer, 0, static_cast<std::size_t>(RecordSize()));
   ResetBlobStates();
 }

@@ -23,20 +23,11 @@
 #include <vector>
 
 #include "engine/DLL_Comm.h"
+#include "engine/EngineMessages.h"
 #include "engine/Keys.h"
 #include "engine/Sndvldb.h"
 
 namespace {
-
-const char* const kFilterInitText = "Error in Filter procedure initialization";
-const char* const kFilterCorruptText = "Error - filter list corrupted.Turn off filter to correct";
-const char* const kFilterReentryText =
-    "A filter procedure may not call Sandrovel on the handle it filters";
-const char* const kFilterFailedText = "Error in Filter procedure: the filter procedure failed";
-const char* const kSearchEmptyText = "Unable to search. Range is empty.";
-const char* const kLocateScanText = "Error in locate without an index";
-const char* const kLocateIndexText = "Error in index position";
-const char* const kMoveByText = "Error in MoveBy function. Filter probably corrupt.";
 
 // How many entries ahead of the cursor a walk that reads every record asks for the
 // record to be fetched into the processor's cache.
@@ -48,12 +39,12 @@ constexpr int kFetchAhead = 8;
 // Callbacks and switching
 
 void TSVSndvlDB::SetFilterProcs(TRecordFilterProc record, TRecordFilterProc expression) {
-  if (!IsOpen()) RaiseError("Table is not open");
+  if (!IsOpen()) RaiseError(EngineText::kNotOpen);
   filter_.SetCallbacks(record, expression);
 }
 
 void TSVSndvlDB::SetFilterStatus(bool record, bool expression) {
-  if (!IsOpen()) RaiseError("Table is not open");
+  if (!IsOpen()) RaiseError(EngineText::kNotOpen);
   filter_.SetEnabled(record, expression);
 }
 
@@ -65,9 +56,9 @@ bool TSVSndvlDB::AskFilter(TFilterList::TWhich which, const std::uint8_t* image)
   bool verdict = true;
   switch (filter_.Ask(which, image, verdict)) {
     case TFilterList::coReentered:
-      RaiseError(kFilterReentryText);
+      RaiseError(EngineText::kFilterReentry);
     case TFilterList::coFailed:
-      RaiseError(kFilterFailedText);
+      RaiseError(EngineText::kFilterFailed);
     case TFilterList::coAnswered:
       break;
   }
@@ -83,7 +74,7 @@ void TSVSndvlDB::SetFiltered(bool on) {
     Recovering([&] { SettleAfterFilterOff(); });
     return;
   }
-  if (!filter_.HasCallback()) RaiseError(kFilterInitText);
+  if (!filter_.HasCallback()) RaiseError(EngineText::kFilterInit);
   filter_.Reset(std::int64_t{RecordCount()} + 1);
   filtered_ = true;
   try {
@@ -151,7 +142,7 @@ bool TSVSndvlDB::Visible(std::int32_t record) {
     case TFilterList::fvFailed:
       return false;
     default:
-      RaiseError(kFilterCorruptText);
+      RaiseError(EngineText::kFilterCorrupt);
   }
 }
 
@@ -370,7 +361,7 @@ std::int32_t TSVSndvlDB::FilteredMoveTo(std::int32_t position) {
     while (!bof_ && currentRecord_ != -1 && CurrentRecordPosition() > position) FilteredPrior();
   }
   ReRead();
-  CheckPosition(kMoveByText);
+  CheckPosition(EngineText::kMoveBy);
   return CurrentRecordPosition() - before;
 }
 
@@ -483,7 +474,7 @@ bool TSVSndvlDB::LocateByScan(const std::vector<std::int32_t>& fields, std::uint
       UnfilteredFirst();
     }
     for (std::int64_t steps = 0; !found && !eof_ && currentRecord_ != -1; ++steps) {
-      if (steps > std::int64_t{RecordCount()}) RaiseError(kLocateScanText);
+      if (steps > std::int64_t{RecordCount()}) RaiseError(EngineText::kLocateScan);
       if (Keys().CompareFieldList(list, Buffer(rbCurrent), key, caseInsensitive,
                                   partialLength) == 0) {
         found = true;
@@ -504,7 +495,7 @@ bool TSVSndvlDB::LocateByScan(const std::vector<std::int32_t>& fields, std::uint
       eof_ = eof;
       currentPosition_ = savedPosition;
     }
-    CheckPosition(kLocateScanText);
+    CheckPosition(EngineText::kLocateScan);
   });
   return found;
 }
@@ -523,7 +514,7 @@ bool TSVSndvlDB::LookUpByScan(const std::vector<std::int32_t>& fields, std::uint
       std::int32_t r = rangeFirst_;
       PositionOn(r);
       for (std::int64_t steps = 0;; ++steps) {
-        if (steps > std::int64_t{RecordCount()}) RaiseError(kLocateScanText);
+        if (steps > std::int64_t{RecordCount()}) RaiseError(EngineText::kLocateScan);
         if (!filtered_ || Visible(r)) {
           ReadRecordInto(r, image.data());
           if (Keys().CompareFieldList(list, image.data(), key, caseInsensitive,
@@ -535,18 +526,18 @@ bool TSVSndvlDB::LookUpByScan(const std::vector<std::int32_t>& fields, std::uint
         }
         if (r == rangeLast_) break;
         r = index.Next();
-        if (r == -1) RaiseError(kLocateScanText);
+        if (r == -1) RaiseError(EngineText::kLocateScan);
       }
       PositionOn(currentRecord_);
     }
-    CheckPosition(kLocateScanText);
+    CheckPosition(EngineText::kLocateScan);
     return found;
   });
 }
 
 bool TSVSndvlDB::LocateByIndex(const std::vector<std::int32_t>& fields, std::uint8_t* key,
                                int index, int partialLength, bool caseInsensitive, bool move) {
-  if (currentRecord_ == -1) RaiseError(kSearchEmptyText);
+  if (currentRecord_ == -1) RaiseError(EngineText::kSearchEmpty);
   const std::span<const int> list(fields.data(), fields.size());
   const std::int32_t saved = currentRecord_;
   std::int32_t found = -1;
@@ -585,7 +576,7 @@ bool TSVSndvlDB::LocateByIndex(const std::vector<std::int32_t>& fields, std::uin
     }
     // Without a move only the cursor goes back: the current record keeps its buffer.
     if (found == -1 || !move) PositionOn(saved);
-    CheckPosition(kLocateIndexText);
+    CheckPosition(EngineText::kLocateIndex);
   });
   return found != -1;
 }
@@ -594,7 +585,7 @@ bool TSVSndvlDB::LocateByIndex(const std::vector<std::int32_t>& fields, std::uin
 // Bookmarks
 
 std::int32_t TSVSndvlDB::AddBookmark(std::int32_t record) {
-  if (!IsOpen()) RaiseError("Table is not open");
+  if (!IsOpen()) RaiseError(EngineText::kNotOpen);
   const auto freeSlot = std::find(bookmarks_.begin(), bookmarks_.end(), kFreeBookmark);
   if (freeSlot != bookmarks_.end()) {
     *freeSlot = record;
@@ -605,7 +596,7 @@ std::int32_t TSVSndvlDB::AddBookmark(std::int32_t record) {
 }
 
 bool TSVSndvlDB::DeleteBookmark(std::int32_t slot) {
-  if (!IsOpen()) RaiseError("Table is not open");
+  if (!IsOpen()) RaiseError(EngineText::kNotOpen);
   if (slot < 0 || static_cast<std::size_t>(slot) >= bookmarks_.size()) return false;
   bookmarks_[static_cast<std::size_t>(slot)] = kFreeBookmark;
   while (!bookmarks_.empty() && bookmarks_.back() == kFreeBookmark) bookmarks_.pop_back();
@@ -613,7 +604,7 @@ bool TSVSndvlDB::DeleteBookmark(std::int32_t slot) {
 }
 
 std::int32_t TSVSndvlDB::CheckBookmark(std::int32_t slot) {
-  if (!IsOpen()) RaiseError("Table is not open");
+  if (!IsOpen()) RaiseError(EngineText::kNotOpen);
   if (slot < 0 || static_cast<std::size_t>(slot) >= bookmarks_.size()) return -1;
   const std::int32_t record = bookmarks_[static_cast<std::size_t>(slot)];
   return record >= 0 && record < RecordCount() ? record : -1;

@@ -17,54 +17,18 @@
 #include <limits>
 
 #include "engine/DLL_Comm.h"
+#include "engine/EngineMessages.h"
 #include "engine/Keys.h"
 #include "engine/LittleEndian.h"
 #include "engine/Sndvldb.h"
 
 namespace {
 
-const char* const kNotOpenText = "Table is not open";
-const char* const kNoIndexFilesText = "Record operations need the table's own index files";
-const char* const kInvalidImageText = "Invalid record image";
-const char* const kKeyViolationText = "Insertion Error. Key violation in Sandrovel.";
-const char* const kAutoIncLimitText =
-    "Insertion Error. The AutoInc field has reached 2147483647; no further record can be "
-    "numbered.";
-const char* const kEditKeyViolationText =
-    "Error. Edit changes will create a key violation in Sandrovel.";
-const char* const kEditEmptyText = "Edit error. Sandrovel range is empty.";
-const char* const kEditMissingText =
-    "Error on record edit(1). Sandrovel may be corrupted - suggest rebuild.";
-const char* const kDeleteEmptyText = "Unable to delete. Range is empty.";
-const char* const kDeleteMissingText =
-    "Error on record deletion (1). Sandrovel may be corrupted - suggest rebuild.";
-const char* const kListAppendText = "Error on index1 file list append.";
-const char* const kSearchEmptyText = "Unable to search. Range is empty.";
-const char* const kMoveByText = "Error in MoveBy function. Filter probably corrupt.";
-
-const char* const kInsertUndoneText =
-    "Insertion Error. The record was not inserted: a table file could not be written.";
-const char* const kEditUndoneText =
-    "Edit error. The changes were not written: a table file could not be written.";
-const char* const kDeleteUndoneText =
-    "Unable to delete. The record was not deleted: a table file could not be written.";
-const char* const kInsertNotUndoneText =
-    "Insertion Error. The insertion could not be undone. Sandrovel may be corrupted - "
-    "suggest rebuild.";
-const char* const kEditNotUndoneText =
-    "Edit error. The edit could not be undone. Sandrovel may be corrupted - suggest rebuild.";
-const char* const kDeleteNotUndoneText =
-    "Unable to delete. The deletion could not be undone. Sandrovel may be corrupted - "
-    "suggest rebuild.";
-
 constexpr std::uint8_t kAboveEveryValue = 2;
 
 // How many entries ahead of the cursor a walk asks for the record to be fetched, so
 // that it is in the processor's cache by the time the walk reaches it.
 constexpr int kFetchAhead = 8;
-
-// The table's own index files, or nullptr for a stand-in set (tests).
-TTableIndexes* OwnIndexes(TTableIndexSet* set) { return set != nullptr ? set->OwnIndexes() : nullptr; }
 
 using LittleEndian::Put32;
 
@@ -74,20 +38,18 @@ using LittleEndian::Put32;
 // Helpers
 
 void TSVSndvlDB::RequireTable() {
-  if (!IsOpen()) RaiseError(kNotOpenText);
+  if (!IsOpen()) RaiseError(EngineText::kNotOpen);
   IndexList();
 }
 
 TSandrovelIndex& TSVSndvlDB::IndexList() {
-  TTableIndexes* indexes = OwnIndexes(indexSet_.get());
-  if (indexes == nullptr) RaiseError(kNoIndexFilesText);
-  return indexes->List();
+  if (!indexSet_) RaiseError(EngineText::kNoIndexFiles);
+  return indexSet_->List();
 }
 
 const TTableKeys& TSVSndvlDB::Keys() {
-  TTableIndexes* indexes = OwnIndexes(indexSet_.get());
-  if (indexes == nullptr) RaiseError(kNoIndexFilesText);
-  return indexes->Keys();
+  if (!indexSet_) RaiseError(EngineText::kNoIndexFiles);
+  return indexSet_->Keys();
 }
 
 TIndex& TSVSndvlDB::CurrentIndexFile() { return IndexList().Get(currentIndex_); }
@@ -429,7 +391,7 @@ void TSVSndvlDB::MoveByOrdinal(std::int64_t wanted, std::int64_t& moved) {
   }
   if (steps == 0) return;
   const std::int32_t record = CurrentIndexFile().GoToOrdinal(currentPosition_ + steps);
-  if (record == -1) RaiseError(kMoveByText);
+  if (record == -1) RaiseError(EngineText::kMoveBy);
   currentRecord_ = record;
   currentPosition_ += steps;
   moved = steps;
@@ -449,8 +411,8 @@ std::int32_t TSVSndvlDB::MoveTo(std::int32_t position) {
     MoveByOrdinal(wanted, moved);
   }
   ReRead();
-  CheckPosition(kMoveByText);
-  if (CurrentRecordPosition() != before + moved) RaiseError(kMoveByText);
+  CheckPosition(EngineText::kMoveBy);
+  if (CurrentRecordPosition() != before + moved) RaiseError(EngineText::kMoveBy);
   return CurrentRecordPosition() - before;
 }
 
@@ -459,7 +421,7 @@ std::int32_t TSVSndvlDB::MoveTo(std::int32_t position) {
 
 bool TSVSndvlDB::FindKey(const ShortString255* values, int high) {
   RequireTable();
-  if (currentRecord_ == -1) RaiseError(kSearchEmptyText);
+  if (currentRecord_ == -1) RaiseError(EngineText::kSearchEmpty);
   std::uint8_t* key = Buffer(rbScratch);
   FillKeyImage(values, high, false, key);
   const char* const text = "Error in index position after Find Key";
@@ -512,7 +474,7 @@ bool TSVSndvlDB::FindKey(const ShortString255* values, int high) {
 
 void TSVSndvlDB::FindNearest(const ShortString255* values, int high) {
   RequireTable();
-  if (currentRecord_ == -1) RaiseError(kSearchEmptyText);
+  if (currentRecord_ == -1) RaiseError(EngineText::kSearchEmpty);
   std::uint8_t* key = Buffer(rbScratch);
   FillKeyImage(values, high, false, key);
   try {
@@ -545,9 +507,9 @@ void TSVSndvlDB::FindNearest(const ShortString255* values, int high) {
 std::vector<std::uint8_t> TSVSndvlDB::CheckedCallerImage() {
   std::uint8_t* buffer = Buffer(rbCurrent);
   for (int f = 0; f < FieldCount(); ++f) {
-    if (buffer[f] > 1) RaiseError(kInvalidImageText);
+    if (buffer[f] > 1) RaiseError(EngineText::kInvalidImage);
   }
-  if (Keys().HasNonFiniteReal(buffer)) RaiseError(kInvalidImageText);
+  if (Keys().HasNonFiniteReal(buffer)) RaiseError(EngineText::kInvalidImage);
   for (int f = 0; f < FieldCount(); ++f) {
     const TSVFieldDef& field = FieldDef(f);
     if (field.FieldType == 'S' && field.Size > 0) buffer[field.Offset + field.Size - 1] = 0;
@@ -576,7 +538,7 @@ void TSVSndvlDB::AddEntry(int index, std::int32_t record, const std::vector<std:
 void TSVSndvlDB::RemoveEntry(int index, std::int32_t record,
                              const std::vector<std::uint8_t>& image,
                              std::vector<TChangeStep>& log) {
-  if (!EntryOf(index, image.data(), record)) RaiseError(kDeleteMissingText);
+  if (!EntryOf(index, image.data(), record)) RaiseError(EngineText::kDeleteMissing);
   // Logged first for the same reason as in AddEntry; the undo puts back only a missing entry.
   log.push_back({TChangeStep::ckEntryRemoved, index, record, image, false});
   IndexList().Get(index).DeleteAtCursor(false);
@@ -650,7 +612,7 @@ std::int32_t TSVSndvlDB::PostNewRecord() {
   RequireWritable();
   std::vector<std::uint8_t> image = CheckedCallerImage();
   if (autoIncField_ >= 0 && nextAutoInc_ == std::numeric_limits<std::int32_t>::max())
-    RaiseError(kAutoIncLimitText);
+    RaiseError(EngineText::kAutoIncLimit);
   std::vector<std::uint8_t> emptyBefore;
   const std::int32_t record = Recovering([&] { return PrepareInsert(image, emptyBefore); });
   ApplyInsert(record, image, emptyBefore);
@@ -680,7 +642,7 @@ std::int32_t TSVSndvlDB::PrepareInsert(std::vector<std::uint8_t>& image,
   TSandrovelIndex& list = IndexList();
   for (int i = 0; i < list.Count(); ++i) {
     std::int32_t found = -1;
-    if (list.Get(i).Search(image.data(), found)) RaiseError(kKeyViolationText);
+    if (list.Get(i).Search(image.data(), found)) RaiseError(EngineText::kKeyViolation);
   }
   return record;
 }
@@ -720,7 +682,7 @@ void TSVSndvlDB::ApplyInsert(std::int32_t record, std::vector<std::uint8_t>& ima
     } catch (...) {
       undone = false;
     }
-    FailAfterUndo(undone, kInsertUndoneText, kInsertNotUndoneText, processText);
+    FailAfterUndo(undone, EngineText::kInsertUndone, EngineText::kInsertNotUndone, processText);
   }
 }
 
@@ -746,14 +708,14 @@ void TSVSndvlDB::SettleAfterInsert(const std::uint8_t* image, std::int32_t recor
 // Edit
 
 void TSVSndvlDB::EditRecord() {
-  if (!IsOpen()) RaiseError(kNotOpenText);
+  if (!IsOpen()) RaiseError(EngineText::kNotOpen);
   std::memcpy(Buffer(rbPreEdit), Buffer(rbCurrent), static_cast<std::size_t>(RecordSize()));
 }
 
 void TSVSndvlDB::PostEditedRecord() {
   RequireTable();
   RequireWritable();
-  if (currentRecord_ == -1) RaiseError(kEditEmptyText);
+  if (currentRecord_ == -1) RaiseError(EngineText::kEditEmpty);
   const std::vector<std::uint8_t> image = CheckedCallerImage();
   const std::int32_t c = currentRecord_;
   std::vector<std::uint8_t> stored;
@@ -802,7 +764,7 @@ void TSVSndvlDB::EditSoleRecord(std::int32_t c, const std::vector<std::uint8_t>&
     } catch (...) {
       undone = false;
     }
-    FailAfterUndo(undone, kEditUndoneText, kEditNotUndoneText, processText);
+    FailAfterUndo(undone, EngineText::kEditUndone, EngineText::kEditNotUndone, processText);
   }
   try {
     SettleAfterInsert(written.data(), c);
@@ -822,13 +784,13 @@ void TSVSndvlDB::EditAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& 
     // entry anywhere else means the indexes are damaged.
     std::int32_t sameKey = -1;
     if (list.Get(0).Search(image.data(), sameKey) && sameKey != c) {
-      RaiseError(kEditKeyViolationText);
+      RaiseError(EngineText::kEditKeyViolation);
     }
     for (int i = 0; i < list.Count(); ++i) {
       if (keys.CompareOnIndex(image.data(), stored.data(), true, i) == 0) continue;
       std::int32_t oldEntry = -1;
       if (!list.Get(i).Search(stored.data(), oldEntry) || oldEntry != c) {
-        RaiseError(kEditMissingText);
+        RaiseError(EngineText::kEditMissing);
       }
       std::int32_t newEntry = -1;
       if (list.Get(i).Search(image.data(), newEntry)) {
@@ -857,7 +819,7 @@ void TSVSndvlDB::EditAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& 
     FreeEmptiedBlobs();
   } catch (...) {
     const bool blobsBack = TakeBackBlobs();
-    FailAfterUndo(Undo(log) && blobsBack, kEditUndoneText, kEditNotUndoneText, processText);
+    FailAfterUndo(Undo(log) && blobsBack, EngineText::kEditUndone, EngineText::kEditNotUndone, processText);
   }
 
   try {
@@ -880,25 +842,25 @@ void TSVSndvlDB::EditAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& 
 std::int32_t TSVSndvlDB::DeleteRecord() {
   RequireTable();
   RequireWritable();
-  if (currentRecord_ == -1) RaiseError(kDeleteEmptyText);
+  if (currentRecord_ == -1) RaiseError(EngineText::kDeleteEmpty);
   const std::int32_t c = currentRecord_;
   const bool wasFirst = c == rangeFirst_;
   const bool wasLast = c == rangeLast_;
   std::vector<std::uint8_t> stored;
   try {
     if (RangeIsEmpty()) {
-      RaiseError(kDeleteEmptyText);
+      RaiseError(EngineText::kDeleteEmpty);
     }
     // The entries are found by the record as stored: the caller's buffer may have been
     // changed since it was read.
     stored = StoredImage(c);
     for (int i = 0; i < IndexList().Count(); ++i) {
       if (!EntryOf(i, stored.data(), c)) {
-        RaiseError(kDeleteMissingText);
+        RaiseError(EngineText::kDeleteMissing);
       }
     }
     if (IsFree(c)) {
-      RaiseError(kListAppendText);
+      RaiseError(EngineText::kIndexListAppend);
     }
   } catch (...) {
     RecoverPosition();
@@ -947,7 +909,7 @@ void TSVSndvlDB::DeleteSoleRecord(std::int32_t c, const std::vector<std::uint8_t
     } catch (...) {
       undone = false;
     }
-    FailAfterUndo(undone, kDeleteUndoneText, kDeleteNotUndoneText, processText);
+    FailAfterUndo(undone, EngineText::kDeleteUndone, EngineText::kDeleteNotUndone, processText);
   }
   ClearFreeList();
   EmptyBlobFile();
@@ -969,7 +931,7 @@ void TSVSndvlDB::DeleteAnyRecord(std::int32_t c, const std::vector<std::uint8_t>
     bool undone = TakeBackBlobs();
     undone = Undo(log) && undone;
     if (freed) RemoveFree(c);
-    FailAfterUndo(undone, kDeleteUndoneText, kDeleteNotUndoneText, processText);
+    FailAfterUndo(undone, EngineText::kDeleteUndone, EngineText::kDeleteNotUndone, processText);
   }
 }
 

@@ -47,6 +47,10 @@ class FakeIndexSet : public TTableIndexSet {
   void EmptyAll() override {
     for (auto& list : Entries) list.clear();
   }
+  // The record base never navigates.
+  std::string OpenFailure() const override { return ""; }
+  TSandrovelIndex& List() override { throw Exception("no index list in memory"); }
+  const TTableKeys& Keys() const override { throw Exception("no key code in memory"); }
 };
 
 class RecBaseTest : public ::testing::Test {
