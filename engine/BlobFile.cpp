@@ -338,7 +338,9 @@ void TBlobFile::AddFreeBlocks() {
     Fail("Blob file is full");
   }
   const auto b = static_cast<std::int32_t>(first);
-  if (!free_.empty() && *free_.rbegin() >= b) Fail("Duplicate empty block error");
+  if (!free_.empty() && *free_.rbegin() >= b) {
+    Fail(EngineText::BlobFreeBlockPastEnd(file_->Path(), *free_.rbegin(), b));
+  }
   const auto size = static_cast<std::size_t>(blockSize_);
   writing_.assign(kGrowthBlocks * size, 0);
   for (std::int32_t i = 0; i < kGrowthBlocks; ++i) {
@@ -372,7 +374,7 @@ void TBlobFile::AddFreeBlocks() {
 }
 
 void TBlobFile::FreeBlock(std::int32_t offset) {
-  if (!free_.insert(offset).second) Fail("Duplicate entry in empty list");
+  if (!free_.insert(offset).second) Fail(EngineText::BlobBlockAlreadyFree(file_->Path(), offset));
   const auto it = free_.find(offset);
   const auto after = std::next(it);
   WriteBlockHeader(offset, {-1, -1, -1, -1, after == free_.end() ? -1 : *after, -1});
@@ -422,7 +424,7 @@ std::int32_t TBlobFile::WriteChain(const std::uint8_t* data, std::int32_t size, 
     Fail("Blob file is full");
   }
   if (added > 0 && !free_.empty() && *free_.rbegin() >= firstNew) {
-    Fail("Duplicate empty block error");
+    Fail(EngineText::BlobFreeBlockPastEnd(file_->Path(), *free_.rbegin(), firstNew));
   }
   const auto fromList = static_cast<std::int32_t>(std::min<std::size_t>(free_.size(), count));
   const std::int32_t newInChain = count - fromList;
@@ -571,7 +573,7 @@ void TBlobFile::FreeChain(std::int32_t reference) {
   std::vector<std::uint8_t> images;
   const TChain chain = WalkChain(reference, EngineText::kBlobCorrupted, nullptr, &images);
   for (const std::int32_t at : chain.Blocks) {
-    if (free_.count(at) != 0) Fail("Duplicate entry in empty list");
+    if (free_.count(at) != 0) Fail(EngineText::BlobBlockAlreadyFree(file_->Path(), at));
   }
   TRollback rollback = Keep({});
   const auto b = static_cast<std::size_t>(blockSize_);

@@ -156,10 +156,18 @@ inline constexpr const char* kBlobMismatch = "Blob access mismatch";
 inline constexpr const char* kBlobParity = "Block parity error";
 inline constexpr const char* kInvalidBlobHandle = "Invalid blob handle";
 inline constexpr const char* kNoBlobFile = "The table has no blob file";
-// A block at byte `offset` of the blob file `path` is on its free list twice.
+// The block at byte `offset` of the blob file `path` is already on its free list.
 inline std::string BlobBlockAlreadyFree(const std::string& path, std::int64_t offset) {
   return "Blob file " + path + ": the block at " + std::to_string(offset) +
          " is already on the free list. Sandrovel may be corrupted - suggest rebuild";
+}
+// The free list of the blob file `path` names the block at `offset`, past the file's
+// `end` where new blocks are to go.
+inline std::string BlobFreeBlockPastEnd(const std::string& path, std::int64_t offset,
+                                        std::int64_t end) {
+  return "Blob file " + path + ": the free list names the block at " + std::to_string(offset) +
+         ", at or past the file's end " + std::to_string(end) +
+         ". Sandrovel may be corrupted - suggest rebuild";
 }
 
 }  // namespace EngineText
