@@ -596,7 +596,6 @@ void TIndex::InsertAtCursor(std::int32_t recNo, const TKey& key) {
     const std::int32_t count = PageCount();
     if (pos < 1 || pos > count + 1) RaiseReadError();
     const TKey stored = format_.HasKeys ? key : TKey{};
-    if (pos == 1) second_->Put(q, p, stored.data(), recNo);
     std::memcpy(work_.data(), view_, static_cast<std::size_t>(format_.PageSize));
     const int at = pos - 1;
     const auto moving = static_cast<std::size_t>(count - at);
@@ -610,7 +609,11 @@ void TIndex::InsertAtCursor(std::int32_t recNo, const TKey& key) {
     SetWord(work_.data(), 0, newCount);
     if (newCount == format_.Capacity + 1) newCount = SplitWorkPage(q);
     ClearReserved(work_.data());
+    // The page first, its second-level entry after, as a deletion does: a change cut
+    // short between the two leaves the entry on its page, where an undo finds it and
+    // takes it out again (which puts the second level right).
     WritePage(p, work_.data());
+    if (pos == 1) second_->Put(q, p, stored.data(), recNo);
     counts_.Set(q, newCount);
   } catch (...) {
     bufferPage_ = -1;

@@ -245,17 +245,6 @@ class TSVSndvlDB : public TSVRecBase {
     std::vector<std::int32_t> KeyFields;
   };
 
-  // One step of a record change, logged so that it can be undone in reverse order. A
-  // search for an entry may read its record, so entries are only ever looked for while
-  // the data file holds the image they were made from; the log keeps that order.
-  struct TChangeStep {
-    enum TKind { ckEntryAdded, ckEntryRemoved, ckRecordWritten } Kind;
-    int Index;                         // entries: the index
-    std::int32_t Record;
-    std::vector<std::uint8_t> Image;   // entries: their image; records: the former bytes
-    bool WasEmpty;                     // records: the former bytes are an empty record
-  };
-
   int OpenDefinition(const std::string& definitionPath, int mode);
 
   // Position helpers (SndvldbRecords.cpp).
@@ -299,14 +288,6 @@ class TSVSndvlDB : public TSVRecBase {
                    const std::vector<std::uint8_t>& emptyBefore);
   std::vector<std::uint8_t> StoredImage(std::int32_t record);
   bool EntryOf(int index, const std::uint8_t* image, std::int32_t record);
-  void AddEntry(int index, std::int32_t record, const std::vector<std::uint8_t>& image,
-                std::vector<TChangeStep>& log);
-  void RemoveEntry(int index, std::int32_t record, const std::vector<std::uint8_t>& image,
-                   std::vector<TChangeStep>& log);
-  void WriteRecord(std::int32_t record, const std::vector<std::uint8_t>& image,
-                   std::vector<std::uint8_t> former, bool formerEmpty,
-                   std::vector<TChangeStep>& log);
-  bool Undo(const std::vector<TChangeStep>& log) noexcept;
   void WriteHeaderWords();
   [[noreturn]] void FailAfterUndo(bool undone, const std::string& undoneText,
                                   const std::string& rebuildText, const ShortString255& processText);

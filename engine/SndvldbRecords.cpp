@@ -20,6 +20,7 @@
 #include "engine/EngineMessages.h"
 #include "engine/Keys.h"
 #include "engine/LittleEndian.h"
+#include "engine/RecordChangeLog.h"
 #include "engine/Sndvldb.h"
 
 namespace {
@@ -524,66 +525,6 @@ bool TSVSndvlDB::EntryOf(int index, const std::uint8_t* image, std::int32_t reco
   return IndexList().Get(index).Search(image, found) && found == record;
 }
 
-void TSVSndvlDB::AddEntry(int index, std::int32_t record, const std::vector<std::uint8_t>& image,
-                          std::vector<TChangeStep>& log) {
-  TIndex& file = IndexList().Get(index);
-  std::int32_t found = -1;
-  file.Search(image.data(), found);
-  // Logged before the page is written: a write that fails half-way may still have put the
-  // entry on disk, and the undo looks for the entry before it takes it out.
-  log.push_back({TChangeStep::ckEntryAdded, index, record, image, false});
-  file.InsertAtCursor(record, Keys().BuildKey(index, image.data()));
-}
-
-void TSVSndvlDB::RemoveEntry(int index, std::int32_t record,
-                             const std::vector<std::uint8_t>& image,
-                             std::vector<TChangeStep>& log) {
-  if (!EntryOf(index, image.data(), record)) RaiseError(EngineText::kDeleteMissing);
-  // Logged first for the same reason as in AddEntry; the undo puts back only a missing entry.
-  log.push_back({TChangeStep::ckEntryRemoved, index, record, image, false});
-  IndexList().Get(index).DeleteAtCursor(false);
-}
-
-// Writes `image` at `record` through the cache; `former` (an empty record when
-// `formerEmpty`) is what the undo writes back.
-void TSVSndvlDB::WriteRecord(std::int32_t record, const std::vector<std::uint8_t>& image,
-                             std::vector<std::uint8_t> former, bool formerEmpty,
-                             std::vector<TChangeStep>& log) {
-  log.push_back({TChangeStep::ckRecordWritten, -1, record, std::move(former), formerEmpty});
-  if (image.empty()) {
-    WriteEmptyRecord(record);
-  } else {
-    PutRecord(record, image.data());
-  }
-}
-
-// Takes the logged steps back, newest first. False when that fails too.
-bool TSVSndvlDB::Undo(const std::vector<TChangeStep>& log) noexcept {
-  try {
-    for (auto step = log.rbegin(); step != log.rend(); ++step) {
-      if (step->Kind == TChangeStep::ckRecordWritten) {
-        if (step->WasEmpty) {
-          WriteEmptyRecord(step->Record, step->Image.data());
-        } else {
-          PutRecord(step->Record, step->Image.data());
-        }
-        continue;
-      }
-      TIndex& file = IndexList().Get(step->Index);
-      std::int32_t found = -1;
-      const bool present = file.Search(step->Image.data(), found) && found == step->Record;
-      if (step->Kind == TChangeStep::ckEntryAdded) {
-        if (present) file.DeleteAtCursor(false);
-      } else if (!present) {
-        file.InsertAtCursor(step->Record, Keys().BuildKey(step->Index, step->Image.data()));
-      }
-    }
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
 // The failure of a change after its undo: a plain refusal when the files are back as
 // they were (the process's last error as before the change), else the rebuild text.
 void TSVSndvlDB::FailAfterUndo(bool undone, const std::string& undoneText,
@@ -653,7 +594,7 @@ void TSVSndvlDB::ApplyInsert(std::int32_t record, std::vector<std::uint8_t>& ima
                              const std::vector<std::uint8_t>& emptyBefore) {
   TSandrovelIndex& list = IndexList();
   const ShortString255 processText = ProcessLastError();
-  std::vector<TChangeStep> log;
+  TRecordChangeLog log(IndexList(), Keys(), *this);
   bool taken = false;
   const std::int32_t oldAutoInc = nextAutoInc_;
   try {
@@ -662,8 +603,8 @@ void TSVSndvlDB::ApplyInsert(std::int32_t record, std::vector<std::uint8_t>& ima
     if (StoreChangedBlobs(record, image.data()) > 0) {
       std::memcpy(Buffer(rbCurrent), image.data(), image.size());
     }
-    WriteRecord(record, image, emptyBefore, true, log);
-    for (int i = 0; i < list.Count(); ++i) AddEntry(i, record, image, log);
+    log.WriteRecord(record, image, emptyBefore, true);
+    for (int i = 0; i < list.Count(); ++i) log.AddEntry(i, record, image);
     RemoveFree(record);
     taken = true;
     if (autoIncField_ >= 0) {
@@ -672,7 +613,7 @@ void TSVSndvlDB::ApplyInsert(std::int32_t record, std::vector<std::uint8_t>& ima
     }
   } catch (...) {
     bool undone = TakeBackBlobs();
-    undone = Undo(log) && undone;
+    undone = log.Undo() && undone;
     try {
       if (taken) AddFree(record, true);
       if (nextAutoInc_ != oldAutoInc) {
@@ -747,20 +688,20 @@ void TSVSndvlDB::EditSoleRecord(std::int32_t c, const std::vector<std::uint8_t>&
   TSandrovelIndex& list = IndexList();
   const ShortString255 processText = ProcessLastError();
   std::vector<std::uint8_t> written = image;
-  std::vector<TChangeStep> log;
+  TRecordChangeLog log(IndexList(), Keys(), *this);
   try {
     StoreChangedBlobs(c, written.data());
-    WriteRecord(c, written, stored, false, log);
+    log.WriteRecord(c, written, stored, false);
     list.EmptyAll();
-    for (int i = 0; i < list.Count(); ++i) AddEntry(i, c, written, log);
+    for (int i = 0; i < list.Count(); ++i) log.AddEntry(i, c, written);
     FreeEmptiedBlobs();
   } catch (...) {
     bool undone = TakeBackBlobs();
     try {
       list.EmptyAll();
-      if (!log.empty()) PutRecord(c, stored.data());
-      std::vector<TChangeStep> again;
-      for (int i = 0; i < list.Count(); ++i) AddEntry(i, c, stored, again);
+      if (!log.Empty()) PutRecord(c, stored.data());
+      TRecordChangeLog again(IndexList(), Keys(), *this);
+      for (int i = 0; i < list.Count(); ++i) again.AddEntry(i, c, stored);
     } catch (...) {
       undone = false;
     }
@@ -807,19 +748,21 @@ void TSVSndvlDB::EditAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& 
   }
 
   const ShortString255 processText = ProcessLastError();
-  std::vector<TChangeStep> log;
+  TRecordChangeLog log(IndexList(), Keys(), *this);
   std::vector<std::uint8_t> written = image;
   try {
     // Old entries go while the data file holds the old image, new ones come after the
     // new image is written.
     StoreChangedBlobs(c, written.data());
-    for (int i : changed) RemoveEntry(i, c, stored, log);
-    WriteRecord(c, written, stored, false, log);
-    for (int i : changed) AddEntry(i, c, written, log);
+    for (int i : changed) {
+      if (!log.RemoveEntry(i, c, stored)) RaiseError(EngineText::kDeleteMissing);
+    }
+    log.WriteRecord(c, written, stored, false);
+    for (int i : changed) log.AddEntry(i, c, written);
     FreeEmptiedBlobs();
   } catch (...) {
     const bool blobsBack = TakeBackBlobs();
-    FailAfterUndo(Undo(log) && blobsBack, EngineText::kEditUndone, EngineText::kEditNotUndone, processText);
+    FailAfterUndo(log.Undo() && blobsBack, EngineText::kEditUndone, EngineText::kEditNotUndone, processText);
   }
 
   try {
@@ -904,8 +847,8 @@ void TSVSndvlDB::DeleteSoleRecord(std::int32_t c, const std::vector<std::uint8_t
     bool undone = true;
     try {
       list.EmptyAll();
-      std::vector<TChangeStep> log;
-      for (int i = 0; i < list.Count(); ++i) AddEntry(i, c, stored, log);
+      TRecordChangeLog log(IndexList(), Keys(), *this);
+      for (int i = 0; i < list.Count(); ++i) log.AddEntry(i, c, stored);
     } catch (...) {
       undone = false;
     }
@@ -918,18 +861,20 @@ void TSVSndvlDB::DeleteSoleRecord(std::int32_t c, const std::vector<std::uint8_t
 void TSVSndvlDB::DeleteAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& stored) {
   TSandrovelIndex& list = IndexList();
   const ShortString255 processText = ProcessLastError();
-  std::vector<TChangeStep> log;
+  TRecordChangeLog log(IndexList(), Keys(), *this);
   bool freed = false;
   try {
     FreeBlobsOf(c, stored.data());
-    for (int i = 0; i < list.Count(); ++i) RemoveEntry(i, c, stored, log);
+    for (int i = 0; i < list.Count(); ++i) {
+      if (!log.RemoveEntry(i, c, stored)) RaiseError(EngineText::kDeleteMissing);
+    }
     AddFree(c);
     freed = true;
-    WriteRecord(c, {}, stored, false, log);
+    log.WriteRecord(c, {}, stored, false);
     FreeEmptiedBlobs();
   } catch (...) {
     bool undone = TakeBackBlobs();
-    undone = Undo(log) && undone;
+    undone = log.Undo() && undone;
     if (freed) RemoveFree(c);
     FailAfterUndo(undone, EngineText::kDeleteUndone, EngineText::kDeleteNotUndone, processText);
   }
