@@ -190,8 +190,7 @@ void TSVSndvlDB::ReleaseDefinition() {
   filtered_ = false;
   ResetFilterAndBookmarks();
   ResetPositionState();
-  blobFile_.reset();  // a failed open writes nothing back; Close trims before this
-  blobs_.clear();
+  blobs_.Release();  // a failed open writes nothing back; Close trims before this
   definitionFile_.reset();  // releases the table lock
 }
 
@@ -218,7 +217,7 @@ int TSVSndvlDB::Close() {
     if (indexSet_) indexSet_->Close();
   });
   indexSet_.reset();
-  step([&] { CloseBlobs(); });
+  step([&] { blobs_.Close(); });
   step([&] { CloseDataFile(); });
   ReleaseDefinition();
   if (first) std::rethrow_exception(first);
@@ -294,7 +293,7 @@ void TSVSndvlDB::EmptyTable() {
   }
   ClearFreeList();
   nextAutoInc_ = 0;
-  EmptyBlobFile();
+  blobs_.EmptyFile();
   FilterAfterEmpty();
   ResetPositionState();
   currentIndex_ = 0;

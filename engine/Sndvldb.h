@@ -21,6 +21,7 @@
 #include "engine/FilterList.h"
 #include "engine/Ind1.h"
 #include "engine/SVRecBase.h"
+#include "engine/TableBlobs.h"
 #include "engine/TableIndexSet.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ShortString.h"
@@ -301,13 +302,7 @@ class TSVSndvlDB : public TSVRecBase {
   void SettleAfterDelete(const std::uint8_t* stored, bool wasFirst, bool wasLast);
   void RecomputeRange();
 
-  // Where blob fields and the filter join the record operations; without them these do
-  // nothing. StoreChangedBlobs returns the number of blob references it changed in
-  // `image`.
-  int StoreChangedBlobs(std::int32_t record, std::uint8_t* image);
-  void FreeBlobsOf(std::int32_t record, const std::uint8_t* image);
-  void ResetBlobStates();
-  void EmptyBlobFile();
+  // Where the filter joins the record operations; without it these do nothing.
   void FilterAfterChange(std::int32_t record);
   void ForgetDeletedRecord(std::int32_t record);
   int OpenDataAndIndexes(const std::string& definitionPath);
@@ -430,19 +425,9 @@ class TSVSndvlDB : public TSVRecBase {
   std::vector<std::int32_t> bookmarks_;
   std::vector<std::uint8_t> filterImage_;  // the copy of a record a callback receives
 
-  // ===== Blob fields (SndvldbBlobs.cpp) =====
-  // A table whose blob flag is set has its blob file open while the table is open, and
-  // one blob object per blob field (in field order) that holds the field's contents
-  // while a caller reads or writes them. Blob presence bytes and references belong to
-  // the engine: the record operations put them into every image they write.
+  // ===== Blob fields (TableBlobs.h) =====
  public:
-  // DLL_AccessBlob. Operation 0 loads `field`'s blob of record `position` from the
-  // record image `buffer` and returns the field's blob handle (0 when `field` is not a
-  // blob field); operations 1 read, 2 write, 3 clear and 4 size work on the blob object
-  // whose handle is `handle`, at `position` with `count` bytes of `buffer`. A table
-  // without blob fields answers 0 to everything. Raises "Invalid blob handle" for a
-  // handle that is not one of this table's, EBlobError for a negative position or
-  // count and for the blob file's failures.
+  // DLL_AccessBlob (TTableBlobs::Access); a failure of the table object keeps its text.
   // REQUIRES: IsOpen(); buffer holds RecordSize() bytes (operation 0) or count bytes.
   std::int32_t AccessBlob(std::int32_t operation, std::int32_t field, std::int32_t position,
                           std::int32_t count, std::int32_t handle, std::uint8_t* buffer);
@@ -450,7 +435,7 @@ class TSVSndvlDB : public TSVRecBase {
   // REQUIRES: IsOpen(); buffer holds RecordSize() bytes.
   void InitNewRecord(std::uint8_t* buffer);
   // True when the table has blob fields (and so a blob file).
-  bool HasBlobFields() const { return !blobs_.empty(); }
+  bool HasBlobFields() const { return blobs_.HasBlobFields(); }
   // The open table's blob file, for the rebuild's reload, which writes the blobs it
   // copies itself. Raises a table-object failure when the table has none.
   TBlobFile& OpenBlobFile();
@@ -460,41 +445,10 @@ class TSVSndvlDB : public TSVRecBase {
   std::int32_t PostReloadedRecord();
 
  private:
-  // The table's records as the blob file's trim sees them, read from the data file.
-  class TRecordReferences : public TBlobRecords {
-   public:
-    explicit TRecordReferences(TSVSndvlDB& table) : table_(table) {}
-    std::vector<TBlobReference> References() override;
-    void ChangeReference(std::int32_t record, std::int32_t field, std::int32_t reference) override;
-
-   private:
-    TSVSndvlDB& table_;
-  };
-
-  // Opens the blob file beside `definitionPath` and makes the blob objects (nothing
-  // for a table without blob fields). Raises on a blob file that does not open.
+  // Opens the blob glue with the table; its failures keep their text as LastError.
   void OpenBlobs(const std::string& definitionPath);
-  // Closes the blob file (trimming a writable one) and drops the blob objects. Never raises.
-  void CloseBlobs() noexcept;
-  // Frees the blobs that the edit just written replaced or emptied, or the delete just
-  // made took from its record. They are freed only once the record no longer names
-  // them, so a change that fails, is undone or is cut short never leaves its record
-  // pointing at free blocks. A blob that cannot be freed stays behind unreached, and
-  // the close reclaims it. Never raises.
-  void FreeEmptiedBlobs() noexcept;
-  // For an insert or edit that fails after StoreChangedBlobs: the blob file back as it
-  // was before (the fresh blocks free again). False when the file could not be
-  // written. Never raises.
-  bool TakeBackBlobs() noexcept;
-  TBlob* BlobOfHandle(std::int32_t handle);
   void MoveRecordOwners(const std::uint8_t* image, std::int32_t newRecord) override;
 
-  std::unique_ptr<TBlobFile> blobFile_;
-  std::vector<TBlob> blobs_;
-  TRecordReferences blobReferences_{*this};
-  std::vector<std::int32_t> emptiedBlobs_;  // references the change in progress releases
-  TBlobFile::TRollback blobRollback_;       // the blob file before the change in progress
-  bool blobRollbackKept_ = false;
-  bool keepBlobReferences_ = false;         // the rebuild's reload is inserting
+  TTableBlobs blobs_{*this};
 };
 

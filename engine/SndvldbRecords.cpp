@@ -76,7 +76,7 @@ void TSVSndvlDB::LoadCurrent() {
   } else {
     ReadRecordInto(currentRecord_, buffer);
   }
-  ResetBlobStates();
+  blobs_.ResetStates();
 }
 
 // Puts the current index's cursor on `record`, found by its stored image.
@@ -600,7 +600,7 @@ void TSVSndvlDB::ApplyInsert(std::int32_t record, std::vector<std::uint8_t>& ima
   try {
     // The record is written first: its entries are found again (to undo them) only
     // while the data file holds it.
-    if (StoreChangedBlobs(record, image.data()) > 0) {
+    if (blobs_.StoreChanged(record, image.data()) > 0) {
       std::memcpy(Buffer(rbCurrent), image.data(), image.size());
     }
     log.WriteRecord(record, image, emptyBefore, true);
@@ -612,7 +612,7 @@ void TSVSndvlDB::ApplyInsert(std::int32_t record, std::vector<std::uint8_t>& ima
       WriteHeaderWords();
     }
   } catch (...) {
-    bool undone = TakeBackBlobs();
+    bool undone = blobs_.TakeBack();
     undone = log.Undo() && undone;
     try {
       if (taken) AddFree(record, true);
@@ -690,13 +690,13 @@ void TSVSndvlDB::EditSoleRecord(std::int32_t c, const std::vector<std::uint8_t>&
   std::vector<std::uint8_t> written = image;
   TRecordChangeLog log(IndexList(), Keys(), *this);
   try {
-    StoreChangedBlobs(c, written.data());
+    blobs_.StoreChanged(c, written.data());
     log.WriteRecord(c, written, stored, false);
     list.EmptyAll();
     for (int i = 0; i < list.Count(); ++i) log.AddEntry(i, c, written);
-    FreeEmptiedBlobs();
+    blobs_.FreeEmptied();
   } catch (...) {
-    bool undone = TakeBackBlobs();
+    bool undone = blobs_.TakeBack();
     try {
       list.EmptyAll();
       if (!log.Empty()) PutRecord(c, stored.data());
@@ -753,15 +753,15 @@ void TSVSndvlDB::EditAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& 
   try {
     // Old entries go while the data file holds the old image, new ones come after the
     // new image is written.
-    StoreChangedBlobs(c, written.data());
+    blobs_.StoreChanged(c, written.data());
     for (int i : changed) {
       if (!log.RemoveEntry(i, c, stored)) RaiseError(EngineText::kDeleteMissing);
     }
     log.WriteRecord(c, written, stored, false);
     for (int i : changed) log.AddEntry(i, c, written);
-    FreeEmptiedBlobs();
+    blobs_.FreeEmptied();
   } catch (...) {
-    const bool blobsBack = TakeBackBlobs();
+    const bool blobsBack = blobs_.TakeBack();
     FailAfterUndo(log.Undo() && blobsBack, EngineText::kEditUndone, EngineText::kEditNotUndone, processText);
   }
 
@@ -855,7 +855,7 @@ void TSVSndvlDB::DeleteSoleRecord(std::int32_t c, const std::vector<std::uint8_t
     FailAfterUndo(undone, EngineText::kDeleteUndone, EngineText::kDeleteNotUndone, processText);
   }
   ClearFreeList();
-  EmptyBlobFile();
+  blobs_.EmptyFile();
 }
 
 void TSVSndvlDB::DeleteAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& stored) {
@@ -864,16 +864,16 @@ void TSVSndvlDB::DeleteAnyRecord(std::int32_t c, const std::vector<std::uint8_t>
   TRecordChangeLog log(IndexList(), Keys(), *this);
   bool freed = false;
   try {
-    FreeBlobsOf(c, stored.data());
+    blobs_.ListOwnBlobs(c, stored.data());
     for (int i = 0; i < list.Count(); ++i) {
       if (!log.RemoveEntry(i, c, stored)) RaiseError(EngineText::kDeleteMissing);
     }
     AddFree(c);
     freed = true;
     log.WriteRecord(c, {}, stored, false);
-    FreeEmptiedBlobs();
+    blobs_.FreeEmptied();
   } catch (...) {
-    bool undone = TakeBackBlobs();
+    bool undone = blobs_.TakeBack();
     undone = log.Undo() && undone;
     if (freed) RemoveFree(c);
     FailAfterUndo(undone, EngineText::kDeleteUndone, EngineText::kDeleteNotUndone, processText);
