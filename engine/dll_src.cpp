@@ -515,7 +515,7 @@ std::int32_t DLL_MapFieldsToIndex(std::int32_t h, sv_int_list* fields, std::int3
   return index;
 }
 
-std::uint8_t DLL_LocateRecord(std::int32_t h, sv_int_list* fields, const std::uint8_t* key,
+std::uint8_t DLL_LocateRecord(std::int32_t h, sv_int_list* fields, std::uint8_t* key,
                               std::int32_t index, std::int32_t partialLength,
                               std::int32_t caseInsensitive, std::int32_t move) {
   TSVSndvlDB& engine = EngineOf(h);
@@ -524,8 +524,7 @@ std::uint8_t DLL_LocateRecord(std::int32_t h, sv_int_list* fields, const std::ui
   }
   const std::vector<std::int32_t> numbers(fields->items, fields->items + fields->count);
   // The key buffer is the caller's and receives the image of the record found.
-  auto* keyBuffer = const_cast<std::uint8_t*>(key);
-  return engine.LocateRecord(numbers, keyBuffer, index, partialLength, caseInsensitive != 0,
+  return engine.LocateRecord(numbers, key, index, partialLength, caseInsensitive != 0,
                              move != 0)
              ? 1
              : 0;
