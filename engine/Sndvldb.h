@@ -18,6 +18,7 @@
 
 #include "component/common/SVcomm.h"
 #include "engine/BlobFile.h"
+#include "engine/Bookmarks.h"
 #include "engine/FilterList.h"
 #include "engine/Ind1.h"
 #include "engine/SVRecBase.h"
@@ -335,9 +336,6 @@ class TSVSndvlDB : public TSVRecBase {
   // records that the caller's filter callbacks refuse (FilterList.h): the expression
   // callback's verdict is kept per record, the record callback is asked on every visit.
  public:
-  // Bookmark slot values other than a record number.
-  static constexpr std::int32_t kDeletedBookmark = -1;  // its record was deleted
-  static constexpr std::int32_t kFreeBookmark = -2;     // the slot is free
 
   // DLL_SetFilterProc and DLL_SetFilterStatus: store the callbacks and their enable
   // flags (a null code: no callback of that kind). REQUIRES: IsOpen().
@@ -422,7 +420,7 @@ class TSVSndvlDB : public TSVRecBase {
 
   TFilterList filter_;
   bool findResult_ = false;
-  std::vector<std::int32_t> bookmarks_;
+  TBookmarks bookmarks_;
   std::vector<std::uint8_t> filterImage_;  // the copy of a record a callback receives
 
   // ===== Blob fields (TableBlobs.h) =====

@@ -106,14 +106,12 @@ void TSVSndvlDB::ResetFilterAndBookmarks() {
   filter_.Free();
   filtered_ = false;
   findResult_ = false;
-  bookmarks_.clear();
+  bookmarks_.Clear();
 }
 
 void TSVSndvlDB::FilterAfterEmpty() {
   if (filtered_) filter_.Reset(1);
-  for (std::int32_t& slot : bookmarks_) {
-    if (slot != kFreeBookmark) slot = kDeletedBookmark;
-  }
+  bookmarks_.AllDeleted();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -244,7 +242,7 @@ void TSVSndvlDB::FilterAfterChange(std::int32_t record) {
 }
 
 void TSVSndvlDB::ForgetDeletedRecord(std::int32_t record) {
-  std::replace(bookmarks_.begin(), bookmarks_.end(), record, kDeletedBookmark);
+  bookmarks_.RecordDeleted(record);
   if (filtered_) Forget(record);
 }
 
@@ -586,27 +584,17 @@ bool TSVSndvlDB::LocateByIndex(const std::vector<std::int32_t>& fields, std::uin
 
 std::int32_t TSVSndvlDB::AddBookmark(std::int32_t record) {
   if (!IsOpen()) RaiseError(EngineText::kNotOpen);
-  const auto freeSlot = std::find(bookmarks_.begin(), bookmarks_.end(), kFreeBookmark);
-  if (freeSlot != bookmarks_.end()) {
-    *freeSlot = record;
-    return static_cast<std::int32_t>(freeSlot - bookmarks_.begin());
-  }
-  bookmarks_.push_back(record);
-  return static_cast<std::int32_t>(bookmarks_.size() - 1);
+  return bookmarks_.Add(record);
 }
 
 bool TSVSndvlDB::DeleteBookmark(std::int32_t slot) {
   if (!IsOpen()) RaiseError(EngineText::kNotOpen);
-  if (slot < 0 || static_cast<std::size_t>(slot) >= bookmarks_.size()) return false;
-  bookmarks_[static_cast<std::size_t>(slot)] = kFreeBookmark;
-  while (!bookmarks_.empty() && bookmarks_.back() == kFreeBookmark) bookmarks_.pop_back();
-  return true;
+  return bookmarks_.Delete(slot);
 }
 
 std::int32_t TSVSndvlDB::CheckBookmark(std::int32_t slot) {
   if (!IsOpen()) RaiseError(EngineText::kNotOpen);
-  if (slot < 0 || static_cast<std::size_t>(slot) >= bookmarks_.size()) return -1;
-  const std::int32_t record = bookmarks_[static_cast<std::size_t>(slot)];
+  const std::int32_t record = bookmarks_.At(slot);
   return record >= 0 && record < RecordCount() ? record : -1;
 }
 
@@ -625,6 +613,4 @@ bool TSVSndvlDB::GoToBookmark(std::int32_t slot) {
   });
 }
 
-std::int32_t TSVSndvlDB::BookmarkCount() const {
-  return static_cast<std::int32_t>(bookmarks_.size());
-}
+std::int32_t TSVSndvlDB::BookmarkCount() const { return bookmarks_.Count(); }
