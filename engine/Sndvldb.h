@@ -1,13 +1,25 @@
 // The table object that each user handle of the engine owns, and the engine's own
 // error classes.
 //
-// TSVSndvlDB adds to the record base (SVRecBase.h) the definition read from the
-// definition file, the index set, the open mode, the position state and the handle's
-// last error. The definition file stays open while a table is open: it carries the
-// table lock (FileOps.h), so a second writer is refused while readers may come and go.
+// TSVSndvlDB is the coordinator of an open table's parts; each part has its own header
+// and contract:
+//   - the record base (SVRecBase.h): the data file, its record cache and free list;
+//   - the index set (TableIndexSet.h): the index files and the key code;
+//   - the cursor: the current index, the range on it and the position in it, with the
+//     moves and key search (the "Cursor" section below, SndvldbCursor.cpp);
+//   - the record change log (RecordChangeLog.h): what an insert, edit or delete changed,
+//     so that a change that fails half-way is taken back;
+//   - the filter map (FilterList.h) and the bookmarks (Bookmarks.h);
+//   - the blob glue (TableBlobs.h): the blob file and the blob steps of record changes.
+// The table object itself holds the definition read from the definition file, the open
+// mode and the handle's last error, and runs the operations that need several parts:
+// open and close, the record changes, the filtered moves, locate and the rebuild's
+// reload. The definition file stays open while a table is open: it carries the table
+// lock (FileOps.h), so a second writer is refused while readers may come and go.
 //
 // Everything read from the definition file is checked before it is used; an unusable
-// definition gives open status -2 with its text kept as the handle's last error.
+// definition gives open status -2 with its text kept as the handle's last error, and a
+// data or index file that cannot be used gives its status with a text naming the file.
 #pragma once
 
 #include <cstdint>
@@ -100,7 +112,7 @@ class TSVSndvlDB : public TSVRecBase {
   // LastError and raises ESndvlDBError carrying `message`.
   [[noreturn]] void RaiseError(const std::string& message);
 
-  // --- The open table's definition. Each REQUIRES: IsOpen(). ---
+  // ===== The open table's definition. Each REQUIRES: IsOpen(). =====
 
   // Size in bytes of a record image.
   int RecordSize() const { return DataRecordSize(); }
@@ -131,7 +143,7 @@ class TSVSndvlDB : public TSVRecBase {
   std::int32_t AutoIncField() const { return autoIncField_; }
   std::int32_t NextAutoInc() const { return nextAutoInc_; }
 
-  // --- Exports answered by the table object ---
+  // ===== Exports answered by the table object (Sndvldb.cpp) =====
   // DLL_TotalRecords: records of the data file less the empty ones.
   std::int32_t TotalRecords();
   // DLL_SetFieldToNull: presence byte of `field` in the current record buffer := 0.
@@ -144,7 +156,7 @@ class TSVSndvlDB : public TSVRecBase {
   // The index set of the open table (REQUIRES: IsOpen()).
   TTableIndexSet& Indexes() { return *indexSet_; }
 
-  // --- Position, navigation, key search and ranges (SndvldbRecords.cpp) ---
+  // ===== Cursor: position, navigation, key search and ranges (SndvldbCursor.cpp) =====
   // Each REQUIRES: IsOpen() (a table-object failure otherwise). The moves and range
   // changes return the record number under the current index's cursor (-1 for none).
   //
@@ -192,7 +204,8 @@ class TSVSndvlDB : public TSVRecBase {
   // both flags set) when there is none.
   bool ReRead();
 
-  // --- Record changes (SndvldbRecords.cpp). Each REQUIRES: IsOpen(), read-write. ---
+  // ===== Record changes (SndvldbRecords.cpp, RecordChangeLog.h) =====
+  // Each REQUIRES: IsOpen(), read-write.
   // Each either completes or leaves the data, index and header files as they were (an
   // insert may leave the data file grown by empty records): the steps that can fail are
   // checked first, and index entries already changed are put back when a later step
@@ -209,133 +222,10 @@ class TSVSndvlDB : public TSVRecBase {
   // before when it was the last). Returns the record number under the cursor.
   std::int32_t DeleteRecord();
 
-  // --- Bulk reload of a rebuild (SndvldbRebuild.cpp) ---
-  // The records a reload took (good) and the ones it left out (bad).
-  struct TReloadCounts {
-    std::int32_t Good = 0;
-    std::int32_t Bad = 0;
-  };
-  // Inserts every readable record of the old data file `oldDataPath` into this open,
-  // read-write table, which must be empty. Empty records are skipped; a record that is
-  // short, has a presence byte other than 0 and 1, holds a value that does not read as
-  // its type, or repeats a key of a record taken before is counted bad and left out.
-  // AutoInc values are kept as stored; a missing or repeated one is replaced by a new
-  // value above the largest stored, and the next AutoInc becomes the largest + 1. With
-  // blob fields, each record's blobs are copied from the old blob file beside the old
-  // data file (same name, ".blb") into the table's own, owned by the record's new number;
-  // a blob that cannot be read makes the record bad (its copies are freed again).
-  // Returns false when the reload stopped early: the old file (or old blob file) could
-  // not be read or the table could not take a record (a file failure, not the record's
-  // fault); the table must then be treated as incomplete.
-  bool ReloadFrom(const std::string& oldDataPath, TReloadCounts& counts);
-
- private:
-  struct TAutoIncPlan;
-  enum class TReloadOutcome { Good, Bad, Skipped };
-  TReloadOutcome ReloadRecord(std::uint8_t* image, TAutoIncPlan& plan, TBlobFile* oldBlobs);
-  bool FieldsReadable(const std::uint8_t* image);
-  bool RepeatsKey(const std::uint8_t* image);
-  bool CopyBlobs(TBlobFile& oldBlobs, std::uint8_t* image, std::vector<std::int32_t>& copies);
-  void FreeCopies(std::vector<std::int32_t>& copies) noexcept;
-
- protected:
-  void TableFailure(const std::string& text) override;
-
- private:
-  struct TIndexDescriptor {
-    std::string Name;
-    std::vector<std::int32_t> KeyFields;
-  };
-
-  int OpenDefinition(const std::string& definitionPath, int mode);
-
-  // Position helpers (SndvldbRecords.cpp).
-  TSandrovelIndex& IndexList();
-  const TTableKeys& Keys();
-  TIndex& CurrentIndexFile();
-  int CompareOnCurrent(const std::uint8_t* x, const std::uint8_t* y, bool tieBreak);
-  void RequireTable();
-  void ResetPositionState();
-  void ResetRange();
-  void RangeInitialize();
-  void FindRangeStart();
-  void FindRangeEnd();
-  bool RangeIsEmpty();
-  void LoadCurrent();
-  void PositionOn(std::int32_t record);
-  void MakeCurrent(std::int32_t record);
-  void SetNoCurrent();
-  void CheckPosition(const char* text);
-  void RecoverPosition() noexcept;
-  // Runs `step`; when it fails, the position is recovered before the failure goes on.
-  template <typename Step>
-  decltype(auto) Recovering(Step&& step) {
-    try {
-      return step();
-    } catch (...) {
-      RecoverPosition();
-      throw;
-    }
-  }
-  std::int32_t CursorRecord();
-  void FillKeyImage(const ShortString255* values, int high, bool rangeEnd, std::uint8_t* target);
-  void MoveByStepping(std::int64_t wanted, std::int64_t& moved);
-  void MoveByOrdinal(std::int64_t wanted, std::int64_t& moved);
-
-  // Record-change helpers.
-  std::vector<std::uint8_t> CheckedCallerImage();
-  std::int32_t PrepareInsert(std::vector<std::uint8_t>& image,
-                             std::vector<std::uint8_t>& emptyBefore);
-  void ApplyInsert(std::int32_t record, std::vector<std::uint8_t>& image,
-                   const std::vector<std::uint8_t>& emptyBefore);
-  std::vector<std::uint8_t> StoredImage(std::int32_t record);
-  bool EntryOf(int index, const std::uint8_t* image, std::int32_t record);
-  void WriteHeaderWords();
-  [[noreturn]] void FailAfterUndo(bool undone, const std::string& undoneText,
-                                  const std::string& rebuildText, const ShortString255& processText);
-  void EditSoleRecord(std::int32_t c, const std::vector<std::uint8_t>& stored,
-                      const std::vector<std::uint8_t>& image);
-  void EditAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& stored,
-                     const std::vector<std::uint8_t>& image);
-  void DeleteSoleRecord(std::int32_t c, const std::vector<std::uint8_t>& stored);
-  void DeleteAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& stored);
-  void SettleAfterInsert(const std::uint8_t* image, std::int32_t record);
-  void SettleAfterDelete(const std::uint8_t* stored, bool wasFirst, bool wasLast);
-  void RecomputeRange();
-
-  // Where the filter joins the record operations; without it these do nothing.
-  void FilterAfterChange(std::int32_t record);
-  void ForgetDeletedRecord(std::int32_t record);
-  int OpenDataAndIndexes(const std::string& definitionPath);
-  int LoadChain();
-  void ReleaseDefinition();
-
-  std::unique_ptr<IFile> definitionFile_;
-  std::vector<TSVFieldDef> fields_;
-  std::vector<TIndexDescriptor> indexes_;
-  std::unique_ptr<TTableIndexSet> indexSet_;
-  bool readOnlyMode_ = false;
-  std::int32_t recordSizeFromDefinition_ = 0;
-  bool blobFlag_ = false;
-  std::int32_t versionTimesTen_ = 0;
-  std::int32_t autoIncField_ = -1;
-  std::int32_t nextAutoInc_ = 0;
-  int currentIndex_ = 0;
-  bool filtered_ = false;
-  std::int32_t currentRecord_ = -1;
-  std::int32_t rangeFirst_ = -1;
-  std::int32_t rangeLast_ = -1;
-  bool bof_ = false;
-  bool eof_ = false;
-  std::int64_t rangeStartPosition_ = 1;
-  std::int64_t currentPosition_ = 1;
-  std::int32_t rangeCount_ = 0;
-
-  // --- Filter map, filtered moves, locate, bookmarks and re-read (SndvldbFilter.cpp) ---
+  // ===== Filter map, filtered moves, locate, bookmarks and re-read (SndvldbFilter.cpp) =====
   // While filtering is on, First, Last, Next, Prior, MoveTo and the re-read skip the
   // records that the caller's filter callbacks refuse (FilterList.h): the expression
   // callback's verdict is kept per record, the record callback is asked on every visit.
- public:
 
   // DLL_SetFilterProc and DLL_SetFilterStatus: store the callbacks and their enable
   // flags (a null code: no callback of that kind). REQUIRES: IsOpen().
@@ -380,12 +270,106 @@ class TSVSndvlDB : public TSVRecBase {
   bool InFilterCallback() const;
   void NoteFilterReentry();
 
+  // ===== Blob fields (TableBlobs.h) =====
+  // DLL_AccessBlob (TTableBlobs::Access); a failure of the table object keeps its text.
+  // REQUIRES: IsOpen(); buffer holds RecordSize() bytes (operation 0) or count bytes.
+  std::int32_t AccessBlob(std::int32_t operation, std::int32_t field, std::int32_t position,
+                          std::int32_t count, std::int32_t handle, std::uint8_t* buffer);
+  // DLL_InitNewRecord: RecordSize() zeros into `buffer`, every blob object reset.
+  // REQUIRES: IsOpen(); buffer holds RecordSize() bytes.
+  void InitNewRecord(std::uint8_t* buffer);
+  // True when the table has blob fields (and so a blob file).
+  bool HasBlobFields() const { return blobs_.HasBlobFields(); }
+  // The open table's blob file, for the rebuild's reload, which writes the blobs it
+  // copies itself. Raises a table-object failure when the table has none.
+  TBlobFile& OpenBlobFile();
+  // Inserts the current record buffer as PostNewRecord does, but keeps the blob
+  // presence bytes and references the buffer holds: the rebuild's reload, whose blobs
+  // were written with the record number the insert takes (the first free record).
+  std::int32_t PostReloadedRecord();
+
+  // ===== Bulk reload of a rebuild (SndvldbRebuild.cpp) =====
+  // The records a reload took (good) and the ones it left out (bad).
+  struct TReloadCounts {
+    std::int32_t Good = 0;
+    std::int32_t Bad = 0;
+  };
+  // Inserts every readable record of the old data file `oldDataPath` into this open,
+  // read-write table, which must be empty. Empty records are skipped; a record that is
+  // short, has a presence byte other than 0 and 1, holds a value that does not read as
+  // its type, or repeats a key of a record taken before is counted bad and left out.
+  // AutoInc values are kept as stored; a missing or repeated one is replaced by a new
+  // value above the largest stored, and the next AutoInc becomes the largest + 1. With
+  // blob fields, each record's blobs are copied from the old blob file beside the old
+  // data file (same name, ".blb") into the table's own, owned by the record's new number;
+  // a blob that cannot be read makes the record bad (its copies are freed again).
+  // Returns false when the reload stopped early: the old file (or old blob file) could
+  // not be read or the table could not take a record (a file failure, not the record's
+  // fault); the table must then be treated as incomplete.
+  bool ReloadFrom(const std::string& oldDataPath, TReloadCounts& counts);
+
+ protected:
+  void TableFailure(const std::string& text) override;
+  void MoveRecordOwners(const std::uint8_t* image, std::int32_t newRecord) override;
+
  private:
-  // The moves without the filter (SndvldbRecords.cpp).
+  struct TIndexDescriptor {
+    std::string Name;
+    std::vector<std::int32_t> KeyFields;
+  };
+
+  // --- Open and close (Sndvldb.cpp) ---
+  int OpenDefinition(const std::string& definitionPath, int mode);
+  int OpenDataAndIndexes(const std::string& definitionPath);
+  int LoadChain();
+  void ReleaseDefinition();
+
+  // Opens the blob glue with the table; its failures keep their text as LastError.
+  void OpenBlobs(const std::string& definitionPath);
+
+  // --- Cursor (SndvldbCursor.cpp) ---
+  TSandrovelIndex& IndexList();
+  const TTableKeys& Keys();
+  TIndex& CurrentIndexFile();
+  int CompareOnCurrent(const std::uint8_t* x, const std::uint8_t* y, bool tieBreak);
+  void RequireTable();
+  void ResetPositionState();
+  void ResetRange();
+  void RangeInitialize();
+  void FindRangeStart();
+  void FindRangeEnd();
+  bool RangeIsEmpty();
+  void LoadCurrent();
+  void PositionOn(std::int32_t record);
+  void MakeCurrent(std::int32_t record);
+  void SetNoCurrent();
+  void CheckPosition(const char* text);
+  void RecoverPosition() noexcept;
+  // Runs `step`; when it fails, the position is recovered before the failure goes on.
+  template <typename Step>
+  decltype(auto) Recovering(Step&& step) {
+    try {
+      return step();
+    } catch (...) {
+      RecoverPosition();
+      throw;
+    }
+  }
+  std::int32_t CursorRecord();
+  void FillKeyImage(const ShortString255* values, int high, bool rangeEnd, std::uint8_t* target);
+  void MoveByStepping(std::int64_t wanted, std::int64_t& moved);
+  void MoveByOrdinal(std::int64_t wanted, std::int64_t& moved);
+  void RecomputeRange();
+  // A copy of the stored image of `record`.
+  std::vector<std::uint8_t> StoredImage(std::int32_t record);
+
+  // The moves without the filter (SndvldbCursor.cpp).
   std::int32_t UnfilteredFirst();
   std::int32_t UnfilteredLast();
   std::int32_t UnfilteredNext();
   std::int32_t UnfilteredPrior();
+
+  // --- Filter map, locate and bookmarks (SndvldbFilter.cpp) ---
   // The moves with the filter: true when they reached a visible record.
   bool FilteredFirst();
   bool FilteredLast();
@@ -418,35 +402,69 @@ class TSVSndvlDB : public TSVRecBase {
   // At DLL_EmptyTable: a new filter map, every bookmark invalid.
   void FilterAfterEmpty();
 
+  // --- Record changes (SndvldbRecords.cpp) ---
+  std::vector<std::uint8_t> CheckedCallerImage();
+  std::int32_t PrepareInsert(std::vector<std::uint8_t>& image,
+                             std::vector<std::uint8_t>& emptyBefore);
+  void ApplyInsert(std::int32_t record, std::vector<std::uint8_t>& image,
+                   const std::vector<std::uint8_t>& emptyBefore);
+  bool EntryOf(int index, const std::uint8_t* image, std::int32_t record);
+  void WriteHeaderWords();
+  [[noreturn]] void FailAfterUndo(bool undone, const std::string& undoneText,
+                                  const std::string& rebuildText, const ShortString255& processText);
+  void EditSoleRecord(std::int32_t c, const std::vector<std::uint8_t>& stored,
+                      const std::vector<std::uint8_t>& image);
+  void EditAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& stored,
+                     const std::vector<std::uint8_t>& image);
+  void DeleteSoleRecord(std::int32_t c, const std::vector<std::uint8_t>& stored);
+  void DeleteAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& stored);
+  void SettleAfterInsert(const std::uint8_t* image, std::int32_t record);
+  void SettleAfterDelete(const std::uint8_t* stored, bool wasFirst, bool wasLast);
+
+  // Where the filter and the bookmarks join the record changes; without a filter only
+  // the bookmarks learn of a deletion.
+  void FilterAfterChange(std::int32_t record);
+  void ForgetDeletedRecord(std::int32_t record);
+
+  // --- Reload (SndvldbRebuild.cpp) ---
+  struct TAutoIncPlan;
+  enum class TReloadOutcome { Good, Bad, Skipped };
+  TReloadOutcome ReloadRecord(std::uint8_t* image, TAutoIncPlan& plan, TBlobFile* oldBlobs);
+  bool FieldsReadable(const std::uint8_t* image);
+  bool RepeatsKey(const std::uint8_t* image);
+  bool CopyBlobs(TBlobFile& oldBlobs, std::uint8_t* image, std::vector<std::int32_t>& copies);
+  void FreeCopies(std::vector<std::int32_t>& copies) noexcept;
+
+  // --- The parts and the table's own state ---
+  std::unique_ptr<IFile> definitionFile_;
+  std::vector<TSVFieldDef> fields_;
+  std::vector<TIndexDescriptor> indexes_;
+  std::unique_ptr<TTableIndexSet> indexSet_;
+  bool readOnlyMode_ = false;
+  std::int32_t recordSizeFromDefinition_ = 0;
+  bool blobFlag_ = false;
+  std::int32_t versionTimesTen_ = 0;
+  std::int32_t autoIncField_ = -1;
+  std::int32_t nextAutoInc_ = 0;
+
+  // The cursor.
+  int currentIndex_ = 0;
+  std::int32_t currentRecord_ = -1;
+  std::int32_t rangeFirst_ = -1;
+  std::int32_t rangeLast_ = -1;
+  bool bof_ = false;
+  bool eof_ = false;
+  std::int64_t rangeStartPosition_ = 1;
+  std::int64_t currentPosition_ = 1;
+  std::int32_t rangeCount_ = 0;
+
+  // The filter map and the bookmarks.
+  bool filtered_ = false;
   TFilterList filter_;
   bool findResult_ = false;
   TBookmarks bookmarks_;
   std::vector<std::uint8_t> filterImage_;  // the copy of a record a callback receives
 
-  // ===== Blob fields (TableBlobs.h) =====
- public:
-  // DLL_AccessBlob (TTableBlobs::Access); a failure of the table object keeps its text.
-  // REQUIRES: IsOpen(); buffer holds RecordSize() bytes (operation 0) or count bytes.
-  std::int32_t AccessBlob(std::int32_t operation, std::int32_t field, std::int32_t position,
-                          std::int32_t count, std::int32_t handle, std::uint8_t* buffer);
-  // DLL_InitNewRecord: RecordSize() zeros into `buffer`, every blob object reset.
-  // REQUIRES: IsOpen(); buffer holds RecordSize() bytes.
-  void InitNewRecord(std::uint8_t* buffer);
-  // True when the table has blob fields (and so a blob file).
-  bool HasBlobFields() const { return blobs_.HasBlobFields(); }
-  // The open table's blob file, for the rebuild's reload, which writes the blobs it
-  // copies itself. Raises a table-object failure when the table has none.
-  TBlobFile& OpenBlobFile();
-  // Inserts the current record buffer as PostNewRecord does, but keeps the blob
-  // presence bytes and references the buffer holds: the rebuild's reload, whose blobs
-  // were written with the record number the insert takes (the first free record).
-  std::int32_t PostReloadedRecord();
-
- private:
-  // Opens the blob glue with the table; its failures keep their text as LastError.
-  void OpenBlobs(const std::string& definitionPath);
-  void MoveRecordOwners(const std::uint8_t* image, std::int32_t newRecord) override;
-
+  // The blob glue.
   TTableBlobs blobs_{*this};
 };
-
