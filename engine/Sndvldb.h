@@ -360,6 +360,8 @@ class TSVSndvlDB : public TSVRecBase {
   void MoveByStepping(std::int64_t wanted, std::int64_t& moved);
   void MoveByOrdinal(std::int64_t wanted, std::int64_t& moved);
   void RecomputeRange();
+  void CheckRange();
+  bool InRange(const std::uint8_t* image);
   // A copy of the stored image of `record`.
   std::vector<std::uint8_t> StoredImage(std::int32_t record);
 
@@ -386,8 +388,6 @@ class TSVSndvlDB : public TSVRecBase {
   bool AskFilter(TFilterList::TWhich which, const std::uint8_t* image);
   std::uint8_t* FilterImage();
   std::string RangeWalkText() const;
-  void CheckRange();
-  bool InRange(const std::uint8_t* image);
   void SettleAfterFilterOff();
   bool IndexServesLocate(const std::vector<std::int32_t>& fields, int index,
                          int partialLength, bool caseInsensitive) const;

@@ -203,8 +203,9 @@ void TSVSndvlDB::RecomputeRange() {
   if (RangeIsEmpty()) rangeCount_ = 0;
 }
 
-void TSVSndvlDB::RangeInitialize() {
-  bof_ = false;
+// Range emptiness, as every change of index or range checks it: an empty range leaves
+// no current record and both flags set.
+void TSVSndvlDB::CheckRange() {
   const bool empty = RangeIsEmpty();
   bof_ = eof_ = empty;
   if (empty) {
@@ -212,6 +213,16 @@ void TSVSndvlDB::RangeInitialize() {
     rangeCount_ = 0;
     LoadCurrent();
   }
+}
+
+bool TSVSndvlDB::InRange(const std::uint8_t* image) {
+  if (rangeFirst_ == -1 || rangeLast_ == -1) return false;
+  return CompareOnCurrent(image, Buffer(rbRangeFirst), true) >= 0 &&
+         CompareOnCurrent(image, Buffer(rbRangeLast), true) <= 0;
+}
+
+void TSVSndvlDB::RangeInitialize() {
+  CheckRange();
   UnfilteredFirst();
   if (filtered_) Scan(false);
   CheckPosition("Error in index position after range initialize");

@@ -213,24 +213,6 @@ std::string TSVSndvlDB::RangeWalkText() const {
          std::to_string(rangeLast_) + ")";
 }
 
-// Range emptiness, as every change of index or range checks it: an empty range leaves
-// no current record and both flags set.
-void TSVSndvlDB::CheckRange() {
-  const bool empty = RangeIsEmpty();
-  bof_ = eof_ = empty;
-  if (empty) {
-    currentRecord_ = -1;
-    rangeCount_ = 0;
-    LoadCurrent();
-  }
-}
-
-bool TSVSndvlDB::InRange(const std::uint8_t* image) {
-  if (rangeFirst_ == -1 || rangeLast_ == -1) return false;
-  return CompareOnCurrent(image, Buffer(rbRangeFirst), true) >= 0 &&
-         CompareOnCurrent(image, Buffer(rbRangeLast), true) <= 0;
-}
-
 // ---------------------------------------------------------------------------------------
 // Hooks of the record changes
 
