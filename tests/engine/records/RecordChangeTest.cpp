@@ -392,6 +392,10 @@ TEST(RecordChangeFailure, AChangeThatFailsHalfWayLeavesEveryFileAsItWas) {
       {"insert, data file", ".svd",
        "Insertion Error. The record was not inserted: a table file could not be written.",
        [](PeopleTable& t) { return t.Insert({5, "Eve", 50}); }},
+      // The new entry goes to the front of the page, where the second level names it.
+      {"insert at the front of a page, middle index", ".mb1",
+       "Insertion Error. The record was not inserted: a table file could not be written.",
+       [](PeopleTable& t) { return t.Insert({5, "Abe", 50}); }},
       {"edit, last index", ".mc1",
        "Edit error. The changes were not written: a table file could not be written.",
        [](PeopleTable& t) { return t.Edit({2, "Zed", 99}); }},
