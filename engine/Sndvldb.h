@@ -254,12 +254,13 @@ class TSVSndvlDB : public TSVRecBase {
   // REQUIRES: `key` has RecordSize() bytes.
   bool LocateRecord(const std::vector<std::int32_t>& fields, std::uint8_t* key, int index,
                     int partialLength, bool caseInsensitive, bool move) noexcept;
-  // Bookmarks: slots holding record numbers. Add takes the first free slot (or appends)
-  // and returns it; Delete frees a slot and drops the free slots at the list's end, and
-  // is false for a slot outside the list; Check gives the slot's record number while it
-  // names a record of the data file, else -1; GoTo makes the slot's record current when
-  // it lies in the range (and is visible while filtering). A deleted record's slots,
-  // and every slot at DLL_EmptyTable, answer -1 from then on. REQUIRES: IsOpen().
+  // Bookmarks: slots holding record numbers (Bookmarks.h). Add takes the first free slot
+  // (or appends) and returns it; Delete frees a slot and drops the free slots at the
+  // list's end, and is false for a slot outside the list; Check gives the slot's record
+  // number while it names a record of the data file, else -1; GoTo makes the slot's
+  // record current when it lies in the range (and is visible while filtering). A deleted
+  // record's slots, and every slot at DLL_EmptyTable, answer -1 from then on.
+  // REQUIRES: IsOpen().
   std::int32_t AddBookmark(std::int32_t record);
   bool DeleteBookmark(std::int32_t slot);
   std::int32_t CheckBookmark(std::int32_t slot);

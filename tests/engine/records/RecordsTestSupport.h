@@ -156,8 +156,7 @@ class PeopleTable {
 
   // The ids of every entry of index `index`, in its order, read from its pages.
   std::vector<std::int32_t> IndexIds(int index) {
-    auto& set = dynamic_cast<TTableIndexes&>(Engine().Indexes());
-    TIndex& file = set.List().Get(index);
+    TIndex& file = Engine().Indexes().List().Get(index);
     std::vector<std::int32_t> ids;
     std::vector<std::uint8_t> image(static_cast<std::size_t>(size_));
     for (std::int32_t q = 0; q < file.DataPages(); ++q) {
