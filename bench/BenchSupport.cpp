@@ -1,16 +1,14 @@
-// Table building, record counts, temporary folders and timing shared by the benchmark programs.
+// Table building, record counts and timing shared by the benchmark programs.
 #include "bench/BenchSupport.h"
-
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "component/Sandrovel.h"
+#include "tests/support/TableDesign.h"
 
 namespace bench {
 
@@ -20,13 +18,6 @@ void RecordImage::PutDouble(int f, double value) { std::memcpy(At(f), &value, 8)
 
 void RecordImage::PutText(int f, const std::string& text) {
   std::memcpy(At(f), text.data(), text.size());
-}
-
-sv_shortstr Short(const std::string& s) {
-  sv_shortstr t{};
-  t.len = static_cast<std::uint8_t>(std::min<std::size_t>(s.size(), 255));
-  std::memcpy(t.text, s.data(), t.len);
-  return t;
 }
 
 bool Failed(const char* what) {
@@ -40,15 +31,12 @@ bool Failed(const char* what) {
 bool CreateTable(const std::string& path, const std::vector<FieldDesign>& design,
                  const std::vector<IndexDesign>& indexes, int count,
                  const std::function<void(int, RecordImage&)>& fill) {
-  TSVFieldList fields;
-  TSVIndexList indexList;
-  for (const FieldDesign& f : design) {
-    fields.AddField(true, 0, ShortString255::Cut(f.Name), f.Letter, f.Size, 0, false, {}, {}, {});
-  }
-  for (const IndexDesign& i : indexes) indexList.AddIndex(true, 0, i.Name, i.Fields);
-  const sv_shortstr p = Short(path);
+  sv_test::TableDesign tableDesign;
+  for (const FieldDesign& f : design) tableDesign.Field(f.Name, f.Letter, f.Size);
+  for (const IndexDesign& i : indexes) tableDesign.Index(i.Name, i.Fields);
+  const sv_shortstr p = sv_test::Text(path);
   const std::int32_t h = DLL_Connect(1);
-  DLL_SVIFileOps(h, 0, &p, &fields, &indexList);
+  DLL_SVIFileOps(h, 0, &p, &tableDesign.Fields, &tableDesign.Indexes);
   if (Failed("DLL_SVIFileOps")) return false;
   if (DLL_OpenTable(h, &p, 34) <= 0) return false;
   const auto fieldCount = static_cast<std::int32_t>(design.size());
@@ -78,15 +66,6 @@ std::vector<int> RecordCounts(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
   if (counts.empty()) counts = {10000, 100000, 1000000};
   return counts;
-}
-
-std::string MakeTempDir(const std::string& prefix) {
-  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    std::perror("mkdtemp");
-    return "";
-  }
-  return pattern;
 }
 
 double Seconds(const std::function<void()>& body) {

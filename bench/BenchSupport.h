@@ -1,7 +1,8 @@
 // Setup and timing shared by the benchmark programs: engine tables created and filled
-// through the engine's exports, a fresh temporary folder, and a timer that keeps the best
-// of three runs. Each benchmark keeps only what it measures; the same table building and
-// timing code serves them all so that their figures are taken the same way.
+// through the engine's exports (temporary folders and short strings come from the shared
+// test support), and a timer that keeps the best of three runs. Each benchmark keeps only
+// what it measures; the same table building and timing code serves them all so that their
+// figures are taken the same way.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,8 @@
 
 #include "component/common/SVcomm.h"
 #include "engine/include/sandrovel.h"
+#include "tests/support/ShortText.h"
+#include "tests/support/TempDir.h"
 
 namespace bench {
 
@@ -46,9 +49,6 @@ class RecordImage {
   const std::vector<std::int32_t>& offsets_;
 };
 
-// `s` as a short string of at most 255 bytes.
-sv_shortstr Short(const std::string& s);
-
 // True, after printing `what` and the error to stderr, when the last export call failed.
 bool Failed(const char* what);
 
@@ -61,10 +61,6 @@ bool CreateTable(const std::string& path, const std::vector<FieldDesign>& design
 // The record counts named on the command line (argv[1..]), or 10^4, 10^5 and 10^6 when
 // none is named. Counts are read as numbers; each benchmark judges what it accepts.
 std::vector<int> RecordCounts(int argc, char** argv);
-
-// A new empty folder under the system's temporary folder, named `prefix` and six random
-// characters; "" (after printing why) when none can be made.
-std::string MakeTempDir(const std::string& prefix);
 
 // The wall-clock time one run of `body` takes, in seconds.
 double Seconds(const std::function<void()>& body);

@@ -188,7 +188,7 @@ Times RunSqlite(const std::string& dir, int records, std::size_t size) {
 // ---- the runs -----------------------------------------------------------------------
 
 std::string FreshDir() {
-  const std::string dir = bench::MakeTempDir("svblobbench");
+  const std::string dir = sv_test::MakeTempDir("svblobbench");
   if (dir.empty()) std::exit(1);
   return dir;
 }

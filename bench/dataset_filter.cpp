@@ -183,7 +183,7 @@ bool RunSize(const std::string& dir, int count) {
 
 int main(int argc, char** argv) {
   const std::vector<int> counts = bench::RecordCounts(argc, argv);
-  const std::string dir = bench::MakeTempDir("dataset-filter");
+  const std::string dir = sv_test::MakeTempDir("dataset-filter");
   if (dir.empty()) return 1;
   bool ok = true;
   for (int count : counts) {

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: dataset_locate [record count of at least 100]\n");
     return 2;
   }
-  const std::string dir = bench::MakeTempDir("svlocate");
+  const std::string dir = sv_test::MakeTempDir("svlocate");
   if (dir.empty()) return 1;
 
   // A permutation so that name order differs from Id order.

@@ -126,7 +126,7 @@ bool CreateSqliteTable(const std::string& path, int count) {
 
 Checksum ScanEngine(const std::string& path) {
   Checksum sum;
-  const sv_shortstr p = bench::Short(path);
+  const sv_shortstr p = sv_test::Text(path);
   const std::int32_t h = DLL_Connect(1);
   if (DLL_OpenTable(h, &p, 0) <= 0) return sum;
   const Layout l = ReadLayout(h);
@@ -209,7 +209,7 @@ double Best(const std::function<Checksum()>& scan, Checksum& result) {
 
 int main(int argc, char** argv) {
   const std::vector<int> counts = bench::RecordCounts(argc, argv);
-  const std::string dir = bench::MakeTempDir("dataset-scan");
+  const std::string dir = sv_test::MakeTempDir("dataset-scan");
   if (dir.empty()) return 1;
   std::printf("%10s %12s %12s %12s %10s\n", "records", "engine ms", "dataset ms", "sqlite ms",
               "ds/engine");

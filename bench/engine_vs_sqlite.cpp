@@ -28,6 +28,7 @@
 #include "bench/BenchSupport.h"
 #include "component/common/SVcomm.h"
 #include "engine/include/sandrovel.h"
+#include "tests/support/TableDesign.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ std::uint64_t Mix(std::uint64_t h, std::uint64_t v) { return (h ^ v) * 0x1000000
 // ---------------------------------------------------------------------------------
 // Engine side
 
-using bench::Short;
+using sv_test::Text;
 
 void CheckEngine(const char* what) {
   if (!sv_last_call_failed()) return;
@@ -96,20 +97,14 @@ class EngineSide {
  public:
   enum Field { kId, kName, kCity, kAmount, kBorn };
 
-  explicit EngineSide(const std::string& folder) : path_(Short(folder + "/people.svi")) {
-    blobPath_ = Short(folder + "/blobs.svi");
+  explicit EngineSide(const std::string& folder) : path_(Text(folder + "/people.svi")) {
+    blobPath_ = Text(folder + "/blobs.svi");
     h_ = DLL_Connect(1);
-    TSVFieldList fields;
-    TSVIndexList indexes;
-    Add(fields, "id", 'I');
-    Add(fields, "name", 'S', 30);
-    Add(fields, "city", 'S', 20);
-    Add(fields, "amount", 'F');
-    Add(fields, "born", 'D');
-    indexes.AddIndex(true, 0, "", {kId});
-    indexes.AddIndex(true, 0, "byName", {kName});
-    indexes.AddIndex(true, 0, "byCityBorn", {kCity, kBorn});
-    DLL_SVIFileOps(h_, 0, &path_, &fields, &indexes);
+    sv_test::TableDesign design;
+    design.Field("id", 'I').Field("name", 'S', 30).Field("city", 'S', 20).Field("amount", 'F');
+    design.Field("born", 'D');
+    design.Index("", {kId}).Index("byName", {kName}).Index("byCityBorn", {kCity, kBorn});
+    DLL_SVIFileOps(h_, 0, &path_, &design.Fields, &design.Indexes);
     CheckEngine("create");
     Open();
     for (int f = 0; f < 5; ++f) {
@@ -154,10 +149,6 @@ class EngineSide {
   const sv_shortstr& BlobPath() const { return blobPath_; }
 
  private:
-  static void Add(TSVFieldList& list, const char* name, char type, int size = 0) {
-    list.AddField(true, 0, ShortString255::Cut(name), type, size, 0, false, ShortString255::Cut(""),
-                  ShortString255::Cut(""), ShortString255::Cut(""));
-  }
   void Put(int field, const void* value, std::size_t length) {
     image_[static_cast<std::size_t>(field)] = 1;
     std::memcpy(image_.data() + offset_[field], value,
@@ -327,7 +318,7 @@ class Run {
     DLL_ChangeIndex(h, 0);
     const double e = Time([&] {
       for (const Row* p : probes) {
-        const sv_shortstr key = Short(std::to_string(p->id));
+        const sv_shortstr key = Text(std::to_string(p->id));
         if (DLL_FindKeyRecord(h, &key, 0)) engineSum += static_cast<std::uint64_t>(engine.CurrentId());
       }
     });
@@ -345,7 +336,7 @@ class Run {
     DLL_ChangeIndex(h, 1);
     const double e2 = Time([&] {
       for (const Row* p : probes) {
-        const sv_shortstr key = Short(p->name);
+        const sv_shortstr key = Text(p->name);
         if (DLL_FindKeyRecord(h, &key, 0)) engineSum += static_cast<std::uint64_t>(engine.CurrentId());
       }
     });
@@ -387,7 +378,7 @@ class Run {
     DLL_ChangeIndex(h, 2);
     const double e = Time([&] {
       for (const std::string& c : cities) {
-        const sv_shortstr key = Short(c);
+        const sv_shortstr key = Text(c);
         DLL_ApplyRange(h, &key, 0, &key, 0);
         engineSum += static_cast<std::uint64_t>(DLL_RangeCount(h));
       }
@@ -472,7 +463,7 @@ class Run {
     DLL_ChangeIndex(h, 0);
     const double e = Time([&] {
       for (std::size_t i = 0; i < rows_.size(); i += 10) {
-        const sv_shortstr key = Short(std::to_string(rows_[i].id));
+        const sv_shortstr key = Text(std::to_string(rows_[i].id));
         if (DLL_FindKeyRecord(h, &key, 0)) DLL_DeleteRecord(h);
       }
       CheckEngine("delete");
@@ -535,16 +526,11 @@ class Run {
     for (std::uint8_t& b : data) b = static_cast<std::uint8_t>(rng());
     const std::string base = folder_ + "/blob" + std::to_string(size);
 
-    const sv_shortstr path = Short(base + ".svi");
+    const sv_shortstr path = Text(base + ".svi");
     const std::int32_t h = DLL_Connect(1);
-    TSVFieldList fields;
-    TSVIndexList indexes;
-    fields.AddField(true, 0, ShortString255::Cut("id"), 'I', 0, 0, false, ShortString255::Cut(""),
-                    ShortString255::Cut(""), ShortString255::Cut(""));
-    fields.AddField(true, 0, ShortString255::Cut("data"), 'L', 0, 0, false, ShortString255::Cut(""),
-                    ShortString255::Cut(""), ShortString255::Cut(""));
-    indexes.AddIndex(true, 0, "", {0});
-    DLL_SVIFileOps(h, 0, &path, &fields, &indexes);
+    sv_test::TableDesign design;
+    design.Field("id", 'I').Field("data", 'L').Index("", {0});
+    DLL_SVIFileOps(h, 0, &path, &design.Fields, &design.Indexes);
     CheckEngine("blob table create");
     if (DLL_OpenTable(h, &path, 34) <= 0) CheckEngine("blob table open"), Die("blob table open");
     std::int32_t idOffset = 0, fieldSize = 0;
@@ -625,7 +611,7 @@ void Print(const std::vector<Result>& results) {
 
 int main(int argc, char** argv) {
   const std::vector<int> sizes = bench::RecordCounts(argc, argv);
-  const std::string pattern = bench::MakeTempDir("svbench");
+  const std::string pattern = sv_test::MakeTempDir("svbench");
   if (pattern.empty()) Die("no temporary folder");
   for (const int n : sizes) {
     if (n < 10) Die("N must be at least 10");

@@ -30,16 +30,15 @@ TBlobStream::TBlobStream(TField* field, TBlobStreamMode mode) : field_(field), m
   dataSet_ = dynamic_cast<TSandrovel*>(field->DataSet());
   if (dataSet_ == nullptr) DatabaseErrorFmt(SDataSetMissing, {field->DisplayName()});
   fieldNo_ = field->FieldNo() - 1;
-  buffer_ = dataSet_->StateBuffer();
+  buffer_ = dataSet_->CurrentStateBuffer();
   if (buffer_ == nullptr) return;
   // A record tested for a filter is no record of the table yet: its image is not the
   // one the engine's blob would be loaded for.
   if (dataSet_->State() == dsFilter) DatabaseError(SSVBlobInFilter, dataSet_);
   if (dataSet_->State() == dsOldValue) DatabaseError(SSVBlobOldValue, dataSet_);
 
-  const std::int32_t record = TSandrovel::BookmarkWord(buffer_ + dataSet_->bookmarkOffset_, 0);
-  blob_ = dataSet_->engine_.DLL_AccessBlob(dataSet_->EngineHandle(), boLoad, fieldNo_, record, 0,
-                                           0, buffer_);
+  const std::int32_t record = dataSet_->EngineRecordOf(buffer_);
+  blob_ = dataSet_->AccessBlob(boLoad, fieldNo_, record, 0, 0, buffer_);
   if (blob_ == 0) DatabaseError(SSVBlobAccess, dataSet_);
 
   if (mode_ != bmRead) CheckWritable();
@@ -73,8 +72,7 @@ TBlobStream::~TBlobStream() {
 
 std::int32_t TBlobStream::Access(TBlobOperation operation, std::int32_t count,
                                  std::uint8_t* data) const {
-  return dataSet_->engine_.DLL_AccessBlob(dataSet_->EngineHandle(), operation, fieldNo_,
-                                          position_, count, blob_, data);
+  return dataSet_->AccessBlob(operation, fieldNo_, position_, count, blob_, data);
 }
 
 std::int64_t TBlobStream::Read(void* buffer, std::int64_t count) {

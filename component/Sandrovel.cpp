@@ -498,3 +498,8 @@ int TSandrovel::CompareBookmarks(TBookmark a, TBookmark b) {
   const std::int32_t y = BookmarkWord(b, 0);
   return x < y ? -1 : (x > y ? 1 : 0);
 }
+
+std::int32_t TSandrovel::CreateTableFiles(const sv_shortstr& path, const TSVFieldList& fields,
+                                          const TSVIndexList& indexes) const {
+  return engine_.DLL_SVIFileOps(EngineHandle(), 0, &path, &fields, &indexes);
+}

@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "component/SVImport.h"
+#include "component/common/SVcomm.h"
 #include "component/filter/SVFilt.h"
 #include "platform/db/DBConsts.h"
 #include "platform/db/DataSet.h"
@@ -105,11 +106,6 @@ inline constexpr const char* SSVFilterReentry = SDataSetFiltering;
 inline constexpr int SVMaxLinkFields = 10;
 
 class TSandrovel : public TDataSet {
-  // Tables are created through this dataset's handle (TableStructure.h); blob streams
-  // read the current state's buffer and its record number (BlobStream.h).
-  friend class TTableStructure;
-  friend class TBlobStream;
-
  public:
   // Connects a new engine handle (the application's window handle as client value).
   // Raises ESandrovelError when the engine refuses.
@@ -118,6 +114,24 @@ class TSandrovel : public TDataSet {
   ~TSandrovel() override;
 
   std::int32_t EngineHandle() const { return engine_.Handle(); }
+
+  // --- What the table structure (TableStructure.h) and the blob streams (BlobStream.h)
+  // ask of the dataset; each raises ESandrovelError when the engine refuses. ---
+  // Creates the file set of a table at `path` with the given design through this
+  // dataset's engine handle (DLL_SVIFileOps); returns the engine's result.
+  std::int32_t CreateTableFiles(const sv_shortstr& path, const TSVFieldList& fields,
+                                const TSVIndexList& indexes) const;
+  // The record buffer of the current state (null when there is none) and the engine
+  // record number it was read from.
+  TRecordBuffer CurrentStateBuffer() { return StateBuffer(); }
+  std::int32_t EngineRecordOf(TRecordBuffer buffer) const {
+    return BookmarkWord(buffer + bookmarkOffset_, 0);
+  }
+  // DLL_AccessBlob on this dataset's engine handle.
+  std::int32_t AccessBlob(std::int32_t operation, std::int32_t field, std::int32_t position,
+                          std::int32_t count, std::int32_t blob, std::uint8_t* buffer) const {
+    return engine_.DLL_AccessBlob(EngineHandle(), operation, field, position, count, blob, buffer);
+  }
 
   // Path of the table's definition file (".svi").
   const std::string& TableName() const { return tableName_; }

@@ -192,8 +192,7 @@ std::int32_t TTableStructure::CreateNewTable(std::string_view path) {
   if (GetFieldCount() == 0 || GetIndexCount() == 0) throw ESVBError(SSVInvalidStructure);
   if (path.size() > 255) throw ESVBError(SSVTablePathTooLong);
   const sv_shortstr shortPath = ToSVText(path);
-  return dataSet_.engine_.DLL_SVIFileOps(dataSet_.EngineHandle(), 0, &shortPath, &fields_,
-                                         &indexes_);
+  return dataSet_.CreateTableFiles(shortPath, fields_, indexes_);
 }
 
 // ---- the dataset's own table creation ---------------------------------------------

@@ -14,28 +14,17 @@
 #include <limits>
 #include <utility>
 
+#include "engine/EngineMessages.h"
+#include "engine/LittleEndian.h"
 #include "engine/Sndvldb.h"
 
 namespace {
 
-const char* const kCorruptedText = "Blob file corrupted";
-const char* const kAccessText = "File access error";
-const char* const kUpdateText = "Unable to update binary data - file may be corrupt";
-const char* const kZeroUpdateText = "Illlegal update operation (Size = 0)";
-const char* const kMismatchText = "Blob access mismatch";
-
 // Word positions in a block header.
 enum TWord { wNext = 0, wPrevious = 1, wUsed = 2, wOwner = 3, wTotal = 4, wField = 5 };
 
-std::int32_t Get32(const std::uint8_t* at) {
-  return static_cast<std::int32_t>(std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 |
-                                   std::uint32_t{at[2]} << 16 | std::uint32_t{at[3]} << 24);
-}
-
-void Put32(std::uint8_t* at, std::int32_t value) {
-  const auto u = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(u >> (8 * i));
-}
+using LittleEndian::Get32;
+using LittleEndian::Put32;
 
 [[noreturn]] void Fail(const std::string& text) { throw EBlobError(text); }
 
@@ -95,12 +84,12 @@ void TBlobFile::LoadHeaderBlock() {
     Fail(e.Message());
   }
   std::uint8_t word[4];
-  if (size < 4) Fail(kCorruptedText);
+  if (size < 4) Fail(EngineText::kBlobCorrupted);
   ReadAt(0, word, 4);
   const std::int32_t b = Get32(word);
-  if (b < kMinBlockSize || b > kMaxBlockSize || size < b) Fail(kCorruptedText);
+  if (b < kMinBlockSize || b > kMaxBlockSize || size < b) Fail(EngineText::kBlobCorrupted);
   // Offsets are 32-bit: a file reaching past them cannot be addressed.
-  if (size > std::numeric_limits<std::int32_t>::max()) Fail(kCorruptedText);
+  if (size > std::numeric_limits<std::int32_t>::max()) Fail(EngineText::kBlobCorrupted);
   blockSize_ = b;
   blocks_ = static_cast<std::int32_t>(size / b);
   block_.assign(static_cast<std::size_t>(b), 0);
@@ -114,9 +103,9 @@ void TBlobFile::LoadFreeChain() {
   std::int32_t last = 0;
   // Every member is a new block, so the walk ends after at most blocks_ - 1 steps.
   while (next != -1) {
-    if (!IsBlockOffset(next)) Fail(kCorruptedText);
+    if (!IsBlockOffset(next)) Fail(EngineText::kBlobCorrupted);
     const TBlockHeader h = ReadBlockHeader(next);
-    if (h.Used >= 0 || !free_.insert(next).second) Fail(kCorruptedText);
+    if (h.Used >= 0 || !free_.insert(next).second) Fail(EngineText::kBlobCorrupted);
     ascending = ascending && next > last;
     last = next;
     next = h.Total;
@@ -254,7 +243,7 @@ void TBlobFile::ReadRun(std::int32_t offset, std::int32_t count) {
 TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* brokenText,
                                        std::vector<std::uint8_t>* data,
                                        std::vector<std::uint8_t>* blocks) {
-  if (!IsBlockOffset(reference)) Fail(kAccessText);
+  if (!IsBlockOffset(reference)) Fail(EngineText::kBlobAccess);
   const std::int32_t maxRun = std::max<std::int32_t>(1, (1 << 20) / blockSize_);
   constexpr std::int32_t kFirstRun = 8;  // the first blocks of a blob, before its size is known
   TChain chain;
@@ -330,11 +319,11 @@ void TBlobFile::RepairBackLinks(TChain& chain) {
 }
 
 TBlobHeader TBlobFile::ReadHeader(std::int32_t reference) {
-  return WalkChain(reference, kCorruptedText).Head;
+  return WalkChain(reference, EngineText::kBlobCorrupted).Head;
 }
 
 TBlobHeader TBlobFile::ReadBlob(std::int32_t reference, std::vector<std::uint8_t>& data) {
-  return WalkChain(reference, kCorruptedText, &data).Head;
+  return WalkChain(reference, EngineText::kBlobCorrupted, &data).Head;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -349,7 +338,9 @@ void TBlobFile::AddFreeBlocks() {
     Fail("Blob file is full");
   }
   const auto b = static_cast<std::int32_t>(first);
-  if (!free_.empty() && *free_.rbegin() >= b) Fail("Duplicate empty block error");
+  if (!free_.empty() && *free_.rbegin() >= b) {
+    Fail(EngineText::BlobFreeBlockPastEnd(file_->Path(), *free_.rbegin(), b));
+  }
   const auto size = static_cast<std::size_t>(blockSize_);
   writing_.assign(kGrowthBlocks * size, 0);
   for (std::int32_t i = 0; i < kGrowthBlocks; ++i) {
@@ -383,7 +374,7 @@ void TBlobFile::AddFreeBlocks() {
 }
 
 void TBlobFile::FreeBlock(std::int32_t offset) {
-  if (!free_.insert(offset).second) Fail("Duplicate entry in empty list");
+  if (!free_.insert(offset).second) Fail(EngineText::BlobBlockAlreadyFree(file_->Path(), offset));
   const auto it = free_.find(offset);
   const auto after = std::next(it);
   WriteBlockHeader(offset, {-1, -1, -1, -1, after == free_.end() ? -1 : *after, -1});
@@ -433,7 +424,7 @@ std::int32_t TBlobFile::WriteChain(const std::uint8_t* data, std::int32_t size, 
     Fail("Blob file is full");
   }
   if (added > 0 && !free_.empty() && *free_.rbegin() >= firstNew) {
-    Fail("Duplicate empty block error");
+    Fail(EngineText::BlobFreeBlockPastEnd(file_->Path(), *free_.rbegin(), firstNew));
   }
   const auto fromList = static_cast<std::int32_t>(std::min<std::size_t>(free_.size(), count));
   const std::int32_t newInChain = count - fromList;
@@ -507,28 +498,28 @@ std::int32_t TBlobFile::WriteBlob(const std::uint8_t* data, std::int32_t size, s
   RequireWritable();
   if (size < 0) Fail("Invalid blob size");
   if (size == 0) return -1;
-  if (!IsBlobField(field) || record < 0) Fail(kMismatchText);
+  if (!IsBlobField(field) || record < 0) Fail(EngineText::kBlobMismatch);
   return Guarded(Keep({}), [&] { return WriteChain(data, size, size, field, record, -1); });
 }
 
 std::int32_t TBlobFile::ReplaceBlob(std::int32_t reference, const std::uint8_t* data,
                                     std::int32_t size, std::int32_t owner, std::int32_t field) {
   RequireWritable();
-  if (size == 0) Fail(kZeroUpdateText);
+  if (size == 0) Fail(EngineText::kBlobZeroUpdate);
   if (size < 0) Fail("Invalid blob size");
-  const TChain chain = WalkChain(reference, kUpdateText);
-  if (chain.Head.Owner != owner || chain.Head.Field != field) Fail(kMismatchText);
+  const TChain chain = WalkChain(reference, EngineText::kBlobUpdate);
+  if (chain.Head.Owner != owner || chain.Head.Field != field) Fail(EngineText::kBlobMismatch);
   return Guarded(Keep({}), [&] { return WriteChain(data, size, size, field, owner, -1); });
 }
 
 void TBlobFile::UpdateBlob(std::int32_t reference, const std::uint8_t* data, std::int32_t size,
                            std::int32_t owner, std::int32_t field) {
   RequireWritable();
-  if (size == 0) Fail(kZeroUpdateText);
+  if (size == 0) Fail(EngineText::kBlobZeroUpdate);
   if (size < 0) Fail("Invalid blob size");
-  TChain chain = WalkChain(reference, kUpdateText);
+  TChain chain = WalkChain(reference, EngineText::kBlobUpdate);
   if ((owner >= 0 && chain.Head.Owner != owner) || (field >= 0 && chain.Head.Field != field)) {
-    Fail(kMismatchText);
+    Fail(EngineText::kBlobMismatch);
   }
   // A block rewritten in place is no longer the same as its old copy: links first.
   RepairBackLinks(chain);
@@ -580,9 +571,9 @@ void TBlobFile::FreeBlob(std::int32_t reference) {
 
 void TBlobFile::FreeChain(std::int32_t reference) {
   std::vector<std::uint8_t> images;
-  const TChain chain = WalkChain(reference, kCorruptedText, nullptr, &images);
+  const TChain chain = WalkChain(reference, EngineText::kBlobCorrupted, nullptr, &images);
   for (const std::int32_t at : chain.Blocks) {
-    if (free_.count(at) != 0) Fail("Duplicate entry in empty list");
+    if (free_.count(at) != 0) Fail(EngineText::BlobBlockAlreadyFree(file_->Path(), at));
   }
   TRollback rollback = Keep({});
   const auto b = static_cast<std::size_t>(blockSize_);
@@ -655,7 +646,7 @@ TBlobFile::TRollback TBlobFile::KeepForRollback(const std::vector<std::int32_t>&
   std::vector<std::int32_t> blocks;
   for (const std::int32_t reference : references) {
     try {
-      const TChain chain = WalkChain(reference, kCorruptedText);
+      const TChain chain = WalkChain(reference, EngineText::kBlobCorrupted);
       blocks.insert(blocks.end(), chain.Blocks.begin(), chain.Blocks.end());
     } catch (const EBlobError&) {
       // Left out: see the header.
@@ -691,8 +682,8 @@ void TBlobFile::Restore(const TRollback& rollback) {
 
 void TBlobFile::SetOwner(std::int32_t reference, std::int32_t record) {
   RequireWritable();
-  if (record < 0) Fail(kMismatchText);
-  TChain chain = WalkChain(reference, kCorruptedText);
+  if (record < 0) Fail(EngineText::kBlobMismatch);
+  TChain chain = WalkChain(reference, EngineText::kBlobCorrupted);
   // The first block with a new owner is no longer the same as an old copy of it.
   RepairBackLinks(chain);
   WriteWord(reference, wOwner, record);
@@ -728,12 +719,12 @@ std::vector<bool> TBlobFile::LiveBlocks(const std::vector<TBlobReference>& refer
   std::vector<bool> live(static_cast<std::size_t>(blocks_), false);
   std::vector<TChain> stale;
   for (const TBlobReference& r : references) {
-    if (!IsBlockOffset(r.Reference)) Fail(kCorruptedText);
-    TChain chain = WalkChain(r.Reference, kCorruptedText);
-    if (chain.Head.Owner != r.Record || chain.Head.Field != r.Field) Fail(kCorruptedText);
+    if (!IsBlockOffset(r.Reference)) Fail(EngineText::kBlobCorrupted);
+    TChain chain = WalkChain(r.Reference, EngineText::kBlobCorrupted);
+    if (chain.Head.Owner != r.Record || chain.Head.Field != r.Field) Fail(EngineText::kBlobCorrupted);
     for (const std::int32_t b : chain.Blocks) {
       const auto index = static_cast<std::size_t>(b / blockSize_);
-      if (live[index] || free_.count(b) != 0) Fail(kCorruptedText);
+      if (live[index] || free_.count(b) != 0) Fail(EngineText::kBlobCorrupted);
       live[index] = true;
     }
     if (!chain.StaleLinks.empty()) stale.push_back(std::move(chain));
@@ -751,7 +742,7 @@ void TBlobFile::CountBlocks() {
   } catch (const EInOutError& e) {
     Fail(e.Message());
   }
-  if (size % blockSize_ != 0) Fail("Block parity error");
+  if (size % blockSize_ != 0) Fail(EngineText::kBlobParity);
   blocks_ = static_cast<std::int32_t>(size / blockSize_);
   std::erase_if(free_, [&](std::int32_t at) { return at / blockSize_ >= blocks_; });
 }
@@ -791,7 +782,7 @@ void TBlobFile::Trim() {
   WriteFreeHead(-1);
   for (std::int32_t k = target; k < blocks_; ++k) {
     if (!live[static_cast<std::size_t>(k)]) continue;
-    if (free_.empty()) Fail(kCorruptedText);
+    if (free_.empty()) Fail(EngineText::kBlobCorrupted);
     const std::int32_t to = TakeFirstFree();
     MoveBlock(k * blockSize_, to);
   }
@@ -825,7 +816,7 @@ void TBlob::Load(TBlobFile& file, std::int32_t record, const std::uint8_t* image
   if (HasBlob(image)) {
     std::vector<std::uint8_t> data;
     const TBlobHeader h = file.ReadBlob(Reference(image), data);
-    if (h.Owner != record || h.Field != field_) Fail(kMismatchText);
+    if (h.Owner != record || h.Field != field_) Fail(EngineText::kBlobMismatch);
     contents_ = std::move(data);
   } else {
     contents_.clear();
@@ -874,7 +865,7 @@ bool TBlob::Store(TBlobFile& file, std::int32_t record, std::uint8_t* image,
     const std::int32_t reference = Reference(image);
     if (contents_.empty()) {
       const TBlobHeader h = file.ReadHeader(reference);
-      if (h.Owner != record || h.Field != field_) Fail(kMismatchText);
+      if (h.Owner != record || h.Field != field_) Fail(EngineText::kBlobMismatch);
       ClearReference(image);
     } else {
       SetReference(image, file.ReplaceBlob(reference, contents_.data(), Size(), record, field_));
@@ -915,7 +906,7 @@ std::int32_t TBlob::OwnStoredReference(TBlobFile& file, std::int32_t record,
 void TBlob::MoveOwner(TBlobFile& file, const std::uint8_t* image, std::int32_t newRecord) const {
   if (!HasBlob(image)) return;
   const std::int32_t reference = Reference(image);
-  if (file.ReadHeader(reference).Field != field_) Fail(kMismatchText);
+  if (file.ReadHeader(reference).Field != field_) Fail(EngineText::kBlobMismatch);
   file.SetOwner(reference, newRecord);
 }
 

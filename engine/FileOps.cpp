@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/EngineMessages.h"
+#include "engine/LittleEndian.h"
 #include "engine/Sndvldb.h"
 
 namespace {
@@ -53,16 +55,8 @@ constexpr int kSecondLevelEntries = 200;
 constexpr int kSecondLevelEntrySize = 20;
 constexpr int kBlobBlock = 512;
 
-void Put32(std::uint8_t* at, std::int32_t value) {
-  const auto u = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(u >> (8 * i));
-}
-
-std::int32_t Get32(const std::uint8_t* at) {
-  std::uint32_t u = 0;
-  for (int i = 0; i < 4; ++i) u |= std::uint32_t{at[i]} << (8 * i);
-  return static_cast<std::int32_t>(u);
-}
+using LittleEndian::Get32;
+using LittleEndian::Put32;
 
 void PutText(std::uint8_t* at, const TDefText& text) { std::memcpy(at, &text, sizeof text); }
 
@@ -610,7 +604,7 @@ int TMiscFileOps::CreateTable(const std::string& path, const TSVFieldList& field
   const std::string defPath =
       FileSystem().ResolveCaseInsensitive(ChangeFileExt(path, kDefinitionExt));
   auto file = FileSystem().Open(defPath, FileOpenMode::OpenOrCreate);
-  if (!TryLockTable(*file, TTableLockKind::Exclusive)) throw ESndvlDBError("Table is in use");
+  if (!TryLockTable(*file, TTableLockKind::Exclusive)) throw ESndvlDBError(EngineText::kTableInUse);
   file->Truncate(0);
 
   std::int64_t at = 0;

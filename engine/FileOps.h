@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "component/common/SVcomm.h"
+#include "engine/EngineMessages.h"
 #include "platform/core/ShortString.h"
 #include "platform/io/File.h"
 
@@ -98,10 +99,10 @@ constexpr std::int32_t Ceil4(std::int32_t x) { return (x + 3) / 4 * 4; }
 // table's size; -1 for a letter outside the type table.
 std::int32_t LayoutFieldSize(char letter, std::int32_t declaredLength);
 
-// The messages of a definition that cannot be used.
-inline constexpr const char* kTooManyFieldsText = "Number of fields in table exceeds maximum";
-inline constexpr const char* kTooManyIndexesText = "Number of indexes in table exceeds maximum";
-inline constexpr const char* kInvalidDefinitionText = "Invalid table definition";
+// The messages of a definition that cannot be used (EngineMessages.h).
+inline constexpr const char* kTooManyFieldsText = EngineText::kTooManyFields;
+inline constexpr const char* kTooManyIndexesText = EngineText::kTooManyIndexes;
+inline constexpr const char* kInvalidDefinitionText = EngineText::kInvalidDefinition;
 
 // Checks only the header's counts (what decides how many records follow): "" when they
 // are usable, else the message.

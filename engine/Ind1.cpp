@@ -17,19 +17,20 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/EngineMessages.h"
 #include "engine/Ind2V1.h"
+#include "engine/LittleEndian.h"
 
 namespace {
 
-const char kReadText[] = "Error on index1 file read. Sandrovel may be corrupted - suggest rebuild.";
-const char kUpdateText[] = "Error on index1 record update. Sandrovel may be corrupted - suggest rebuild.";
-const char kListAppendText[] = "Error on index1 file list append.";
-
 std::string Num(long long v) { return std::to_string(v); }
 
-// Thrown inside Open for a damaged file; caught there.
+// Thrown inside Open for a damaged file; caught there. `InSecondLevel` tells that the
+// check found the second-level file at fault rather than the page file.
 struct DamagedFile : Exception {
-  using Exception::Exception;
+  explicit DamagedFile(std::string check, bool inSecondLevel = false)
+      : Exception(std::move(check)), InSecondLevel(inSecondLevel) {}
+  bool InSecondLevel;
 };
 
 }  // namespace
@@ -89,13 +90,9 @@ std::int64_t TPageCounts::PrefixBefore(std::int32_t q) const {
 
 namespace {
 
-std::int32_t Word(const std::uint8_t* raw, std::size_t at) {
-  std::int32_t v;
-  std::memcpy(&v, raw + at, sizeof v);
-  return v;
-}
+std::int32_t Word(const std::uint8_t* raw, std::size_t at) { return LittleEndian::Get32(raw + at); }
 
-void SetWord(std::uint8_t* raw, std::size_t at, std::int32_t v) { std::memcpy(raw + at, &v, sizeof v); }
+void SetWord(std::uint8_t* raw, std::size_t at, std::int32_t v) { LittleEndian::Put32(raw + at, v); }
 
 // Byte offsets of entry slot s (0-based) and of its key.
 constexpr std::size_t RecordAt(int s) { return 4 + 4 * static_cast<std::size_t>(s); }
@@ -140,7 +137,7 @@ std::int64_t TInd1FOps::FileRecords() {
   }
 }
 
-void TInd1FOps::RaiseReadError() { host_.RaiseProcess(kReadText); }
+void TInd1FOps::RaiseReadError() { host_.RaiseProcess(EngineText::kIndexRead); }
 
 void TInd1FOps::ReadPage(std::int32_t p) {
   if (p == bufferPage_) return;
@@ -172,7 +169,7 @@ const std::uint8_t* TInd1FOps::PageKey(int slot) const {
 }
 
 void TInd1FOps::WritePage(std::int32_t p, const std::uint8_t* raw) {
-  if (p < 0) host_.RaiseProcess("B1 error");
+  if (p < 0) host_.RaiseProcess(EngineText::IndexPageNumberInvalid(file_->Path(), p));
   const auto size = static_cast<std::size_t>(format_.PageSize);
   try {
     file_->WriteAt(static_cast<std::int64_t>(p) * format_.PageSize, raw, size);
@@ -191,30 +188,35 @@ void TInd1FOps::WritePage(std::int32_t p, const std::uint8_t* raw) {
 
 // The count word (and first slot) of page p, read directly; the buffer is untouched.
 std::int32_t TInd1FOps::ReadPageCount(std::int32_t p, std::int32_t* firstSlot) {
-  std::int32_t words[2];
+  std::uint8_t raw[8];
   try {
-    file_->ReadAt(static_cast<std::int64_t>(p) * format_.PageSize, words, sizeof words);
+    file_->ReadAt(static_cast<std::int64_t>(p) * format_.PageSize, raw, sizeof raw);
   } catch (const EInOutError&) {
     RaiseReadError();
   }
+  std::int32_t words[2];
+  LittleEndian::GetWords(raw, words);
   if (firstSlot != nullptr) *firstSlot = words[1];
   return words[0];
 }
 
 TIndexTableHeader TInd1FOps::ReadTableHeader() {
-  std::int32_t words[3];
+  std::uint8_t raw[12];
   try {
-    file_->ReadAt(format_.PageSize, words, sizeof words);
+    file_->ReadAt(format_.PageSize, raw, sizeof raw);
   } catch (const EInOutError&) {
     RaiseReadError();
   }
+  std::int32_t words[3];
+  LittleEndian::GetWords(raw, words);
   return TIndexTableHeader{words[0], words[1], words[2]};
 }
 
 void TInd1FOps::WriteTableHeader(const TIndexTableHeader& header) {
-  const std::int32_t words[3] = {header.FreeCount, header.FirstFree, header.NextAutoInc};
+  std::uint8_t raw[12];
+  LittleEndian::PutWords(raw, {header.FreeCount, header.FirstFree, header.NextAutoInc});
   try {
-    file_->WriteAt(format_.PageSize, words, sizeof words);
+    file_->WriteAt(format_.PageSize, raw, sizeof raw);
   } catch (const EInOutError&) {
     host_.RaiseProcess("Error on index1 file write. Sandrovel may be corrupted - suggest rebuild (1/" +
                        Num(bufferPage_) + ")");
@@ -246,7 +248,7 @@ std::int32_t TInd1FOps::AllocatePage() {
 
 void TInd1FOps::ReturnPage(std::int32_t p) {
   if (std::find(freePages_.begin(), freePages_.end(), p) != freePages_.end()) {
-    host_.RaiseProcess(kListAppendText);
+    host_.RaiseProcess(EngineText::kIndexListAppend);
   }
   freePages_.push_back(p);
 }
@@ -265,7 +267,7 @@ void TInd1FOps::LoadFreeList(const std::unordered_set<std::int32_t>& dataPages) 
   std::unordered_set<std::int32_t> seen;
   for (std::int64_t i = 0; i < count; ++i) {
     if (next < 2 || next >= pages || dataPages.count(next) != 0) break;
-    if (!seen.insert(next).second) throw DamagedFile("free-page chain has a cycle");
+    if (!seen.insert(next).second) throw DamagedFile("the free-page chain returns to page " + Num(next));
     std::int32_t link = -1;
     if (ReadPageCount(next, &link) != 0) break;
     freePages_.push_back(next);
@@ -287,12 +289,13 @@ void TInd1FOps::RescanFreePages(const std::unordered_set<std::int32_t>& dataPage
 
 void TInd1FOps::WriteFreeChain() {
   std::sort(freePages_.begin(), freePages_.end());
-  const std::int32_t head[2] = {static_cast<std::int32_t>(freePages_.size()),
-                                freePages_.empty() ? -1 : freePages_.front()};
-  file_->WriteAt(0, head, sizeof head);
+  std::uint8_t raw[8];
+  LittleEndian::PutWords(raw, {static_cast<std::int32_t>(freePages_.size()),
+                               freePages_.empty() ? -1 : freePages_.front()});
+  file_->WriteAt(0, raw, sizeof raw);
   for (std::size_t i = 0; i < freePages_.size(); ++i) {
-    const std::int32_t words[2] = {0, i + 1 < freePages_.size() ? freePages_[i + 1] : -1};
-    file_->WriteAt(static_cast<std::int64_t>(freePages_[i]) * format_.PageSize, words, sizeof words);
+    LittleEndian::PutWords(raw, {0, i + 1 < freePages_.size() ? freePages_[i + 1] : -1});
+    file_->WriteAt(static_cast<std::int64_t>(freePages_[i]) * format_.PageSize, raw, sizeof raw);
     if (freePages_[i] == bufferPage_) bufferPage_ = -1;
   }
 }
@@ -304,6 +307,7 @@ void TInd1FOps::WriteFreeChain() {
 int TIndex::Open(const std::string& pagePath, const std::string& secondLevelPath,
                  int versionTimesTen, bool readOnly) {
   CloseFiles();
+  openFailure_.clear();
   try {
     versionTimesTen_ = versionTimesTen;
     readOnly_ = readOnly;
@@ -338,24 +342,33 @@ int TIndex::Open(const std::string& pagePath, const std::string& secondLevelPath
     savedPos_ = -1;
     open_ = true;
     return 1;
+  } catch (const DamagedFile& e) {
+    openFailure_ = EngineText::IndexFileDamaged(e.InSecondLevel ? secondLevelPath : pagePath, e.Message());
+  } catch (const Exception& e) {
+    openFailure_ = EngineText::IndexFileUnusable(pagePath, e.Message());
+  } catch (const std::exception& e) {
+    openFailure_ = EngineText::IndexFileUnusable(pagePath, e.what());
   } catch (...) {
-    CloseFiles();
-    return -1;
+    openFailure_ = EngineText::IndexFileUnusable(pagePath, "unknown failure");
   }
+  CloseFiles();
+  return -1;
 }
 
 // The second level must list at least one page, each a page of the file from 2 on,
 // none twice.
 void TIndex::CheckDataPages(std::unordered_set<std::int32_t>& dataPages) {
   const std::int64_t pages = PagesInFile();
-  if (pages < 3) throw DamagedFile("page file too short");
+  if (pages < 3) throw DamagedFile("the file holds " + Num(pages) + " pages (at least 3)");
   const std::int32_t count = second_->Count();
-  if (count < 1 || count > pages - 2) throw DamagedFile("bad second-level count");
+  if (count < 1 || count > pages - 2) {
+    throw DamagedFile("it lists " + Num(count) + " data pages, the page file holds " + Num(pages - 2), true);
+  }
   for (std::int32_t q = 0; q < count; ++q) {
     std::int32_t page = 0, record = 0;
     second_->Get(q, page, record);
     if (page < 2 || page >= pages || !dataPages.insert(page).second) {
-      throw DamagedFile("bad second-level page number");
+      throw DamagedFile("it names page " + Num(page) + " outside the page file or twice", true);
     }
   }
 }
@@ -395,15 +408,20 @@ void TIndex::BuildPageCounts() {
       }
     }
     const auto at = static_cast<std::size_t>(l.Page - windowFirst) * pageSize;
-    if (at + pageSize > windowBytes) RaiseReadError();  // the page is not whole in the file
+    if (at + pageSize > windowBytes) {
+      throw DamagedFile("data page " + Num(l.Page) + " is not whole in the file");
+    }
     const std::uint8_t* raw = window.data() + at;
     const std::int32_t entries = Word(raw, 0);
-    if (entries < 0 || entries > format_.Capacity) RaiseReadError();
+    if (entries < 0 || entries > format_.Capacity) {
+      throw DamagedFile("data page " + Num(l.Page) + " holds " + Num(entries) + " entries (at most " +
+                        Num(format_.Capacity) + ")");
+    }
     if (entries == 0) {
-      if (count != 1 || l.Record >= 0) throw DamagedFile("empty data page");
+      if (count != 1 || l.Record >= 0) throw DamagedFile("data page " + Num(l.Page) + " is empty");
     } else if (Word(raw, RecordAt(0)) != l.Record ||
                (format_.HasKeys && std::memcmp(raw + KeyAt(0), l.Key.data(), kKeySize) != 0)) {
-      throw DamagedFile("second level disagrees with its page");
+      throw DamagedFile("its entry for data page " + Num(l.Page) + " disagrees with the page", true);
     }
     counts[static_cast<std::size_t>(l.Q)] = entries;
   }
@@ -434,7 +452,7 @@ void TIndex::Compact(const std::unordered_set<std::int32_t>& dataPages) {
   }
   const std::size_t movedCount = moved.size();
   if (second_->Renumber(moved, freePages_) != static_cast<int>(movedCount)) {
-    throw DamagedFile("second level lost a moved page");
+    throw DamagedFile("it lost a page moved by compaction", true);
   }
   std::sort(freePages_.begin(), freePages_.end());
   freePages_.erase(std::remove_if(freePages_.begin(), freePages_.end(),
@@ -578,7 +596,6 @@ void TIndex::InsertAtCursor(std::int32_t recNo, const TKey& key) {
     const std::int32_t count = PageCount();
     if (pos < 1 || pos > count + 1) RaiseReadError();
     const TKey stored = format_.HasKeys ? key : TKey{};
-    if (pos == 1) second_->Put(q, p, stored.data(), recNo);
     std::memcpy(work_.data(), view_, static_cast<std::size_t>(format_.PageSize));
     const int at = pos - 1;
     const auto moving = static_cast<std::size_t>(count - at);
@@ -592,7 +609,11 @@ void TIndex::InsertAtCursor(std::int32_t recNo, const TKey& key) {
     SetWord(work_.data(), 0, newCount);
     if (newCount == format_.Capacity + 1) newCount = SplitWorkPage(q);
     ClearReserved(work_.data());
+    // The page first, its second-level entry after, as a deletion does: a change cut
+    // short between the two leaves the entry on its page, where an undo finds it and
+    // takes it out again (which puts the second level right).
     WritePage(p, work_.data());
+    if (pos == 1) second_->Put(q, p, stored.data(), recNo);
     counts_.Set(q, newCount);
   } catch (...) {
     bufferPage_ = -1;
@@ -742,7 +763,7 @@ void TIndex::UpdateAtCursor(std::int32_t recNo) {
     if (cursorPos_ == 1) second_->Put(cursorQ_, p, nullptr, recNo);
   } catch (...) {
     bufferPage_ = -1;
-    host_.RaiseProcess(kUpdateText);
+    host_.RaiseProcess(EngineText::kIndexUpdate);
   }
 }
 
@@ -873,10 +894,12 @@ void TIndex::Empty() {
   if (indexNumber_ == 0) header = ReadTableHeader();
   // The empty form: in each file record 0, then -1, then zeros.
   std::array<std::uint8_t, kPageSize> raw{};
-  const std::int32_t words[2] = {0, -1};
   const int pageSize = format_.PageSize;
   const int recordSize = format_.FileRecordSize;
-  for (int r = 0; r < pageSize / recordSize; ++r) std::memcpy(raw.data() + r * recordSize, words, 8);
+  for (int r = 0; r < pageSize / recordSize; ++r) {
+    SetWord(raw.data(), static_cast<std::size_t>(r * recordSize), 0);
+    SetWord(raw.data(), static_cast<std::size_t>(r * recordSize + 4), -1);
+  }
   try {
     for (std::int64_t p = 0; p < 3; ++p) {
       file_->WriteAt(p * pageSize, raw.data(), static_cast<std::size_t>(pageSize));
@@ -913,19 +936,22 @@ std::string TSandrovelIndex::SecondLevelFileName(const std::string& definitionPa
 int TSandrovelIndex::Open(const std::string& definitionPath, int indexCount, int versionTimesTen,
                           bool readOnly) {
   Close();
+  openFailure_.clear();
   for (int i = 0; i < indexCount; ++i) {
     auto index = std::make_unique<TIndex>(host_, i);
     index->SetImageLimit(TInd1FOps::kTableImageBytes / indexCount);
-    int status = -1;
+    std::string pagePath = PageFileName(definitionPath, i);
     try {
       IFileSystem& fs = FileSystem();
-      status = index->Open(fs.ResolveCaseInsensitive(PageFileName(definitionPath, i)),
-                           fs.ResolveCaseInsensitive(SecondLevelFileName(definitionPath, i)),
-                           versionTimesTen, readOnly);
-    } catch (...) {
-      status = -1;
+      pagePath = fs.ResolveCaseInsensitive(pagePath);
+      const std::string secondPath = fs.ResolveCaseInsensitive(SecondLevelFileName(definitionPath, i));
+      if (index->Open(pagePath, secondPath, versionTimesTen, readOnly) != 1) {
+        openFailure_ = index->OpenFailure();
+      }
+    } catch (const std::exception& e) {
+      openFailure_ = EngineText::IndexFileUnusable(pagePath, e.what());
     }
-    if (status != 1) {
+    if (!openFailure_.empty()) {
       Close();
       return -1;
     }

@@ -178,10 +178,12 @@ class TIndex : public TInd1FOps {
   // Opens the page file and the second-level file, checks them, rescans the free pages
   // when they disagree with the data pages, compacts when 6 or more pages are free (not
   // when read-only) and builds the page-count list. Returns 1, or -1 when a file cannot
-  // be opened or is damaged (then nothing stays open). versionTimesTen below 30 selects
-  // the old format of both files.
+  // be opened or is damaged (then nothing stays open and OpenFailure() names the file and
+  // the check that failed). versionTimesTen below 30 selects the old format of both files.
   int Open(const std::string& pagePath, const std::string& secondLevelPath, int versionTimesTen,
            bool readOnly);
+  // Why the last Open failed ("" after one that succeeded).
+  const std::string& OpenFailure() const { return openFailure_; }
   // Writes the free-page chain back (unless read-only) and closes both files. Never raises.
   void Close();
   bool IsOpen() const { return open_; }
@@ -284,6 +286,7 @@ class TIndex : public TInd1FOps {
   std::int32_t lastRecord_ = -1;
   std::int32_t lastQ_ = 0;
   std::int32_t lastPos_ = 1;
+  std::string openFailure_;
 };
 
 // The indexes of an open table.
@@ -299,8 +302,11 @@ class TSandrovelIndex {
 
   // Opens index i's page file (the path with extension ".m", the letter 97 + i, "1") and
   // second-level file ("2" instead of "1") for i = 0 .. indexCount - 1. Returns 1, or -1
-  // when any of them cannot be opened (all are closed again).
+  // when any of them cannot be opened (all are closed again; OpenFailure() says which
+  // file and why).
   int Open(const std::string& definitionPath, int indexCount, int versionTimesTen, bool readOnly);
+  // Why the last Open failed ("" after one that succeeded).
+  const std::string& OpenFailure() const { return openFailure_; }
   // Closes every index (free-page chains written back unless read-only). Never raises.
   void Close();
   // Empties every index.
@@ -329,4 +335,5 @@ class TSandrovelIndex {
   TIndexHost& host_;
   std::vector<std::unique_ptr<TIndex>> indexes_;
   int current_ = -1;
+  std::string openFailure_;
 };

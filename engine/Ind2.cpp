@@ -11,6 +11,9 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "engine/EngineMessages.h"
+#include "engine/LittleEndian.h"
+
 namespace {
 
 std::string Text(const char* head, long long a) { return head + std::to_string(a); }
@@ -95,11 +98,15 @@ int TKeyBufSecondIndex::Open() {
   imageBlock_ = -1;
   const std::int64_t size = file_->Size();
   std::int32_t count = -1;
-  if (size >= 2 * kBlockSize) file_->ReadAt(0, &count, sizeof count);
+  if (size >= 2 * kBlockSize) {
+    std::uint8_t raw[4];
+    file_->ReadAt(0, raw, sizeof raw);
+    count = LittleEndian::Get32(raw);
+  }
   // The count must be non-negative and its entry blocks must all lie inside the file.
   if (count < 0 || (1 + static_cast<std::int64_t>(BlocksFor(count))) * kBlockSize > size) {
     file_.reset();
-    throw Exception("Second-level index file is damaged (" + path_ + ")");
+    throw Exception(EngineText::SecondLevelDamaged(path_));
   }
   count_ = count;
   const std::int32_t blocks = BlocksFor(count_);
@@ -140,8 +147,8 @@ TKeyBufSecondIndex::TEntry TKeyBufSecondIndex::ReadEntry(std::int32_t block, int
     return Slot(slot);
   }
   TEntry e;
-  std::memcpy(&e.Page, p, 4);
-  std::memcpy(&e.Record, p + 4, 4);
+  e.Page = LittleEndian::Get32(p);
+  e.Record = LittleEndian::Get32(p + 4);
   std::memcpy(e.Key.data(), p + 8, kKeySize);
   return e;
 }
@@ -156,21 +163,25 @@ void TKeyBufSecondIndex::WriteBlock(std::int32_t block) {
   if (UsedSlots(block) > 0 || block == 1) header_.Set(static_cast<std::size_t>(block - 1), Slot(0));
 }
 
-void TKeyBufSecondIndex::WriteCount() { file_->WriteAt(0, &count_, sizeof count_); }
+void TKeyBufSecondIndex::WriteCount() {
+  std::uint8_t raw[4];
+  LittleEndian::Put32(raw, count_);
+  file_->WriteAt(0, raw, sizeof raw);
+}
 
 TKeyBufSecondIndex::TEntry TKeyBufSecondIndex::Slot(int slot) const {
   TEntry e;
   const std::uint8_t* p = image_.data() + static_cast<std::size_t>(slot) * kEntrySize;
-  std::memcpy(&e.Page, p, 4);
-  std::memcpy(&e.Record, p + 4, 4);
+  e.Page = LittleEndian::Get32(p);
+  e.Record = LittleEndian::Get32(p + 4);
   std::memcpy(e.Key.data(), p + 8, kKeySize);
   return e;
 }
 
 void TKeyBufSecondIndex::SetSlot(int slot, const TEntry& e) {
   std::uint8_t* p = image_.data() + static_cast<std::size_t>(slot) * kEntrySize;
-  std::memcpy(p, &e.Page, 4);
-  std::memcpy(p + 4, &e.Record, 4);
+  LittleEndian::Put32(p, e.Page);
+  LittleEndian::Put32(p + 4, e.Record);
   std::memcpy(p + 8, e.Key.data(), kKeySize);
 }
 
@@ -196,8 +207,7 @@ void TKeyBufSecondIndex::GetKey(std::int32_t position, TKey& key) { key = EntryA
 int TKeyBufSecondIndex::Clear() {
   ++changes_;
   std::array<std::uint8_t, kBlockSize> block0{};
-  const std::int32_t one = 1;
-  std::memcpy(block0.data(), &one, sizeof one);
+  LittleEndian::Put32(block0.data(), 1);
   file_->WriteAt(0, block0.data(), block0.size());
   std::memset(image_.data(), 0, image_.size());
   for (int s = 0; s < kEntriesPerBlock; ++s) SetSlot(s, TEntry{0, -1, {}});

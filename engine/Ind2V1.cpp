@@ -9,12 +9,8 @@
 #include <limits>
 #include <unordered_map>
 
-namespace {
-
-const char kReadAccessText[] = "Invalid Second index file read access";
-const char kWriteAccessText[] = "Invalid Second index file write access";
-
-}  // namespace
+#include "engine/EngineMessages.h"
+#include "engine/LittleEndian.h"
 
 TIndex2V1::TIndex2V1(std::string path, bool readOnly, TEngineFailures& failures)
     : path_(std::move(path)), readOnly_(readOnly), failures_(failures) {}
@@ -25,14 +21,14 @@ int TIndex2V1::Open() {
   const std::int64_t size = file_->Size();
   if (size % kEntrySize != 0 || size / kEntrySize > std::numeric_limits<std::int32_t>::max()) {
     file_.reset();
-    throw Exception("Second-level index file is damaged (" + path_ + ")");
+    throw Exception(EngineText::SecondLevelDamaged(path_));
   }
   std::vector<std::uint8_t> raw(static_cast<std::size_t>(size));
   if (!raw.empty()) file_->ReadAt(0, raw.data(), raw.size());
   entries_.resize(raw.size() / kEntrySize);
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    std::memcpy(&entries_[i].Page, raw.data() + kEntrySize * i, 4);
-    std::memcpy(&entries_[i].Record, raw.data() + kEntrySize * i + 4, 4);
+    entries_[i].Page = LittleEndian::Get32(raw.data() + kEntrySize * i);
+    entries_[i].Record = LittleEndian::Get32(raw.data() + kEntrySize * i + 4);
   }
   count_ = static_cast<std::int32_t>(entries_.size());
   current_ = 0;
@@ -65,8 +61,8 @@ void TIndex2V1::WriteFrom(std::int32_t position) {
   const auto from = static_cast<std::size_t>(position);
   std::vector<std::uint8_t> raw((entries_.size() - from) * kEntrySize);
   for (std::size_t i = from; i < entries_.size(); ++i) {
-    std::memcpy(raw.data() + kEntrySize * (i - from), &entries_[i].Page, 4);
-    std::memcpy(raw.data() + kEntrySize * (i - from) + 4, &entries_[i].Record, 4);
+    LittleEndian::Put32(raw.data() + kEntrySize * (i - from), entries_[i].Page);
+    LittleEndian::Put32(raw.data() + kEntrySize * (i - from) + 4, entries_[i].Record);
   }
   const std::int64_t offset = static_cast<std::int64_t>(from) * kEntrySize;
   if (!raw.empty()) file_->WriteAt(offset, raw.data(), raw.size());
@@ -76,7 +72,7 @@ void TIndex2V1::WriteFrom(std::int32_t position) {
 }
 
 void TIndex2V1::Get(std::int32_t position, std::int32_t& page, std::int32_t& record) {
-  CheckPosition(position, kReadAccessText);
+  CheckPosition(position, EngineText::kSecondLevelReadAccess);
   const TEntry& e = entries_[static_cast<std::size_t>(position)];
   page = e.Page;
   record = e.Record;
@@ -84,7 +80,7 @@ void TIndex2V1::Get(std::int32_t position, std::int32_t& page, std::int32_t& rec
 }
 
 void TIndex2V1::GetKey(std::int32_t position, TKey& key) {
-  CheckPosition(position, kReadAccessText);
+  CheckPosition(position, EngineText::kSecondLevelReadAccess);
   key = TKey{};
   current_ = position;
 }
@@ -92,10 +88,11 @@ void TIndex2V1::GetKey(std::int32_t position, TKey& key) {
 void TIndex2V1::Put(std::int32_t position, std::int32_t page, const std::uint8_t*,
                     std::int32_t record) {
   ++changes_;
-  CheckPosition(position, kWriteAccessText);
+  CheckPosition(position, EngineText::kSecondLevelWriteAccess);
   entries_[static_cast<std::size_t>(position)] = TEntry{page, record};
-  const std::int32_t words[2] = {page, record};
-  file_->WriteAt(static_cast<std::int64_t>(position) * kEntrySize, words, sizeof words);
+  std::uint8_t raw[8];
+  LittleEndian::PutWords(raw, {page, record});
+  file_->WriteAt(static_cast<std::int64_t>(position) * kEntrySize, raw, sizeof raw);
   current_ = position;
 }
 
@@ -115,7 +112,7 @@ void TIndex2V1::UpdateByPage(std::int32_t page, std::int32_t newPage, const std:
 
 void TIndex2V1::SearchStep(std::int32_t low, std::int32_t high, std::int32_t& middle,
                            std::int32_t& record, TKey& key, bool& hasKey) {
-  if (low < 0 || high >= count_ || low > high) failures_.RaiseProcess(kReadAccessText);
+  if (low < 0 || high >= count_ || low > high) failures_.RaiseProcess(EngineText::kSecondLevelReadAccess);
   middle = static_cast<std::int32_t>((static_cast<std::int64_t>(low) + high + 1) / 2);
   std::int32_t page = 0;
   Get(middle, page, record);
@@ -126,7 +123,7 @@ void TIndex2V1::SearchStep(std::int32_t low, std::int32_t high, std::int32_t& mi
 void TIndex2V1::Insert(std::int32_t position, std::int32_t page, const std::uint8_t*,
                        std::int32_t record) {
   ++changes_;
-  if (position < 0 || position > count_) failures_.RaiseProcess(kWriteAccessText);
+  if (position < 0 || position > count_) failures_.RaiseProcess(EngineText::kSecondLevelWriteAccess);
   entries_.insert(entries_.begin() + position, TEntry{page, record});
   ++count_;
   WriteFrom(position);
@@ -135,7 +132,7 @@ void TIndex2V1::Insert(std::int32_t position, std::int32_t page, const std::uint
 
 void TIndex2V1::Delete(std::int32_t position) {
   ++changes_;
-  CheckPosition(position, kWriteAccessText);
+  CheckPosition(position, EngineText::kSecondLevelWriteAccess);
   entries_.erase(entries_.begin() + position);
   --count_;
   WriteFrom(position);

@@ -21,6 +21,8 @@
 #include <exception>
 #include <limits>
 
+#include "engine/EngineMessages.h"
+#include "engine/LittleEndian.h"
 #include "platform/core/Cp1252.h"
 #include "platform/core/SysUtils.h"
 
@@ -42,23 +44,9 @@ int Presence(const std::uint8_t* image, int field) {
   return p == 0 ? 0 : (p == 2 ? 2 : 1);
 }
 
-std::int32_t ReadInt32(const std::uint8_t* p) {
-  std::int32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-std::uint32_t ReadUInt32(const std::uint8_t* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-double ReadDouble(const std::uint8_t* p) {
-  double v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
+std::int32_t ReadInt32(const std::uint8_t* p) { return LittleEndian::Get32(p); }
+std::uint32_t ReadUInt32(const std::uint8_t* p) { return LittleEndian::GetU32(p); }
+double ReadDouble(const std::uint8_t* p) { return LittleEndian::GetDouble(p); }
 
 int CompareInts(std::int32_t x, std::int32_t y) { return (x > y) - (x < y); }
 
@@ -108,7 +96,7 @@ TTableKeys::TTableKeys(std::span<const TSVFieldDef> fields,
     valid = valid && !keyFields.empty() && keyFields.size() <= kMaxKeyFields;
     for (int f : keyFields) valid = valid && f >= 0 && f < fieldCount;
   }
-  if (!valid) failures_->RaiseTable("Invalid table definition");
+  if (!valid) failures_->RaiseTable(EngineText::kInvalidDefinition);
   for (int i = 0; i < IndexCount(); ++i) keyMaps_.push_back(BuildKeyMap(i));
 }
 
@@ -157,8 +145,7 @@ TKey TTableKeys::BuildKey(int index, const std::uint8_t* image) const {
     switch (field.letter) {
       case 'A':
       case 'I': {
-        const std::uint32_t word = ReadUInt32(x) ^ kTopBit;
-        std::memcpy(k, &word, sizeof word);
+        LittleEndian::PutU32(k, ReadUInt32(x) ^ kTopBit);
         break;
       }
       case 'C':

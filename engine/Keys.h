@@ -29,6 +29,8 @@
 #include "platform/core/ShortString.h"
 
 inline constexpr int kKeySize = 12;
+// The presence byte of a field that stands above every value (a range-end key image).
+inline constexpr std::uint8_t kAboveEveryValue = 2;
 inline constexpr int kKeySegments = 3;
 inline constexpr int kMaxKeyFields = 10;
 

@@ -11,6 +11,8 @@
 #include <new>
 
 #include "engine/DLL_Comm.h"
+#include "engine/EngineMessages.h"
+#include "engine/LittleEndian.h"
 
 namespace {
 
@@ -19,15 +21,9 @@ constexpr std::uint8_t kEmptyMark = 255;
 constexpr std::int64_t kImageBlockBytes = 4096;
 constexpr std::int64_t kMaxImageBytes = std::int64_t{128} << 20;
 
-std::int32_t GetLink(const std::uint8_t* image) {
-  return static_cast<std::int32_t>(std::uint32_t{image[4]} | std::uint32_t{image[5]} << 8 |
-                                   std::uint32_t{image[6]} << 16 | std::uint32_t{image[7]} << 24);
-}
-
-void PutLink(std::uint8_t* image, std::int32_t link) {
-  const auto u = static_cast<std::uint32_t>(link);
-  for (int i = 0; i < 4; ++i) image[4 + i] = static_cast<std::uint8_t>(u >> (8 * i));
-}
+// The link of an empty record: the next empty record's number, in bytes 4 to 7.
+std::int32_t GetLink(const std::uint8_t* image) { return LittleEndian::Get32(image + 4); }
+void PutLink(std::uint8_t* image, std::int32_t link) { LittleEndian::Put32(image + 4, link); }
 
 std::string RangeText(std::int32_t n, std::int64_t fileRecords) {
   return std::to_string(n) + "/" + std::to_string(fileRecords) + ")";
@@ -79,7 +75,7 @@ void TSVRecBase::BuildCache() {
       slotImages_.assign(count * static_cast<std::size_t>(recordSize_), 0);
       break;
     } catch (const std::bad_alloc&) {
-      if (count == 1) RaiseProcessError("Error on opening internal table cache");
+      if (count == 1) RaiseProcessError(EngineText::kCacheOpen);
       count /= 2;
     }
   }
@@ -107,9 +103,9 @@ std::uint8_t* TSVRecBase::GetRecord(std::int32_t n) {
 }
 
 void TSVRecBase::ReleaseRecord(std::int32_t n) {
-  if (n < 0) RaiseProcessError("Cache release error");
+  if (n < 0) RaiseProcessError(EngineText::kCacheRelease);
   TSlot& slot = SlotOf(n);
-  if (slot.Record != n) RaiseProcessError("Cache release error");
+  if (slot.Record != n) RaiseProcessError(EngineText::kCacheRelease);
   --slot.Locks;
 }
 
@@ -218,7 +214,7 @@ void TSVRecBase::ReadDataRecordRaw(std::int32_t n, std::uint8_t* into) {
   }
   lastPosition_ = n;
   if (got != size)
-    RaiseProcessError("Error on data file read2. Sandrovel may be corrupted - suggest rebuild.");
+    RaiseProcessError(EngineText::kDataRead2);
 }
 
 bool TSVRecBase::ReadThroughImage(std::int32_t n, std::uint8_t* into) {
@@ -251,7 +247,7 @@ bool TSVRecBase::ReadThroughImage(std::int32_t n, std::uint8_t* into) {
     blockCounts_[b] = static_cast<std::int32_t>(got / size);
     if (n - first >= blockCounts_[b]) {
       lastPosition_ = n;
-      RaiseProcessError("Error on data file read2. Sandrovel may be corrupted - suggest rebuild.");
+      RaiseProcessError(EngineText::kDataRead2);
     }
   }
   std::memcpy(into, blocks_[b] + static_cast<std::size_t>(n - first) * size, size);
@@ -302,14 +298,16 @@ void TSVRecBase::WriteDataRecord(std::int32_t n, const std::uint8_t* image) {
   } catch (const EInOutError&) {
     lastPosition_ = -2;
     DropImage(n);  // what the file holds at n is not known now
-    RaiseProcessError("Error on data file write2. Sandrovel may be corrupted - suggest rebuild.");
+    RaiseProcessError(EngineText::kDataWrite2);
   }
   StoreInImage(n, image);
   lastPosition_ = n;
 }
 
 std::int32_t TSVRecBase::SizeCheck() {
-  if (FileRecords() != recordCount_) RaiseProcessError("SndvlDB file size error");
+  if (const std::int64_t fileRecords = FileRecords(); fileRecords != recordCount_) {
+    RaiseProcessError(EngineText::DataFileSizeChanged(file_->Path(), fileRecords, recordCount_));
+  }
   return recordCount_;
 }
 
@@ -334,7 +332,7 @@ void TSVRecBase::MakeEmptyImage(std::uint8_t* image, std::int32_t link) const {
 }
 
 void TSVRecBase::AppendFree(std::int32_t n) {
-  if (IsFree(n)) RaiseProcessError("Duplicate empty record error");
+  if (IsFree(n)) RaiseProcessError(EngineText::RecordAlreadyFree(file_->Path(), n));
   PushFree(n);
 }
 
@@ -408,15 +406,15 @@ void TSVRecBase::ExtendFreeList() {
     RaiseProcessError(e.Message());
   }
   // A partial record at the end would be overwritten by the new records: refuse.
-  if (fileBytes != std::int64_t{recordCount_} * recordSize_) RaiseProcessError("SndvlDB error");
+  if (fileBytes != std::int64_t{recordCount_} * recordSize_) RaiseProcessError(EngineText::kDataSize);
   if (std::int64_t{recordCount_} + kGrowthRecords > std::numeric_limits<std::int32_t>::max())
-    RaiseProcessError("Data file cannot grow beyond 2147483647 records");
+    RaiseProcessError(EngineText::kDataTooLarge);
   const std::int32_t base = recordCount_;
   const std::int32_t last = FreeList().empty() ? -1 : FreeList().back();
   if (!FreeList().empty() && (last < 0 || last >= base))
-    RaiseProcessError("Duplicate empty record location error");
+    RaiseProcessError(EngineText::FreeRecordOutside(file_->Path(), last, base));
   for (std::int32_t i = 0; i < kGrowthRecords; ++i) {
-    if (IsFree(base + i)) RaiseProcessError("Duplicate empty record error");
+    if (IsFree(base + i)) RaiseProcessError(EngineText::RecordAlreadyFree(file_->Path(), base + i));
   }
   ForgetCachedFrom(base);
   lastPosition_ = -2;
@@ -431,7 +429,7 @@ void TSVRecBase::ExtendFreeList() {
     file_->WriteAt(std::int64_t{base} * recordSize_, grown.data(), grown.size());
   } catch (const EInOutError&) {
     CutBackGrowth(base);
-    RaiseProcessError("Error on data file write2. Sandrovel may be corrupted - suggest rebuild.");
+    RaiseProcessError(EngineText::kDataWrite2);
   }
   if (last >= 0) LinkToGrowth(last, base);
   recordCount_ = base + kGrowthRecords;
@@ -498,7 +496,7 @@ void TSVRecBase::RemoveFree(std::int32_t n) {
 }
 
 void TSVRecBase::AddFree(std::int32_t n, bool atFront) {
-  if (IsFree(n)) RaiseProcessError("Duplicate empty record error");
+  if (IsFree(n)) RaiseProcessError(EngineText::RecordAlreadyFree(file_->Path(), n));
   if (!atFront) {
     PushFree(n);
     return;

@@ -12,22 +12,13 @@
 #include <string>
 
 #include "engine/DLL_Comm.h"
+#include "engine/EngineMessages.h"
 #include "engine/FileOps.h"
 
 namespace {
 
 constexpr int kReadOnlyMode = 64;
 constexpr std::size_t kCompactAbove = 20;
-const char* const kNotOpenText = "Table is not open";
-const char* const kBadChainText =
-    "Free record chain is inconsistent. Sandrovel may be corrupted - suggest rebuild";
-const char* const kEmptyFailedText =
-    "Error on emptying table. Sandrovel may be corrupted - suggest rebuild.";
-
-std::string IndexMismatchText(int index) {
-  return "Index " + std::to_string(index) +
-         " does not match the data file. Sandrovel may be corrupted - suggest rebuild.";
-}
 
 // The positive result of a successful open: a number that stands for the definition file.
 int NextOpenNumber() {
@@ -113,18 +104,26 @@ int TSVSndvlDB::OpenDefinition(const std::string& definitionPath, int mode) {
 int TSVSndvlDB::OpenDataAndIndexes(const std::string& definitionPath) {
   IFileSystem& fs = FileSystem();
   const std::string dataPath = fs.ResolveCaseInsensitive(ChangeFileExt(definitionPath, ".SVD"));
-  if (!fs.Exists(dataPath)) return kOpenNoDataFile;
+  if (!fs.Exists(dataPath)) {
+    LastError.AssignCut(EngineText::DataFileUnusable(ChangeFileExt(definitionPath, kDataExt),
+                                                     "the file does not exist"));
+    return kOpenNoDataFile;
+  }
   try {
     OpenDataFile(dataPath, recordSizeFromDefinition_, readOnlyMode_);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LastError.AssignCut(EngineText::DataFileUnusable(dataPath, e.what()));
     return kOpenNoDataFile;
   }
 
   try {
     indexSet_ = MakeIndexSet(*this);
-    if (indexSet_->Open(definitionPath, IndexCount(), versionTimesTen_, readOnlyMode_) <= 0)
+    if (indexSet_->Open(definitionPath, IndexCount(), versionTimesTen_, readOnlyMode_) <= 0) {
+      LastError.AssignCut(indexSet_->OpenFailure());
       return kOpenNoIndexFiles;
-  } catch (const std::exception&) {
+    }
+  } catch (const std::exception& e) {
+    LastError.AssignCut(e.what());
     return kOpenNoIndexFiles;
   }
 
@@ -139,14 +138,11 @@ int TSVSndvlDB::OpenDataAndIndexes(const std::string& definitionPath) {
   currentIndex_ = 0;
   filtered_ = false;
   ResetPositionState();
-  // Index 0 becomes current, its first record the current record. Only the table's own
-  // index files carry records (a stand-in index set used by tests does not).
-  if (dynamic_cast<TTableIndexes*>(indexSet_.get()) != nullptr) {
-    try {
-      ChangeIndex(0);
-    } catch (const std::exception&) {
-      return kOpenNotCompleted;
-    }
+  // Index 0 becomes current, its first record the current record.
+  try {
+    ChangeIndex(0);
+  } catch (const std::exception&) {
+    return kOpenNotCompleted;
   }
   return 0;
 }
@@ -171,11 +167,11 @@ int TSVSndvlDB::LoadChain() {
   if (!LoadFreeList(header.FreeCount, header.FirstFree) ||
       (writable && indexSet_->EntryCount(0) != live())) {
     RescanFreeList();
-    if (indexSet_->EntryCount(0) != live()) RaiseError(kBadChainText);
+    if (indexSet_->EntryCount(0) != live()) RaiseError(EngineText::kBadChain);
   }
   for (int i = 1; writable && i < IndexCount(); ++i) {
     if (indexSet_->EntryCount(i) != live()) {
-      LastError.AssignCut(IndexMismatchText(i));
+      LastError.AssignCut(EngineText::IndexMismatch(i));
       return kOpenNoIndexFiles;
     }
   }
@@ -194,8 +190,7 @@ void TSVSndvlDB::ReleaseDefinition() {
   filtered_ = false;
   ResetFilterAndBookmarks();
   ResetPositionState();
-  blobFile_.reset();  // a failed open writes nothing back; Close trims before this
-  blobs_.clear();
+  blobs_.Release();  // a failed open writes nothing back; Close trims before this
   definitionFile_.reset();  // releases the table lock
 }
 
@@ -222,7 +217,7 @@ int TSVSndvlDB::Close() {
     if (indexSet_) indexSet_->Close();
   });
   indexSet_.reset();
-  step([&] { CloseBlobs(); });
+  step([&] { blobs_.Close(); });
   step([&] { CloseDataFile(); });
   ReleaseDefinition();
   if (first) std::rethrow_exception(first);
@@ -230,7 +225,7 @@ int TSVSndvlDB::Close() {
 }
 
 std::uint8_t* TSVSndvlDB::CurrentRecordBuffer() {
-  if (!IsOpen()) RaiseError(kNotOpenText);
+  if (!IsOpen()) RaiseError(EngineText::kNotOpen);
   return Buffer(rbCurrent);
 }
 
@@ -255,12 +250,12 @@ int TSVSndvlDB::IndexKeyField(int index, int k) const {
 }
 
 TSVCursorStatus TSVSndvlDB::CursorStatus() {
-  if (!IsOpen()) RaiseError(kNotOpenText);
+  if (!IsOpen()) RaiseError(EngineText::kNotOpen);
   TSVCursorStatus status;
   status.FileRecords = SizeCheck();
   status.CurrentRecord = currentRecord_;
   status.CurrentIndex = currentIndex_;
-  if (dynamic_cast<TTableIndexes*>(indexSet_.get()) != nullptr) status.IndexCursorRecord = CursorRecord();
+  status.IndexCursorRecord = CursorRecord();
   status.Bof = bof_;
   status.RangeFirst = rangeFirst_;
   status.Eof = eof_;
@@ -270,14 +265,14 @@ TSVCursorStatus TSVSndvlDB::CursorStatus() {
 }
 
 std::int32_t TSVSndvlDB::TotalRecords() {
-  if (!IsOpen()) RaiseError(kNotOpenText);
+  if (!IsOpen()) RaiseError(EngineText::kNotOpen);
   return SizeCheck() - static_cast<std::int32_t>(FreeList().size());
 }
 
 void TSVSndvlDB::SetFieldToNull(int field) {
-  if (!IsOpen()) RaiseError(kNotOpenText);
+  if (!IsOpen()) RaiseError(EngineText::kNotOpen);
   if (field < 0 || field >= FieldCount())
-    RaiseError(std::to_string(field) + " is not a valid field number.");
+    RaiseError(EngineText::NotAFieldNumber(field));
   Buffer(rbCurrent)[field] = 0;
 }
 
@@ -286,7 +281,7 @@ void TSVSndvlDB::SetFieldToNull(int field) {
 // them all back, and until then the next open refuses the table, whose indexes no longer
 // agree with its data file (LoadChain).
 void TSVSndvlDB::EmptyTable() {
-  if (!IsOpen()) RaiseError(kNotOpenText);
+  if (!IsOpen()) RaiseError(EngineText::kNotOpen);
   RequireWritable();
   try {
     indexSet_->EmptyAll();
@@ -294,13 +289,13 @@ void TSVSndvlDB::EmptyTable() {
     TruncateRecords(-1);
   } catch (const std::exception&) {
     ResetPositionState();
-    RaiseError(kEmptyFailedText);
+    RaiseError(EngineText::kEmptyFailed);
   }
   ClearFreeList();
   nextAutoInc_ = 0;
-  EmptyBlobFile();
+  blobs_.EmptyFile();
   FilterAfterEmpty();
   ResetPositionState();
   currentIndex_ = 0;
-  if (dynamic_cast<TTableIndexes*>(indexSet_.get()) != nullptr) ChangeIndex(0);
+  ChangeIndex(0);
 }

@@ -1,13 +1,25 @@
 // The table object that each user handle of the engine owns, and the engine's own
 // error classes.
 //
-// TSVSndvlDB adds to the record base (SVRecBase.h) the definition read from the
-// definition file, the index set, the open mode, the position state and the handle's
-// last error. The definition file stays open while a table is open: it carries the
-// table lock (FileOps.h), so a second writer is refused while readers may come and go.
+// TSVSndvlDB is the coordinator of an open table's parts; each part has its own header
+// and contract:
+//   - the record base (SVRecBase.h): the data file, its record cache and free list;
+//   - the index set (TableIndexSet.h): the index files and the key code;
+//   - the cursor: the current index, the range on it and the position in it, with the
+//     moves and key search (the "Cursor" section below, SndvldbCursor.cpp);
+//   - the record change log (RecordChangeLog.h): what an insert, edit or delete changed,
+//     so that a change that fails half-way is taken back;
+//   - the filter map (FilterList.h) and the bookmarks (Bookmarks.h);
+//   - the blob glue (TableBlobs.h): the blob file and the blob steps of record changes.
+// The table object itself holds the definition read from the definition file, the open
+// mode and the handle's last error, and runs the operations that need several parts:
+// open and close, the record changes, the filtered moves, locate and the rebuild's
+// reload. The definition file stays open while a table is open: it carries the table
+// lock (FileOps.h), so a second writer is refused while readers may come and go.
 //
 // Everything read from the definition file is checked before it is used; an unusable
-// definition gives open status -2 with its text kept as the handle's last error.
+// definition gives open status -2 with its text kept as the handle's last error, and a
+// data or index file that cannot be used gives its status with a text naming the file.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +30,11 @@
 
 #include "component/common/SVcomm.h"
 #include "engine/BlobFile.h"
+#include "engine/Bookmarks.h"
 #include "engine/FilterList.h"
 #include "engine/Ind1.h"
 #include "engine/SVRecBase.h"
+#include "engine/TableBlobs.h"
 #include "engine/TableIndexSet.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ShortString.h"
@@ -98,7 +112,7 @@ class TSVSndvlDB : public TSVRecBase {
   // LastError and raises ESndvlDBError carrying `message`.
   [[noreturn]] void RaiseError(const std::string& message);
 
-  // --- The open table's definition. Each REQUIRES: IsOpen(). ---
+  // ===== The open table's definition. Each REQUIRES: IsOpen(). =====
 
   // Size in bytes of a record image.
   int RecordSize() const { return DataRecordSize(); }
@@ -129,7 +143,7 @@ class TSVSndvlDB : public TSVRecBase {
   std::int32_t AutoIncField() const { return autoIncField_; }
   std::int32_t NextAutoInc() const { return nextAutoInc_; }
 
-  // --- Exports answered by the table object ---
+  // ===== Exports answered by the table object (Sndvldb.cpp) =====
   // DLL_TotalRecords: records of the data file less the empty ones.
   std::int32_t TotalRecords();
   // DLL_SetFieldToNull: presence byte of `field` in the current record buffer := 0.
@@ -142,7 +156,7 @@ class TSVSndvlDB : public TSVRecBase {
   // The index set of the open table (REQUIRES: IsOpen()).
   TTableIndexSet& Indexes() { return *indexSet_; }
 
-  // --- Position, navigation, key search and ranges (SndvldbRecords.cpp) ---
+  // ===== Cursor: position, navigation, key search and ranges (SndvldbCursor.cpp) =====
   // Each REQUIRES: IsOpen() (a table-object failure otherwise). The moves and range
   // changes return the record number under the current index's cursor (-1 for none).
   //
@@ -190,7 +204,8 @@ class TSVSndvlDB : public TSVRecBase {
   // both flags set) when there is none.
   bool ReRead();
 
-  // --- Record changes (SndvldbRecords.cpp). Each REQUIRES: IsOpen(), read-write. ---
+  // ===== Record changes (SndvldbRecords.cpp, RecordChangeLog.h) =====
+  // Each REQUIRES: IsOpen(), read-write.
   // Each either completes or leaves the data, index and header files as they were (an
   // insert may leave the data file grown by empty records): the steps that can fail are
   // checked first, and index entries already changed are put back when a later step
@@ -207,7 +222,74 @@ class TSVSndvlDB : public TSVRecBase {
   // before when it was the last). Returns the record number under the cursor.
   std::int32_t DeleteRecord();
 
-  // --- Bulk reload of a rebuild (SndvldbRebuild.cpp) ---
+  // ===== Filter map, filtered moves, locate, bookmarks and re-read (SndvldbFilter.cpp) =====
+  // While filtering is on, First, Last, Next, Prior, MoveTo and the re-read skip the
+  // records that the caller's filter callbacks refuse (FilterList.h): the expression
+  // callback's verdict is kept per record, the record callback is asked on every visit.
+
+  // DLL_SetFilterProc and DLL_SetFilterStatus: store the callbacks and their enable
+  // flags (a null code: no callback of that kind). REQUIRES: IsOpen().
+  void SetFilterProcs(TRecordFilterProc record, TRecordFilterProc expression);
+  void SetFilterStatus(bool record, bool expression);
+  // Switches filtering on (every record of the range is evaluated anew; fails with
+  // "Error in Filter procedure initialization" when no callback is installed) or off
+  // (a position without a current record gets one again).
+  void SetFiltered(bool on);
+  bool Filtered() const { return filtered_; }
+  // Whether the last filtered First, Last, Next or Prior reached a record.
+  bool FindResult() const { return findResult_; }
+  // DLL_RangeCount: the range count, or while filtering the number of visible records
+  // of the range (the record callback is asked again for each).
+  std::int32_t VisibleRangeCount();
+  // The highest index whose leading key fields are exactly `fields`, which are put into
+  // that index's key order; -1 when there is none or `allow` is false (swaps made while
+  // testing an index that then fails stay). REQUIRES: every field number is a field.
+  int MapFieldsToIndex(std::vector<std::int32_t>& fields, bool allow) const;
+  // Finds the first record of the range (visible, while filtering) whose `fields` equal
+  // those of the record image `key` (texts case-insensitively when asked; the last field
+  // over its first `partialLength` characters when that is above 0), through index
+  // `index` or by a scan of the range (-1). A record found is copied into `key` and,
+  // with `move`, becomes current. Never raises: any failure, a bad field or index number
+  // included, gives false (a table-object failure's text stays as the last error).
+  // REQUIRES: `key` has RecordSize() bytes.
+  bool LocateRecord(const std::vector<std::int32_t>& fields, std::uint8_t* key, int index,
+                    int partialLength, bool caseInsensitive, bool move) noexcept;
+  // Bookmarks: slots holding record numbers (Bookmarks.h). Add takes the first free slot
+  // (or appends) and returns it; Delete frees a slot and drops the free slots at the
+  // list's end, and is false for a slot outside the list; Check gives the slot's record
+  // number while it names a record of the data file, else -1; GoTo makes the slot's
+  // record current when it lies in the range (and is visible while filtering). A deleted
+  // record's slots, and every slot at DLL_EmptyTable, answer -1 from then on.
+  // REQUIRES: IsOpen().
+  std::int32_t AddBookmark(std::int32_t record);
+  bool DeleteBookmark(std::int32_t slot);
+  std::int32_t CheckBookmark(std::int32_t slot);
+  bool GoToBookmark(std::int32_t slot);
+  std::int32_t BookmarkCount() const;
+  // True while a filter callback of this table object runs; the handle check refuses
+  // every call on the handle then and notes it, so the move that asked fails.
+  bool InFilterCallback() const;
+  void NoteFilterReentry();
+
+  // ===== Blob fields (TableBlobs.h) =====
+  // DLL_AccessBlob (TTableBlobs::Access); a failure of the table object keeps its text.
+  // REQUIRES: IsOpen(); buffer holds RecordSize() bytes (operation 0) or count bytes.
+  std::int32_t AccessBlob(std::int32_t operation, std::int32_t field, std::int32_t position,
+                          std::int32_t count, std::int32_t handle, std::uint8_t* buffer);
+  // DLL_InitNewRecord: RecordSize() zeros into `buffer`, every blob object reset.
+  // REQUIRES: IsOpen(); buffer holds RecordSize() bytes.
+  void InitNewRecord(std::uint8_t* buffer);
+  // True when the table has blob fields (and so a blob file).
+  bool HasBlobFields() const { return blobs_.HasBlobFields(); }
+  // The open table's blob file, for the rebuild's reload, which writes the blobs it
+  // copies itself. Raises a table-object failure when the table has none.
+  TBlobFile& OpenBlobFile();
+  // Inserts the current record buffer as PostNewRecord does, but keeps the blob
+  // presence bytes and references the buffer holds: the rebuild's reload, whose blobs
+  // were written with the record number the insert takes (the first free record).
+  std::int32_t PostReloadedRecord();
+
+  // ===== Bulk reload of a rebuild (SndvldbRebuild.cpp) =====
   // The records a reload took (good) and the ones it left out (bad).
   struct TReloadCounts {
     std::int32_t Good = 0;
@@ -227,17 +309,9 @@ class TSVSndvlDB : public TSVRecBase {
   // fault); the table must then be treated as incomplete.
   bool ReloadFrom(const std::string& oldDataPath, TReloadCounts& counts);
 
- private:
-  struct TAutoIncPlan;
-  enum class TReloadOutcome { Good, Bad, Skipped };
-  TReloadOutcome ReloadRecord(std::uint8_t* image, TAutoIncPlan& plan, TBlobFile* oldBlobs);
-  bool FieldsReadable(const std::uint8_t* image);
-  bool RepeatsKey(const std::uint8_t* image);
-  bool CopyBlobs(TBlobFile& oldBlobs, std::uint8_t* image, std::vector<std::int32_t>& copies);
-  void FreeCopies(std::vector<std::int32_t>& copies) noexcept;
-
  protected:
   void TableFailure(const std::string& text) override;
+  void MoveRecordOwners(const std::uint8_t* image, std::int32_t newRecord) override;
 
  private:
   struct TIndexDescriptor {
@@ -245,20 +319,16 @@ class TSVSndvlDB : public TSVRecBase {
     std::vector<std::int32_t> KeyFields;
   };
 
-  // One step of a record change, logged so that it can be undone in reverse order. A
-  // search for an entry may read its record, so entries are only ever looked for while
-  // the data file holds the image they were made from; the log keeps that order.
-  struct TChangeStep {
-    enum TKind { ckEntryAdded, ckEntryRemoved, ckRecordWritten } Kind;
-    int Index;                         // entries: the index
-    std::int32_t Record;
-    std::vector<std::uint8_t> Image;   // entries: their image; records: the former bytes
-    bool WasEmpty;                     // records: the former bytes are an empty record
-  };
-
+  // --- Open and close (Sndvldb.cpp) ---
   int OpenDefinition(const std::string& definitionPath, int mode);
+  int OpenDataAndIndexes(const std::string& definitionPath);
+  int LoadChain();
+  void ReleaseDefinition();
 
-  // Position helpers (SndvldbRecords.cpp).
+  // Opens the blob glue with the table; its failures keep their text as LastError.
+  void OpenBlobs(const std::string& definitionPath);
+
+  // --- Cursor (SndvldbCursor.cpp) ---
   TSandrovelIndex& IndexList();
   const TTableKeys& Keys();
   TIndex& CurrentIndexFile();
@@ -290,128 +360,19 @@ class TSVSndvlDB : public TSVRecBase {
   void FillKeyImage(const ShortString255* values, int high, bool rangeEnd, std::uint8_t* target);
   void MoveByStepping(std::int64_t wanted, std::int64_t& moved);
   void MoveByOrdinal(std::int64_t wanted, std::int64_t& moved);
-
-  // Record-change helpers.
-  std::vector<std::uint8_t> CheckedCallerImage();
-  std::int32_t PrepareInsert(std::vector<std::uint8_t>& image,
-                             std::vector<std::uint8_t>& emptyBefore);
-  void ApplyInsert(std::int32_t record, std::vector<std::uint8_t>& image,
-                   const std::vector<std::uint8_t>& emptyBefore);
-  std::vector<std::uint8_t> StoredImage(std::int32_t record);
-  bool EntryOf(int index, const std::uint8_t* image, std::int32_t record);
-  void AddEntry(int index, std::int32_t record, const std::vector<std::uint8_t>& image,
-                std::vector<TChangeStep>& log);
-  void RemoveEntry(int index, std::int32_t record, const std::vector<std::uint8_t>& image,
-                   std::vector<TChangeStep>& log);
-  void WriteRecord(std::int32_t record, const std::vector<std::uint8_t>& image,
-                   std::vector<std::uint8_t> former, bool formerEmpty,
-                   std::vector<TChangeStep>& log);
-  bool Undo(const std::vector<TChangeStep>& log) noexcept;
-  void WriteHeaderWords();
-  [[noreturn]] void FailAfterUndo(bool undone, const std::string& undoneText,
-                                  const std::string& rebuildText, const ShortString255& processText);
-  void EditSoleRecord(std::int32_t c, const std::vector<std::uint8_t>& stored,
-                      const std::vector<std::uint8_t>& image);
-  void EditAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& stored,
-                     const std::vector<std::uint8_t>& image);
-  void DeleteSoleRecord(std::int32_t c, const std::vector<std::uint8_t>& stored);
-  void DeleteAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& stored);
-  void SettleAfterInsert(const std::uint8_t* image, std::int32_t record);
-  void SettleAfterDelete(const std::uint8_t* stored, bool wasFirst, bool wasLast);
   void RecomputeRange();
+  void CheckRange();
+  bool InRange(const std::uint8_t* image);
+  // A copy of the stored image of `record`.
+  std::vector<std::uint8_t> StoredImage(std::int32_t record);
 
-  // Where blob fields and the filter join the record operations; without them these do
-  // nothing. StoreChangedBlobs returns the number of blob references it changed in
-  // `image`.
-  int StoreChangedBlobs(std::int32_t record, std::uint8_t* image);
-  void FreeBlobsOf(std::int32_t record, const std::uint8_t* image);
-  void ResetBlobStates();
-  void EmptyBlobFile();
-  void FilterAfterChange(std::int32_t record);
-  void ForgetDeletedRecord(std::int32_t record);
-  int OpenDataAndIndexes(const std::string& definitionPath);
-  int LoadChain();
-  void ReleaseDefinition();
-
-  std::unique_ptr<IFile> definitionFile_;
-  std::vector<TSVFieldDef> fields_;
-  std::vector<TIndexDescriptor> indexes_;
-  std::unique_ptr<TTableIndexSet> indexSet_;
-  bool readOnlyMode_ = false;
-  std::int32_t recordSizeFromDefinition_ = 0;
-  bool blobFlag_ = false;
-  std::int32_t versionTimesTen_ = 0;
-  std::int32_t autoIncField_ = -1;
-  std::int32_t nextAutoInc_ = 0;
-  int currentIndex_ = 0;
-  bool filtered_ = false;
-  std::int32_t currentRecord_ = -1;
-  std::int32_t rangeFirst_ = -1;
-  std::int32_t rangeLast_ = -1;
-  bool bof_ = false;
-  bool eof_ = false;
-  std::int64_t rangeStartPosition_ = 1;
-  std::int64_t currentPosition_ = 1;
-  std::int32_t rangeCount_ = 0;
-
-  // --- Filter map, filtered moves, locate, bookmarks and re-read (SndvldbFilter.cpp) ---
-  // While filtering is on, First, Last, Next, Prior, MoveTo and the re-read skip the
-  // records that the caller's filter callbacks refuse (FilterList.h): the expression
-  // callback's verdict is kept per record, the record callback is asked on every visit.
- public:
-  // Bookmark slot values other than a record number.
-  static constexpr std::int32_t kDeletedBookmark = -1;  // its record was deleted
-  static constexpr std::int32_t kFreeBookmark = -2;     // the slot is free
-
-  // DLL_SetFilterProc and DLL_SetFilterStatus: store the callbacks and their enable
-  // flags (a null code: no callback of that kind). REQUIRES: IsOpen().
-  void SetFilterProcs(TRecordFilterProc record, TRecordFilterProc expression);
-  void SetFilterStatus(bool record, bool expression);
-  // Switches filtering on (every record of the range is evaluated anew; fails with
-  // "Error in Filter procedure initialization" when no callback is installed) or off
-  // (a position without a current record gets one again).
-  void SetFiltered(bool on);
-  bool Filtered() const { return filtered_; }
-  // Whether the last filtered First, Last, Next or Prior reached a record.
-  bool FindResult() const { return findResult_; }
-  // DLL_RangeCount: the range count, or while filtering the number of visible records
-  // of the range (the record callback is asked again for each).
-  std::int32_t VisibleRangeCount();
-  // The highest index whose leading key fields are exactly `fields`, which are put into
-  // that index's key order; -1 when there is none or `allow` is false (swaps made while
-  // testing an index that then fails stay). REQUIRES: every field number is a field.
-  int MapFieldsToIndex(std::vector<std::int32_t>& fields, bool allow) const;
-  // Finds the first record of the range (visible, while filtering) whose `fields` equal
-  // those of the record image `key` (texts case-insensitively when asked; the last field
-  // over its first `partialLength` characters when that is above 0), through index
-  // `index` or by a scan of the range (-1). A record found is copied into `key` and,
-  // with `move`, becomes current. Never raises: any failure, a bad field or index number
-  // included, gives false (a table-object failure's text stays as the last error).
-  // REQUIRES: `key` has RecordSize() bytes.
-  bool LocateRecord(const std::vector<std::int32_t>& fields, std::uint8_t* key, int index,
-                    int partialLength, bool caseInsensitive, bool move) noexcept;
-  // Bookmarks: slots holding record numbers. Add takes the first free slot (or appends)
-  // and returns it; Delete frees a slot and drops the free slots at the list's end, and
-  // is false for a slot outside the list; Check gives the slot's record number while it
-  // names a record of the data file, else -1; GoTo makes the slot's record current when
-  // it lies in the range (and is visible while filtering). A deleted record's slots,
-  // and every slot at DLL_EmptyTable, answer -1 from then on. REQUIRES: IsOpen().
-  std::int32_t AddBookmark(std::int32_t record);
-  bool DeleteBookmark(std::int32_t slot);
-  std::int32_t CheckBookmark(std::int32_t slot);
-  bool GoToBookmark(std::int32_t slot);
-  std::int32_t BookmarkCount() const;
-  // True while a filter callback of this table object runs; the handle check refuses
-  // every call on the handle then and notes it, so the move that asked fails.
-  bool InFilterCallback() const;
-  void NoteFilterReentry();
-
- private:
-  // The moves without the filter (SndvldbRecords.cpp).
+  // The moves without the filter (SndvldbCursor.cpp).
   std::int32_t UnfilteredFirst();
   std::int32_t UnfilteredLast();
   std::int32_t UnfilteredNext();
   std::int32_t UnfilteredPrior();
+
+  // --- Filter map, locate and bookmarks (SndvldbFilter.cpp) ---
   // The moves with the filter: true when they reached a visible record.
   bool FilteredFirst();
   bool FilteredLast();
@@ -428,8 +389,6 @@ class TSVSndvlDB : public TSVRecBase {
   bool AskFilter(TFilterList::TWhich which, const std::uint8_t* image);
   std::uint8_t* FilterImage();
   std::string RangeWalkText() const;
-  void CheckRange();
-  bool InRange(const std::uint8_t* image);
   void SettleAfterFilterOff();
   bool IndexServesLocate(const std::vector<std::int32_t>& fields, int index,
                          int partialLength, bool caseInsensitive) const;
@@ -444,76 +403,69 @@ class TSVSndvlDB : public TSVRecBase {
   // At DLL_EmptyTable: a new filter map, every bookmark invalid.
   void FilterAfterEmpty();
 
+  // --- Record changes (SndvldbRecords.cpp) ---
+  std::vector<std::uint8_t> CheckedCallerImage();
+  std::int32_t PrepareInsert(std::vector<std::uint8_t>& image,
+                             std::vector<std::uint8_t>& emptyBefore);
+  void ApplyInsert(std::int32_t record, std::vector<std::uint8_t>& image,
+                   const std::vector<std::uint8_t>& emptyBefore);
+  bool EntryOf(int index, const std::uint8_t* image, std::int32_t record);
+  void WriteHeaderWords();
+  [[noreturn]] void FailAfterUndo(bool undone, const std::string& undoneText,
+                                  const std::string& rebuildText, const ShortString255& processText);
+  void EditSoleRecord(std::int32_t c, const std::vector<std::uint8_t>& stored,
+                      const std::vector<std::uint8_t>& image);
+  void EditAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& stored,
+                     const std::vector<std::uint8_t>& image);
+  void DeleteSoleRecord(std::int32_t c, const std::vector<std::uint8_t>& stored);
+  void DeleteAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& stored);
+  void SettleAfterInsert(const std::uint8_t* image, std::int32_t record);
+  void SettleAfterDelete(const std::uint8_t* stored, bool wasFirst, bool wasLast);
+
+  // Where the filter and the bookmarks join the record changes; without a filter only
+  // the bookmarks learn of a deletion.
+  void FilterAfterChange(std::int32_t record);
+  void ForgetDeletedRecord(std::int32_t record);
+
+  // --- Reload (SndvldbRebuild.cpp) ---
+  struct TAutoIncPlan;
+  enum class TReloadOutcome { Good, Bad, Skipped };
+  TReloadOutcome ReloadRecord(std::uint8_t* image, TAutoIncPlan& plan, TBlobFile* oldBlobs);
+  bool FieldsReadable(const std::uint8_t* image);
+  bool RepeatsKey(const std::uint8_t* image);
+  bool CopyBlobs(TBlobFile& oldBlobs, std::uint8_t* image, std::vector<std::int32_t>& copies);
+  void FreeCopies(std::vector<std::int32_t>& copies) noexcept;
+
+  // --- The parts and the table's own state ---
+  std::unique_ptr<IFile> definitionFile_;
+  std::vector<TSVFieldDef> fields_;
+  std::vector<TIndexDescriptor> indexes_;
+  std::unique_ptr<TTableIndexSet> indexSet_;
+  bool readOnlyMode_ = false;
+  std::int32_t recordSizeFromDefinition_ = 0;
+  bool blobFlag_ = false;
+  std::int32_t versionTimesTen_ = 0;
+  std::int32_t autoIncField_ = -1;
+  std::int32_t nextAutoInc_ = 0;
+
+  // The cursor.
+  int currentIndex_ = 0;
+  std::int32_t currentRecord_ = -1;
+  std::int32_t rangeFirst_ = -1;
+  std::int32_t rangeLast_ = -1;
+  bool bof_ = false;
+  bool eof_ = false;
+  std::int64_t rangeStartPosition_ = 1;
+  std::int64_t currentPosition_ = 1;
+  std::int32_t rangeCount_ = 0;
+
+  // The filter map and the bookmarks.
+  bool filtered_ = false;
   TFilterList filter_;
   bool findResult_ = false;
-  std::vector<std::int32_t> bookmarks_;
+  TBookmarks bookmarks_;
   std::vector<std::uint8_t> filterImage_;  // the copy of a record a callback receives
 
-  // ===== Blob fields (SndvldbBlobs.cpp) =====
-  // A table whose blob flag is set has its blob file open while the table is open, and
-  // one blob object per blob field (in field order) that holds the field's contents
-  // while a caller reads or writes them. Blob presence bytes and references belong to
-  // the engine: the record operations put them into every image they write.
- public:
-  // DLL_AccessBlob. Operation 0 loads `field`'s blob of record `position` from the
-  // record image `buffer` and returns the field's blob handle (0 when `field` is not a
-  // blob field); operations 1 read, 2 write, 3 clear and 4 size work on the blob object
-  // whose handle is `handle`, at `position` with `count` bytes of `buffer`. A table
-  // without blob fields answers 0 to everything. Raises "Invalid blob handle" for a
-  // handle that is not one of this table's, EBlobError for a negative position or
-  // count and for the blob file's failures.
-  // REQUIRES: IsOpen(); buffer holds RecordSize() bytes (operation 0) or count bytes.
-  std::int32_t AccessBlob(std::int32_t operation, std::int32_t field, std::int32_t position,
-                          std::int32_t count, std::int32_t handle, std::uint8_t* buffer);
-  // DLL_InitNewRecord: RecordSize() zeros into `buffer`, every blob object reset.
-  // REQUIRES: IsOpen(); buffer holds RecordSize() bytes.
-  void InitNewRecord(std::uint8_t* buffer);
-  // True when the table has blob fields (and so a blob file).
-  bool HasBlobFields() const { return !blobs_.empty(); }
-  // The open table's blob file, for the rebuild's reload, which writes the blobs it
-  // copies itself. Raises a table-object failure when the table has none.
-  TBlobFile& OpenBlobFile();
-  // Inserts the current record buffer as PostNewRecord does, but keeps the blob
-  // presence bytes and references the buffer holds: the rebuild's reload, whose blobs
-  // were written with the record number the insert takes (the first free record).
-  std::int32_t PostReloadedRecord();
-
- private:
-  // The table's records as the blob file's trim sees them, read from the data file.
-  class TRecordReferences : public TBlobRecords {
-   public:
-    explicit TRecordReferences(TSVSndvlDB& table) : table_(table) {}
-    std::vector<TBlobReference> References() override;
-    void ChangeReference(std::int32_t record, std::int32_t field, std::int32_t reference) override;
-
-   private:
-    TSVSndvlDB& table_;
-  };
-
-  // Opens the blob file beside `definitionPath` and makes the blob objects (nothing
-  // for a table without blob fields). Raises on a blob file that does not open.
-  void OpenBlobs(const std::string& definitionPath);
-  // Closes the blob file (trimming a writable one) and drops the blob objects. Never raises.
-  void CloseBlobs() noexcept;
-  // Frees the blobs that the edit just written replaced or emptied, or the delete just
-  // made took from its record. They are freed only once the record no longer names
-  // them, so a change that fails, is undone or is cut short never leaves its record
-  // pointing at free blocks. A blob that cannot be freed stays behind unreached, and
-  // the close reclaims it. Never raises.
-  void FreeEmptiedBlobs() noexcept;
-  // For an insert or edit that fails after StoreChangedBlobs: the blob file back as it
-  // was before (the fresh blocks free again). False when the file could not be
-  // written. Never raises.
-  bool TakeBackBlobs() noexcept;
-  TBlob* BlobOfHandle(std::int32_t handle);
-  void MoveRecordOwners(const std::uint8_t* image, std::int32_t newRecord) override;
-
-  std::unique_ptr<TBlobFile> blobFile_;
-  std::vector<TBlob> blobs_;
-  TRecordReferences blobReferences_{*this};
-  std::vector<std::int32_t> emptiedBlobs_;  // references the change in progress releases
-  TBlobFile::TRollback blobRollback_;       // the blob file before the change in progress
-  bool blobRollbackKept_ = false;
-  bool keepBlobReferences_ = false;         // the rebuild's reload is inserting
+  // The blob glue.
+  TTableBlobs blobs_{*this};
 };
-

@@ -23,20 +23,11 @@
 #include <vector>
 
 #include "engine/DLL_Comm.h"
+#include "engine/EngineMessages.h"
 #include "engine/Keys.h"
 #include "engine/Sndvldb.h"
 
 namespace {
-
-const char* const kFilterInitText = "Error in Filter procedure initialization";
-const char* const kFilterCorruptText = "Error - filter list corrupted.Turn off filter to correct";
-const char* const kFilterReentryText =
-    "A filter procedure may not call Sandrovel on the handle it filters";
-const char* const kFilterFailedText = "Error in Filter procedure: the filter procedure failed";
-const char* const kSearchEmptyText = "Unable to search. Range is empty.";
-const char* const kLocateScanText = "Error in locate without an index";
-const char* const kLocateIndexText = "Error in index position";
-const char* const kMoveByText = "Error in MoveBy function. Filter probably corrupt.";
 
 // How many entries ahead of the cursor a walk that reads every record asks for the
 // record to be fetched into the processor's cache.
@@ -48,12 +39,12 @@ constexpr int kFetchAhead = 8;
 // Callbacks and switching
 
 void TSVSndvlDB::SetFilterProcs(TRecordFilterProc record, TRecordFilterProc expression) {
-  if (!IsOpen()) RaiseError("Table is not open");
+  if (!IsOpen()) RaiseError(EngineText::kNotOpen);
   filter_.SetCallbacks(record, expression);
 }
 
 void TSVSndvlDB::SetFilterStatus(bool record, bool expression) {
-  if (!IsOpen()) RaiseError("Table is not open");
+  if (!IsOpen()) RaiseError(EngineText::kNotOpen);
   filter_.SetEnabled(record, expression);
 }
 
@@ -65,9 +56,9 @@ bool TSVSndvlDB::AskFilter(TFilterList::TWhich which, const std::uint8_t* image)
   bool verdict = true;
   switch (filter_.Ask(which, image, verdict)) {
     case TFilterList::coReentered:
-      RaiseError(kFilterReentryText);
+      RaiseError(EngineText::kFilterReentry);
     case TFilterList::coFailed:
-      RaiseError(kFilterFailedText);
+      RaiseError(EngineText::kFilterFailed);
     case TFilterList::coAnswered:
       break;
   }
@@ -83,7 +74,7 @@ void TSVSndvlDB::SetFiltered(bool on) {
     Recovering([&] { SettleAfterFilterOff(); });
     return;
   }
-  if (!filter_.HasCallback()) RaiseError(kFilterInitText);
+  if (!filter_.HasCallback()) RaiseError(EngineText::kFilterInit);
   filter_.Reset(std::int64_t{RecordCount()} + 1);
   filtered_ = true;
   try {
@@ -115,14 +106,12 @@ void TSVSndvlDB::ResetFilterAndBookmarks() {
   filter_.Free();
   filtered_ = false;
   findResult_ = false;
-  bookmarks_.clear();
+  bookmarks_.Clear();
 }
 
 void TSVSndvlDB::FilterAfterEmpty() {
   if (filtered_) filter_.Reset(1);
-  for (std::int32_t& slot : bookmarks_) {
-    if (slot != kFreeBookmark) slot = kDeletedBookmark;
-  }
+  bookmarks_.AllDeleted();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -151,7 +140,7 @@ bool TSVSndvlDB::Visible(std::int32_t record) {
     case TFilterList::fvFailed:
       return false;
     default:
-      RaiseError(kFilterCorruptText);
+      RaiseError(EngineText::kFilterCorrupt);
   }
 }
 
@@ -224,24 +213,6 @@ std::string TSVSndvlDB::RangeWalkText() const {
          std::to_string(rangeLast_) + ")";
 }
 
-// Range emptiness, as every change of index or range checks it: an empty range leaves
-// no current record and both flags set.
-void TSVSndvlDB::CheckRange() {
-  const bool empty = RangeIsEmpty();
-  bof_ = eof_ = empty;
-  if (empty) {
-    currentRecord_ = -1;
-    rangeCount_ = 0;
-    LoadCurrent();
-  }
-}
-
-bool TSVSndvlDB::InRange(const std::uint8_t* image) {
-  if (rangeFirst_ == -1 || rangeLast_ == -1) return false;
-  return CompareOnCurrent(image, Buffer(rbRangeFirst), true) >= 0 &&
-         CompareOnCurrent(image, Buffer(rbRangeLast), true) <= 0;
-}
-
 // ---------------------------------------------------------------------------------------
 // Hooks of the record changes
 
@@ -253,7 +224,7 @@ void TSVSndvlDB::FilterAfterChange(std::int32_t record) {
 }
 
 void TSVSndvlDB::ForgetDeletedRecord(std::int32_t record) {
-  std::replace(bookmarks_.begin(), bookmarks_.end(), record, kDeletedBookmark);
+  bookmarks_.RecordDeleted(record);
   if (filtered_) Forget(record);
 }
 
@@ -370,7 +341,7 @@ std::int32_t TSVSndvlDB::FilteredMoveTo(std::int32_t position) {
     while (!bof_ && currentRecord_ != -1 && CurrentRecordPosition() > position) FilteredPrior();
   }
   ReRead();
-  CheckPosition(kMoveByText);
+  CheckPosition(EngineText::kMoveBy);
   return CurrentRecordPosition() - before;
 }
 
@@ -483,7 +454,7 @@ bool TSVSndvlDB::LocateByScan(const std::vector<std::int32_t>& fields, std::uint
       UnfilteredFirst();
     }
     for (std::int64_t steps = 0; !found && !eof_ && currentRecord_ != -1; ++steps) {
-      if (steps > std::int64_t{RecordCount()}) RaiseError(kLocateScanText);
+      if (steps > std::int64_t{RecordCount()}) RaiseError(EngineText::kLocateScan);
       if (Keys().CompareFieldList(list, Buffer(rbCurrent), key, caseInsensitive,
                                   partialLength) == 0) {
         found = true;
@@ -504,7 +475,7 @@ bool TSVSndvlDB::LocateByScan(const std::vector<std::int32_t>& fields, std::uint
       eof_ = eof;
       currentPosition_ = savedPosition;
     }
-    CheckPosition(kLocateScanText);
+    CheckPosition(EngineText::kLocateScan);
   });
   return found;
 }
@@ -523,7 +494,7 @@ bool TSVSndvlDB::LookUpByScan(const std::vector<std::int32_t>& fields, std::uint
       std::int32_t r = rangeFirst_;
       PositionOn(r);
       for (std::int64_t steps = 0;; ++steps) {
-        if (steps > std::int64_t{RecordCount()}) RaiseError(kLocateScanText);
+        if (steps > std::int64_t{RecordCount()}) RaiseError(EngineText::kLocateScan);
         if (!filtered_ || Visible(r)) {
           ReadRecordInto(r, image.data());
           if (Keys().CompareFieldList(list, image.data(), key, caseInsensitive,
@@ -535,18 +506,18 @@ bool TSVSndvlDB::LookUpByScan(const std::vector<std::int32_t>& fields, std::uint
         }
         if (r == rangeLast_) break;
         r = index.Next();
-        if (r == -1) RaiseError(kLocateScanText);
+        if (r == -1) RaiseError(EngineText::kLocateScan);
       }
       PositionOn(currentRecord_);
     }
-    CheckPosition(kLocateScanText);
+    CheckPosition(EngineText::kLocateScan);
     return found;
   });
 }
 
 bool TSVSndvlDB::LocateByIndex(const std::vector<std::int32_t>& fields, std::uint8_t* key,
                                int index, int partialLength, bool caseInsensitive, bool move) {
-  if (currentRecord_ == -1) RaiseError(kSearchEmptyText);
+  if (currentRecord_ == -1) RaiseError(EngineText::kSearchEmpty);
   const std::span<const int> list(fields.data(), fields.size());
   const std::int32_t saved = currentRecord_;
   std::int32_t found = -1;
@@ -585,7 +556,7 @@ bool TSVSndvlDB::LocateByIndex(const std::vector<std::int32_t>& fields, std::uin
     }
     // Without a move only the cursor goes back: the current record keeps its buffer.
     if (found == -1 || !move) PositionOn(saved);
-    CheckPosition(kLocateIndexText);
+    CheckPosition(EngineText::kLocateIndex);
   });
   return found != -1;
 }
@@ -594,28 +565,18 @@ bool TSVSndvlDB::LocateByIndex(const std::vector<std::int32_t>& fields, std::uin
 // Bookmarks
 
 std::int32_t TSVSndvlDB::AddBookmark(std::int32_t record) {
-  if (!IsOpen()) RaiseError("Table is not open");
-  const auto freeSlot = std::find(bookmarks_.begin(), bookmarks_.end(), kFreeBookmark);
-  if (freeSlot != bookmarks_.end()) {
-    *freeSlot = record;
-    return static_cast<std::int32_t>(freeSlot - bookmarks_.begin());
-  }
-  bookmarks_.push_back(record);
-  return static_cast<std::int32_t>(bookmarks_.size() - 1);
+  if (!IsOpen()) RaiseError(EngineText::kNotOpen);
+  return bookmarks_.Add(record);
 }
 
 bool TSVSndvlDB::DeleteBookmark(std::int32_t slot) {
-  if (!IsOpen()) RaiseError("Table is not open");
-  if (slot < 0 || static_cast<std::size_t>(slot) >= bookmarks_.size()) return false;
-  bookmarks_[static_cast<std::size_t>(slot)] = kFreeBookmark;
-  while (!bookmarks_.empty() && bookmarks_.back() == kFreeBookmark) bookmarks_.pop_back();
-  return true;
+  if (!IsOpen()) RaiseError(EngineText::kNotOpen);
+  return bookmarks_.Delete(slot);
 }
 
 std::int32_t TSVSndvlDB::CheckBookmark(std::int32_t slot) {
-  if (!IsOpen()) RaiseError("Table is not open");
-  if (slot < 0 || static_cast<std::size_t>(slot) >= bookmarks_.size()) return -1;
-  const std::int32_t record = bookmarks_[static_cast<std::size_t>(slot)];
+  if (!IsOpen()) RaiseError(EngineText::kNotOpen);
+  const std::int32_t record = bookmarks_.At(slot);
   return record >= 0 && record < RecordCount() ? record : -1;
 }
 
@@ -634,6 +595,4 @@ bool TSVSndvlDB::GoToBookmark(std::int32_t slot) {
   });
 }
 
-std::int32_t TSVSndvlDB::BookmarkCount() const {
-  return static_cast<std::int32_t>(bookmarks_.size());
-}
+std::int32_t TSVSndvlDB::BookmarkCount() const { return bookmarks_.Count(); }

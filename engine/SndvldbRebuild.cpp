@@ -16,6 +16,7 @@
 
 #include "engine/FileOps.h"
 #include "engine/Keys.h"
+#include "engine/LittleEndian.h"
 #include "engine/Sndvldb.h"
 #include "platform/core/DateTime.h"
 
@@ -23,19 +24,9 @@ namespace {
 
 constexpr std::uint8_t kEmptyRecordMark = 255;
 
-std::int32_t Get32(const std::uint8_t* at) {
-  std::int32_t value = 0;
-  std::memcpy(&value, at, 4);
-  return value;
-}
-
-void Put32(std::uint8_t* at, std::int32_t value) { std::memcpy(at, &value, 4); }
-
-double GetDouble(const std::uint8_t* at) {
-  double value = 0;
-  std::memcpy(&value, at, 8);
-  return value;
-}
+using LittleEndian::Get32;
+using LittleEndian::GetDouble;
+using LittleEndian::Put32;
 
 }  // namespace
 

@@ -6,13 +6,12 @@
 #include <vector>
 
 #include "engine/DLL_Comm.h"
+#include "engine/EngineMessages.h"
 #include "engine/Ind1.h"
 #include "engine/Keys.h"
 #include "engine/Sndvldb.h"
 
 namespace {
-
-const char kNotOpenText[] = "Error on index1 file read. Sandrovel may be corrupted - suggest rebuild.";
 
 TIndexSetFactory& Factory() {
   static TIndexSetFactory factory;
@@ -43,7 +42,7 @@ class TTableIndexes::THost final : public TIndexHost {
   bool HasKeys() const { return keys_ != nullptr; }
 
   const TTableKeys& Keys() const override {
-    if (!keys_) RaiseProcessError(kNotOpenText);
+    if (!keys_) RaiseProcessError(EngineText::kIndexRead);
     return *keys_;
   }
   std::int32_t RecordSize() const override { return table_.RecordSize(); }
@@ -66,19 +65,22 @@ TTableIndexes::~TTableIndexes() = default;
 int TTableIndexes::Open(const std::string& definitionPath, int indexCount, int versionTimesTen,
                         bool readOnly) {
   Close();
+  openFailure_.clear();
   try {
     host_->BuildKeys();
-    if (list_->Open(definitionPath, indexCount, versionTimesTen, readOnly) != 1 ||
-        list_->Count() < 1) {
-      Close();
-      return -1;
+    if (list_->Open(definitionPath, indexCount, versionTimesTen, readOnly) != 1) {
+      openFailure_ = list_->OpenFailure();
+    } else if (list_->Count() < 1) {
+      openFailure_ = EngineText::kInvalidDefinition;
+    } else {
+      list_->ChangeCurrent(0);
     }
-    list_->ChangeCurrent(0);
-  } catch (const std::exception&) {
-    Close();
-    return -1;
+  } catch (const std::exception& e) {
+    openFailure_ = e.what();
   }
-  return 1;
+  if (openFailure_.empty()) return 1;
+  Close();
+  return -1;
 }
 
 void TTableIndexes::Close() {
@@ -87,7 +89,7 @@ void TTableIndexes::Close() {
 }
 
 TSandrovelIndex& TTableIndexes::List() {
-  if (list_->Count() == 0) RaiseProcessError(kNotOpenText);
+  if (list_->Count() == 0) RaiseProcessError(EngineText::kIndexRead);
   return *list_;
 }
 
@@ -103,7 +105,7 @@ void TTableIndexes::WriteTableHeader(const TTableHeaderWords& header) {
 }
 
 std::int64_t TTableIndexes::EntryCount(int index) {
-  if (index < 0 || index >= List().Count()) RaiseProcessError(kNotOpenText);
+  if (index < 0 || index >= List().Count()) RaiseProcessError(EngineText::kIndexRead);
   return List().Get(index).TotalEntries();
 }
 

@@ -2,9 +2,11 @@
 //
 // The table object opens and closes its indexes, keeps its table header (free-record
 // count, first free record, next AutoInc value) in index 0's page file, checks its
-// free-record chain against index 0's entry count, moves records during compaction and
-// empties the indexes. It does all of this through TTableIndexSet, so the record base
-// can be tested with a double.
+// free-record chain against index 0's entry count, moves records during compaction,
+// empties the indexes, and navigates and changes records through the index list and
+// key code. It does all of this through TTableIndexSet, so that a test can put a set of
+// its own in front of the table's index files (SetIndexSetFactory): a double that keeps
+// the header and entry counts in memory and forwards the rest.
 //
 // TTableIndexes is the set a table object opens: the key maps and record comparisons of
 // the table's definition (TTableKeys) and the list of its indexes (TSandrovelIndex),
@@ -36,9 +38,11 @@ class TTableIndexSet {
   // Opens the page and second-level files of `indexCount` indexes of the table whose
   // definition file is `definitionPath`; versionTimesTen selects the file format (30 and
   // above current). Returns 1, or a value <= 0 when any file cannot be opened or is
-  // damaged (then nothing stays open).
+  // damaged (then nothing stays open and OpenFailure() names the file and the check).
   virtual int Open(const std::string& definitionPath, int indexCount, int versionTimesTen,
                    bool readOnly) = 0;
+  // Why the last Open failed; "" after one that succeeded.
+  virtual std::string OpenFailure() const = 0;
   // Closes every index file (never raises; files are closed even after a failure).
   virtual void Close() = 0;
   virtual TTableHeaderWords ReadTableHeader() = 0;
@@ -54,9 +58,10 @@ class TTableIndexSet {
   // Empties every index (index 0's table header back to no free records).
   // REQUIRES: opened read-write.
   virtual void EmptyAll() = 0;
-  // The table's own index files behind this set, or nullptr for any other set (a
-  // stand-in of the tests). Asked on every move, so it costs one call, not a cast.
-  virtual TTableIndexes* OwnIndexes() { return nullptr; }
+  // The indexes and the key code, for navigation and record changes. Each raises the
+  // index read failure when the set is not open.
+  virtual TSandrovelIndex& List() = 0;
+  virtual const TTableKeys& Keys() const = 0;
 };
 
 // The index set of an open table (see the file comment). Failures of the index files
@@ -71,10 +76,11 @@ class TTableIndexes final : public TTableIndexSet {
   TTableIndexes& operator=(const TTableIndexes&) = delete;
 
   // Builds the key maps from the table's definition, then opens every index and makes
-  // index 0 current. Returns 1, or -1 (nothing stays open).
+  // index 0 current. Returns 1, or -1 (nothing stays open; OpenFailure() says why).
   // REQUIRES: the table's definition and data file are loaded.
   int Open(const std::string& definitionPath, int indexCount, int versionTimesTen,
            bool readOnly) override;
+  std::string OpenFailure() const override { return openFailure_; }
   void Close() override;
   TTableHeaderWords ReadTableHeader() override;
   void WriteTableHeader(const TTableHeaderWords& header) override;
@@ -82,19 +88,17 @@ class TTableIndexes final : public TTableIndexSet {
   bool ChangeRecordNumber(std::int32_t oldRecord, std::int32_t newRecord,
                           const std::uint8_t* image) override;
   void EmptyAll() override;
-  TTableIndexes* OwnIndexes() override { return this; }
-
-  // The indexes and the key code of the open table. REQUIRES: opened.
-  TSandrovelIndex& List();
-  const TTableKeys& Keys() const;
+  TSandrovelIndex& List() override;
+  const TTableKeys& Keys() const override;
 
  private:
   class THost;
   std::unique_ptr<THost> host_;
   std::unique_ptr<TSandrovelIndex> list_;
+  std::string openFailure_;
 };
 
-// Makes the index set a table object opens (tests install doubles).
+// Makes the index set a table object opens (a test installs a factory of its own).
 using TIndexSetFactory = std::function<std::unique_ptr<TTableIndexSet>(TSVSndvlDB&)>;
 // Installs `factory` (an empty one restores TTableIndexes).
 void SetIndexSetFactory(TIndexSetFactory factory);

@@ -13,20 +13,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/EngineMessages.h"
 #include "engine/FileOps.h"
 #include "engine/Rebuild.h"
 
 namespace {
-
-const char* const kInvalidHandle = "Invalid user handle for Sandrovel access";
-const char* const kInvalidField = "Invalid field number used.";
-const char* const kInvalidIndex = "Invalid index number used.";
-const char* const kInvalidBookmark = "Invalid bookmark number used.";
-const char* const kFilterReentry =
-    "A filter procedure may not call Sandrovel on the handle it filters";
-const char* const kNotOpen = "Table is not open";
-const char* const kNoHandleLeft =
-    "No Sandrovel user handle left: all 65535 handles have been handed out";
 
 // Exports that report failure through their result (a negative status) answer -1 when
 // the guard stops them; every other export answers 0.
@@ -64,24 +55,24 @@ TSVSndvlDB& EngineOf(std::int32_t h) { return *HandleList().Check(h).Engine; }
 
 // The table object, which must have a table open (a table-object failure otherwise).
 TSVSndvlDB& RequireOpen(TSVSndvlDB& engine) {
-  if (!engine.IsOpen()) engine.RaiseError(kNotOpen);
+  if (!engine.IsOpen()) engine.RaiseError(EngineText::kNotOpen);
   return engine;
 }
 
 TSVSndvlDB& OpenEngineOf(std::int32_t h) { return RequireOpen(EngineOf(h)); }
 
 void CheckFieldNumber(const TSVSndvlDB& engine, std::int32_t field) {
-  if (field < 0 || field >= engine.FieldCount()) throw EUserAccessError(kInvalidField);
+  if (field < 0 || field >= engine.FieldCount()) throw EUserAccessError(EngineText::kInvalidField);
 }
 
 void CheckIndexNumber(const TSVSndvlDB& engine, std::int32_t index) {
-  if (index < 0 || index >= engine.IndexCount()) throw EUserAccessError(kInvalidIndex);
+  if (index < 0 || index >= engine.IndexCount()) throw EUserAccessError(EngineText::kInvalidIndex);
 }
 
 // The current index number, which an open table always has.
 int CurrentIndexOf(TSVSndvlDB& engine) {
   const int index = engine.CurrentIndex();
-  if (index < 0 || index >= engine.IndexCount()) engine.RaiseError("No current index");
+  if (index < 0 || index >= engine.IndexCount()) engine.RaiseError(EngineText::kNoCurrentIndex);
   return index;
 }
 
@@ -159,7 +150,7 @@ THandleList::~THandleList() {
 
 std::int32_t THandleList::Connect(std::int32_t client) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (records_.size() >= kMaxRecords) throw EUserAccessError(kNoHandleLeft);
+  if (records_.size() >= kMaxRecords) throw EUserAccessError(EngineText::kNoHandleLeft);
   auto record = std::make_unique<THandleRecord>();
   record->ClientValue = client;
   record->Name.AssignCut("nil");
@@ -171,13 +162,13 @@ std::int32_t THandleList::Connect(std::int32_t client) {
 THandleRecord& THandleList::Check(std::int32_t h) {
   const std::size_t number = static_cast<std::uint32_t>(h) & 0xFFFFu;
   if (number == 0 || number >= count_.load(std::memory_order_acquire) || !base_[number]->Engine) {
-    throw EUserAccessError(kInvalidHandle);
+    throw EUserAccessError(EngineText::kInvalidHandle);
   }
   // A filter callback runs inside a call on its handle, whose table object is mid-move.
   TSVSndvlDB& engine = *base_[number]->Engine;
   if (engine.InFilterCallback()) {
     engine.NoteFilterReentry();
-    throw EUserAccessError(kFilterReentry);
+    throw EUserAccessError(EngineText::kFilterReentry);
   }
   return *base_[number];
 }
@@ -423,7 +414,7 @@ void DLL_IndexFieldName(sv_shortstr* name, std::int32_t h, std::int32_t k) {
   TSVSndvlDB& engine = OpenEngineOf(h);
   sv_shortstr& out = Required(name, "name buffer");
   const int index = CurrentIndexOf(engine);
-  if (k < 0 || k >= engine.IndexKeyFieldCount(index)) throw EUserAccessError(kInvalidField);
+  if (k < 0 || k >= engine.IndexKeyFieldCount(index)) throw EUserAccessError(EngineText::kInvalidField);
   ToCaller(out, KeyFieldName(engine, index, k));
 }
 
@@ -504,7 +495,7 @@ std::int32_t DLL_AddBookmark(std::int32_t h, std::int32_t recordNumber) {
 }
 
 void DLL_DeleteBookmark(std::int32_t h, std::int32_t slot) {
-  if (!OpenEngineOf(h).DeleteBookmark(slot)) throw EUserAccessError(kInvalidBookmark);
+  if (!OpenEngineOf(h).DeleteBookmark(slot)) throw EUserAccessError(EngineText::kInvalidBookmark);
 }
 
 std::uint8_t DLL_GoToBookmark(std::int32_t h, std::int32_t slot) {
@@ -524,7 +515,7 @@ std::int32_t DLL_MapFieldsToIndex(std::int32_t h, sv_int_list* fields, std::int3
   return index;
 }
 
-std::uint8_t DLL_LocateRecord(std::int32_t h, sv_int_list* fields, const std::uint8_t* key,
+std::uint8_t DLL_LocateRecord(std::int32_t h, sv_int_list* fields, std::uint8_t* key,
                               std::int32_t index, std::int32_t partialLength,
                               std::int32_t caseInsensitive, std::int32_t move) {
   TSVSndvlDB& engine = EngineOf(h);
@@ -533,8 +524,7 @@ std::uint8_t DLL_LocateRecord(std::int32_t h, sv_int_list* fields, const std::ui
   }
   const std::vector<std::int32_t> numbers(fields->items, fields->items + fields->count);
   // The key buffer is the caller's and receives the image of the record found.
-  auto* keyBuffer = const_cast<std::uint8_t*>(key);
-  return engine.LocateRecord(numbers, keyBuffer, index, partialLength, caseInsensitive != 0,
+  return engine.LocateRecord(numbers, key, index, partialLength, caseInsensitive != 0,
                              move != 0)
              ? 1
              : 0;

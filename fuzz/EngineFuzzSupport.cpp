@@ -2,38 +2,22 @@
 // the engine's fuzz targets (see EngineFuzzSupport.h).
 #include "fuzz/EngineFuzzSupport.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "component/common/SVcomm.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TableDesign.h"
 
 namespace engine_fuzz {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-Bytes ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-void AddField(TSVFieldList& list, const char* name, char type, int size = 0) {
-  list.AddField(true, 0, ShortString255::Cut(name), type, size, 0, false, ShortString255::Cut(""),
-                ShortString255::Cut(""), ShortString255::Cut(""));
-}
 
 void Check(const char* what) {
   if (sv_last_call_failed()) Fail(what, LastError());
@@ -52,21 +36,14 @@ Bytes SampleBlob(std::int32_t id) {
 // Creates the sample in `folder`: 40 records, every fifth deleted again, so that the
 // data file holds a free chain and the blob file free blocks.
 void BuildSample(const Folder& folder) {
-  TSVFieldList fields;
-  TSVIndexList indexes;
-  AddField(fields, "Id", 'I');
-  AddField(fields, "Name", 'S', 12);
-  AddField(fields, "City", 'S', 8);
-  AddField(fields, "Amount", 'F');
-  AddField(fields, "Born", 'D');
-  AddField(fields, "Memo", 'M');
-  indexes.AddIndex(true, 0, "", {kId});
-  indexes.AddIndex(true, 0, "ByName", {kName});
-  indexes.AddIndex(true, 0, "ByCityBorn", {kCity, kBorn});
+  sv_test::TableDesign design;
+  design.Field("Id", 'I').Field("Name", 'S', 12).Field("City", 'S', 8).Field("Amount", 'F');
+  design.Field("Born", 'D').Field("Memo", 'M');
+  design.Index("", {kId}).Index("ByName", {kName}).Index("ByCityBorn", {kCity, kBorn});
 
   const sv_shortstr path = Text(folder / "t.svi");
   const std::int32_t h = DLL_Connect(1);
-  DLL_SVIFileOps(h, 0, &path, &fields, &indexes);
+  DLL_SVIFileOps(h, 0, &path, &design.Fields, &design.Indexes);
   Check("sample create");
   if (DLL_OpenTable(h, &path, 34) <= 0) Fail("sample open", LastError());
   Bytes image(static_cast<std::size_t>(DLL_RecordSize(h)));
@@ -94,25 +71,13 @@ void BuildSample(const Folder& folder) {
 
 }  // namespace
 
-Folder::Folder() {
-  const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-  std::string pattern = (base / "svfuzz-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) Fail("no temporary folder");
-  path_ = pattern;
-}
-
-Folder::~Folder() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
 const std::map<std::string, Bytes>& SampleFiles() {
   static const std::map<std::string, Bytes> files = [] {
     std::map<std::string, Bytes> result;
     Folder folder;
     BuildSample(folder);
     for (const auto& entry : fs::directory_iterator(fs::path(folder / "t").parent_path())) {
-      result[entry.path().extension().string()] = ReadFile(entry.path());
+      result[entry.path().extension().string()] = sv_test::ReadBytes(entry.path().string());
     }
     return result;
   }();
@@ -151,7 +116,7 @@ std::map<std::string, Bytes> WriteSample(const Folder& folder, const std::vector
     std::memcpy(file.data() + offset, data + at, length);
     at += length;
   }
-  for (const auto& [extension, bytes] : files) WriteFile(folder / ("t" + extension), bytes);
+  for (const auto& [extension, bytes] : files) sv_test::WriteBytes(folder / ("t" + extension), bytes);
   return files;
 }
 
@@ -159,22 +124,9 @@ std::map<std::string, Bytes> ReadSample(const Folder& folder) {
   std::map<std::string, Bytes> files;
   for (const auto& [extension, bytes] : SampleFiles()) {
     const fs::path path = folder / ("t" + extension);
-    if (fs::exists(path)) files[extension] = ReadFile(path);
+    if (fs::exists(path)) files[extension] = sv_test::ReadBytes(path.string());
   }
   return files;
-}
-
-sv_shortstr Text(const std::string& text) {
-  sv_shortstr s{};
-  s.len = static_cast<std::uint8_t>(std::min<std::size_t>(text.size(), 255));
-  std::memcpy(s.text, text.data(), s.len);
-  return s;
-}
-
-std::string LastError() {
-  sv_shortstr text{};
-  sv_last_call_error(&text);
-  return std::string(text.text, text.len);
 }
 
 void Fail(const char* what, const std::string& detail) {

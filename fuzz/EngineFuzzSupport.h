@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "engine/include/sandrovel.h"
+#include "tests/support/ShortText.h"
+#include "tests/support/TempDir.h"
 
 namespace engine_fuzz {
 
@@ -35,17 +37,11 @@ const std::map<std::string, Bytes>& SampleFiles();
 // The extensions of the sample's index files (page and second-level files).
 std::vector<std::string> IndexExtensions();
 
-// A folder of its own, removed with its contents at the end.
-class Folder {
+// A folder of its own in memory (where the machine offers it), removed with its contents
+// at the end.
+class Folder : public sv_test::TempDir {
  public:
-  Folder();
-  ~Folder();
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
+  Folder() : TempDir("svfuzz", Place::Memory) {}
 };
 
 // Writes the sample's files into `folder` as "t" plus their extensions, with the patches
@@ -57,8 +53,8 @@ std::map<std::string, Bytes> WriteSample(const Folder& folder, const std::vector
 // The files of the table "t" in `folder`, by extension.
 std::map<std::string, Bytes> ReadSample(const Folder& folder);
 
-sv_shortstr Text(const std::string& text);
-std::string LastError();
+using sv_test::Text;
+inline std::string LastError() { return sv_test::LastCallError(); }
 
 // Aborts with `what` (a fault the engine must not have).
 [[noreturn]] void Fail(const char* what, const std::string& detail = "");

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "component/Sandrovel.h"
@@ -32,37 +33,17 @@
 #include "platform/gui/DBGrid.h"
 #include "platform/gui/DBNavigator.h"
 #include "platform/gui/GridView.h"
+#include "tests/support/TableDesign.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 // Creates the sample table's file set; "" or the engine's failure text.
 std::string CreateSampleTable(const std::string& path) {
-  TSVFieldList fields;
-  TSVIndexList indexes;
-  const struct {
-    const char* name;
-    char type;
-    int size;
-  } design[] = {{"CustNo", 'I', 0}, {"Company", 'S', 30}, {"City", 'S', 20}, {"Balance", 'C', 0},
-                {"Rating", 'F', 0}, {"Active", 'B', 0},   {"Since", 'D', 0}};
-  for (const auto& f : design) {
-    fields.AddField(true, 0, ShortString255::Cut(f.name), f.type, f.size, 0, false, ShortString255(),
-                    ShortString255(), ShortString255());
-  }
-  indexes.AddIndex(true, 0, "", {0});
-  sv_shortstr shortPath{};
-  shortPath.len = static_cast<std::uint8_t>(path.size());
-  std::memcpy(shortPath.text, path.data(), path.size());
-  const std::int32_t h = DLL_Connect(1);
-  DLL_SVIFileOps(h, 0, &shortPath, &fields, &indexes);
-  std::string failure;
-  if (sv_last_call_failed()) {
-    sv_shortstr text{};
-    sv_last_call_error(&text);
-    failure.assign(text.text, text.len);
-  }
-  DLL_Disconnect(h);
-  return failure;
+  sv_test::TableDesign design;
+  design.Field("CustNo", 'I').Field("Company", 'S', 30).Field("City", 'S', 20).Field("Balance", 'C');
+  design.Field("Rating", 'F').Field("Active", 'B').Field("Since", 'D').Index("", {0});
+  return sv_test::CreateTable(path, design);
 }
 
 void FillSampleTable(TSandrovel& ds) {
@@ -98,15 +79,15 @@ void DrawCell(TDBGrid* grid, QPainter& painter, const QRect& rect, int dataCol, 
 }
 
 int Run(const std::string& out, std::string table, int pageDowns) {
-  std::filesystem::path scratch;
+  std::unique_ptr<sv_test::TempDir> scratch;
   if (table.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "svgridshot-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      std::fprintf(stderr, "svgridshot: cannot make a temporary folder\n");
+    try {
+      scratch = std::make_unique<sv_test::TempDir>("svgridshot");
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "svgridshot: %s\n", e.what());
       return 1;
     }
-    scratch = pattern;
-    table = (scratch / "customer.svi").string();
+    table = *scratch / "customer.svi";
     if (const std::string failure = CreateSampleTable(table); !failure.empty()) {
       std::fprintf(stderr, "svgridshot: %s\n", failure.c_str());
       return 1;
@@ -118,7 +99,7 @@ int Run(const std::string& out, std::string table, int pageDowns) {
     TSandrovel ds;
     ds.SetTableName(table);
     ds.Open();
-    if (!scratch.empty()) FillSampleTable(ds);
+    if (scratch) FillSampleTable(ds);
     TDataSource source;
     source.SetDataSet(&ds);
 
@@ -155,10 +136,6 @@ int Run(const std::string& out, std::string table, int pageDowns) {
   } catch (const std::exception& e) {
     std::fprintf(stderr, "svgridshot: %s\n", e.what());
     status = 1;
-  }
-  if (!scratch.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(scratch, ec);
   }
   return status;
 }

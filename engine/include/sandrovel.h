@@ -64,9 +64,16 @@ typedef struct sv_int_list {
 typedef uint8_t (*sv_filter_fn)(void *context, const uint8_t *record);
 
 /* X(ordinal, result type, name, (parameters), (arguments)) for each of the 61 exports.
+ *
+ * DLL_LocateRecord reads the key values from the record image `key` and, when it finds a
+ * record, writes that record's image into the same buffer (RecordSize bytes): the buffer
+ * is the caller's and must be writable.
+ *
  * DLL_SVIFileOps takes the caller's C++ definition lists, a TSVFieldList and a
  * TSVIndexList of the shared definition unit (component/common/SVcomm.h), by address;
- * the engine only reads them. */
+ * the engine only reads them. It is therefore NOT callable from C: a C program has no
+ * way to build those lists (the C declaration below only lets the library link). Tables
+ * are created from C++ callers, or by copying an existing file set (DLL_TableUtils). */
 #define SV_EXPORT_LIST(X)                                                                   \
   X(1, int32_t, DLL_Connect, (int32_t client), (client))                                    \
   X(2, int32_t, DLL_Disconnect, (int32_t h), (h))                                           \
@@ -133,7 +140,7 @@ typedef uint8_t (*sv_filter_fn)(void *context, const uint8_t *record);
   X(48, int32_t, DLL_MapFieldsToIndex, (int32_t h, sv_int_list *fields, int32_t allowIndex), \
     (h, fields, allowIndex))                                                                \
   X(49, uint8_t, DLL_LocateRecord,                                                          \
-    (int32_t h, sv_int_list *fields, const uint8_t *key, int32_t index,                     \
+    (int32_t h, sv_int_list *fields, uint8_t *key, int32_t index,                           \
      int32_t partialLength, int32_t caseInsensitive, int32_t move),                         \
     (h, fields, key, index, partialLength, caseInsensitive, move))                          \
   X(50, uint8_t, DLL_CheckOpen, (int32_t h), (h))                                           \

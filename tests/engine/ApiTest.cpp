@@ -21,27 +21,17 @@
 
 #include "engine/include/sandrovel.h"
 #include "engine/include/sandrovel_binding.hpp"
+#include "tests/support/ShortText.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 const char* const kInvalidHandle = "Invalid user handle for Sandrovel access";
 const char* const kNotOpen = "Table is not open";
 
-sv_shortstr Text(const std::string& text) {
-  sv_shortstr s{};
-  const std::size_t n = std::min(text.size(), sizeof s.text);
-  std::memcpy(s.text, text.data(), n);
-  s.len = static_cast<std::uint8_t>(n);
-  return s;
-}
-
-std::string Str(const sv_shortstr& s) { return std::string(s.text, s.len); }
-
-std::string LastCallError() {
-  sv_shortstr text{};
-  sv_last_call_error(&text);
-  return Str(text);
-}
+using sv_test::LastCallError;
+using sv_test::Str;
+using sv_test::Text;
 
 std::string Stats() {
   sv_shortstr text{};
@@ -53,21 +43,15 @@ std::string Stats() {
 class TooWideDefinition {
  public:
   TooWideDefinition() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "svapi-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
     char header[520] = {};
     header[320] = 77;  // fields
     header[324] = 1;   // indexes
     std::ofstream(Path(), std::ios::binary).write(header, sizeof header);
   }
-  ~TooWideDefinition() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::string Path() const { return dir_ + "/wide.svi"; }
+  std::string Path() const { return dir_ / "wide.svi"; }
 
  private:
-  std::string dir_;
+  sv_test::TempDir dir_{"svapi"};
 };
 
 std::string KeptError(std::int32_t h) {

@@ -1,62 +1,20 @@
-// Temporary folders, table creation and the dataset fixture.
+// Table creation and the dataset fixture.
 #include "DatasetTestSupport.h"
-
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <string_view>
 
 #include "component/common/SVcomm.h"
 #include "platform/core/Application.h"
+#include "tests/support/TableDesign.h"
 
 namespace dataset_test {
 
-namespace {
-
-std::string TextOf(const sv_shortstr& s) { return std::string(s.text, s.len); }
-
-sv_shortstr ShortOf(std::string_view text) {
-  sv_shortstr s{};
-  s.len = static_cast<std::uint8_t>(std::min<std::size_t>(text.size(), 255));
-  std::memcpy(s.text, text.data(), s.len);
-  return s;
-}
-
-std::string LastCallText() {
-  sv_shortstr text{};
-  sv_last_call_error(&text);
-  return TextOf(text);
-}
-
-}  // namespace
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "svdataset-XXXXXX").string();
-  path_ = ::mkdtemp(pattern.data());
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
 std::string CreateTable(const std::string& path, const std::vector<TestField>& fields,
                         const std::vector<IndexSpec>& indexes) {
-  TSVFieldList fieldList;
-  TSVIndexList indexList;
+  sv_test::TableDesign design;
   for (const TestField& f : fields) {
-    fieldList.AddField(true, 0, ShortString255::Cut(f.Name), f.Type, f.Size, 0, f.Required,
-                       ShortString255::Cut(f.Default), ShortString255::Cut(f.Min),
-                       ShortString255::Cut(f.Max));
+    design.Field(f.Name, f.Type, f.Size, f.Required, f.Default, f.Min, f.Max);
   }
-  for (const IndexSpec& i : indexes) indexList.AddIndex(true, 0, i.Name, i.Fields);
-  const sv_shortstr shortPath = ShortOf(path);
-  const std::int32_t h = DLL_Connect(1);
-  DLL_SVIFileOps(h, 0, &shortPath, &fieldList, &indexList);
-  const std::string failure = sv_last_call_failed() ? LastCallText() : "";
-  DLL_Disconnect(h);
-  return failure;
+  for (const IndexSpec& i : indexes) design.Index(i.Name, i.Fields);
+  return sv_test::CreateTable(path, design);
 }
 
 void DatasetTest::SetUp() {

@@ -14,21 +14,11 @@
 
 #include "component/Sandrovel.h"
 #include "engine/include/sandrovel.h"
+#include "tests/support/TempDir.h"
 
 namespace dataset_test {
 
-// A fresh folder, removed with everything in it at the end of the test.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using sv_test::TempDir;
 
 // One field of a table design.
 struct TestField {

@@ -45,7 +45,7 @@ std::int32_t SpyMapFields(std::int32_t h, sv_int_list* list, std::int32_t allow)
       sv_exports()->slot[SV_ORD_DLL_MapFieldsToIndex])(h, list, allow);
 }
 
-std::uint8_t SpyLocate(std::int32_t h, sv_int_list* list, const std::uint8_t* key,
+std::uint8_t SpyLocate(std::int32_t h, sv_int_list* list, std::uint8_t* key,
                        std::int32_t index, std::int32_t partial, std::int32_t ci,
                        std::int32_t move) {
   g_call.Fields.assign(list->items, list->items + list->count);

@@ -14,22 +14,13 @@
 #include <vector>
 
 #include "tests/engine/blob/BlobTestSupport.h"
-#include "tests/engine/support/FailingWrites.h"
+#include "tests/support/FailingWrites.h"
 
 using namespace blob_test;
 
 namespace {
 
 using BlobFileTest = BlobFixture;
-
-std::string FailureText(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EBlobError& e) {
-    return e.Message();
-  }
-  return "<no EBlobError>";
-}
 
 TEST_F(BlobFileTest, OpeningTheCreatedFilePreparesFiveFreeBlocksOnlyWhenWritable) {
   {
@@ -439,7 +430,7 @@ TEST_F(BlobFileTest, ASalvageReadsBlobsPastADamagedFreeChainAndChangesNothing) {
             "Blob file corrupted");
 }
 
-using engine_support::FailingWrites;
+using sv_test::FailingWrites;
 
 // A write that fails once, part-way through a blob change, takes the change back: the
 // blobs are as before and every block taken is free again, without waiting for a trim.

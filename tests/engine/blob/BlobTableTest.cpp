@@ -17,7 +17,7 @@
 #include "engine/dll_src.h"
 #include "engine/include/sandrovel.h"
 #include "tests/engine/blob/BlobTestSupport.h"
-#include "tests/engine/support/FailingWrites.h"
+#include "tests/support/FailingWrites.h"
 #include "tests/engine/support/RecordLayout.h"
 
 using namespace blob_test;
@@ -30,19 +30,9 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::int32_t kMemo = 1;  // field numbers of the blob fields
 constexpr std::int32_t kPic = 2;
 
-sv_shortstr Text(const std::string& text) {
-  sv_shortstr s{};
-  s.len = static_cast<std::uint8_t>(std::min<std::size_t>(text.size(), 255));
-  std::memcpy(s.text, text.data(), s.len);
-  return s;
-}
+using sv_test::Text;
 
-std::string CallError() {
-  if (!sv_last_call_failed()) return "";
-  sv_shortstr text{};
-  sv_last_call_error(&text);
-  return std::string(text.text, text.len);
-}
+using sv_test::CallError;
 
 // A table of Id (I, the primary key), Memo (M) and Pic (L), created in its own folder
 // and opened read-write on its own handle.
@@ -591,7 +581,7 @@ TEST(BlobTableDamage, AMissingBlobFileFailsTheOpen) {
   EXPECT_FALSE(DLL_CheckOpen(table.Handle()));
 }
 
-using engine_support::FailingWrites;
+using sv_test::FailingWrites;
 
 // Opens `table` and gives it the two records the failure tests start from: record 1
 // with a 900-byte memo, record 2 with a 100-byte one.

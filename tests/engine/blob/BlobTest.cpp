@@ -41,15 +41,6 @@ void WriteAll(TBlob& blob, const std::vector<std::uint8_t>& data) {
   blob.Write(0, static_cast<std::int32_t>(data.size()), data.data());
 }
 
-std::string FailureText(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EBlobError& e) {
-    return e.Message();
-  }
-  return "<no EBlobError>";
-}
-
 TEST(BlobContentsTest, ReadWriteClearAndSize) {
   TBlob blob(1, kField1Offset);
   EXPECT_EQ(blob.State(), TBlob::bsNotLoaded);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -43,6 +44,16 @@ class FakeRecords : public TBlobRecords {
     ++Changes;
   }
 };
+
+// The message of the EBlobError `action` raises; "<no EBlobError>" when it raises none.
+inline std::string FailureText(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EBlobError& e) {
+    return e.Message();
+  }
+  return "<no EBlobError>";
+}
 
 // One block header as stored.
 struct Block {

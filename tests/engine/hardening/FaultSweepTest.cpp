@@ -27,12 +27,12 @@
 
 #include "engine/include/sandrovel.h"
 #include "tests/engine/hardening/HardeningSupport.h"
-#include "tests/engine/support/FaultyFileSystem.h"
+#include "tests/support/FaultyFileSystem.h"
 #include "tests/engine/support/TableChecker.h"
 
 using namespace hardening;
 using engine_support::CheckTable;
-using engine_support::FaultyFileSystem;
+using sv_test::FaultyFileSystem;
 using table_test::TempDir;
 
 namespace {
@@ -360,7 +360,7 @@ class FaultSweep : public testing::TestWithParam<Change> {
   std::set<std::string> namesBefore_;
   std::string actError_;
   FaultyFileSystem fs_;
-  engine_support::ScopedFileSystem installed_{fs_};
+  sv_test::ScopedFileSystem installed_{fs_};
 };
 
 TEST_P(FaultSweep, EveryFailingOperationLeavesTheCommittedRecords) {

@@ -23,26 +23,16 @@
 #include "component/common/SVcomm.h"
 #include "engine/include/sandrovel.h"
 #include "tests/engine/support/RecordLayout.h"
+#include "tests/support/ShortText.h"
 #include "tests/engine/table/TableTestSupport.h"
 
 namespace hardening {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline sv_shortstr Text(const std::string& text) {
-  sv_shortstr s{};
-  s.len = static_cast<std::uint8_t>(std::min<std::size_t>(text.size(), 255));
-  std::memcpy(s.text, text.data(), s.len);
-  return s;
-}
+using sv_test::Text;
 
-// The failure text of the last export called, or "" when it succeeded.
-inline std::string CallError() {
-  if (!sv_last_call_failed()) return "";
-  sv_shortstr text{};
-  sv_last_call_error(&text);
-  return std::string(text.text, text.len);
-}
+using sv_test::CallError;
 
 // A row of the contacts table; version 0 is the row as first inserted.
 struct Row {

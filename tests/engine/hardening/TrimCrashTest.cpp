@@ -24,8 +24,8 @@
 
 #include "platform/io/File.h"
 #include "tests/engine/hardening/HardeningSupport.h"
-#include "tests/engine/support/ForwardingFile.h"
-#include "tests/engine/support/ForwardingFileSystem.h"
+#include "tests/support/ForwardingFile.h"
+#include "tests/support/ForwardingFileSystem.h"
 #include "tests/engine/support/TableChecker.h"
 
 using namespace hardening;
@@ -36,7 +36,7 @@ namespace {
 
 // A file system that counts the changes made to files once armed (writes, cuts, renames,
 // copies, removals) and kills its own process with SIGKILL just before change number k.
-class KillingFileSystem final : public engine_support::ForwardingFileSystem {
+class KillingFileSystem final : public sv_test::ForwardingFileSystem {
  public:
   // Counts changes from 0; change `k` is never made: the process dies first. A negative
   // `k` only counts.
@@ -69,7 +69,7 @@ class KillingFileSystem final : public engine_support::ForwardingFileSystem {
     if (seen_++ == killAt_) ::kill(::getpid(), SIGKILL);
   }
 
-  class File final : public engine_support::ForwardingFile {
+  class File final : public sv_test::ForwardingFile {
    public:
     File(KillingFileSystem& fs, std::unique_ptr<IFile> real)
         : ForwardingFile(std::move(real)), fs_(fs) {}

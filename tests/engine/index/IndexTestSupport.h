@@ -19,6 +19,7 @@
 #include "engine/IndexHost.h"
 #include "engine/Keys.h"
 #include "platform/io/File.h"
+#include "tests/support/TempDir.h"
 
 namespace indextest {
 
@@ -142,22 +143,7 @@ class FakeHost : public TIndexHost {
   TTableKeys keys_;
 };
 
-// A fresh folder under the system's temporary folder, removed with its files.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "svindexXXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using sv_test::TempDir;
 
 inline void WriteBytes(const std::string& path, std::int64_t offset, const void* data, std::size_t n) {
   auto f = FileSystem().Open(path, FileOpenMode::OpenOrCreate);

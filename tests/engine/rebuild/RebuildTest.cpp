@@ -26,9 +26,9 @@
 #include "tests/engine/blob/BlobTestSupport.h"
 #include "tests/engine/index/Version2Table.h"
 #include "tests/engine/records/RecordsTestSupport.h"
-#include "tests/engine/support/FailingWrites.h"
-#include "tests/engine/support/ForwardingFile.h"
-#include "tests/engine/support/ForwardingFileSystem.h"
+#include "tests/support/FailingWrites.h"
+#include "tests/support/ForwardingFile.h"
+#include "tests/support/ForwardingFileSystem.h"
 #include "tests/engine/support/RecordLayout.h"
 
 namespace {
@@ -202,7 +202,7 @@ TEST_F(Rebuild, ATraceRewriteThatFailsKeepsTheLinesBefore) {
   PeopleTable table(tables_);
   ASSERT_EQ(table.Insert({1, "A", 1}), "");
   table.Close();
-  engine_support::FailingWrites failing;
+  sv_test::FailingWrites failing;
   failing.ArmFrom({"test.txt"}, 4);  // from "new OK" on
   SetFileSystem(&failing);
   const Outcome out = RebuildTable(table.DefinitionPath());
@@ -735,7 +735,7 @@ TEST_F(Rebuild, ARefusedRebuildTouchesNoFile) {
 }
 
 // A file system that refuses to rename the files whose names end in `suffix`.
-class FailingRenames final : public engine_support::ForwardingFileSystem {
+class FailingRenames final : public sv_test::ForwardingFileSystem {
  public:
   explicit FailingRenames(std::string suffix) : suffix_(std::move(suffix)) {}
 
@@ -785,7 +785,7 @@ TEST_F(Rebuild, AReloadThatFailsKeepsTheOldDataForTheNextRebuild) {
   const std::string definition = table.DefinitionPath();
   const std::vector<std::uint8_t> oldData = ReadBytes(DataPath(definition));
 
-  engine_support::FailingWrites failing;
+  sv_test::FailingWrites failing;
   failing.ArmFrom({".svd"}, 12);
   SetFileSystem(&failing);
   const Outcome failed = RebuildTable(definition, /*deleteTemporaries=*/true);
@@ -805,7 +805,7 @@ TEST_F(Rebuild, AReloadThatFailsKeepsTheOldDataForTheNextRebuild) {
 
 // A file system that fails read number `k` (counted from 0) of the files whose names end
 // in `suffix`, once, as a disk error would; everything else goes to the POSIX one.
-class FailingRead final : public engine_support::ForwardingFileSystem {
+class FailingRead final : public sv_test::ForwardingFileSystem {
  public:
   FailingRead(std::string suffix, int k) : suffix_(std::move(suffix)), k_(k) {}
   bool Fired() const { return fired_; }
@@ -825,7 +825,7 @@ class FailingRead final : public engine_support::ForwardingFileSystem {
     throw EInOutError("input/output error", 5);
   }
 
-  class File final : public engine_support::ForwardingFile {
+  class File final : public sv_test::ForwardingFile {
    public:
     File(FailingRead& fs, std::unique_ptr<IFile> real)
         : ForwardingFile(std::move(real)), fs_(fs) {}

@@ -12,7 +12,7 @@
 
 #include "engine/DLL_Comm.h"
 #include "tests/engine/records/RecordsTestSupport.h"
-#include "tests/engine/support/FailingWrites.h"
+#include "tests/support/FailingWrites.h"
 
 using namespace records_test;
 using table_test::ReadBytes;
@@ -377,7 +377,7 @@ TEST_F(RecordChangeTest, ADeletedRecordIsReusedByTheNextInsert) {
 
 // --- Changes that fail half-way ---
 
-using engine_support::FailingWrites;
+using sv_test::FailingWrites;
 
 TEST(RecordChangeFailure, AChangeThatFailsHalfWayLeavesEveryFileAsItWas) {
   const struct {
@@ -392,6 +392,10 @@ TEST(RecordChangeFailure, AChangeThatFailsHalfWayLeavesEveryFileAsItWas) {
       {"insert, data file", ".svd",
        "Insertion Error. The record was not inserted: a table file could not be written.",
        [](PeopleTable& t) { return t.Insert({5, "Eve", 50}); }},
+      // The new entry goes to the front of the page, where the second level names it.
+      {"insert at the front of a page, middle index", ".mb1",
+       "Insertion Error. The record was not inserted: a table file could not be written.",
+       [](PeopleTable& t) { return t.Insert({5, "Abe", 50}); }},
       {"edit, last index", ".mc1",
        "Edit error. The changes were not written: a table file could not be written.",
        [](PeopleTable& t) { return t.Edit({2, "Zed", 99}); }},

@@ -25,20 +25,11 @@ namespace records_test {
 
 using table_test::TempDir;
 
-inline sv_shortstr Text(const std::string& text) {
-  sv_shortstr s{};
-  s.len = static_cast<std::uint8_t>(std::min<std::size_t>(text.size(), 255));
-  std::memcpy(s.text, text.data(), s.len);
-  return s;
-}
+using sv_test::Text;
 
-inline std::string Str(const sv_shortstr& s) { return std::string(s.text, s.len); }
+using sv_test::Str;
 
-inline std::string LastCallError() {
-  sv_shortstr text{};
-  sv_last_call_error(&text);
-  return Str(text);
-}
+using sv_test::LastCallError;
 
 // A row of the people table; an absent value is null.
 struct Row {
@@ -165,8 +156,7 @@ class PeopleTable {
 
   // The ids of every entry of index `index`, in its order, read from its pages.
   std::vector<std::int32_t> IndexIds(int index) {
-    auto& set = dynamic_cast<TTableIndexes&>(Engine().Indexes());
-    TIndex& file = set.List().Get(index);
+    TIndex& file = Engine().Indexes().List().Get(index);
     std::vector<std::int32_t> ids;
     std::vector<std::uint8_t> image(static_cast<std::size_t>(size_));
     for (std::int32_t q = 0; q < file.DataPages(); ++q) {

@@ -9,7 +9,7 @@
 
 #include "platform/io/CachedFile.h"
 #include "platform/io/File.h"
-#include "tests/engine/support/ForwardingFile.h"
+#include "tests/support/ForwardingFile.h"
 #include "tests/engine/table/TableTestSupport.h"
 
 using namespace table_test;
@@ -93,7 +93,7 @@ TEST(EngineFile, LocksSeparateTwoOpensOfOneFileInOneProcess) {
 
 // A file whose writes and truncates can be made to fail: a failing write first puts the
 // first half of its bytes into the file (a short write), a failing truncate does nothing.
-class HalfFailingFile final : public engine_support::ForwardingFile {
+class HalfFailingFile final : public sv_test::ForwardingFile {
  public:
   using ForwardingFile::ForwardingFile;
   bool failWrites = false;

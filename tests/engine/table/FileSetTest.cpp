@@ -9,7 +9,7 @@
 
 #include "engine/FileOps.h"
 #include "engine/Sndvldb.h"
-#include "tests/engine/support/FaultyFileSystem.h"
+#include "tests/support/FaultyFileSystem.h"
 #include "tests/engine/table/TableTestSupport.h"
 
 using namespace table_test;
@@ -157,7 +157,7 @@ TEST_F(FileSetTest, RefusalsChangeNothing) {
 // An operation whose working pass fails part-way takes back what it did: the folder
 // is as it was and the table opens with its records.
 TEST_F(FileSetTest, AWorkingPassThatFailsPartWayLeavesEveryFileAsItWas) {
-  using engine_support::FaultyFileSystem;
+  using sv_test::FaultyFileSystem;
   const struct {
     const char* name;
     int op;
@@ -179,7 +179,7 @@ TEST_F(FileSetTest, AWorkingPassThatFailsPartWayLeavesEveryFileAsItWas) {
     const auto before = Folder(d);
     FaultyFileSystem faulty;
     {
-      engine_support::ScopedFileSystem installed(faulty);
+      sv_test::ScopedFileSystem installed(faulty);
       faulty.Count();
       EXPECT_EQ(TMiscFileOps::TableUtils(d / "t.svi", d / "u.svi", c.op), 1);
     }
@@ -190,7 +190,7 @@ TEST_F(FileSetTest, AWorkingPassThatFailsPartWayLeavesEveryFileAsItWas) {
       if (before.count(name) == 0) std::filesystem::remove(d / name);
     }
     {
-      engine_support::ScopedFileSystem installed(faulty);
+      sv_test::ScopedFileSystem installed(faulty);
       faulty.Arm(c.fails, k, FaultyFileSystem::Fault::Eio);
       EXPECT_EQ(TMiscFileOps::TableUtils(d / "t.svi", d / "u.svi", c.op), -1);
       EXPECT_TRUE(faulty.Fired());

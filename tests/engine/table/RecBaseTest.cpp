@@ -17,19 +17,6 @@ namespace {
 
 constexpr int kSize = 8;
 
-// Record images of 8 bytes: live records carry presence 1 and their tag in bytes 4-7.
-std::vector<std::uint8_t> Live(std::int32_t tag) {
-  std::vector<std::uint8_t> r(kSize, 0);
-  r[0] = 1;
-  Put32(r, 4, tag);
-  return r;
-}
-std::vector<std::uint8_t> Empty(std::int32_t link) {
-  std::vector<std::uint8_t> r(kSize, 0);
-  r[0] = 255;
-  Put32(r, 4, link);
-  return r;
-}
 std::vector<std::uint8_t> Join(const std::vector<std::vector<std::uint8_t>>& records) {
   std::vector<std::uint8_t> all;
   for (const auto& r : records) all.insert(all.end(), r.begin(), r.end());
@@ -60,6 +47,10 @@ class FakeIndexSet : public TTableIndexSet {
   void EmptyAll() override {
     for (auto& list : Entries) list.clear();
   }
+  // The record base never navigates.
+  std::string OpenFailure() const override { return ""; }
+  TSandrovelIndex& List() override { throw Exception("no index list in memory"); }
+  const TTableKeys& Keys() const override { throw Exception("no key code in memory"); }
 };
 
 class RecBaseTest : public ::testing::Test {

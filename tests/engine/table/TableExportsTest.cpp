@@ -13,14 +13,9 @@ using namespace table_test;
 
 namespace {
 
-sv_shortstr Text(const std::string& text) {
-  sv_shortstr s{};
-  s.len = static_cast<std::uint8_t>(std::min<std::size_t>(text.size(), 255));
-  std::memcpy(s.text, text.data(), s.len);
-  return s;
-}
+using sv_test::Text;
 
-std::string Str(const sv_shortstr& s) { return std::string(s.text, s.len); }
+using sv_test::Str;
 
 std::string KeptError(std::int32_t h) {
   sv_shortstr text{};

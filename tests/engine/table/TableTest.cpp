@@ -19,7 +19,7 @@
 #include "engine/Rebuild.h"
 #include "engine/Sndvldb.h"
 #include "engine/TableIndexSet.h"
-#include "tests/engine/support/FaultyFileSystem.h"
+#include "tests/support/FaultyFileSystem.h"
 #include "tests/engine/table/TableTestSupport.h"
 
 using namespace table_test;
@@ -28,20 +28,9 @@ namespace {
 
 constexpr int kSize = 8;  // the record size of OneIntTable: presence byte, pad, integer
 
-std::vector<std::uint8_t> Live(std::int32_t value) {
-  std::vector<std::uint8_t> r(kSize, 0);
-  r[0] = 1;
-  Put32(r, 4, value);
-  return r;
-}
-std::vector<std::uint8_t> Empty(std::int32_t link) {
-  std::vector<std::uint8_t> r(kSize, 0);
-  r[0] = 255;
-  Put32(r, 4, link);
-  return r;
-}
-
-// What the in-memory index set holds; it outlives the sets the table object makes.
+// What the in-memory index set holds; it outlives the sets the table object makes. The
+// set keeps the table header and index 0's entries in memory, and opens the table's real
+// (empty) index files behind them for what the table object navigates with.
 struct IndexState {
   std::vector<std::int32_t> Entries;  // index 0: the record numbers it holds
   TTableHeaderWords Header;
@@ -52,12 +41,16 @@ struct IndexState {
 
 class MemoryIndexSet final : public TTableIndexSet {
  public:
-  explicit MemoryIndexSet(IndexState& state) : s_(state) {}
-  int Open(const std::string&, int, int, bool readOnly) override {
+  MemoryIndexSet(IndexState& state, TSVSndvlDB& table) : s_(state), files_(table) {}
+  int Open(const std::string& path, int count, int version, bool readOnly) override {
     s_.OpenedReadOnly = readOnly;
-    return 1;
+    return files_.Open(path, count, version, readOnly);
   }
-  void Close() override { ++s_.Closes; }
+  std::string OpenFailure() const override { return files_.OpenFailure(); }
+  void Close() override {
+    ++s_.Closes;
+    files_.Close();
+  }
   TTableHeaderWords ReadTableHeader() override { return s_.Header; }
   void WriteTableHeader(const TTableHeaderWords& h) override {
     if (s_.FailHeaderWrite) RaiseProcessError("Error on index1 file write.");
@@ -74,9 +67,12 @@ class MemoryIndexSet final : public TTableIndexSet {
     s_.Entries.clear();
     s_.Header = {};
   }
+  TSandrovelIndex& List() override { return files_.List(); }
+  const TTableKeys& Keys() const override { return files_.Keys(); }
 
  private:
   IndexState& s_;
+  TTableIndexes files_;
 };
 
 // Runs `action` in a child process and returns its exit code.
@@ -99,7 +95,7 @@ class TableTest : public ::testing::Test {
 
   void UseMemoryIndex() {
     SetIndexSetFactory(
-        [this](TSVSndvlDB&) { return std::make_unique<MemoryIndexSet>(index); });
+        [this](TSVSndvlDB& table) { return std::make_unique<MemoryIndexSet>(index, table); });
   }
   // Writes the data file: `live` lists the live records (value = record number); every
   // other record of `count` is empty, chained in the order `chain` gives (its first
@@ -522,7 +518,7 @@ TEST_F(TableTest, CompactionThatCannotRunFailsTheOpenAndChangesNothing) {
 // record back. Each truncate in turn fails: index 0's page file, its second-level file,
 // the data file.
 TEST_F(TableTest, AnEmptyingThatFailsKeepsEveryRecordForARebuild) {
-  using engine_support::FaultyFileSystem;
+  using sv_test::FaultyFileSystem;
   for (const int k : {0, 1, 2}) {
     SCOPED_TRACE("truncate " + std::to_string(k));
     TempDir d;
@@ -531,7 +527,7 @@ TEST_F(TableTest, AnEmptyingThatFailsKeepsEveryRecordForARebuild) {
     FaultyFileSystem faulty;
     TSVSndvlDB table;
     {
-      engine_support::ScopedFileSystem installed(faulty);
+      sv_test::ScopedFileSystem installed(faulty);
       ASSERT_GT(table.Open(S(d / "t.svi"), 34), 0);
       for (std::int32_t id = 1; id <= 3; ++id) {
         std::memcpy(table.CurrentRecordBuffer(), Live(id).data(), kSize);

@@ -14,38 +14,17 @@
 #include <vector>
 
 #include "component/common/SVcomm.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/ShortText.h"
+#include "tests/support/TableDesign.h"
+#include "tests/support/TempDir.h"
 
 namespace table_test {
 
-// A fresh folder, removed with everything in it at the end of the test.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "svtable-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-inline std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using sv_test::ReadBytes;
+using sv_test::S;
+using sv_test::TempDir;
+using sv_test::WriteBytes;
 
 inline bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
@@ -60,12 +39,22 @@ inline void Put32(std::vector<std::uint8_t>& b, std::size_t at, std::int32_t v) 
   for (int i = 0; i < 4; ++i) b.at(at + i) = static_cast<std::uint8_t>(u >> (8 * i));
 }
 
-inline ShortString255 S(const std::string& text) { return ShortString255::Cut(text); }
+using sv_test::AddField;
 
-inline void AddField(TSVFieldList& list, const std::string& name, char type, int size = 0,
-                     bool required = false, const std::string& def = "",
-                     const std::string& min = "", const std::string& max = "") {
-  list.AddField(true, 0, S(name), type, size, 0, required, S(def), S(min), S(max));
+// Record images of 8 bytes, the record size of OneIntTable (presence byte, pad, integer):
+// a live record carries presence 1 and its value in bytes 4-7, an empty one presence 255
+// and the link of the empty-record chain there.
+inline std::vector<std::uint8_t> Live(std::int32_t value) {
+  std::vector<std::uint8_t> r(8, 0);
+  r[0] = 1;
+  Put32(r, 4, value);
+  return r;
+}
+inline std::vector<std::uint8_t> Empty(std::int32_t link) {
+  std::vector<std::uint8_t> r(8, 0);
+  r[0] = 255;
+  Put32(r, 4, link);
+  return r;
 }
 
 // A design of one field "Id" of type I with one index on it.

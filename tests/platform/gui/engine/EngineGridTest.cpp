@@ -25,6 +25,8 @@
 #include "platform/gui/DBNavigator.h"
 #include "platform/gui/GridView.h"
 #include "platform/gui/ScriptedDialogService.h"
+#include "tests/support/TableDesign.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -38,34 +40,17 @@ struct FieldDesign {
 
 // Creates a table with index 0 on its first field; "" or the engine's failure text.
 std::string CreateTable(const std::string& path, std::initializer_list<FieldDesign> fields) {
-  TSVFieldList fieldList;
-  TSVIndexList indexList;
-  for (const FieldDesign& f : fields) {
-    fieldList.AddField(true, 0, ShortString255::Cut(f.name), f.type, f.size, 0, false, ShortString255(),
-                       ShortString255(), ShortString255());
-  }
-  indexList.AddIndex(true, 0, "", {0});
-  sv_shortstr shortPath{};
-  shortPath.len = static_cast<std::uint8_t>(path.size());
-  std::memcpy(shortPath.text, path.data(), path.size());
-  const std::int32_t h = DLL_Connect(1);
-  DLL_SVIFileOps(h, 0, &shortPath, &fieldList, &indexList);
-  std::string failure;
-  if (sv_last_call_failed()) {
-    sv_shortstr text{};
-    sv_last_call_error(&text);
-    failure.assign(text.text, text.len);
-  }
-  DLL_Disconnect(h);
-  return failure;
+  sv_test::TableDesign design;
+  for (const FieldDesign& f : fields) design.Field(f.name, f.type, f.size);
+  design.Index("", {0});
+  return sv_test::CreateTable(path, design);
 }
 
 class EngineGridTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "svgui-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
-    table_ = dir_ + "/big.svi";
+    dir_ = std::make_unique<sv_test::TempDir>("svgui");
+    table_ = *dir_ / "big.svi";
     ASSERT_EQ(CreateTable(table_, {{"ID", 'I', 0}, {"Name", 'S', 20}, {"Active", 'B', 0}}), "");
     TSandrovel filler;
     filler.SetTableName(table_);
@@ -74,10 +59,7 @@ class EngineGridTest : public ::testing::Test {
       filler.AppendRecord({Variant(i), Variant("Name " + std::to_string(i)), Variant(i % 2 == 0)});
     }
   }
-  static void TearDownTestSuite() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
+  static void TearDownTestSuite() { dir_.reset(); }
 
   EngineGridTest() {
     ds.SetTableName(table_);
@@ -91,7 +73,7 @@ class EngineGridTest : public ::testing::Test {
   int Id() { return ds.FieldByName("ID")->AsInteger(); }
   QString Cell(int row, int column) { return grid.View()->model()->index(row, column).data().toString(); }
 
-  static inline std::string dir_;
+  static inline std::unique_ptr<sv_test::TempDir> dir_;
   static inline std::string table_;
   ScriptedDialogService dialogs;
   TSandrovel ds;
@@ -178,9 +160,8 @@ TEST_F(EngineGridTest, EditControlFollowsScrollingAndNavigatorFollowsTheState) {
 }
 
 TEST(EngineMemoTest, MemoShowsItsBlob) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "svgui-XXXXXX").string();
-  const std::string dir = ::mkdtemp(pattern.data());
-  const std::string path = dir + "/notes.svi";
+  const sv_test::TempDir dir("svgui");
+  const std::string path = dir / "notes.svi";
   ASSERT_EQ(CreateTable(path, {{"ID", 'I', 0}, {"Notes", 'M', 0}}), "");
   TSandrovel ds;
   ds.SetTableName(path);
@@ -196,7 +177,6 @@ TEST(EngineMemoTest, MemoShowsItsBlob) {
   memo.SetDataField("Notes");
   EXPECT_EQ(memo.toPlainText(), "first line\nsecond line");
   ds.Close();
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

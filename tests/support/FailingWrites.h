@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "platform/io/File.h"
-#include "tests/engine/support/ForwardingFile.h"
-#include "tests/engine/support/ForwardingFileSystem.h"
+#include "tests/support/ForwardingFile.h"
+#include "tests/support/ForwardingFileSystem.h"
 
-namespace engine_support {
+namespace sv_test {
 
 class FailingWrites final : public ForwardingFileSystem {
  public:
@@ -98,4 +98,4 @@ class FailingWrites final : public ForwardingFileSystem {
   int count_ = 0;
 };
 
-}  // namespace engine_support
+}  // namespace sv_test

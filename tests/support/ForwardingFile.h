@@ -9,7 +9,7 @@
 
 #include "platform/io/File.h"
 
-namespace engine_support {
+namespace sv_test {
 
 // An open file that hands every call to the file it wraps.
 class ForwardingFile : public IFile {
@@ -36,4 +36,4 @@ class ForwardingFile : public IFile {
   std::unique_ptr<IFile> real_;
 };
 
-}  // namespace engine_support
+}  // namespace sv_test

@@ -15,10 +15,11 @@
 #include <string>
 
 #include "platform/io/File.h"
-#include "tests/engine/support/ForwardingFile.h"
-#include "tests/engine/support/ForwardingFileSystem.h"
+#include "tests/support/ForwardingFile.h"
+#include "tests/support/ForwardingFileSystem.h"
+#include "tests/support/ScopedFileSystem.h"
 
-namespace engine_support {
+namespace sv_test {
 
 class FaultyFileSystem final : public ForwardingFileSystem {
  public:
@@ -117,13 +118,5 @@ class FaultyFileSystem final : public ForwardingFileSystem {
   bool fired_ = false;
 };
 
-// Installs a file system for the life of the object and restores the POSIX one after.
-class ScopedFileSystem {
- public:
-  explicit ScopedFileSystem(IFileSystem& fs) { SetFileSystem(&fs); }
-  ~ScopedFileSystem() { SetFileSystem(nullptr); }
-  ScopedFileSystem(const ScopedFileSystem&) = delete;
-  ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
-};
 
-}  // namespace engine_support
+}  // namespace sv_test

@@ -9,7 +9,7 @@
 
 #include "platform/io/File.h"
 
-namespace engine_support {
+namespace sv_test {
 
 // A file system that hands every call to the POSIX one.
 class ForwardingFileSystem : public IFileSystem {
@@ -30,4 +30,4 @@ class ForwardingFileSystem : public IFileSystem {
   }
 };
 
-}  // namespace engine_support
+}  // namespace sv_test

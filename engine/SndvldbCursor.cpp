@@ -1,0 +1,498 @@
+// The table object's cursor: the position state, change of index, ranges, the moves and
+// key search (see "Cursor" in Sndvldb.h).
+//
+// Every operation ends with the cursor of the current index on the current record,
+// checked by the consistency check (the record under the cursor must be the current
+// record), whose text names the operation that left them apart. A check that a move
+// makes of what it reads from the index files belongs here.
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "engine/DLL_Comm.h"
+#include "engine/EngineMessages.h"
+#include "engine/Keys.h"
+#include "engine/Sndvldb.h"
+
+namespace {
+
+// How many entries ahead of the cursor a walk asks for the record to be fetched, so
+// that it is in the processor's cache by the time the walk reaches it.
+constexpr int kFetchAhead = 8;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Helpers
+
+void TSVSndvlDB::RequireTable() {
+  if (!IsOpen()) RaiseError(EngineText::kNotOpen);
+  IndexList();
+}
+
+TSandrovelIndex& TSVSndvlDB::IndexList() {
+  if (!indexSet_) RaiseError(EngineText::kNoIndexFiles);
+  return indexSet_->List();
+}
+
+const TTableKeys& TSVSndvlDB::Keys() {
+  if (!indexSet_) RaiseError(EngineText::kNoIndexFiles);
+  return indexSet_->Keys();
+}
+
+TIndex& TSVSndvlDB::CurrentIndexFile() { return IndexList().Get(currentIndex_); }
+
+int TSVSndvlDB::CompareOnCurrent(const std::uint8_t* x, const std::uint8_t* y, bool tieBreak) {
+  return Keys().CompareOnIndex(x, y, tieBreak, currentIndex_);
+}
+
+std::int32_t TSVSndvlDB::CursorRecord() { return CurrentIndexFile().RecordAtCursor(); }
+
+void TSVSndvlDB::ResetPositionState() {
+  currentRecord_ = rangeFirst_ = rangeLast_ = -1;
+  bof_ = eof_ = true;
+  rangeStartPosition_ = currentPosition_ = 1;
+  rangeCount_ = 0;
+}
+
+// The current record buffer := the current record, or zeros without one.
+void TSVSndvlDB::LoadCurrent() {
+  std::uint8_t* buffer = Buffer(rbCurrent);
+  if (currentRecord_ == -1) {
+    std::memset(buffer, 0, static_cast<std::size_t>(RecordSize()));
+  } else {
+    ReadRecordInto(currentRecord_, buffer);
+  }
+  blobs_.ResetStates();
+}
+
+// Puts the current index's cursor on `record`, found by its stored image.
+void TSVSndvlDB::PositionOn(std::int32_t record) {
+  const std::vector<std::uint8_t> image = StoredImage(record);
+  std::int32_t found = -1;
+  CurrentIndexFile().Search(image.data(), found);
+}
+
+// `record` becomes current: the cursor on it, its ordinal, its image in the buffer.
+void TSVSndvlDB::MakeCurrent(std::int32_t record) {
+  PositionOn(record);
+  currentRecord_ = record;
+  currentPosition_ = CurrentIndexFile().OrdinalPosition();
+  LoadCurrent();
+}
+
+void TSVSndvlDB::SetNoCurrent() {
+  currentRecord_ = -1;
+  bof_ = eof_ = true;
+  currentPosition_ = rangeStartPosition_ - 1;
+  LoadCurrent();
+}
+
+void TSVSndvlDB::CheckPosition(const char* text) {
+  if (currentRecord_ != -1 && CursorRecord() != currentRecord_) RaiseError(text);
+}
+
+// After a failure: the cursor back on the current record (or no current record when it
+// cannot be found any more), its image reloaded (zeros without one). Never raises.
+void TSVSndvlDB::RecoverPosition() noexcept {
+  const ShortString255 tableText = LastError;
+  const ShortString255 processText = ProcessLastError();
+  try {
+    if (currentRecord_ == -1) {
+      LoadCurrent();
+    } else if (currentRecord_ >= RecordCount() || IsFree(currentRecord_)) {
+      SetNoCurrent();
+    } else {
+      MakeCurrent(currentRecord_);
+    }
+  } catch (...) {
+    // The failure that brought us here is the one the caller sees, with its texts.
+    LastError = tableText;
+    SetProcessLastError(processText.View());
+  }
+}
+
+void TSVSndvlDB::FillKeyImage(const ShortString255* values, int high, bool rangeEnd,
+                              std::uint8_t* target) {
+  Keys().FillSearchImage(values, high, currentIndex_, rangeEnd, target);
+}
+
+std::vector<std::uint8_t> TSVSndvlDB::StoredImage(std::int32_t record) {
+  std::vector<std::uint8_t> image(static_cast<std::size_t>(RecordSize()));
+  ReadRecordInto(record, image.data());
+  return image;
+}
+
+std::int32_t TSVSndvlDB::CurrentRecordPosition() const {
+  if (currentRecord_ == -1) return 0;
+  return static_cast<std::int32_t>(currentPosition_ - rangeStartPosition_ + 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Ranges
+
+// The range of the whole current index, positioned on its first record.
+void TSVSndvlDB::ResetRange() {
+  TIndex& index = CurrentIndexFile();
+  rangeLast_ = index.Last();
+  rangeFirst_ = index.First();
+  if (RecordCount() > 0) {
+    eof_ = false;
+    currentRecord_ = rangeFirst_;
+  } else {
+    eof_ = true;
+    currentRecord_ = -1;
+  }
+  bof_ = true;
+  const auto size = static_cast<std::size_t>(RecordSize());
+  std::memset(Buffer(rbRangeStart), 0, size);
+  std::memset(Buffer(rbRangeEnd), kAboveEveryValue, size);
+  if (rangeFirst_ == -1) {
+    std::memset(Buffer(rbRangeFirst), kAboveEveryValue, size);
+  } else {
+    ReadRecordInto(rangeFirst_, Buffer(rbRangeFirst));
+  }
+  if (rangeLast_ == -1) {
+    std::memset(Buffer(rbRangeLast), 0, size);
+  } else {
+    ReadRecordInto(rangeLast_, Buffer(rbRangeLast));
+  }
+  LoadCurrent();
+}
+
+// The range's first record: the first entry at or after the range start key.
+void TSVSndvlDB::FindRangeStart() {
+  TIndex& index = CurrentIndexFile();
+  std::int32_t record = -1;
+  index.Search(Buffer(rbRangeStart), record);
+  if (record == -1) record = index.Next();  // past a page's end: the next page's first
+  if (record == -1) {
+    rangeFirst_ = -1;
+    std::memset(Buffer(rbRangeFirst), kAboveEveryValue, static_cast<std::size_t>(RecordSize()));
+    return;
+  }
+  rangeFirst_ = record;
+  ReadRecordInto(record, Buffer(rbRangeFirst));
+  rangeStartPosition_ = index.OrdinalPosition();
+}
+
+// The range's last record: the last entry at or before the range end key.
+void TSVSndvlDB::FindRangeEnd() {
+  TIndex& index = CurrentIndexFile();
+  std::int32_t record = -1;
+  if (!index.Search(Buffer(rbRangeEnd), record)) record = index.Prior();
+  if (record == -1) {
+    rangeLast_ = -1;
+    std::memset(Buffer(rbRangeLast), 0, static_cast<std::size_t>(RecordSize()));
+    rangeCount_ = 0;
+    return;
+  }
+  rangeLast_ = record;
+  ReadRecordInto(record, Buffer(rbRangeLast));
+  rangeCount_ = static_cast<std::int32_t>(index.OrdinalPosition() - rangeStartPosition_ + 1);
+}
+
+bool TSVSndvlDB::RangeIsEmpty() {
+  if (rangeFirst_ == -1 || rangeLast_ == -1) return true;
+  return CompareOnCurrent(Buffer(rbRangeLast), Buffer(rbRangeFirst), true) < 0;
+}
+
+void TSVSndvlDB::RecomputeRange() {
+  FindRangeStart();
+  FindRangeEnd();
+  if (RangeIsEmpty()) rangeCount_ = 0;
+}
+
+// Range emptiness, as every change of index or range checks it: an empty range leaves
+// no current record and both flags set.
+void TSVSndvlDB::CheckRange() {
+  const bool empty = RangeIsEmpty();
+  bof_ = eof_ = empty;
+  if (empty) {
+    currentRecord_ = -1;
+    rangeCount_ = 0;
+    LoadCurrent();
+  }
+}
+
+bool TSVSndvlDB::InRange(const std::uint8_t* image) {
+  if (rangeFirst_ == -1 || rangeLast_ == -1) return false;
+  return CompareOnCurrent(image, Buffer(rbRangeFirst), true) >= 0 &&
+         CompareOnCurrent(image, Buffer(rbRangeLast), true) <= 0;
+}
+
+void TSVSndvlDB::RangeInitialize() {
+  CheckRange();
+  UnfilteredFirst();
+  if (filtered_) Scan(false);
+  CheckPosition("Error in index position after range initialize");
+}
+
+std::int32_t TSVSndvlDB::ChangeIndex(int index) {
+  RequireTable();
+  if (index < 0 || index >= IndexCount()) RaiseListIndexError(index);
+  IndexList().ChangeCurrent(index);
+  currentIndex_ = index;
+  ResetRange();
+  rangeStartPosition_ = currentPosition_ = 1;
+  rangeCount_ = static_cast<std::int32_t>(CurrentIndexFile().TotalEntries());
+  RangeInitialize();
+  return CursorRecord();
+}
+
+std::int32_t TSVSndvlDB::CancelRange() {
+  RequireTable();
+  ResetRange();
+  rangeStartPosition_ = currentPosition_ = 1;
+  rangeCount_ = static_cast<std::int32_t>(CurrentIndexFile().TotalEntries());
+  RangeInitialize();
+  return CursorRecord();
+}
+
+std::int32_t TSVSndvlDB::ApplyRange(const ShortString255* start, int startHigh,
+                                    const ShortString255* end, int endHigh) {
+  RequireTable();
+  // Both keys are made before either bound changes, so a bad value changes nothing.
+  const auto size = static_cast<std::size_t>(RecordSize());
+  std::vector<std::uint8_t> startKey(size), endKey(size);
+  FillKeyImage(start, startHigh, false, startKey.data());
+  FillKeyImage(end, endHigh, true, endKey.data());
+  std::memcpy(Buffer(rbRangeStart), startKey.data(), size);
+  std::memcpy(Buffer(rbRangeEnd), endKey.data(), size);
+  try {
+    FindRangeStart();
+    FindRangeEnd();
+    RangeInitialize();
+  } catch (...) {
+    RecoverPosition();
+    throw;
+  }
+  return CursorRecord();
+}
+
+// ---------------------------------------------------------------------------------------
+// Moves
+
+std::int32_t TSVSndvlDB::UnfilteredFirst() {
+  RequireTable();
+  if (!bof_) {
+    if (rangeFirst_ == -1) {
+      SetNoCurrent();
+    } else {
+      MakeCurrent(rangeFirst_);
+      eof_ = false;
+      bof_ = true;
+    }
+  }
+  CheckPosition("Error in index position after First");
+  return CursorRecord();
+}
+
+std::int32_t TSVSndvlDB::UnfilteredLast() {
+  RequireTable();
+  if (!eof_) {
+    if (rangeLast_ == -1) {
+      SetNoCurrent();
+    } else {
+      MakeCurrent(rangeLast_);
+      eof_ = true;
+      bof_ = false;
+    }
+  }
+  CheckPosition("Error in index position after Last");
+  return CursorRecord();
+}
+
+// The step of every walk in key order: the current index is looked up once and the
+// consistency checks ask its cursor directly.
+std::int32_t TSVSndvlDB::UnfilteredNext() {
+  RequireTable();
+  const char* const text = "Error in index position after Next";
+  TIndex& index = CurrentIndexFile();
+  if (!eof_) {
+    bof_ = false;
+    if (currentRecord_ == -1) {
+      SetNoCurrent();
+    } else if (currentRecord_ == rangeLast_) {
+      eof_ = true;
+    } else {
+      if (index.RecordAtCursor() != currentRecord_) RaiseError(text);
+      const std::int32_t next = index.Next();
+      if (next == -1) RaiseError(text);
+      eof_ = false;
+      currentRecord_ = next;
+      ++currentPosition_;
+      LoadCurrent();
+      const std::int32_t ahead = index.RecordAhead(kFetchAhead);
+      if (ahead >= 0) PrefetchRecord(ahead);
+    }
+  }
+  const std::int32_t atCursor = index.RecordAtCursor();
+  if (currentRecord_ != -1 && atCursor != currentRecord_) RaiseError(text);
+  return atCursor;
+}
+
+std::int32_t TSVSndvlDB::UnfilteredPrior() {
+  RequireTable();
+  const char* const text = "Error in index position after Prior";
+  if (!bof_) {
+    eof_ = false;
+    if (currentRecord_ == -1) {
+      SetNoCurrent();
+    } else if (currentRecord_ == rangeFirst_) {
+      bof_ = true;
+    } else {
+      CheckPosition(text);
+      const std::int32_t prior = CurrentIndexFile().Prior();
+      if (prior == -1) RaiseError(text);
+      bof_ = false;
+      currentRecord_ = prior;
+      --currentPosition_;
+      LoadCurrent();
+    }
+  }
+  CheckPosition(text);
+  return CursorRecord();
+}
+
+// One Next or Prior at a time, as long as the flag in that direction stays clear.
+void TSVSndvlDB::MoveByStepping(std::int64_t wanted, std::int64_t& moved) {
+  if (wanted > 0) {
+    while (moved < wanted && !eof_) {
+      Next();
+      if (!eof_) ++moved;
+    }
+  } else {
+    while (moved > wanted && !bof_) {
+      Prior();
+      if (!bof_) --moved;
+    }
+  }
+}
+
+// What stepping would do, in one jump: the range is a run of consecutive entries of the
+// current index, so the target is found by its ordinal and only it is read.
+void TSVSndvlDB::MoveByOrdinal(std::int64_t wanted, std::int64_t& moved) {
+  if (wanted == 0 || currentRecord_ == -1) return;
+  std::int64_t steps = 0;
+  if (wanted > 0) {
+    if (eof_) return;
+    const std::int64_t available = rangeStartPosition_ + rangeCount_ - 1 - currentPosition_;
+    steps = std::min(wanted, std::max<std::int64_t>(available, 0));
+    bof_ = false;
+    eof_ = wanted > steps;
+  } else {
+    if (bof_) return;
+    const std::int64_t available = currentPosition_ - rangeStartPosition_;
+    steps = -std::min(-wanted, std::max<std::int64_t>(available, 0));
+    eof_ = false;
+    bof_ = wanted < steps;
+  }
+  if (steps == 0) return;
+  const std::int32_t record = CurrentIndexFile().GoToOrdinal(currentPosition_ + steps);
+  if (record == -1) RaiseError(EngineText::kMoveBy);
+  currentRecord_ = record;
+  currentPosition_ += steps;
+  moved = steps;
+  LoadCurrent();
+}
+
+std::int32_t TSVSndvlDB::MoveTo(std::int32_t position) {
+  RequireTable();
+  if (position == -1) return 0;
+  if (filtered_) return FilteredMoveTo(position);
+  const std::int32_t before = CurrentRecordPosition();
+  const std::int64_t wanted = std::int64_t{position} - before;
+  std::int64_t moved = 0;
+  if (filtered_) {
+    MoveByStepping(wanted, moved);
+  } else {
+    MoveByOrdinal(wanted, moved);
+  }
+  ReRead();
+  CheckPosition(EngineText::kMoveBy);
+  if (CurrentRecordPosition() != before + moved) RaiseError(EngineText::kMoveBy);
+  return CurrentRecordPosition() - before;
+}
+
+// ---------------------------------------------------------------------------------------
+// Key search
+
+bool TSVSndvlDB::FindKey(const ShortString255* values, int high) {
+  RequireTable();
+  if (currentRecord_ == -1) RaiseError(EngineText::kSearchEmpty);
+  std::uint8_t* key = Buffer(rbScratch);
+  FillKeyImage(values, high, false, key);
+  const char* const text = "Error in index position after Find Key";
+  // A shorter array searches on the leading key fields it gives: the fields it leaves
+  // out match any value. Its image holds them as nulls, so it sorts before every record
+  // that shares the given fields; when the range begins inside that group, the search
+  // starts at the range's first record instead.
+  const int keyFields = Keys().KeyFieldCount(currentIndex_);
+  const int given = std::clamp(high + 1, 0, keyFields);
+  const auto compareGiven = [&](const std::uint8_t* x, const std::uint8_t* y) {
+    return given == keyFields ? CompareOnCurrent(x, y, false)
+                              : Keys().CompareLeadingKeyFields(x, y, currentIndex_, given);
+  };
+  bool found = false;
+  try {
+    if (compareGiven(key, Buffer(rbRangeFirst)) >= 0 && compareGiven(key, Buffer(rbRangeLast)) <= 0) {
+      const std::uint8_t* target = key;
+      if (given < keyFields && CompareOnCurrent(key, Buffer(rbRangeFirst), true) < 0) {
+        target = Buffer(rbRangeFirst);
+      }
+      TIndex& index = CurrentIndexFile();
+      std::int32_t record = -1;
+      if (!index.Search(target, record) && record == -1) record = index.Next();
+      // While filtering, a hidden record does not end the search: the next record of the
+      // range with the same key values may be visible.
+      std::vector<std::uint8_t> image;
+      while (record != -1) {
+        image = StoredImage(record);
+        if (compareGiven(image.data(), key) != 0) break;
+        found = VisibleForSearch(record, image.data());
+        if (found || record == rangeLast_) break;
+        record = index.Next();
+      }
+      if (found) {
+        currentRecord_ = record;
+        currentPosition_ = index.OrdinalPosition();
+        bof_ = eof_ = false;
+        LoadCurrent();
+      } else {
+        PositionOn(currentRecord_);
+      }
+    }
+    CheckPosition(text);
+  } catch (...) {
+    RecoverPosition();
+    throw;
+  }
+  return found;
+}
+
+void TSVSndvlDB::FindNearest(const ShortString255* values, int high) {
+  RequireTable();
+  if (currentRecord_ == -1) RaiseError(EngineText::kSearchEmpty);
+  std::uint8_t* key = Buffer(rbScratch);
+  FillKeyImage(values, high, false, key);
+  try {
+    const std::uint8_t* target = key;
+    if (CompareOnCurrent(key, Buffer(rbRangeFirst), true) <= 0) {
+      target = Buffer(rbRangeFirst);
+    } else if (CompareOnCurrent(key, Buffer(rbRangeLast), true) >= 0) {
+      target = Buffer(rbRangeLast);
+    }
+    TIndex& index = CurrentIndexFile();
+    std::int32_t record = -1;
+    if (!index.Search(target, record)) index.Nearest(record);
+    currentRecord_ = record;
+    bof_ = eof_ = false;
+    ReRead();
+    currentPosition_ = index.OrdinalPosition();
+    CheckPosition("Error in index position after find nearest");
+  } catch (...) {
+    RecoverPosition();
+    throw;
+  }
+}
