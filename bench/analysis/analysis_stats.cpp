@@ -149,7 +149,7 @@ bool Agree(const Result& a, const Result& b) {
 
 int main(int argc, char** argv) {
   const std::vector<int> counts = argc > 1 ? bench::RecordCounts(argc, argv) : std::vector<int>{100000};
-  const std::string dir = bench::MakeTempDir("analysis-stats");
+  const std::string dir = sv_test::MakeTempDir("analysis-stats");
   if (dir.empty()) return 1;
   std::printf("%10s %14s %12s %14s\n", "records", "assistant ms", "sqlite ms", "assistant/sql");
   int status = 0;

@@ -217,7 +217,7 @@ int BigImport(const std::string& dir, int megabytes) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--mb") {
-    const std::string dir = bench::MakeTempDir("datawiz_big");
+    const std::string dir = sv_test::MakeTempDir("datawiz_big");
     if (dir.empty()) return 1;
     const int status = BigImport(dir, std::atoi(argv[2]));
     std::error_code ec;
@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
   std::vector<int> counts;
   for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
   if (counts.empty()) counts.push_back(100000);
-  const std::string dir = bench::MakeTempDir("datawiz_import");
+  const std::string dir = sv_test::MakeTempDir("datawiz_import");
   if (dir.empty()) return 1;
   std::printf("%-10s %-18s %10s %10s %8s %12s\n", "lines", "step", "engine s", "sqlite s", "ratio", "peak MB");
   for (int count : counts) {

@@ -30,7 +30,7 @@ void PlainSave(const std::filesystem::path& file, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string dir = bench::MakeTempDir("sv-registry-bench");
+  std::string dir = sv_test::MakeTempDir("sv-registry-bench");
   if (dir.empty()) return 1;
   int status = 0;
   for (int count : bench::RecordCounts(argc, argv)) {

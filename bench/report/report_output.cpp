@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   QGuiApplication app(qtArgc, argv);
   std::vector<int> counts = argc > 1 ? bench::RecordCounts(argc, argv) : std::vector<int>{10000};
-  const std::string dir = bench::MakeTempDir("svreport");
+  const std::string dir = sv_test::MakeTempDir("svreport");
   if (dir.empty()) return 1;
   int status = 0;
   for (int count : counts) status |= Run(dir, count);

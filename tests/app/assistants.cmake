@@ -23,7 +23,7 @@ sv_add_test(assistants_ui_tests
   LIBS assistants_ui)
 # Printing, checked through the PDF with pdftotext (a real reader of what we write).
 add_executable(assistants_realreader_tests ${ASSISTANTS_TEST_DIR}/AnalWizPrintTest.cpp ${ASSISTANTS_GUI_SUPPORT})
-target_link_libraries(assistants_realreader_tests PRIVATE assistants_ui GTest::gtest GTest::gtest_main)
+target_link_libraries(assistants_realreader_tests PRIVATE assistants_ui sv_test_support GTest::gtest GTest::gtest_main)
 gtest_discover_tests(assistants_realreader_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX "assistants_realreader_tests."
   PROPERTIES LABELS realreader ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 foreach(target assistants_ui_tests assistants_realreader_tests)

@@ -6,7 +6,8 @@
 #include "MergeTestSupport.h"
 #include "docout/cvMrgEng.h"
 #include "platform/gui/ScriptedDialogService.h"
-#include "tests/engine/support/FaultyFileSystem.h"
+#include "tests/support/FaultyFileSystem.h"
+#include "tests/support/ScopedFileSystem.h"
 
 using namespace merge_test;
 using namespace ole_test;
@@ -156,13 +157,13 @@ TEST(CommaTextSourceTest, CancelAndSaveFailureKeepTheOldFile) {
     EXPECT_EQ(ReadBytes(f.dir / "source.txt"), old);
     EXPECT_EQ(f.dir.Entries(), std::vector<std::string>{"source.txt"});
   }
-  for (auto fault : {engine_support::FaultyFileSystem::Fault::Eio, engine_support::FaultyFileSystem::Fault::ShortWrite}) {
+  for (auto fault : {sv_test::FaultyFileSystem::Fault::Eio, sv_test::FaultyFileSystem::Fault::ShortWrite}) {
     SCOPED_TRACE("write failure");
     SourceFixture f(20);
     WriteBytes(f.dir / "source.txt", old);
-    engine_support::FaultyFileSystem faulty;
-    engine_support::ScopedFileSystem installed(faulty);
-    faulty.Arm(engine_support::FaultyFileSystem::Op::Write, 0, fault);
+    sv_test::FaultyFileSystem faulty;
+    sv_test::ScopedFileSystem installed(faulty);
+    faulty.Arm(sv_test::FaultyFileSystem::Op::Write, 0, fault);
     EXPECT_EQ(f.engine.UpdateSource(), -2);
     EXPECT_TRUE(faulty.Fired());
     EXPECT_EQ(ReadBytes(f.dir / "source.txt"), old);
@@ -261,9 +262,9 @@ TEST(ReadTextFieldNamesTest, AMissingFileRaisesAndAnUnreadableOneIsReported) {
   }
 
   WriteBytes(dir / "busy.txt", "A,B\r\n");
-  engine_support::FaultyFileSystem faulty;
-  engine_support::ScopedFileSystem installed(faulty);
-  faulty.Arm(engine_support::FaultyFileSystem::Op::Read, 0, engine_support::FaultyFileSystem::Fault::Eio);
+  sv_test::FaultyFileSystem faulty;
+  sv_test::ScopedFileSystem installed(faulty);
+  faulty.Arm(sv_test::FaultyFileSystem::Op::Read, 0, sv_test::FaultyFileSystem::Fault::Eio);
   dialogs.Answer(mrOk);
   ReadTextFieldNames(dir / "busy.txt", fields);
   ASSERT_EQ(dialogs.shown.size(), 1u);

@@ -5,7 +5,8 @@
 
 #include "MergeTestSupport.h"
 #include "docout/WPDatFile.h"
-#include "tests/engine/support/FaultyFileSystem.h"
+#include "tests/support/FaultyFileSystem.h"
+#include "tests/support/ScopedFileSystem.h"
 
 using namespace merge_test;
 
@@ -194,9 +195,9 @@ TEST(WPDatFileTest, AnAbandonedOrFailingWritingKeepsThePreviousFile) {
   EXPECT_EQ(ReadBytes(dir / "people.dat"), previous);
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"people.dat"});
 
-  engine_support::FaultyFileSystem faulty;
-  engine_support::ScopedFileSystem installed(faulty);
-  faulty.Arm(engine_support::FaultyFileSystem::Op::Write, 3, engine_support::FaultyFileSystem::Fault::NoSpace);
+  sv_test::FaultyFileSystem faulty;
+  sv_test::ScopedFileSystem installed(faulty);
+  faulty.Arm(sv_test::FaultyFileSystem::Op::Write, 3, sv_test::FaultyFileSystem::Fault::NoSpace);
   {
     TWPDatFile file;
     EXPECT_THROW(
