@@ -4,6 +4,7 @@
 // printer setup and printing through the printer host. A recording printer host stands
 // in for the printer; its preview wait runs the test's checks while the window shows.
 #include <QAction>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 
 #include "AppTestSupport.h"
 #include "app/Childwin.h"
@@ -324,6 +326,23 @@ class QtHostPreviewTest : public AppWindowTest {
   QtHostPreviewTest() : previous_(SetPrinterHost(&host_)) {}
   ~QtHostPreviewTest() override { SetPrinterHost(previous_); }
 
+  // Runs step once the preview window shows its pages, however long making the report
+  // takes on a busy machine (at most five seconds).
+  static void WhenPreviewShows(std::function<void()> step) {
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, started, step] {
+      const bool shown = Form2 != nullptr && Form2->isVisible() && PageStatusOf(Form2) != "Page 0 of 0";
+      if (!shown && started->elapsed() < 5000) return;
+      poll->stop();
+      poll->deleteLater();
+      step();
+    });
+    poll->start();
+  }
+
   TQtPrinterHost host_;
   TQRPrinterHost* previous_;
 };
@@ -332,7 +351,7 @@ TEST_F(QtHostPreviewTest, PreviewRunsUntilItsWindowOrItsTableWindowCloses) {
   Main().OpenTableWindow(MakeSampleTable("sample.svi"));
   TMDIChild* first = Main().TableWindows().back();
   bool seen = false;
-  QTimer::singleShot(50, [&] {
+  WhenPreviewShows([&] {
     ASSERT_NE(Form2, nullptr);
     seen = Form2->isVisible();
     EXPECT_EQ(PageStatusOf(Form2), "Page 1 of 1");
@@ -346,7 +365,7 @@ TEST_F(QtHostPreviewTest, PreviewRunsUntilItsWindowOrItsTableWindowCloses) {
   // Closing the table window closes its preview; the window goes afterwards.
   seen = false;
   QPointer<TMDIChild> watched(first);
-  QTimer::singleShot(50, [&] {
+  WhenPreviewShows([&] {
     seen = Form2 != nullptr && Form2->isVisible();
     first->close();
   });
