@@ -34,6 +34,8 @@
 #include "platform/gui/DBRichEdit.h"
 #include "platform/gui/GuiGuard.h"
 #include "platform/gui/QtDialogService.h"
+// Paradox tables for Import.
+#include "platform/paradox/ParadoxTable.h"
 
 namespace {
 
@@ -555,15 +557,23 @@ void TMDIChild::ImportItemClick() {
     Dialogs().ShowModal(guide);
     return;
   }
-  if (extension != ".SVI") throw Exception("Unable to import " + path + ": not a table of this program");
   // The source table is this window's for the length of the import; it closes and goes
-  // also when the guide fails.
-  TSandrovel source;
-  source.SetTableName(path);
-  source.Open();
-  guide.SetupTableImport(source, *Sndvl, ExtractFileName(path), tableName);
+  // also when the guide fails. A table of this program by its extension, any other file
+  // as a Paradox table (read-only; a file that is not one is refused when it opens).
+  std::unique_ptr<TDataSet> source;
+  if (extension == ".SVI") {
+    auto table = std::make_unique<TSandrovel>();
+    table->SetTableName(path);
+    source = std::move(table);
+  } else {
+    auto table = std::make_unique<TParadoxTable>();
+    table->SetTableName(path);
+    source = std::move(table);
+  }
+  source->Open();
+  guide.SetupTableImport(*source, *Sndvl, ExtractFileName(path), tableName);
   Dialogs().ShowModal(guide);
-  source.Close();
+  source->Close();
 }
 
 void TMDIChild::ExportTextItemClick() {
