@@ -18,6 +18,7 @@
 #include "app/RecentTables.h"
 #include "app/Resources.h"
 #include "app/TablePrefs.h"
+#include "app/TbDesigner.h"
 #include "component/Sandrovel.h"
 #include "platform/core/Application.h"
 #include "platform/core/Exception.h"
@@ -508,6 +509,22 @@ void TMDIChild::VerticalLinesItemClick() {
 
 void TMDIChild::DeleteItemClick() {
   if (MessageDlg("Delete the current record?", mtConfirmation, {mbOK, mbCancel}) == mrOk) Sndvl->Delete();
+}
+
+// ---- the table designer ----
+
+void TMDIChild::ViewDesignItemClick() {
+  if (TableDesigner == nullptr) return;
+  const auto savedHint = Application().OnHint;
+  try {
+    TableDesigner->LoadDesign(Sndvl->TableName(), true);
+    Application().OnHint = [](TObject* sender) { TableDesigner->HintHandler(sender); };
+    Dialogs().ShowModal(*TableDesigner);
+  } catch (...) {
+    Application().OnHint = savedHint;
+    throw;
+  }
+  Application().OnHint = savedHint;
 }
 
 // ---- closing ----

@@ -78,7 +78,7 @@ class TMDIChild : public QMdiSubWindow {
   void DeleteItemClick();
   void PopupMenu1Popup();
   // Handlers of the commands whose windows arrive later (they do nothing yet).
-  void ViewDesignItemClick() {}
+  void ViewDesignItemClick();
   void RestructureItemClick() {}
   void FindItemClick(int /*direction*/) {}
   void BookmarkItemClick() {}

@@ -23,6 +23,7 @@
 #include "app/Resources.h"
 #include "app/Splash.h"
 #include "app/TableFiles.h"
+#include "app/TbDesigner.h"
 #include "component/Sandrovel.h"
 #include "platform/core/Application.h"
 #include "platform/core/FormatSettings.h"
@@ -344,7 +345,18 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 // ---- commands ----
 
 void TMainForm::FileNewItemClick() {
-  // The table designer opens its new design here once it is part of the program.
+  if (TableDesigner == nullptr) return;
+  Application().OnHint = [](TObject* sender) { TableDesigner->HintHandler(sender); };
+  try {
+    TableDesigner->LoadDesign("", false);
+    Dialogs().ShowModal(*TableDesigner);
+    const std::string table = TableDesigner->GetTableName();
+    if (!table.empty()) OpenTableWindow(table);
+  } catch (...) {
+    Application().OnHint = [this](TObject* sender) { HintToStatusBar(sender); };
+    throw;
+  }
+  Application().OnHint = [this](TObject* sender) { HintToStatusBar(sender); };
 }
 
 void TMainForm::NewAssistantItemClick() {

@@ -12,6 +12,7 @@
 
 #include "app/Main.h"
 #include "app/Splash.h"
+#include "app/TbDesigner.h"
 #include "platform/core/Application.h"
 #include "platform/gui/GuiApplication.h"
 
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   // designer and the quick dialog join here as they become part of the program; the
   // splash last (it shows itself).
   auto mainForm = std::make_unique<TMainForm>();
+  new TTableDesigner(mainForm->AppDir, mainForm.get());  // owned by the main window
   new TSplashForm();
   mainForm->show();
 

@@ -353,7 +353,9 @@ std::vector<std::string> MakeScratchTable(const std::string& folder) {
            {{"FieldName", ftString, 20}, {"FieldType", ftString, 20}, {"FieldSize", ftInteger, 0},
             {"RequiredField", ftBoolean, 0}, {"DefaultValue", ftString, 60}, {"MinValue", ftString, 60},
             {"MaxValue", ftString, 60}, {"FieldNo", ftInteger, 0}},
-           {{"", {"FieldNo"}}, {"FieldNumber", {"FieldNo"}}});
+           // The primary key must stay unique while two fields swap their numbers (one
+           // of them holds the other's number for a moment), so the name joins it.
+           {{"", {"FieldNo", "FieldName"}}, {"FieldNumber", {"FieldNo"}}});
     t.Close();
   }
   UpperCaseExtensions(at, "__flds", "._SV");

@@ -2,6 +2,7 @@
 // dataset moves from keys, wheel, clicks and the scroll bar, cell editing, drawing.
 #include "platform/gui/DBGrid.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -148,6 +149,8 @@ TField* TDBGrid::ColumnField(int column) const {
 }
 
 QLineEdit* TDBGrid::InplaceEditor() const { return qobject_cast<QLineEdit*>(editor_.data()); }
+
+QComboBox* TDBGrid::PickListEditor() const { return qobject_cast<QComboBox*>(editor_.data()); }
 
 int TDBGrid::ClientWidth() const {
   return view_->viewport()->width() + (view_->verticalHeader()->isVisible() ? view_->verticalHeader()->width() : 0);
@@ -462,6 +465,21 @@ bool TDBGrid::ViewKeyPress(QKeyEvent* event) {
   return false;
 }
 
+bool TDBGrid::EditorKeyPress(QKeyEvent* event) {
+  const QString typed = event->text();
+  // The key that opened the editor passed the hook in the view already.
+  if (viewKey_ || !OnKeyPress || typed.isEmpty() || !typed.at(0).isPrint()) return false;
+  TField* field = SelectedField();
+  const std::string before = field != nullptr ? field->Text() : std::string();
+  char key = QStringToAnsi(typed.left(1)).front();
+  OnKeyPress(this, key);
+  // A handler that set the field itself: the open editor shows the new value.
+  if (field != nullptr && editor_ != nullptr && field->Text() != before) {
+    view_->itemDelegate()->setEditorData(editor_, view_->currentIndex());
+  }
+  return key == 0;
+}
+
 void TDBGrid::DeleteRecord() {
   TDataSet* ds = link_.DataSet();
   if (ds->IsEmpty() || !ds->CanModify()) return;
@@ -473,7 +491,11 @@ void TDBGrid::DeleteRecord() {
 
 void TDBGrid::ViewWheel(int steps) { MoveBy(steps); }
 
-void TDBGrid::ViewCurrentChanged(int row, int) {
+void TDBGrid::ViewCurrentChanged(int row, int column) {
+  if (column != enteredColumn_) {
+    enteredColumn_ = column;
+    if (OnColEnter) OnColEnter(this);
+  }
   if (syncing_ || !link_.Active()) return;
   const int active = link_.ActiveRecord();
   if (row != active) {

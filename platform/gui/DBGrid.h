@@ -35,6 +35,7 @@
 #include "platform/gui/GridColumns.h"
 #include "platform/gui/GridDataLink.h"
 
+class QComboBox;
 class QLineEdit;
 class QMenu;
 class QScrollBar;
@@ -72,9 +73,12 @@ class TDBGrid : public QWidget {
   bool DefaultDrawing = true;
   TDrawColumnCellEvent OnDrawColumnCell;
   // A key that types a character (Windows-1252), before the grid handles it; setting
-  // key to 0 swallows it.
+  // key to 0 swallows it. It also runs for the keys typed into an open cell editor,
+  // before the editor sees them.
   TKeyPressEvent OnKeyPress;
   TNotifyEvent OnDblClick;
+  // The current cell moved to another column (SelectedIndex is the new one).
+  TNotifyEvent OnColEnter;
   void SetPopupMenu(QMenu* menu) { popupMenu_ = menu; }
 
   // The font of the cells and of the title row.
@@ -90,6 +94,9 @@ class TDBGrid : public QWidget {
   // The cell editor while a cell is being edited, else null.
   QLineEdit* InplaceEditor() const;
   bool EditorMode() const { return InplaceEditor() != nullptr; }
+  // The drop-down editor of a column with a pick list while its cell is being edited,
+  // else null.
+  QComboBox* PickListEditor() const;
   // Width available to the columns and the indicator, in pixels.
   int ClientWidth() const;
   // How many record rows fit the grid (the link's buffer count).
@@ -123,6 +130,8 @@ class TDBGrid : public QWidget {
 
   // ---- from the view, the model and the delegate ----
   bool ViewKeyPress(QKeyEvent* event);
+  // A key typed into the open cell editor: true when OnKeyPress swallowed it.
+  bool EditorKeyPress(QKeyEvent* event);
   void ViewWheel(int steps);
   void ViewCurrentChanged(int row, int column);
   void ViewResized();
@@ -171,4 +180,6 @@ class TDBGrid : public QWidget {
   int recordCount_ = -1;  // the dataset's RecordCount, read again only when it may change
   bool syncing_ = false;
   bool applyingColumns_ = false;
+  int enteredColumn_ = -1;  // the column OnColEnter last reported
+  bool viewKey_ = false;    // the view hands the key that opened an editor on to it
 };

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TDBGridColumns;
 class TField;
@@ -26,6 +27,10 @@ class TColumn {
   // the field name.
   std::string Title() const;
   void SetTitle(std::string_view caption);
+  // The texts the column's cell editor offers in its drop-down list; with none the
+  // editor is a plain one-line edit.
+  const std::vector<std::string>& PickList() const { return pickList_; }
+  void SetPickList(std::vector<std::string> items) { pickList_ = std::move(items); }
 
  private:
   friend class TDBGridColumns;
@@ -37,4 +42,5 @@ class TColumn {
   TField* field_ = nullptr;
   int width_ = 64;
   std::string title_;
+  std::vector<std::string> pickList_;
 };

@@ -34,7 +34,9 @@ void TGridView::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  grid_.viewKey_ = true;
   QTableView::keyPressEvent(event);
+  grid_.viewKey_ = false;
 }
 
 void TGridView::wheelEvent(QWheelEvent* event) {

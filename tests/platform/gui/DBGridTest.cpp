@@ -5,6 +5,7 @@
 // posts; owner drawing reads the row being drawn; grid lines; fonts and row count.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
@@ -454,6 +455,74 @@ TEST_F(EmptyGridTest, EmptyTableShowsNoRowsAndTakesAnInsert) {
   EXPECT_EQ(t.ds.RecordCount(), 1);
   EXPECT_EQ(Cell(0, 0), "7");
   EXPECT_TRUE(grid.VerticalScrollBar()->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DBGridTest, APickListColumnEditsInADropDownList) {
+  grid.Columns()[1]->SetPickList({"Alpha", "Beta"});
+  grid.SetSelectedIndex(1);
+  grid.View()->edit(grid.View()->currentIndex());
+  QComboBox* list = grid.PickListEditor();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(grid.InplaceEditor(), nullptr);
+  ASSERT_EQ(list->count(), 2);
+  EXPECT_EQ(list->itemText(1), "Beta");
+  EXPECT_EQ(list->currentText(), "Name 1");  // the field's text, even when not in the list
+  list->setCurrentIndex(1);
+  Key(Qt::Key_Down);
+  EXPECT_EQ(t.ds.State(), dsBrowse);
+  t.ds.First();
+  EXPECT_EQ(t.name->AsString(), "Beta");
+  // Columns without a list keep the one-line editor.
+  grid.SetSelectedIndex(0);
+  grid.View()->edit(grid.View()->currentIndex());
+  EXPECT_EQ(grid.PickListEditor(), nullptr);
+}
+
+TEST_F(DBGridTest, TheKeyHookRunsBeforeTheOpenEditorAndCanSwallowKeys) {
+  std::string seen;
+  grid.OnKeyPress = [&](TDBGrid*, char& key) {
+    seen += key;
+    if (key == 'x') key = 0;
+  };
+  grid.SetSelectedIndex(1);
+  Type("axbx");
+  EXPECT_EQ(seen, "axbx");
+  ASSERT_NE(grid.InplaceEditor(), nullptr);
+  EXPECT_EQ(grid.InplaceEditor()->text(), "ab");
+  // A handler that sets the field itself is shown by the open editor.
+  grid.OnKeyPress = [&](TDBGrid*, char& key) {
+    t.name->SetAsString("Set by hook");
+    key = 0;
+  };
+  QTest::keyClick(grid.InplaceEditor(), 'q');
+  EXPECT_EQ(grid.InplaceEditor()->text(), "Set by hook");
+  // The drop-down editor's typed keys pass the hook too.
+  Key(Qt::Key_Escape);
+  grid.Columns()[1]->SetPickList({"Alpha"});
+  grid.View()->edit(grid.View()->currentIndex());
+  ASSERT_NE(grid.PickListEditor(), nullptr);
+  seen.clear();
+  grid.OnKeyPress = [&](TDBGrid*, char& key) {
+    seen += key;
+    key = 0;
+  };
+  QTest::keyClicks(grid.PickListEditor()->lineEdit(), "zz");
+  EXPECT_EQ(seen, "zz");
+  EXPECT_EQ(grid.PickListEditor()->currentText(), "Name 1");
+}
+
+TEST_F(DBGridTest, ColumnEnterFiresWhenTheColumnChangesOnly) {
+  std::vector<int> entered;
+  grid.OnColEnter = [&](TDBGrid* sender) { entered.push_back(sender->SelectedIndex()); };
+  grid.SetSelectedIndex(1);
+  grid.SetSelectedIndex(1);
+  Key(Qt::Key_Down);  // another row, same column
+  Key(Qt::Key_Left);
+  EXPECT_EQ(entered, (std::vector<int>{1, 0}));
 }
 
 }  // namespace

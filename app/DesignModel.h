@@ -1,0 +1,49 @@
+// The parts of the table designer that need no window: the list of index entries with
+// the renames and removals the field grid sends to it, the loader that reads the
+// design of an existing table into a table structure, and the replacement of an
+// existing table's file set before a new design is created under its name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class TTableStructure;
+
+// One index of a design: its name (only a label for the first, primary index) and the
+// names of its key fields in key order.
+struct TIndexEntry {
+  std::string Name;
+  std::vector<std::string> Fields;
+};
+
+// A design holds at most this many index entries, each of at most this many fields.
+inline constexpr int kMaxIndexEntries = 10;
+inline constexpr int kMaxIndexEntryFields = 10;
+
+// Replaces the field oldName (exact name) by newName in every entry's key, or removes it
+// when newName is empty. A secondary entry (not the first) left without fields is
+// removed; the primary entry stays even when emptied.
+void RenameFieldInEntries(std::vector<TIndexEntry>& entries, const std::string& oldName,
+                          const std::string& newName);
+
+// True for the designer's field types that may be key fields (every type but the blob
+// types Untyped blob, Graphic, Memo and Rich Memo); typeText is a display name in any
+// case.
+bool IsKeyFieldType(const std::string& typeText);
+
+// Loads the design of the table at fileName (a table of this system) into design: its
+// fields with their defaults and limits (a limit of 0 counts as none), then its indexes,
+// the primary one first. Texts about fields and indexes that could not be taken over
+// are added to warnings. Raises the open error when the table cannot be opened.
+void LoadTableDesign(const std::string& fileName, TTableStructure& design,
+                     std::vector<std::string>& warnings);
+
+// What became of an existing table's file set before it was replaced.
+enum class TReplaceResult { Removed, InUse };
+
+// Removes the whole file set of the table at path (definition, data, blob and index
+// files) so that a new table of another design can take its name. A set the engine
+// cannot delete because its definition is too damaged is removed file by file by its
+// names. A table that is open elsewhere (or whose definition file cannot be written)
+// is left as it is and InUse is returned.
+TReplaceResult RemoveTableForReplace(const std::string& path);
