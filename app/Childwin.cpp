@@ -13,7 +13,10 @@
 #include <QVBoxLayout>
 
 #include "app/AnalWiz.h"
+#include "app/BlobViewer.h"
 #include "app/Main.h"
+#include "app/QDlg.h"
+#include "app/control.h"
 #include "app/datawiz.h"
 #include "app/RecentTables.h"
 #include "app/Resources.h"
@@ -28,6 +31,7 @@
 #include "platform/gui/AnsiText.h"
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/DBEdit.h"
+#include "platform/gui/ModalForm.h"
 #include "platform/gui/DBGrid.h"
 #include "platform/gui/DBImage.h"
 #include "platform/gui/DBMemo.h"
@@ -130,6 +134,7 @@ TMDIChild::TMDIChild(QWidget* parent) : QMdiSubWindow(parent) {
     if (state.Contains(gdFocused)) grid->DrawFocusRect(painter, rect);
   };
   DBGrid1->OnKeyPress = [this](TDBGrid*, char& key) { DBGrid1KeyPress(key); };
+  DBGrid1->OnDblClick = [this](TDBGrid*) { Guarded([this] { DBGrid1DblClick(); }); };
 
   OpenDialog1.Filter =
       std::string("Text files (*.txt)|*.txt|Sandrovel tables (*.svi}|*.svi|Comma sep. files (*.csv)|*.csv") +
@@ -230,6 +235,9 @@ TMDIChild::~TMDIChild() {
   if (Sndvl->Active() && Sndvl->Modified()) {
     if (!Guarded([this] { Sndvl->Post(); })) Guarded([this] { Sndvl->Cancel(); });
   }
+  if (BookmarkList) {
+    for (int i = 0; i < BookmarkList->Count(); ++i) FreeBookmarkObject(*Sndvl, BookmarkList->Objects(i));
+  }
   BookmarkList.reset();
   Guarded([this] { Sndvl->Close(); });
   DataSource1->OnDataChange = nullptr;
@@ -251,7 +259,7 @@ void TMDIChild::OpenTable(const std::string& FileName, const std::string& Prefs)
     SearchFieldNames = std::make_unique<TStringList>();
     SearchFieldValues = std::make_unique<TStringList>();
     SetStatus(spState, "");
-    // The control panel, once part of the program, is hidden here.
+    if (ControlForm != nullptr) ControlForm->hide();
     PageControl1->setCurrentWidget(GridPage);
     FormViewBuilt = false;
     FormEditList = std::make_unique<std::vector<QWidget*>>();
@@ -531,7 +539,8 @@ void TMDIChild::ViewDesignItemClick() {
 
 void TMDIChild::FormClose() {
   closing_ = true;
-  // The control panel, once part of the program, is told here that the table closes.
+  if (ControlForm != nullptr) ControlForm->TableClosing(this);
+  if (QDlgForm != nullptr) QDlgForm->DataSetClosing(Sndvl.get());
   SetStatus(spRecord, "");
   SetStatus(spState, "");
   SetStatus(spFilter, "");
@@ -603,4 +612,96 @@ void TMDIChild::AnalyzeItemClick() {
   TAnalysisForm form(this);
   form.SetupAnalysis(*Sndvl, Sndvl->TableName());
   Dialogs().ShowModal(form);
+}
+
+// ---- finding, control panel, quick dialog, viewer ----
+
+void TMDIChild::FindItemClick(int direction) {
+  switch (direction) {
+    case 0: Sndvl->FindFirst(); break;
+    case 1: Sndvl->FindNext(); break;
+    case 2: Sndvl->FindPrior(); break;
+    default: Sndvl->FindLast(); break;
+  }
+}
+
+void TMDIChild::SortItemClick() {
+  if (ControlForm != nullptr) ControlForm->AttachTable(this, cpRange);
+}
+
+void TMDIChild::ApplyRangeItemClick() {
+  if (ControlForm != nullptr) ControlForm->AttachTable(this, cpRange);
+}
+
+void TMDIChild::ClearRangeItemClick() {
+  Sndvl->CancelRange();
+  RangeMinValues->Clear();
+  RangeMaxValues->Clear();
+  if (ControlForm != nullptr) {
+    // The panel may still hold this window's old range in its grid: it is shown again
+    // from the emptied lists.
+    if (ControlForm->AttachedWindow() == this && ControlForm->isVisible() && ControlForm->CurrentPage() == cpRange) {
+      ControlForm->ShowRangeGrid();
+    }
+    ControlForm->AttachTable(this, cpRange);
+  }
+}
+
+void TMDIChild::FindPanelItemClick() {
+  if (ControlForm != nullptr) ControlForm->AttachTable(this, cpSearch);
+}
+
+void TMDIChild::FilterItemClick() {
+  if (ControlForm != nullptr) ControlForm->AttachTable(this, cpFilter);
+}
+
+void TMDIChild::BookmarkItemClick() {
+  if (ControlForm != nullptr) ControlForm->AttachTable(this, cpBookmarks);
+}
+
+void TMDIChild::EmptyTableItemClick() {
+  if (MessageDlg("Empty the table " + Sndvl->TableName() + " - all records will " + "be lost!", mtWarning,
+                 {mbOK, mbCancel}) == mrOk) {
+    Sndvl->EmptyTable();
+  }
+}
+
+TField* TMDIChild::QuickField() const {
+  if (!GridShown()) {
+    if (auto* edit = dynamic_cast<TDBEdit*>(focusWidget())) {
+      if (TField* field = Sndvl->FindField(edit->DataField())) return field;
+    }
+  }
+  return DBGrid1->SelectedField();
+}
+
+void TMDIChild::QuickCommand(int mode) {
+  TField* field = QuickField();
+  if (field == nullptr) return;
+  if (field->IsBlob()) {
+    ShowMessage(mode == 0 ? "Unable to search on records of this (blob) type"
+                          : "Unable to filter records of this (blob) type");
+    return;
+  }
+  if (QDlgForm == nullptr) return;
+  QDlgForm->Setup(field, mode, Sndvl.get());
+  QDlgForm->show();
+  QDlgForm->raise();
+}
+
+void TMDIChild::QuickSearchItemClick() { QuickCommand(0); }
+
+void TMDIChild::QuickFilterItemClick() { QuickCommand(1); }
+
+void TMDIChild::ShowInViewerItemClick() {
+  TField* field = DBGrid1->SelectedField();
+  if (field == nullptr) return;
+  TBlobForm viewer(this);
+  viewer.SetupViewer(DataSource1.get(), field);
+  Dialogs().ShowModal(viewer);
+}
+
+void TMDIChild::DBGrid1DblClick() {
+  TField* field = DBGrid1->SelectedField();
+  if (field != nullptr && IsBlobControlType(field->DataType())) ShowInViewerItemClick();
 }

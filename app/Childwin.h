@@ -5,9 +5,9 @@
 // View, Format, Records, Table, group 6) join the main window's bar while it is active;
 // the main window's status bar shows its record position, state and filter.
 //
-// The commands of the Table menu, the find commands, the quick dialog, the viewer and
-// the control panel entries have their handlers here and do nothing until their windows
-// are part of the program.
+// The commands of the Table menu that belong to the table designer, import, export and
+// the statistics have their handlers here and stay disabled until their windows are
+// part of the program.
 #pragma once
 
 #include <QImage>
@@ -80,21 +80,30 @@ class TMDIChild : public QMdiSubWindow {
   // Handlers of the commands whose windows arrive later (they do nothing yet).
   void ViewDesignItemClick();
   void RestructureItemClick() {}
-  void FindItemClick(int /*direction*/) {}
-  void BookmarkItemClick() {}
-  void SortItemClick() {}
-  void ApplyRangeItemClick() {}
-  void ClearRangeItemClick() {}
-  void FindPanelItemClick() {}
-  void FilterItemClick() {}
-  void EmptyTableItemClick() {}
+  // Find First (0), Next (1), Prior (2) or Last (3): the record that passes the filter.
+  void FindItemClick(int direction);
+  // The control panel on one of its pages, attached to this window.
+  void BookmarkItemClick();
+  void SortItemClick();
+  void ApplyRangeItemClick();
+  // Cancels the range, empties the range values and shows the panel's range page.
+  void ClearRangeItemClick();
+  void FindPanelItemClick();
+  void FilterItemClick();
+  // Asks, then deletes every record of the table.
+  void EmptyTableItemClick();
   void ImportItemClick();
   void ExportTextItemClick();
   void ExportExcelItemClick() {}
   void AnalyzeItemClick();
-  void QuickSearchItemClick() {}
-  void QuickFilterItemClick() {}
-  void ShowInViewerItemClick() {}
+  // The quick dialog set up for the field in use (blob fields are refused).
+  void QuickSearchItemClick();
+  void QuickFilterItemClick();
+  // The field viewer, modally, on the grid's selected field.
+  void ShowInViewerItemClick();
+  // The field the quick commands work on: the form view's focused data-aware edit's
+  // field, otherwise the grid's selected field.
+  TField* QuickField() const;
 
   // ---- components ----
   std::unique_ptr<TSandrovel> Sndvl;
@@ -115,6 +124,8 @@ class TMDIChild : public QMdiSubWindow {
   // ---- own fields ----
   QImage GraphicBitmap;
   std::unique_ptr<TStringList> BookmarkList, RangeMinValues, RangeMaxValues, SearchFieldNames, SearchFieldValues;
+  // The control panel's search options for this table.
+  TLocateOptions SearchOptions;
   bool FormViewBuilt = false;
   std::unique_ptr<std::vector<QWidget*>> FormEditList;
   std::unique_ptr<std::vector<QLabel*>> FormLabelList;
@@ -129,6 +140,9 @@ class TMDIChild : public QMdiSubWindow {
   void DataSource1DataChange();
   void DataSource1StateChange();
   void DBGrid1KeyPress(char& key);
+  void DBGrid1DblClick();
+  // Runs the quick dialog in mode 0 (search) or 1 (filter).
+  void QuickCommand(int mode);
   // Cut (0), copy (1) or paste (2) in the form view's focused control, or in the grid's
   // focused cell editor.
   void ClipboardCommand(int action);

@@ -20,6 +20,7 @@
 #include "app/AppSettings.h"
 #include "app/Childwin.h"
 #include "app/DesWiz.h"
+#include "app/control.h"
 #include "app/Resources.h"
 #include "app/Splash.h"
 #include "app/TableFiles.h"
@@ -272,6 +273,7 @@ std::vector<TMDIChild*> TMainForm::TableWindows() const {
 void TMainForm::ChildActivated() {
   TMDIChild* child = ActiveChild();
   menuBar_->Merge(child != nullptr ? child->Menus() : std::vector<TGroupedMenu>{});
+  if (child != nullptr && ControlForm != nullptr) ControlForm->TableActivated(child);
   Screen().ActiveFormChanged();
 }
 

@@ -5,9 +5,9 @@
 // to the windows of other commands.
 //
 // Commands whose windows are not part of this program yet (new table, printing, print
-// via word processor, mail merge, the control panel and the quick dialog) follow their
-// enabling rules and do nothing: each has its own handler below, where its window is
-// connected when it arrives.
+// via word processor, mail merge) follow their enabling rules and do nothing: each has
+// its own handler below, where its window is connected when it arrives. The control
+// panel and quick dialog buttons hand over to the active table window's commands.
 #pragma once
 
 #include <QMainWindow>

@@ -11,6 +11,8 @@
 #include <memory>
 
 #include "app/Main.h"
+#include "app/QDlg.h"
+#include "app/control.h"
 #include "app/Splash.h"
 #include "app/TbDesigner.h"
 #include "platform/core/Application.h"
@@ -23,11 +25,14 @@ int main(int argc, char** argv) {
   Application().SetArguments(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quellant"));
 
-  // The forms of the run, in their order: the main window; the control panel, the table
-  // designer and the quick dialog join here as they become part of the program; the
-  // splash last (it shows itself).
+  // The forms of the run, in their order: the main window, the control panel, the quick
+  // dialog (the table designer joins between these two as it becomes part of the
+  // program), the splash last (it shows itself). The two tool windows outlive the main
+  // window, whose table windows tell them of their closing.
   auto mainForm = std::make_unique<TMainForm>();
+  auto controlForm = std::make_unique<TControlForm>();
   new TTableDesigner(mainForm->AppDir, mainForm.get());  // owned by the main window
+  auto qdlgForm = std::make_unique<TQDlgForm>();
   new TSplashForm();
   mainForm->show();
 
@@ -40,5 +45,7 @@ int main(int argc, char** argv) {
   }
   const int status = app.exec();
   mainForm.reset();
+  qdlgForm.reset();
+  controlForm.reset();
   return status;
 }

@@ -1,8 +1,9 @@
-// The data-aware rich-text memo of a memo or formatted-memo field. The control shows
-// and edits plain text: with PlainText set (or on a plain memo field) the field's text
-// as it stands; otherwise the field holds RTF and the control shows its body text.
-// What the user types is stored as plain text. Editing follows the memo: the first
-// change enters edit mode, the text is written on leaving the control or on post.
+// The data-aware rich-text memo of a memo or formatted-memo field. With PlainText set
+// (or on a plain memo field) the control shows and stores the field's text as it
+// stands. Otherwise the field holds RTF: the control shows it formatted (bold, italic,
+// underline, font and size, paragraphs; see RtfDocument.h) and stores the edited text
+// back as RTF. Editing follows the memo: the first change enters edit mode, the text
+// is written on leaving the control or on post.
 #pragma once
 
 #include <QTextEdit>
@@ -30,6 +31,8 @@ class TDBRichEdit : public QTextEdit {
  private:
   void Load();
   void UserEdited();
+  // True when the field's text is RTF shown formatted.
+  bool Formatted() const;
 
   TFieldDataLink link_;
   bool plainText_ = false;

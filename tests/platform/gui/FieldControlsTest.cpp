@@ -19,6 +19,7 @@
 #include "platform/gui/DBMemo.h"
 #include "platform/gui/DBNavigator.h"
 #include "platform/gui/DBRichEdit.h"
+#include "platform/gui/RtfText.h"
 #include "platform/gui/DBText.h"
 #include "platform/gui/GridView.h"
 #include "platform/gui/ScriptedDialogService.h"
@@ -253,7 +254,9 @@ TEST_F(BlobControlsTest, RichEditShowsTheBodyOfFormattedText) {
   rich.moveCursor(QTextCursor::End);
   QTest::keyClicks(&rich, "!");
   ds.Post();
-  EXPECT_EQ(doc->AsString(), "Hello\r\nWorld!");
+  // The edited text is stored as RTF again, keeping its font.
+  EXPECT_EQ(RtfToPlainText(doc->AsString()), "Hello\r\nWorld!");
+  EXPECT_NE(doc->AsString().find("Arial"), std::string::npos);
 }
 
 TEST_F(BlobControlsTest, ImageShowsThePictureAndTakesOneFromTheClipboard) {
