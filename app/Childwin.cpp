@@ -521,6 +521,31 @@ void TMDIChild::DeleteItemClick() {
 
 // ---- the table designer ----
 
+void TMDIChild::RestructureItemClick() {
+  if (TableDesigner == nullptr) return;
+  if (ControlForm != nullptr) {
+    if (ControlForm->isVisible()) ControlForm->hide();
+    ControlForm->AttachTable(nullptr, 0);
+  }
+  // The bookmarks point into the file set a restructure replaces: they are freed while
+  // the table they belong to is still open.
+  if (BookmarkList) {
+    for (int i = 0; i < BookmarkList->Count(); ++i) FreeBookmarkObject(*Sndvl, BookmarkList->Objects(i));
+    BookmarkList->Clear();
+  }
+  const auto savedHint = Application().OnHint;
+  try {
+    TableDesigner->LoadDesign(Sndvl->TableName(), false);
+    TableDesigner->SetRestructureMode(Sndvl.get());
+    Application().OnHint = [](TObject* sender) { TableDesigner->HintHandler(sender); };
+    Dialogs().ShowModal(*TableDesigner);
+  } catch (...) {
+    Application().OnHint = savedHint;
+    throw;
+  }
+  Application().OnHint = savedHint;
+}
+
 void TMDIChild::ViewDesignItemClick() {
   if (TableDesigner == nullptr) return;
   const auto savedHint = Application().OnHint;
