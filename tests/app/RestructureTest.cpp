@@ -3,10 +3,12 @@
 // keeps the old table, a leftover temporary set is removed first, lost records are
 // asked about, and the table window's entry frees its bookmarks. Also the designer's
 // Paradox design loader on a table written by pxlib.
+#include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,6 +23,7 @@
 #include "app/datawiz.h"
 #include "app/control.h"
 #include "component/Sandrovel.h"
+#include "component/common/SVcomm.h"
 #include "platform/db/Field.h"
 #include "tools/DemoTables.h"
 
@@ -100,6 +103,41 @@ class RestructureTest : public AppWindowTest {
   TSandrovel table_;
   std::string caption_;
 };
+
+// A table whose Amount is a real (R) field, made through the engine's own creation call,
+// with one record.
+void MakeRealTable(const std::string& path) {
+  TSVFieldList fields;
+  TSVIndexList indexes;
+  fields.AddField(true, 0, ShortString255::Cut("Id"), 'I', 0, 0, false, {}, {}, {});
+  fields.AddField(true, 0, ShortString255::Cut("Amount"), 'R', 0, 0, false, {}, {}, {});
+  indexes.AddIndex(true, 0, "", {1});
+  sv_shortstr shortPath{};
+  shortPath.len = static_cast<std::uint8_t>(path.size());
+  std::memcpy(shortPath.text, path.data(), path.size());
+  const std::int32_t h = DLL_Connect(1);
+  DLL_SVIFileOps(h, 0, &shortPath, &fields, &indexes);
+  DLL_Disconnect(h);
+  TSandrovel table;
+  table.SetTableName(path);
+  table.Open();
+  table.Append();
+  table.FieldByName("Id")->SetAsInteger(1);
+  table.FieldByName("Amount")->SetAsFloat(2.25);
+  table.Post();
+}
+
+// The engine's type letters of an open table's fields, in order.
+std::string Letters(TSandrovel& table) {
+  std::string letters;
+  for (int i = 0; i < table.FieldCount(); ++i) {
+    std::int32_t offset = 0, size = 0;
+    char letter = '?';
+    DLL_FieldInfo(table.EngineHandle(), i, &offset, &size, &letter);
+    letters += letter;
+  }
+  return letters;
+}
 
 const std::vector<std::string> kOriginal = {"1|Ann|Oslo|1.5", "2|Bob|Oslo|2.5", "3|Cy|Rome|3.5"};
 
@@ -283,6 +321,25 @@ TEST_F(RestructureTest, TheEntryFreesTheWindowsBookmarksFirst) {
   EXPECT_EQ(d().SourceTable(), w.Sndvl.get());
 }
 
+// A real field reaches the designer as Float and the restructured table stores it as F.
+TEST_F(RestructureTest, RealFieldsBecomeFloatFields) {
+  table_.Close();
+  source_ = PathOf("real.svi");
+  MakeRealTable(source_);
+  table_.SetTableName(source_);
+  table_.Open();
+  d().LoadDesign(source_, false);
+  d().SetRestructureMode(&table_);
+  ASSERT_EQ(Letters(table_), "IR");
+  GoToField("Amount");
+  EXPECT_EQ(tb().FieldByName("FieldType")->AsString(), "Float");
+  AddField("Note", "String", "10");
+  AnswerGuide(true);
+  ASSERT_TRUE(d().RestructureTable()) << ::testing::PrintToString(Messages());
+  EXPECT_EQ(Records({"Id", "Amount"}), std::vector<std::string>{"1|2.25"});
+  EXPECT_EQ(Letters(table_), "IFS");
+}
+
 // ---- the Paradox design loader ----
 
 TEST_F(RestructureTest, AParadoxDesignLoadsWithWarningsAndItsKeyWithoutTheSmallint) {
@@ -331,6 +388,15 @@ TEST_F(RestructureTest, AParadoxTableWithoutUsableIndexesGetsTheEmptyPrimaryKey)
   ASSERT_EQ(d().IndexEntries().size(), 1u);
   EXPECT_EQ(d().IndexEntries()[0].Name, "PrimaryKey");
   EXPECT_TRUE(d().IndexEntries()[0].Fields.empty());
+}
+
+// A damaged ".DB" ends the load quietly and gives the cursor back.
+TEST_F(RestructureTest, AFileTheParadoxLoaderRefusesEndsTheLoadWithTheNormalCursor) {
+  std::ofstream(PathOf("junk.db"), std::ios::binary) << std::string(300, 'x');
+  d().LoadDesign(PathOf("junk.db"), false);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(d().GetTableName(), "");
+  EXPECT_TRUE(dialogs_.forms.empty());
 }
 
 }  // namespace
