@@ -190,6 +190,16 @@ void TParadoxTable::ReadTable() {
   TParadoxHeader header;
   const std::string reason = CheckParadoxHeader(head, fileSize, header);
   if (!reason.empty()) DatabaseError(prefix + reason, this);
+  {
+    std::ifstream in(tableName_, std::ios::binary);
+    const std::string blocks = CheckParadoxBlocks(header, fileSize, [&in](std::uint64_t at, char* out, std::size_t n) {
+      in.clear();
+      in.seekg(static_cast<std::streamoff>(at));
+      in.read(out, static_cast<std::streamsize>(n));
+      return static_cast<std::size_t>(in.gcount()) == n;
+    });
+    if (!blocks.empty()) DatabaseError(prefix + blocks, this);
+  }
 
   PxDocument px;
   if (!px.Open(tableName_)) DatabaseError(prefix + (px.Message().empty() ? "not a Paradox table" : px.Message()), this);

@@ -139,11 +139,14 @@ TEST_F(ParadoxTableTest, DamagedHeadersAreRefusedWithTheReason) {
       {"more records than the file holds", 0x06, std::string("\xff\xff\x00\x00", 4), 0, "shorter than its records"},
       {"no fields", 0x21, std::string("\x00\x00", 2), 0, "field count"},
       {"too many key fields", 0x23, std::string("\x09\x00", 2), 0, "key has more fields"},
+      {"password protected", 0x5C, std::string("\x1e\x00\x00\x00", 4), 0, "password protected"},
       {"an index file", 0x04, std::string("\x01", 1), 0, "not a data table"},
       {"zero record size", 0x00, std::string("\x00\x00", 2), 0, "record size"},
       {"header beyond the file", 0x02, std::string("\x00\xf0", 2), 0, "header size"},
       {"cut short", 0, "", 40, "too short"},
-      {"field sizes not adding up", 0x00, std::string("\x30\x00", 2), 0, "do not add up"},
+      {"field sizes not adding up", 0x79, std::string("\x03", 1), 0, "do not add up"},
+      {"more records than the blocks hold", 0x06, std::string("\x04", 1), 0, "do not hold the record count"},
+      {"a block chain that loops", 0x800, std::string("\x01\x00", 2), 0, "chain of data blocks"},
   };
   for (const Case& c : cases) {
     std::string bytes = good;
