@@ -61,6 +61,7 @@ class RestructureTest : public AppWindowTest {
       auto& guide = dynamic_cast<TDataConvertForm&>(form);
       caption_ = guide.windowTitle().toStdString();
       if (!finish) {
+        SaveShot(&guide, "DataConvertForm_restructure");
         guide.CancelClick();
         return guide.ModalResult();
       }
