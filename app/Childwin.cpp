@@ -40,6 +40,8 @@
 #include "platform/gui/DBRichEdit.h"
 #include "platform/gui/GuiGuard.h"
 #include "platform/gui/QtDialogService.h"
+// Paradox tables for Import.
+#include "platform/paradox/ParadoxTable.h"
 
 namespace {
 
@@ -210,8 +212,6 @@ void TMDIChild::CreateMenus() {
   AddItem(Table1, "RestructureItem", "&Restructure", [](TMDIChild* w) { w->RestructureItemClick(); });
   Table1->addSeparator();
   AddItem(Table1, "AnalyzeItem", "&Analyze", [](TMDIChild* w) { w->AnalyzeItemClick(); });
-  // Restructuring is not part of the program yet.
-  if (auto* item = findChild<QAction*>(QStringLiteral("RestructureItem"))) item->setEnabled(false);
 
   PopupMenu1 = menu("PopupMenu1", "");
   QuickSearchPopupItem =
@@ -556,6 +556,31 @@ void TMDIChild::DeleteItemClick() {
 
 // ---- the table designer ----
 
+void TMDIChild::RestructureItemClick() {
+  if (TableDesigner == nullptr) return;
+  if (ControlForm != nullptr) {
+    if (ControlForm->isVisible()) ControlForm->hide();
+    ControlForm->AttachTable(nullptr, 0);
+  }
+  // The bookmarks point into the file set a restructure replaces: they are freed while
+  // the table they belong to is still open.
+  if (BookmarkList) {
+    for (int i = 0; i < BookmarkList->Count(); ++i) FreeBookmarkObject(*Sndvl, BookmarkList->Objects(i));
+    BookmarkList->Clear();
+  }
+  const auto savedHint = Application().OnHint;
+  try {
+    TableDesigner->LoadDesign(Sndvl->TableName(), false);
+    TableDesigner->SetRestructureMode(Sndvl.get());
+    Application().OnHint = [](TObject* sender) { TableDesigner->HintHandler(sender); };
+    Dialogs().ShowModal(*TableDesigner);
+  } catch (...) {
+    Application().OnHint = savedHint;
+    throw;
+  }
+  Application().OnHint = savedHint;
+}
+
 void TMDIChild::ViewDesignItemClick() {
   if (TableDesigner == nullptr) return;
   const auto savedHint = Application().OnHint;
@@ -594,6 +619,59 @@ void TMDIChild::closeEvent(QCloseEvent* event) {
   }
   QMdiSubWindow::closeEvent(event);
   event->accept();
+}
+
+namespace {
+
+// The extension of path's file name in upper case (".TXT"), or "" when it has none.
+std::string UpperExtension(const std::string& path) {
+  const std::string name = ExtractFileName(path);
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : UpperCase(name.substr(dot));
+}
+
+}  // namespace
+
+void TMDIChild::ImportItemClick() {
+  if (!OpenDialog1.Execute()) return;
+  const std::string path = OpenDialog1.FileName;
+  TDataConvertForm guide(this);
+  const std::string extension = UpperExtension(path);
+  const std::string tableName = ExtractFileName(Sndvl->TableName());
+  if (extension == ".TXT" || extension == ".CSV") {
+    guide.SetupTextImport(path, *Sndvl, ExtractFileName(path), tableName);
+    Dialogs().ShowModal(guide);
+    return;
+  }
+  // The source table is this window's for the length of the import; it closes and goes
+  // also when the guide fails. A table of this program by its extension, any other file
+  // as a Paradox table (read-only; a file that is not one is refused when it opens).
+  std::unique_ptr<TDataSet> source;
+  if (extension == ".SVI") {
+    auto table = std::make_unique<TSandrovel>();
+    table->SetTableName(path);
+    source = std::move(table);
+  } else {
+    auto table = std::make_unique<TParadoxTable>();
+    table->SetTableName(path);
+    source = std::move(table);
+  }
+  source->Open();
+  guide.SetupTableImport(*source, *Sndvl, ExtractFileName(path), tableName);
+  Dialogs().ShowModal(guide);
+  source->Close();
+}
+
+void TMDIChild::ExportTextItemClick() {
+  TDataConvertForm guide(this);
+  guide.SetupExport(*Sndvl, ExtractFileName(Sndvl->TableName()));
+  Dialogs().ShowModal(guide);
+}
+
+void TMDIChild::AnalyzeItemClick() {
+  TAnalysisForm form(this);
+  form.SetupAnalysis(*Sndvl, Sndvl->TableName());
+  Dialogs().ShowModal(form);
 }
 
 // ---- finding, control panel, quick dialog, viewer ----
@@ -686,49 +764,4 @@ void TMDIChild::ShowInViewerItemClick() {
 void TMDIChild::DBGrid1DblClick() {
   TField* field = DBGrid1->SelectedField();
   if (field != nullptr && IsBlobControlType(field->DataType())) ShowInViewerItemClick();
-}
-
-namespace {
-
-// The extension of path's file name in upper case (".TXT"), or "" when it has none.
-std::string UpperExtension(const std::string& path) {
-  const std::string name = ExtractFileName(path);
-  const std::size_t dot = name.rfind('.');
-  return dot == std::string::npos ? std::string() : UpperCase(name.substr(dot));
-}
-
-}  // namespace
-
-void TMDIChild::ImportItemClick() {
-  if (!OpenDialog1.Execute()) return;
-  const std::string path = OpenDialog1.FileName;
-  TDataConvertForm guide(this);
-  const std::string extension = UpperExtension(path);
-  const std::string tableName = ExtractFileName(Sndvl->TableName());
-  if (extension == ".TXT" || extension == ".CSV") {
-    guide.SetupTextImport(path, *Sndvl, ExtractFileName(path), tableName);
-    Dialogs().ShowModal(guide);
-    return;
-  }
-  if (extension != ".SVI") throw Exception("Unable to import " + path + ": not a table of this program");
-  // The source table is this window's for the length of the import; it closes and goes
-  // also when the guide fails.
-  TSandrovel source;
-  source.SetTableName(path);
-  source.Open();
-  guide.SetupTableImport(source, *Sndvl, ExtractFileName(path), tableName);
-  Dialogs().ShowModal(guide);
-  source.Close();
-}
-
-void TMDIChild::ExportTextItemClick() {
-  TDataConvertForm guide(this);
-  guide.SetupExport(*Sndvl, ExtractFileName(Sndvl->TableName()));
-  Dialogs().ShowModal(guide);
-}
-
-void TMDIChild::AnalyzeItemClick() {
-  TAnalysisForm form(this);
-  form.SetupAnalysis(*Sndvl, Sndvl->TableName());
-  Dialogs().ShowModal(form);
 }

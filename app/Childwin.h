@@ -81,8 +81,9 @@ class TMDIChild : public QMdiSubWindow {
   // The data-aware controls are disabled meanwhile.
   void PrintTable(int Mode, const std::string& SpreadsheetFile = "");
   void ViewDesignItemClick();
-  // Restructuring arrives later (it does nothing yet).
-  void RestructureItemClick() {}
+  // The table designer in restructure mode on this table; the control panel lets go of
+  // the window and the window's bookmarks are freed first.
+  void RestructureItemClick();
   // Find First (0), Next (1), Prior (2) or Last (3): the record that passes the filter.
   void FindItemClick(int direction);
   // The control panel on one of its pages, attached to this window.

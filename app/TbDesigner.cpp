@@ -2,6 +2,7 @@
 // the index page's commands, saving and closing.
 #include "app/TbDesigner.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,6 +16,10 @@
 #include <array>
 #include <filesystem>
 
+#include "app/ParadoxDesign.h"
+#include "app/Restructure.h"
+#include "app/Warning.h"
+#include "app/datawiz.h"
 #include "component/Sandrovel.h"
 #include "component/TableStructure.h"
 #include "component/common/SVcomm.h"
@@ -39,6 +44,19 @@ TTableDesigner* TableDesigner = nullptr;
 namespace {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The hourglass for the length of a scope, restored on every way out of it.
+class TWaitCursor {
+ public:
+  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+}  // namespace
 
 constexpr int kFieldPage = 0;
 constexpr int kIndexPage = 1;
@@ -134,6 +152,7 @@ TTableDesigner::TTableDesigner(const std::string& appDir, QWidget* parent)
 
   // Creation steps.
   OpenDialog1.Filter = "Sandrovel files (*.svi)|*.svi";
+  OpenDialog1.Filter += "|Paradox files (*.db)|*.db";
   OpenDialog1.InitialDir = ".\\tables";
   OpenDialog1.Options = {ofFileMustExist};
   SaveDialog1.Filter = "Sandrovel files (*.svi)|*.svi";
@@ -431,9 +450,69 @@ void TTableDesigner::SetRestructureMode(TSandrovel* table) {
 }
 
 bool TTableDesigner::RestructureTable() {
-  // Copying a table's records into its new design joins the designer with the
-  // conversion guide; until then nothing is changed.
-  return false;
+  if (sourceTable_ == nullptr) return false;
+  const std::string sourcePath = sourceTable_->TableName();
+  const std::string tempPath = RestructureTempPath(sourcePath);
+  // A set left by an earlier restructure that was cancelled goes first.
+  if (!RemoveLeftoverSet(tempPath, FileOps)) {
+    MessageDlg(SRestructureNoTemp, mtError, {mbOK});
+    return false;
+  }
+  PostPending();
+  // The new table outlives the guide, which lets go of it when it is freed.
+  TSandrovel newTable;
+  TDataConvertForm guide(this);
+  bool done = false;
+  bool sourceDisabled = false;
+  FieldTb->DisableControls();
+  // Whatever happens, the tables' controls come back and the designer stays open when
+  // nothing was done.
+  auto finish = [&] {
+    if (newTable.Active()) Guarded([&] { newTable.Close(); });
+    if (!sourceTable_->Active()) Guarded([&] { sourceTable_->Open(); });
+    if (sourceDisabled) Guarded([&] { sourceTable_->EnableControls(); });
+    Guarded([&] { FieldTb->EnableControls(); });
+    changed_ = keepOpen_ = !done;
+  };
+  try {
+    {
+      TTableStructure design(*FieldTb);
+      if (!BuildStructure(design)) {
+        finish();
+        return false;
+      }
+      design.CreateNewTable(tempPath);
+    }
+    newTable.SetTableName(tempPath);
+    newTable.Open();
+    sourceTable_->DisableControls();
+    sourceDisabled = true;
+    guide.SetupRestructure(*sourceTable_, newTable, fs::path(sourcePath).filename().string(), SRestructureTempName);
+    done = Dialogs().ShowModal(guide) == mrOk;
+    if (done) {
+      // Records the copy could not take (key or required-field violations) are lost
+      // only when the user says so; otherwise the old table stays and the copy goes.
+      const int lost = LostRecords(sourceTable_->RecordCount(), newTable.RecordCount());
+      if (lost > 0 && MessageDlg(LostRecordsQuestion(lost), mtConfirmation, {mbYes, mbNo}) != mrYes) {
+        done = false;
+        newTable.Close();
+        FileOps(tfDelete, tempPath, "");
+      }
+    }
+    if (newTable.Active()) newTable.Close();
+    if (done) {
+      sourceTable_->Close();
+      done = ReplaceTableSet(sourcePath, tempPath, FileOps);
+      sourceTable_->Open();
+    }
+  } catch (...) {
+    done = false;
+    finish();
+    throw;
+  }
+  finish();
+  if (!done) MessageDlg(SRestructureAborted, mtError, {mbOK});
+  return done;
 }
 
 void TTableDesigner::BorrowBtnClick() {
@@ -466,7 +545,13 @@ void TTableDesigner::LoadDesign(const std::string& fileName, bool viewOnly) {
       if (!fileName.empty()) {
         canSave_ = false;
         setWindowTitle(AnsiToQString("Structure of table " + fs::path(fileName).filename().string()));
-        LoadTableDesign(fileName, design, warnings);
+        bool indexAdded = true;
+        if (UpperCase(fs::path(fileName).extension().string()) == ".DB") {
+          const TWaitCursor hourglass;
+          indexAdded = LoadParadoxDesign(fileName, design, warnings);
+        } else {
+          LoadTableDesign(fileName, design, warnings);
+        }
         for (int i = 0; i < design.GetFieldCount(); ++i) {
           const TTableFieldInfo info = design.ReadField(i);
           FieldTb->Append();
@@ -486,6 +571,8 @@ void TTableDesigner::LoadDesign(const std::string& fileName, bool viewOnly) {
           for (int k = 0; k < names.Count(); ++k) fields.push_back(names[k]);
           AddIndexEntry(i == 0 ? "Primary Key" : name, fields);
         }
+        // A design without any index gets the one empty entry a new design has.
+        if (!indexAdded) AddIndexEntry("PrimaryKey", {});
       } else {
         canSave_ = true;
         setWindowTitle(QStringLiteral("Create a new table"));
@@ -497,9 +584,9 @@ void TTableDesigner::LoadDesign(const std::string& fileName, bool viewOnly) {
     }
     FieldTb->EnableControls();
     if (!warnings.empty()) {
-      std::string text;
-      for (const std::string& w : warnings) text += (text.empty() ? "" : "\r\n") + w;
-      MessageDlg(text, mtWarning, {mbOK});
+      TBDEWarningForm list(this);
+      for (const std::string& w : warnings) list.LB1->addItem(AnsiToQString(w));
+      Dialogs().ShowModal(list);
     }
   } catch (...) {
     tableName_.clear();

@@ -21,6 +21,7 @@
 #include "app/DesignModel.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Object.h"
+#include "app/Restructure.h"
 #include "platform/gui/ModalForm.h"
 #include "platform/gui/OpenDialog.h"
 
@@ -146,6 +147,9 @@ class TTableDesigner : public QDialog, public TModalForm {
   const std::vector<TIndexEntry>& IndexEntries() const { return entries_; }
   // The source table of restructure mode, else null.
   TSandrovel* SourceTable() const { return sourceTable_; }
+
+  // The table utilities a restructure replaces file sets with (tests inject failures).
+  TTableFileOps FileOps = TableFileOperation;
 
   // The scratch table and its source.
   std::unique_ptr<TSandrovel> FieldTb;

@@ -382,6 +382,19 @@ void TDataConvertForm::SetupTableImport(TDataSet& source, TDataSet& target, cons
   SetupTableModes(source, target);
 }
 
+void TDataConvertForm::SetupRestructure(TDataSet& source, TDataSet& target, const std::string& tableName,
+                                        const std::string& /*tempName*/) {
+  importLabel_->setText(QStringLiteral("Original table data"));
+  targetLabel_->setText(QStringLiteral("Restructured data"));
+  SetHeader(sg1_, 0, "Original fields");
+  SetHeader(sg1_, 1, "New fields");
+  setWindowTitle(AnsiToQString("Restrucure of table " + tableName));
+  SetupTableModes(source, target);
+  label5_->setText(QStringLiteral("Restructure field mapping"));
+  label4_->setText(QStringLiteral("Sample data after restructure"));
+  restructuring_ = true;
+}
+
 void TDataConvertForm::SetupTextImport(const std::string& fileName, TDataSet& target, const std::string& sourceName,
                                        const std::string& targetName) {
   textLines_ = LoadTextLines(fileName);

@@ -2,8 +2,8 @@
 // through exporting a table to a text file, importing a text file into a table, and
 // importing the records of another table.
 //
-// The caller creates the form, calls exactly one setup (SetupExport, SetupTextImport or
-// SetupTableImport), shows it modally and frees it; the tables stay the caller's: the
+// The caller creates the form, calls exactly one setup (SetupExport, SetupTextImport,
+// SetupTableImport or SetupRestructure), shows it modally and frees it; the tables stay the caller's: the
 // guide neither opens, closes nor frees them. Pages (hidden tabs, in this order):
 // TextPage (delimited or fixed width), FixedWPage (field widths), StrDelimiterPage
 // (delimiter, qualifier, first row, date order), MappingPage (which source feeds which
@@ -49,6 +49,11 @@ class TDataConvertForm : public QDialog, public TModalForm {
   // Import of the records of source into target, fields mapped by name.
   void SetupTableImport(TDataSet& source, TDataSet& target, const std::string& sourceName,
                         const std::string& targetName);
+  // Copy of the records of a table (source) into its restructured copy (target, open
+  // under the temporary name tempName, which the texts do not show); tableName is the
+  // table's file name.
+  void SetupRestructure(TDataSet& source, TDataSet& target, const std::string& tableName,
+                        const std::string& tempName);
   // Import of the text file fileName into target. Raises EFOpenError when the file
   // cannot be read (the window then shows nothing).
   void SetupTextImport(const std::string& fileName, TDataSet& target, const std::string& sourceName,

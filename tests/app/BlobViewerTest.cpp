@@ -288,14 +288,14 @@ TEST_F(TableCommandsTest, FindCommandsVisitTheRecordsThatPassTheFilter) {
   EXPECT_EQ(w.Sndvl->FieldByName("Id")->AsInteger(), 5);
 }
 
-TEST_F(TableCommandsTest, OnlyRestructureWaitsForItsWindow) {
+// The designer, import and statistics entries are part of the program with the rest.
+TEST_F(TableCommandsTest, TableEntriesAreEnabled) {
   TMDIChild& w = Open(MakeSampleTable("cust.svi"));
-  QAction* restructure = w.findChild<QAction*>(QStringLiteral("RestructureItem"));
-  ASSERT_NE(restructure, nullptr);
-  EXPECT_FALSE(restructure->isEnabled());
-  for (const char* name : {"SortItem", "FindPanelItem", "EmptyTableItem", "BookmarkItem", "FindFirstItem",
-                           "ViewDesignItem", "ImportItem", "AnalyzeItem"}) {
-    EXPECT_TRUE(w.findChild<QAction*>(QString::fromLatin1(name))->isEnabled()) << name;
+  for (const char* name : {"ViewDesignItem", "RestructureItem", "ImportItem", "AnalyzeItem", "SortItem",
+                           "FindPanelItem", "EmptyTableItem", "BookmarkItem", "FindFirstItem"}) {
+    QAction* item = w.findChild<QAction*>(QString::fromLatin1(name));
+    ASSERT_NE(item, nullptr) << name;
+    EXPECT_TRUE(item->isEnabled()) << name;
   }
 }
 

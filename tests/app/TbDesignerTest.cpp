@@ -572,7 +572,7 @@ TEST_F(SavedDesignTest, ABorrowedDesignIsANewDesignToSave) {
   EXPECT_TRUE(d().Changed());  // even with the dialog cancelled
   dialogs_.AnswerOpen(path);
   d().BorrowBtnClick();
-  EXPECT_EQ(dialogs_.opened.back().Filter, "Sandrovel files (*.svi)|*.svi");
+  EXPECT_EQ(dialogs_.opened.back().Filter, "Sandrovel files (*.svi)|*.svi|Paradox files (*.db)|*.db");
   EXPECT_EQ(Rows().size(), Design().size());
   EXPECT_EQ(d().Mode(), TDesignerMode::Design);
   EXPECT_TRUE(d().CanSave());

@@ -1,0 +1,59 @@
+// The file side of a table restructure (see Restructure.h).
+#include "app/Restructure.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Beside(const std::string& sourcePath, const char* name) {
+  const fs::path source(sourcePath);
+  return (source.has_parent_path() ? source.parent_path() / name : fs::path(name)).string();
+}
+
+bool Exists(const std::string& path) {
+  std::error_code error;
+  return fs::exists(path, error);
+}
+
+}  // namespace
+
+std::string RestructureTempPath(const std::string& sourcePath) { return Beside(sourcePath, SRestructureTempName); }
+
+std::string RestructureBackupPath(const std::string& sourcePath) {
+  return Beside(sourcePath, SRestructureBackupName);
+}
+
+bool RemoveLeftoverSet(const std::string& path, const TTableFileOps& ops) {
+  if (!Exists(path)) return true;
+  return ops(tfDelete, path, "") >= 0;
+}
+
+bool ReplaceTableSet(const std::string& sourcePath, const std::string& tempPath, const TTableFileOps& ops) {
+  const std::string backup = RestructureBackupPath(sourcePath);
+  // A backup left by an earlier run that died is stale: the table itself is in place.
+  if (!RemoveLeftoverSet(backup, ops) || ops(tfRename, sourcePath, backup) < 0) {
+    ops(tfDelete, tempPath, "");
+    return false;
+  }
+  if (ops(tfRename, tempPath, sourcePath) < 0) {
+    ops(tfRename, backup, sourcePath);
+    ops(tfDelete, tempPath, "");
+    return false;
+  }
+  if (ops(tfDelete, backup, "") < 0) {
+    // The new set goes back to the temporary name and the old one to its own.
+    if (ops(tfRename, sourcePath, tempPath) >= 0) {
+      ops(tfRename, backup, sourcePath);
+      ops(tfDelete, tempPath, "");
+    }
+    return false;
+  }
+  return true;
+}
+
+std::string LostRecordsQuestion(int lost) {
+  return std::to_string(lost) + (lost == 1 ? " record" : " records") +
+         " could not be copied to the restructured table.\r\nReplace the table anyway?";
+}
