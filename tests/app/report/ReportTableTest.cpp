@@ -9,7 +9,6 @@
 #include <QTest>
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -17,8 +16,6 @@
 
 #include "app/report/QRPrintLayout.h"
 #include "component/Sandrovel.h"
-#include "component/common/SVcomm.h"
-#include "engine/include/sandrovel.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 #include "platform/gui/DBGrid.h"
@@ -27,6 +24,7 @@
 #include "platform/report/QRPainter.h"
 #include "platform/report/QRPreview.h"
 #include "platform/report/QtPrinterHost.h"
+#include "tests/support/TableDesign.h"
 
 namespace {
 
@@ -45,33 +43,10 @@ std::string RunCommand(const std::string& command) {
 
 // Creates the table through the engine's file operations; "" or the engine's failure.
 std::string CreateTable(const std::string& path) {
-  struct FieldDesign {
-    const char* name;
-    char type;
-    int size;
-  };
-  TSVFieldList fieldList;
-  TSVIndexList indexList;
-  for (const FieldDesign& f : {FieldDesign{"ID", 'I', 0}, FieldDesign{"Name", 'S', 24}, FieldDesign{"Notes", 'M', 0},
-                               FieldDesign{"Price", 'F', 0}, FieldDesign{"Qty", 'I', 0},
-                               FieldDesign{"City", 'S', 30}}) {
-    fieldList.AddField(true, 0, ShortString255::Cut(f.name), f.type, f.size, 0, false, ShortString255(),
-                       ShortString255(), ShortString255());
-  }
-  indexList.AddIndex(true, 0, "", {0});
-  sv_shortstr shortPath{};
-  shortPath.len = static_cast<std::uint8_t>(path.size());
-  std::memcpy(shortPath.text, path.data(), path.size());
-  const std::int32_t h = DLL_Connect(1);
-  DLL_SVIFileOps(h, 0, &shortPath, &fieldList, &indexList);
-  std::string failure;
-  if (sv_last_call_failed()) {
-    sv_shortstr text{};
-    sv_last_call_error(&text);
-    failure.assign(text.text, text.len);
-  }
-  DLL_Disconnect(h);
-  return failure;
+  sv_test::TableDesign design;
+  design.Field("ID", 'I').Field("Name", 'S', 24).Field("Notes", 'M').Field("Price", 'F').Field("Qty", 'I');
+  design.Field("City", 'S', 30).Index("", {0});
+  return sv_test::CreateTable(path, design);
 }
 
 // What the application's report form hands the layout from its grid.
