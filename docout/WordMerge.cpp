@@ -1,0 +1,26 @@
+// The steps the two Word merge engines share.
+#include "docout/WordMerge.h"
+
+#include "platform/io/File.h"
+
+void TWordMerge::CloseDocument() {
+  if (Options.Contains(moKeepRunning)) return;
+  if (!DocName.empty()) CloseWithoutSaving(DocName);
+  if (!ResultDocName.empty() && ResultDocName != DocName && ResultDocName != DocWindowName) {
+    CloseWithoutSaving(ResultDocName);
+  }
+}
+
+void TWordMerge::CheckDocumentFiles() const {
+  if (DocType == dtNew) {
+    if (FileSystem().Exists(DocName)) RaiseMergeError("Word Document already exists");
+    if (SourceName.empty() || !FileSystem().Exists(SourceName)) {
+      RaiseMergeError("Unable to create a new merge document until source created");
+    }
+    return;
+  }
+  if (DocType == dtTemplate && DocName.find(".dot") == std::string::npos) {
+    RaiseMergeError("Target word document is not a template (*.dot)");
+  }
+  if (!FileSystem().Exists(DocName)) RaiseMergeError("Unable to find target word file for merge");
+}
