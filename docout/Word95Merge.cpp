@@ -37,15 +37,7 @@ int TWord95Merge::StartServer() {
   AlreadyRunning = false;
   WordType = wtWord95;
   if (Options.Contains(moKeepRunning)) StartHidden();
-  if (!HasServer()) {
-    try {
-      Server = CreateOleObject(kProgId);
-    } catch (const std::exception&) {
-      Server.Clear();
-      WordType = wtUnknown;
-      RaiseMergeError("Unable to start Word - check it is installed");
-    }
-  }
+  if (!HasServer()) CreateServer(kProgId);
   if (HasServer() && GetWordBasicVersion(Server) != wtWord95) {
     StopServer();
     RaiseMergeError("Word version was not Word 95 as requested");

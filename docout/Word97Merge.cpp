@@ -26,13 +26,7 @@ int TWord97Merge::StartServer() {
     AlreadyRunning = true;
   } catch (const std::exception&) {
     result = 2;
-    try {
-      Server = CreateOleObject(kProgId);
-    } catch (const std::exception&) {
-      Server.Clear();
-      WordType = wtUnknown;
-      RaiseMergeError("Unable to start Word - check it is installed");
-    }
+    CreateServer(kProgId);
   }
   return result;
 }

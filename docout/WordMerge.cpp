@@ -2,6 +2,17 @@
 #include "docout/WordMerge.h"
 
 #include "platform/io/File.h"
+#include "platform/ole/Automation.h"
+
+void TWordMerge::CreateServer(const char* progId) {
+  try {
+    Server = CreateOleObject(progId);
+  } catch (const std::exception&) {
+    Server.Clear();
+    WordType = wtUnknown;
+    RaiseMergeError("Unable to start Word - check it is installed");
+  }
+}
 
 void TWordMerge::CloseDocument() {
   if (Options.Contains(moKeepRunning)) return;

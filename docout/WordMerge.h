@@ -1,6 +1,7 @@
-// What the two Word merge engines (TWord95Merge and TWord97Merge) share: the checks of
-// the merge document's files before anything is opened, and closing the merge document
-// and its result when the connection ends. Each engine says how one document is closed.
+// What the two Word merge engines (TWord95Merge and TWord97Merge) share: creating the
+// automation server, the checks of the merge document's files before anything is
+// opened, and closing the merge document and its result when the connection ends. Each
+// engine says how one document is closed.
 #pragma once
 
 #include <string>
@@ -16,6 +17,10 @@ class TWordMerge : public TwprMerge {
   void CloseDocument() override;
 
  protected:
+  // Creates the server object progId as Server; when that fails, forgets the word
+  // processor's kind (wtUnknown) and raises "Unable to start Word - check it is
+  // installed".
+  void CreateServer(const char* progId);
   // Raises the document errors found before the word processor is asked anything: a
   // new document that exists already ("Word Document already exists") or has no data
   // source yet ("Unable to create a new merge document until source created"); a
