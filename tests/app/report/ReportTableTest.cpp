@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -25,6 +26,7 @@
 #include "platform/report/QRPreview.h"
 #include "platform/report/QtPrinterHost.h"
 #include "tests/support/TableDesign.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -65,9 +67,8 @@ double Price(int i) { return i * 1.25; }
 class ReportTableTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "svreport-table-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
-    table_ = dir_ + "/stock.svi";
+    dir_ = std::make_unique<sv_test::TempDir>("svreport-table-");
+    table_ = *dir_ / "stock.svi";
     ASSERT_EQ(CreateTable(table_), "");
     TSandrovel filler;
     filler.SetTableName(table_);
@@ -77,7 +78,7 @@ class ReportTableTest : public ::testing::Test {
                            Variant(i * 3), Variant("City " + std::to_string(i))});
     }
   }
-  static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
+  static void TearDownTestSuite() { dir_.reset(); }
 
   ReportTableTest() {
     old_ = SetPrinterHost(&host);
@@ -99,7 +100,7 @@ class ReportTableTest : public ::testing::Test {
   }
   ~ReportTableTest() override { SetPrinterHost(old_); }
 
-  static inline std::string dir_;
+  static inline std::unique_ptr<sv_test::TempDir> dir_;
   static inline std::string table_;
   TQtPrinterHost host;
   TQRPrinterHost* old_;
@@ -111,7 +112,7 @@ class ReportTableTest : public ::testing::Test {
 
 TEST_F(ReportTableTest, PdfHoldsTitlePageNumbersAndValues) {
   ASSERT_EQ(layout.ReportBands.size(), 4u);  // two band rows
-  const std::string pdf = dir_ + "/stock.pdf";
+  const std::string pdf = *dir_ / "stock.pdf";
   host.SetPdfOutput(pdf);
   layout.QuickRep1->Print();
   const int pages = layout.QuickRep1->QRPrinter()->PageCount();
@@ -157,7 +158,7 @@ TEST_F(ReportTableTest, PdfHoldsTitlePageNumbersAndValues) {
 }
 
 TEST_F(ReportTableTest, SpreadsheetHoldsTheGridsCellsWithNumbersAsNumbers) {
-  const std::string xls = dir_ + "/stock.xls";
+  const std::string xls = *dir_ / "stock.xls";
   layout.ExportToExcel(xls);
   const std::string script =
       "import sys, xlrd\n"
