@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/AssistantButtons.h"
 #include "app/PrinterTextFile.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
@@ -30,13 +31,6 @@ QLabel* Label(const char* text, QWidget* parent) {
   auto* label = new QLabel(QString::fromLatin1(text), parent);
   label->setWordWrap(true);
   return label;
-}
-
-QPushButton* Button(const char* name, const char* text, QWidget* parent) {
-  auto* button = new QPushButton(QString::fromLatin1(text), parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setAutoDefault(false);
-  return button;
 }
 
 QCheckBox* CheckBox(const char* name, const char* text, bool checked, QWidget* parent) {
@@ -103,25 +97,19 @@ TAnalysisForm::TAnalysisForm(QWidget* parent) : QDialog(parent) {
   stringGrid1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   resultsLayout->addWidget(stringGrid1_, 1);
   auto* resultButtons = new QHBoxLayout;
-  QPushButton* printBtn = Button("BitBtn5", "Print", resultsPage);
-  QPushButton* copyBtn = Button("BitBtn6", "Copy", resultsPage);
+  QPushButton* printBtn = AssistantButton("BitBtn5", "Print", resultsPage);
+  QPushButton* copyBtn = AssistantButton("BitBtn6", "Copy", resultsPage);
   resultButtons->addWidget(printBtn);
   resultButtons->addWidget(copyBtn);
   resultButtons->addStretch(1);
   resultsLayout->addLayout(resultButtons);
   pages_->addWidget(resultsPage);
 
-  auto* buttons = new QHBoxLayout;
-  cancelBtn_ = Button("CancelBtn", "Cancel", this);
-  priorBtn_ = Button("PriorBtn", "<< Prior", this);
-  nextBtn_ = Button("NextBtn", "Next >>", this);
-  finishBtn_ = Button("FinishBtn", "Finish", this);
-  buttons->addWidget(cancelBtn_);
-  buttons->addStretch(1);
-  buttons->addWidget(priorBtn_);
-  buttons->addWidget(nextBtn_);
-  buttons->addWidget(finishBtn_);
-  layout->addLayout(buttons);
+  const TAssistantButtonRow row = AddAssistantButtonRow(*layout, this);
+  cancelBtn_ = row.cancel;
+  priorBtn_ = row.prior;
+  nextBtn_ = row.next;
+  finishBtn_ = row.finish;
 
   connect(cancelBtn_, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
   connect(finishBtn_, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });

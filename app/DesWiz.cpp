@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "app/AssistantButtons.h"
 #include "platform/gui/AnsiText.h"
 #include "platform/gui/GuiGuard.h"
 
@@ -27,13 +28,6 @@ QLabel* Label(const char* text, QWidget* parent) {
   auto* label = new QLabel(QString::fromLatin1(text), parent);
   label->setWordWrap(true);
   return label;
-}
-
-QPushButton* Button(const char* name, const char* text, QWidget* parent) {
-  auto* button = new QPushButton(QString::fromLatin1(text), parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setAutoDefault(false);
-  return button;
 }
 
 // The three texts of an entry, cut to the header's first two sections.
@@ -164,9 +158,9 @@ TDesWizForm::TDesWizForm(const std::string& programDir, QWidget* parent)
   lb1_->setItemDelegate(new FieldListDelegate(design_, *header_, lb1_));
   listBox->addWidget(lb1_, 1);
   auto* fieldButtons = new QVBoxLayout;
-  QPushButton* addBtn = Button("AddBtn", "&Add field", fieldsPage);
-  QPushButton* editBtn = Button("EditBtn", "&Edit field", fieldsPage);
-  QPushButton* delBtn = Button("DelBtn", "&Delete field", fieldsPage);
+  QPushButton* addBtn = AssistantButton("AddBtn", "&Add field", fieldsPage);
+  QPushButton* editBtn = AssistantButton("EditBtn", "&Edit field", fieldsPage);
+  QPushButton* delBtn = AssistantButton("DelBtn", "&Delete field", fieldsPage);
   fieldButtons->addWidget(addBtn);
   fieldButtons->addWidget(editBtn);
   fieldButtons->addWidget(delBtn);
@@ -187,17 +181,11 @@ TDesWizForm::TDesWizForm(const std::string& programDir, QWidget* parent)
   finishLayout->addStretch(1);
   pages_->addWidget(finishPage);
 
-  auto* buttons = new QHBoxLayout;
-  cancelBtn_ = Button("CancelBtn", "Cancel", this);
-  priorBtn_ = Button("PriorBtn", "<< Prior", this);
-  nextBtn_ = Button("NextBtn", "Next >>", this);
-  finishBtn_ = Button("FinishBtn", "Finish", this);
-  buttons->addWidget(cancelBtn_);
-  buttons->addStretch(1);
-  buttons->addWidget(priorBtn_);
-  buttons->addWidget(nextBtn_);
-  buttons->addWidget(finishBtn_);
-  layout->addLayout(buttons);
+  const TAssistantButtonRow row = AddAssistantButtonRow(*layout, this);
+  cancelBtn_ = row.cancel;
+  priorBtn_ = row.prior;
+  nextBtn_ = row.next;
+  finishBtn_ = row.finish;
 
   connect(header_, &QHeaderView::sectionResized, lb1_->viewport(), [this] { lb1_->viewport()->update(); });
   connect(cancelBtn_, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });

@@ -13,6 +13,7 @@ if(TARGET sv_gui)
   find_package(Qt6 REQUIRED COMPONENTS Widgets PrintSupport)
   add_library(assistants_ui STATIC
     ${CMAKE_CURRENT_LIST_DIR}/PrinterTextFile.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AssistantButtons.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AnalWiz.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DesWizDlg.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DesWiz.cpp)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
 
 #include "docout/FileNames.h"
 #include "docout/WPDatFile.h"
@@ -11,7 +12,9 @@
 #include "docout/Word97Merge.h"
 #include "docout/WordPerfectMerge.h"
 #include "platform/core/Cp1252.h"
+#include "platform/core/FormReader.h"
 #include "platform/core/SysUtils.h"
+#include "platform/db/DataSet.h"
 #include "platform/io/File.h"
 
 namespace {
@@ -261,8 +264,8 @@ void TMerge::SetConnected(bool Value) {
 
 int TMerge::Merge() {
   if (!connected_) SetConnected(true);
-  engine_->OnSelectRecord = OnSelectRecord;
-  engine_->OnSourceUpdating = OnSourceUpdating;
+  engine_->OnSelectRecord = OnSelectRecord.handler;
+  engine_->OnSourceUpdating = OnSourceUpdating.handler;
   engine_->StartRecord = MergeStartRecord;
   engine_->EndRecord = MergeEndRecord;
   int result = -1;
@@ -297,8 +300,8 @@ int TMerge::CreateDataSource() {
   engine->SetSourceName(sourceName_);
   engine->SourceType = sourceType_;
   engine->MergeDestination = mergeDestination_;
-  engine->OnSourceUpdating = OnSourceUpdating;
-  engine->OnSelectRecord = OnSelectRecord;
+  engine->OnSourceUpdating = OnSourceUpdating.handler;
+  engine->OnSelectRecord = OnSelectRecord.handler;
   if (BeforeUpdateSource) BeforeUpdateSource(this);
   const int result = engine->UpdateSource();
   if (AfterUpdateSource) AfterUpdateSource(this);
@@ -351,4 +354,55 @@ std::string TMerge::FindDocDataSource(const std::string& DocName, TWprType WordP
   // A name without a folder lies beside the document.
   if (name.find_first_of("\\/") == std::string::npos) name = ExtractFilePath(DocName) + name;
   return FileSystem().Exists(name) ? name : "";
+}
+
+void RegisterMergeClass() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterCoreClasses();
+    // No property has a stored default: each is written whatever it holds.
+    TClassBuilder<TMerge>("TMerge", "TComponent")
+        .Creatable()
+        .String("About", &TMerge::About, &TMerge::SetAbout)
+        .Strings(
+            "Fields",
+            [](const TMerge& m) {
+              std::vector<std::string> lines;
+              for (int i = 0; i < m.Fields().Count(); ++i) lines.push_back(m.Fields()[i]);
+              return lines;
+            },
+            [](TMerge& m, const std::vector<std::string>& lines) {
+              TStringList fields;
+              for (const std::string& line : lines) fields.Add(line);
+              m.SetFields(fields);
+            })
+        .Component("DataSet", &TMerge::DataSet,
+                   [](TMerge& m, TComponent* c) {
+                     auto* dataSet = dynamic_cast<TDataSet*>(c);
+                     if (c != nullptr && dataSet == nullptr) throw EConvertError(c->Name() + " is not a dataset");
+                     m.SetDataSet(dataSet);
+                   })
+        .Enum<TWprDocType>("DocType", {"dtOld", "dtNew", "dtTemplate"}, &TMerge::DocType, &TMerge::SetDocType)
+        .Enum<TWprSourceType>("SourceType", {"stNew", "stStatic", "stRefreshed"}, &TMerge::SourceType,
+                              &TMerge::SetSourceType)
+        .Enum<TWprType>("WordProcessor", {"wtUnknown", "wtWord95", "wtWord97", "wtWordPerfect"},
+                        &TMerge::WordProcessor, &TMerge::SetWordProcessor)
+        .String("SourceName", &TMerge::SourceName, &TMerge::SetSourceName)
+        .String("DocName", &TMerge::DocName, &TMerge::SetDocName)
+        .Enum<TWprMergeDest>("MergeDestination", {"umoPreview", "umoPrint", "umoDataOnly"},
+                             &TMerge::MergeDestination, &TMerge::SetMergeDestination)
+        .Set<TWprMergeOptions>("MergeOptions",
+                               {"moSuppressBlankLines", "moRestrictRecords", "moNoPageBreak", "moKeepRunning"},
+                               &TMerge::MergeOptions, &TMerge::SetMergeOptions)
+        .Integer(
+            "MergeStartRecord", [](const TMerge& m) { return m.MergeStartRecord; },
+            [](TMerge& m, std::int32_t v) { m.MergeStartRecord = v; })
+        .Integer(
+            "MergeEndRecord", [](const TMerge& m) { return m.MergeEndRecord; },
+            [](TMerge& m, std::int32_t v) { m.MergeEndRecord = v; })
+        .Event<void(int, bool&)>("OnSourceUpdating", [](TMerge& m) -> auto& { return m.OnSourceUpdating; })
+        .Event<void(TDataSet*, bool&)>("OnSelectRecord", [](TMerge& m) -> auto& { return m.OnSelectRecord; })
+        .Event<void(TObject*)>("BeforeUpdateSource", [](TMerge& m) -> auto& { return m.BeforeUpdateSource; })
+        .Event<void(TObject*)>("AfterUpdateSource", [](TMerge& m) -> auto& { return m.AfterUpdateSource; });
+  });
 }

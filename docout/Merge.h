@@ -7,6 +7,9 @@
 // it the settings and connects it; while connected only the options, the record range
 // and the events may change. Merge connects when needed, runs the merge and always
 // disconnects. Every error is raised through RaiseMergeError.
+//
+// The component is streamed (RegisterMergeClass): every property is written, none has a
+// stored default, and its events name methods of the form's root.
 #pragma once
 
 #include <functional>
@@ -15,22 +18,28 @@
 #include <string_view>
 
 #include "docout/cvMrgEng.h"
+#include "platform/core/ClassRegistry.h"
 #include "platform/core/Component.h"
 #include "platform/core/StringList.h"
 
 class TMerge : public TComponent {
  public:
-  using TNotifyEvent = std::function<void(TObject* Sender)>;
+  // The events hold a handler and, when read from a form, the name of the root's method.
+  using TNotifyEvent = TEvent<void(TObject* Sender)>;
+  using TSourceUpdateMethod = TEvent<void(int PercentDone, bool& Continue)>;
+  using TSelectRecordMethod = TEvent<void(TDataSet* DataSet, bool& Accept)>;
 
   explicit TMerge(TComponent* owner = nullptr);
   // Frees the engine, if one exists, without talking to the word processor.
   ~TMerge() override;
+  std::string_view ClassName() const override { return "TMerge"; }
 
   // "1.00" whatever is assigned.
   const std::string& About() const { return about_; }
   void SetAbout(std::string_view) {}
   // The names of the dataset fields to merge, in order (owned; the setter copies).
   TStringList& Fields() { return fields_; }
+  const TStringList& Fields() const { return fields_; }
   void SetFields(const TStringList& Value);
   TDataSet* DataSet() const { return dataSet_; }
   void SetDataSet(TDataSet* Value);
@@ -52,8 +61,8 @@ class TMerge : public TComponent {
   std::int32_t MergeStartRecord = 0;
   std::int32_t MergeEndRecord = 0;
 
-  TSourceUpdateEvent OnSourceUpdating;
-  TSelectRecordEvent OnSelectRecord;
+  TSourceUpdateMethod OnSourceUpdating;
+  TSelectRecordMethod OnSelectRecord;
   TNotifyEvent BeforeUpdateSource;
   TNotifyEvent AfterUpdateSource;
 
@@ -105,3 +114,7 @@ class TMerge : public TComponent {
   std::unique_ptr<TwprMerge> engine_;
   bool connected_ = false;
 };
+
+// Registers TMerge and its properties, in their streaming order, with the class registry
+// (once per process; later calls do nothing).
+void RegisterMergeClass();

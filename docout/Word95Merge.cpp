@@ -37,15 +37,7 @@ int TWord95Merge::StartServer() {
   AlreadyRunning = false;
   WordType = wtWord95;
   if (Options.Contains(moKeepRunning)) StartHidden();
-  if (!HasServer()) {
-    try {
-      Server = CreateOleObject(kProgId);
-    } catch (const std::exception&) {
-      Server.Clear();
-      WordType = wtUnknown;
-      RaiseMergeError("Unable to start Word - check it is installed");
-    }
-  }
+  if (!HasServer()) CreateServer(kProgId);
   if (HasServer() && GetWordBasicVersion(Server) != wtWord95) {
     StopServer();
     RaiseMergeError("Word version was not Word 95 as requested");
@@ -72,11 +64,8 @@ void TWord95Merge::OpenDocument() {
       Options.Include(moSuppressBlankLines);
     }
   };
+  CheckDocumentFiles();
   if (DocType == dtNew) {
-    if (FileSystem().Exists(DocName)) RaiseMergeError("Word Document already exists");
-    if (SourceName.empty() || !FileSystem().Exists(SourceName)) {
-      RaiseMergeError("Unable to create a new merge document until source created");
-    }
     OleCall(Server, "FileNewDefault");
     DocWindowName = OleCall(Server, "WindowName").AsString();
     OleCall(Server, "MailMergeOpenDataSource", {OleByRef(SourceName)});
@@ -84,10 +73,6 @@ void TWord95Merge::OpenDocument() {
     adoptSuppression();
     return;
   }
-  if (DocType == dtTemplate && DocName.find(".dot") == std::string::npos) {
-    RaiseMergeError("Target word document is not a template (*.dot)");
-  }
-  if (!FileSystem().Exists(DocName)) RaiseMergeError("Unable to find target word file for merge");
   OleCall(Server, DocType == dtTemplate ? "FileNew" : "FileOpen", {OleByRef(DocName)});
   DocWindowName = OleCall(Server, "WindowName").AsString();
   if (FileSystem().Exists(SourceName)) OleCall(Server, "MailMergeOpenDataSource", {OleByRef(SourceName)});
@@ -101,18 +86,11 @@ void TWord95Merge::OpenDocument() {
   if (FileSystem().Exists(SourceName)) MergeFieldCount = OleCall(Server, "CountMergeFields").AsInteger();
 }
 
-void TWord95Merge::CloseDocument() {
-  if (Options.Contains(moKeepRunning)) return;
-  auto close = [this](const std::string& name) {
-    OleCall(Server, "Activate", {OleByRef(name)});
-    ProcessMessages();
-    OleCall(Server, "FileClose", {OleArg(2)});
-    ProcessMessages();
-  };
-  if (!DocName.empty()) close(DocName);
-  // A merge to the printer leaves the merge document itself active, so the result may
-  // name the document just closed (under its window name).
-  if (!ResultDocName.empty() && ResultDocName != DocName && ResultDocName != DocWindowName) close(ResultDocName);
+void TWord95Merge::CloseWithoutSaving(const std::string& name) {
+  OleCall(Server, "Activate", {OleByRef(name)});
+  ProcessMessages();
+  OleCall(Server, "FileClose", {OleArg(2)});
+  ProcessMessages();
 }
 
 int TWord95Merge::RunMerge() {

@@ -8,9 +8,9 @@
 // file.
 #pragma once
 
-#include "docout/cvMrgEng.h"
+#include "docout/WordMerge.h"
 
-class TWord95Merge : public TwprMerge {
+class TWord95Merge : public TWordMerge {
  public:
   // Creates the "Word.Basic" object (after the hidden start with moKeepRunning) and
   // checks its version. Raises "Unable to start Word - check it is installed" or "Word
@@ -23,11 +23,11 @@ class TWord95Merge : public TwprMerge {
   // source and reads the document's merge settings. Raises the document errors, among
   // them a data source other than the document's own.
   void OpenDocument() override;
-  // Closes the merge document and the merge result (without saving) unless the word
-  // processor keeps running.
-  void CloseDocument() override;
   // Merges an existing document to a new document or the printer; a new document or
   // template is only shown. 1 when done; a server failure shows the word processor and
   // gives -1. Data-only mode makes no call: 1 when connected.
   int RunMerge() override;
+
+ protected:
+  void CloseWithoutSaving(const std::string& name) override;
 };

@@ -26,13 +26,7 @@ int TWord97Merge::StartServer() {
     AlreadyRunning = true;
   } catch (const std::exception&) {
     result = 2;
-    try {
-      Server = CreateOleObject(kProgId);
-    } catch (const std::exception&) {
-      Server.Clear();
-      WordType = wtUnknown;
-      RaiseMergeError("Unable to start Word - check it is installed");
-    }
+    CreateServer(kProgId);
   }
   return result;
 }
@@ -51,22 +45,13 @@ int TWord97Merge::StopServer() {
 
 void TWord97Merge::OpenDocument() {
   if (MergeDestination == umoDataOnly) return;
+  CheckDocumentFiles();
   if (DocType == dtNew) {
-    if (FileSystem().Exists(DocName)) RaiseMergeError("Word Document already exists");
-    if (SourceName.empty() || !FileSystem().Exists(SourceName)) {
-      RaiseMergeError("Unable to create a new merge document until source created");
-    }
     OleCall(OleGet(Server, "Documents"), "Add", {OleArg::Missing()});
+  } else if (DocType == dtTemplate) {
+    OleCall(OleGet(Server, "Documents"), "Add", {OleByRef(DocName), OleArg(true)});
   } else {
-    if (DocType == dtTemplate && DocName.find(".dot") == std::string::npos) {
-      RaiseMergeError("Target word document is not a template (*.dot)");
-    }
-    if (!FileSystem().Exists(DocName)) RaiseMergeError("Unable to find target word file for merge");
-    if (DocType == dtTemplate) {
-      OleCall(OleGet(Server, "Documents"), "Add", {OleByRef(DocName), OleArg(true)});
-    } else {
-      OleCall(OleGet(Server, "Documents"), "Open", {OleByRef(DocName)});
-    }
+    OleCall(OleGet(Server, "Documents"), "Open", {OleByRef(DocName)});
   }
   DocWindowName = OleGet(OleGet(Server, "ActiveDocument"), "Name").AsString();
   OleCall(MailMerge(Server), "OpenDataSource", {OleByRef(SourceName)});
@@ -87,18 +72,11 @@ void TWord97Merge::OpenDocument() {
   }
 }
 
-void TWord97Merge::CloseDocument() {
-  if (Options.Contains(moKeepRunning)) return;
-  auto close = [this](const std::string& name) {
-    OleCall(OleCall(OleGet(Server, "Documents"), "Item", {OleByRef(name)}), "Activate");
-    ProcessMessages();
-    OleCall(OleGet(Server, "ActiveDocument"), "Close", {OleArg(0)});
-    ProcessMessages();
-  };
-  if (!DocName.empty()) close(DocName);
-  // A merge to the printer leaves the merge document itself active, so the result may
-  // name the document just closed (under its window name).
-  if (!ResultDocName.empty() && ResultDocName != DocName && ResultDocName != DocWindowName) close(ResultDocName);
+void TWord97Merge::CloseWithoutSaving(const std::string& name) {
+  OleCall(OleCall(OleGet(Server, "Documents"), "Item", {OleByRef(name)}), "Activate");
+  ProcessMessages();
+  OleCall(OleGet(Server, "ActiveDocument"), "Close", {OleArg(0)});
+  ProcessMessages();
 }
 
 int TWord97Merge::RunMerge() {

@@ -5,9 +5,9 @@
 // starts one; the data source is the inherited comma-text file.
 #pragma once
 
-#include "docout/cvMrgEng.h"
+#include "docout/WordMerge.h"
 
-class TWord97Merge : public TwprMerge {
+class TWord97Merge : public TWordMerge {
  public:
   // Attaches to the running word processor (result 1) or starts one (result 2); raises
   // "Unable to start Word - check it is installed" when neither works.
@@ -18,12 +18,12 @@ class TWord97Merge : public TwprMerge {
   // Opens, creates or starts from a template the merge document, attaches the data
   // source and reads the document's merge settings. Raises the document errors.
   void OpenDocument() override;
-  // Closes the merge document and the merge result (without saving) unless the word
-  // processor keeps running.
-  void CloseDocument() override;
   // Sets destination and options and executes the merge for an existing document; a
   // new document or template is only shown. 1 when done; a server failure is raised
   // after the word processor was made visible. Data-only mode makes no call: 1 when
   // connected.
   int RunMerge() override;
+
+ protected:
+  void CloseWithoutSaving(const std::string& name) override;
 };

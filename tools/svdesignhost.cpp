@@ -20,14 +20,11 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "component/common/SVcomm.h"
-#include "engine/include/sandrovel.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/design/DesignPackage.h"
@@ -36,6 +33,7 @@
 #include "platform/gui/GuiApplication.h"
 #include "platform/gui/ModalForm.h"
 #include "platform/gui/OpenDialog.h"
+#include "tests/support/TableDesign.h"
 
 namespace {
 
@@ -75,41 +73,19 @@ bool ParseOptions(int argc, char** argv, Options& o) {
   return o.detailTable.empty() == o.masterTable.empty();
 }
 
-// Creates an empty table's file set; "" or the engine's failure text.
-std::string CreateTable(const std::string& path, const std::vector<std::pair<const char*, char>>& fields,
-                        const std::vector<std::pair<const char*, TSVIndexList::FieldNumbers>>& indexes) {
-  TSVFieldList fieldList;
-  for (const auto& [name, type] : fields) {
-    fieldList.AddField(true, 0, ShortString255::Cut(name), type, type == 'S' ? 20 : 0, 0, false,
-                       ShortString255(), ShortString255(), ShortString255());
-  }
-  TSVIndexList indexList;
-  for (const auto& [name, numbers] : indexes) indexList.AddIndex(true, 0, name, numbers);
-  sv_shortstr shortPath{};
-  shortPath.len = static_cast<std::uint8_t>(path.size());
-  std::memcpy(shortPath.text, path.data(), path.size());
-  const std::int32_t h = DLL_Connect(1);
-  DLL_SVIFileOps(h, 0, &shortPath, &fieldList, &indexList);
-  std::string failure;
-  if (sv_last_call_failed()) {
-    sv_shortstr text{};
-    sv_last_call_error(&text);
-    failure.assign(text.text, text.len);
-  }
-  DLL_Disconnect(h);
-  return failure;
-}
-
 // The demo pair: customer (CustNo, Region, Name) and orders (OrderNo, CustNo, Region,
 // Amount) with the indexes "" (OrderNo), ByCust (CustNo, Region), ByRegion (Region).
 std::string CreateDemoTables(const std::string& folder, Options& o) {
   o.masterTable = folder + "/customer.svi";
   o.detailTable = folder + "/orders.svi";
-  std::string failure = CreateTable(o.masterTable, {{"CustNo", 'I'}, {"Region", 'S'}, {"Name", 'S'}},
-                                    {{"", {0}}});
+  sv_test::TableDesign customer;
+  customer.Field("CustNo", 'I').Field("Region", 'S', 20).Field("Name", 'S', 20).Index("", {0});
+  std::string failure = sv_test::CreateTable(o.masterTable, customer);
   if (failure.empty()) {
-    failure = CreateTable(o.detailTable, {{"OrderNo", 'I'}, {"CustNo", 'I'}, {"Region", 'S'}, {"Amount", 'F'}},
-                          {{"", {0}}, {"ByCust", {1, 2}}, {"ByRegion", {2}}});
+    sv_test::TableDesign orders;
+    orders.Field("OrderNo", 'I').Field("CustNo", 'I').Field("Region", 'S', 20).Field("Amount", 'F');
+    orders.Index("", {0}).Index("ByCust", {1, 2}).Index("ByRegion", {2});
+    failure = sv_test::CreateTable(o.detailTable, orders);
   }
   return failure;
 }

@@ -42,19 +42,6 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
-namespace {
-
-template <typename F>
-F* AddField(TDataSet& ds, const char* name, int size = -1) {
-  auto* f = new F(&ds);
-  if (size >= 0) f->SetSize(size);
-  f->SetFieldName(name);
-  f->SetDataSet(&ds);
-  return f;
-}
-
-}  // namespace
-
 People::People(const std::vector<PeopleRow>& rows) { Build(rows); }
 
 People::People(int count) {

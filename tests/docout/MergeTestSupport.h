@@ -36,6 +36,9 @@ class TempDir {
   std::string path_;
 };
 
+// A text passed by reference as the call log writes it: Q("a.doc") is &"a.doc".
+inline std::string Q(const std::string& text) { return "&\"" + text + "\""; }
+
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
 

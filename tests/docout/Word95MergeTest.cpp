@@ -16,8 +16,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string Q(const std::string& s) { return "&\"" + s + "\""; }
-
 class Word95MergeTest : public ::testing::Test {
  protected:
   Word95MergeTest() {

@@ -32,7 +32,6 @@ class Word97MergeTest : public ::testing::Test {
     engine.Connect(true);
     word->Log().Clear();
   }
-  static std::string Q(const std::string& s) { return "&\"" + s + "\""; }
 
   Installed<Word97Server> word;
   RecordMessagePump pump{word->Log()};

@@ -15,8 +15,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string Q(const std::string& s) { return "&\"" + s + "\""; }
-
 class WordPerfectMergeTest : public ::testing::Test {
  protected:
   WordPerfectMergeTest() {

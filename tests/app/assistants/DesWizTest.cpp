@@ -17,29 +17,9 @@
 
 #include "AssistantsGuiSupport.h"
 #include "app/DesWiz.h"
-#include "component/SVImport.h"
 
 namespace dataset_test {
 namespace {
-
-// The index names and ";"-joined key field names of an engine table.
-std::vector<std::string> EngineIndexes(const std::string& path) {
-  std::vector<std::string> out;
-  const std::int32_t h = DLL_Connect(1);
-  const sv_shortstr p = ToSVText(path);
-  if (DLL_OpenTable(h, &p, 0) >= 0) {
-    for (std::int32_t i = 0; i < DLL_IndexCount(h); ++i) {
-      sv_shortstr name{};
-      sv_shortstr fields{};
-      std::int32_t status = -1;
-      DLL_GetIndexDetails(h, i, &name, 255, &fields, 255, &status);
-      out.push_back(FromSVText(name) + "=" + FromSVText(fields));
-    }
-    DLL_CloseTable(h);
-  }
-  DLL_Disconnect(h);
-  return out;
-}
 
 const char* const kTemplates =
     "Contacts\r\n"

@@ -9,16 +9,14 @@
 #include <QTest>
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 
 #include "app/report/QRPrintLayout.h"
 #include "component/Sandrovel.h"
-#include "component/common/SVcomm.h"
-#include "engine/include/sandrovel.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 #include "platform/gui/DBGrid.h"
@@ -27,6 +25,8 @@
 #include "platform/report/QRPainter.h"
 #include "platform/report/QRPreview.h"
 #include "platform/report/QtPrinterHost.h"
+#include "tests/support/TableDesign.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -45,33 +45,10 @@ std::string RunCommand(const std::string& command) {
 
 // Creates the table through the engine's file operations; "" or the engine's failure.
 std::string CreateTable(const std::string& path) {
-  struct FieldDesign {
-    const char* name;
-    char type;
-    int size;
-  };
-  TSVFieldList fieldList;
-  TSVIndexList indexList;
-  for (const FieldDesign& f : {FieldDesign{"ID", 'I', 0}, FieldDesign{"Name", 'S', 24}, FieldDesign{"Notes", 'M', 0},
-                               FieldDesign{"Price", 'F', 0}, FieldDesign{"Qty", 'I', 0},
-                               FieldDesign{"City", 'S', 30}}) {
-    fieldList.AddField(true, 0, ShortString255::Cut(f.name), f.type, f.size, 0, false, ShortString255(),
-                       ShortString255(), ShortString255());
-  }
-  indexList.AddIndex(true, 0, "", {0});
-  sv_shortstr shortPath{};
-  shortPath.len = static_cast<std::uint8_t>(path.size());
-  std::memcpy(shortPath.text, path.data(), path.size());
-  const std::int32_t h = DLL_Connect(1);
-  DLL_SVIFileOps(h, 0, &shortPath, &fieldList, &indexList);
-  std::string failure;
-  if (sv_last_call_failed()) {
-    sv_shortstr text{};
-    sv_last_call_error(&text);
-    failure.assign(text.text, text.len);
-  }
-  DLL_Disconnect(h);
-  return failure;
+  sv_test::TableDesign design;
+  design.Field("ID", 'I').Field("Name", 'S', 24).Field("Notes", 'M').Field("Price", 'F').Field("Qty", 'I');
+  design.Field("City", 'S', 30).Index("", {0});
+  return sv_test::CreateTable(path, design);
 }
 
 // What the application's report form hands the layout from its grid.
@@ -90,9 +67,8 @@ double Price(int i) { return i * 1.25; }
 class ReportTableTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "svreport-table-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
-    table_ = dir_ + "/stock.svi";
+    dir_ = std::make_unique<sv_test::TempDir>("svreport-table-");
+    table_ = *dir_ / "stock.svi";
     ASSERT_EQ(CreateTable(table_), "");
     TSandrovel filler;
     filler.SetTableName(table_);
@@ -102,7 +78,7 @@ class ReportTableTest : public ::testing::Test {
                            Variant(i * 3), Variant("City " + std::to_string(i))});
     }
   }
-  static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
+  static void TearDownTestSuite() { dir_.reset(); }
 
   ReportTableTest() {
     old_ = SetPrinterHost(&host);
@@ -124,7 +100,7 @@ class ReportTableTest : public ::testing::Test {
   }
   ~ReportTableTest() override { SetPrinterHost(old_); }
 
-  static inline std::string dir_;
+  static inline std::unique_ptr<sv_test::TempDir> dir_;
   static inline std::string table_;
   TQtPrinterHost host;
   TQRPrinterHost* old_;
@@ -136,7 +112,7 @@ class ReportTableTest : public ::testing::Test {
 
 TEST_F(ReportTableTest, PdfHoldsTitlePageNumbersAndValues) {
   ASSERT_EQ(layout.ReportBands.size(), 4u);  // two band rows
-  const std::string pdf = dir_ + "/stock.pdf";
+  const std::string pdf = *dir_ / "stock.pdf";
   host.SetPdfOutput(pdf);
   layout.QuickRep1->Print();
   const int pages = layout.QuickRep1->QRPrinter()->PageCount();
@@ -182,7 +158,7 @@ TEST_F(ReportTableTest, PdfHoldsTitlePageNumbersAndValues) {
 }
 
 TEST_F(ReportTableTest, SpreadsheetHoldsTheGridsCellsWithNumbersAsNumbers) {
-  const std::string xls = dir_ + "/stock.xls";
+  const std::string xls = *dir_ / "stock.xls";
   layout.ExportToExcel(xls);
   const std::string script =
       "import sys, xlrd\n"

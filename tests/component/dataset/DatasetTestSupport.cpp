@@ -1,6 +1,7 @@
 // Table creation and the dataset fixture.
 #include "DatasetTestSupport.h"
 
+#include "component/SVImport.h"
 #include "component/common/SVcomm.h"
 #include "platform/core/Application.h"
 #include "tests/support/TableDesign.h"
@@ -15,6 +16,24 @@ std::string CreateTable(const std::string& path, const std::vector<TestField>& f
   }
   for (const IndexSpec& i : indexes) design.Index(i.Name, i.Fields);
   return sv_test::CreateTable(path, design);
+}
+
+std::vector<std::string> EngineIndexes(const std::string& path) {
+  std::vector<std::string> out;
+  const std::int32_t h = DLL_Connect(1);
+  const sv_shortstr p = ToSVText(path);
+  if (DLL_OpenTable(h, &p, 0) >= 0) {
+    for (std::int32_t i = 0; i < DLL_IndexCount(h); ++i) {
+      sv_shortstr name{};
+      sv_shortstr fields{};
+      std::int32_t status = -1;
+      DLL_GetIndexDetails(h, i, &name, 255, &fields, 255, &status);
+      out.push_back(FromSVText(name) + "=" + FromSVText(fields));
+    }
+    DLL_CloseTable(h);
+  }
+  DLL_Disconnect(h);
+  return out;
 }
 
 void DatasetTest::SetUp() {

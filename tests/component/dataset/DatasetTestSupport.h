@@ -46,6 +46,10 @@ struct IndexSpec {
 std::string CreateTable(const std::string& path, const std::vector<TestField>& fields,
                         const std::vector<IndexSpec>& indexes);
 
+// The indexes of the engine table at `path`, each as its name, "=" and its key field
+// names joined by ";" (none when the table cannot be opened).
+std::vector<std::string> EngineIndexes(const std::string& path);
+
 // A dataset whose filter callbacks the tests can call with an image of their own.
 class TestSandrovel : public TSandrovel {
  public:

@@ -1,9 +1,8 @@
-// The link tables and one Qt application for the test program.
+// The link tables of the design tests.
 #include "DesignTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/gui/GuiApplication.h"
 
 namespace design_test {
 
@@ -33,24 +32,5 @@ void LinkTest::TearDown() {
   customer_.reset();
   DatasetTest::TearDown();
 }
-
-namespace {
-
-class GuiEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { app_ = std::make_unique<TGuiApplication>(argc_, argv_); }
-  void TearDown() override { app_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[13] = "design_tests";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<TGuiApplication> app_;
-};
-
-[[maybe_unused]] ::testing::Environment* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
-
-}  // namespace
 
 }  // namespace design_test

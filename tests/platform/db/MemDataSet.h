@@ -114,3 +114,14 @@ class MemDataSet : public TDataSet {
   TRecordBuffer oldBuffer_ = nullptr;
   std::map<int, std::string> pendingBlobs_;  // written during the current edit or insert
 };
+
+// Adds a persistent field of class F named `name` to ds (with that size when one is
+// given); ds owns it.
+template <typename F>
+F* AddField(TDataSet& ds, const char* name, int size = -1) {
+  auto* f = new F(&ds);
+  if (size >= 0) f->SetSize(size);
+  f->SetFieldName(name);
+  f->SetDataSet(&ds);
+  return f;
+}

@@ -17,15 +17,6 @@
 #include "platform/db/IntegerField.h"
 #include "platform/db/StringField.h"
 
-template <typename F>
-F* AddField(TDataSet& ds, const char* name, int size = -1) {
-  auto* f = new F(&ds);
-  if (size >= 0) f->SetSize(size);
-  f->SetFieldName(name);
-  f->SetDataSet(&ds);
-  return f;
-}
-
 struct TestTable {
   MemDataSet ds;
   TIntegerField* id;
