@@ -184,8 +184,7 @@ TEST_F(InstallComponentTest, ACancelInTheOpeningWizardEndsWithoutAMessageAndWith
   EXPECT_FALSE(install->Running());
   EXPECT_FALSE(afterObjects);
   EXPECT_FALSE(machine->Exists(TargetOf("QUELLANT.EXE")));
-  const std::vector<std::string> tail(Heard().end() - 3, Heard().end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"-980", "-994", "-978"}));
+  EXPECT_EQ(LastHeard(3), (std::vector<std::string>{"-980", "-994", "-978"}));
 }
 
 TEST_F(InstallComponentTest, ACancelWhileCopyingKeepsTheFilesButDeletesTheRecordAndTheBatchFile) {
@@ -224,8 +223,7 @@ TEST_F(InstallComponentTest, AnErrorShowsOneMessageEndsAsABadInstallAndKeepsTheR
   EXPECT_TRUE(wasAborted);  // called however the install ends
   EXPECT_EQ(RecordNames(), (std::vector<std::string>{"Install0"}));
   EXPECT_TRUE(host.Terminated());
-  const std::vector<std::string> tail(Heard().end() - 2, Heard().end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"-994", "-978"}));
+  EXPECT_EQ(LastHeard(2), (std::vector<std::string>{"-994", "-978"}));
   EXPECT_EQ(std::count(Heard().begin(), Heard().end(), "-995"), 0);
 
   // The next start of the same installer finds that record again.

@@ -5,6 +5,7 @@
 // program does.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -156,7 +157,6 @@ class InstallRunFixture {
       throw;
     }
     install = dynamic_cast<TCustomInstall*>(form->FindComponent("Install1"));
-    Heard().clear();
     return install;
   }
   // The program ends: its main form goes with the install component.
@@ -166,6 +166,11 @@ class InstallRunFixture {
     install = nullptr;
   }
   std::vector<std::string>& Heard() { return TNotificationRecorder::Heard(); }
+  // The last n codes heard (fewer when fewer were heard).
+  std::vector<std::string> LastHeard(std::size_t n) {
+    const std::vector<std::string>& all = Heard();
+    return std::vector<std::string>(all.end() - static_cast<std::ptrdiff_t>(std::min(n, all.size())), all.end());
+  }
 
   std::string TargetOf(const std::string& name) {
     return "C:\\Program Files\\Quellant\\" + name;
