@@ -333,3 +333,43 @@ TEST_F(InstallComponentTest, UserAbortAsksTheEventAndTheWindowsSeeTheComponent) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InstallComponentTest, AFailedActiveXRegistrationIsTriedOnceMoreAfterTheFiles) {
+  struct Case {
+    std::vector<int> results;  // what the registrations return, in turn
+    bool good;
+  };
+  for (const Case& c : {Case{{2, 33}, true}, Case{{2, 2}, false}}) {
+    Start({});
+    dynamic_cast<TCustomInstallFile*>(form->FindComponent("QuellantExe"))->SetActiveX(true);
+    std::vector<std::string> registered;
+    std::size_t call = 0;
+    InstallFileCalls().startProgram = [&](const std::string& command) {
+      registered.push_back(command);
+      return c.results[std::min(call++, c.results.size() - 1)];
+    };
+    host.log.clear();
+    form->Activate();
+    EXPECT_EQ(registered.size(), 2u);
+    EXPECT_EQ(host.Errors().size(), c.good ? 0u : 1u);
+    EXPECT_EQ(RecordNames().empty(), c.good);
+    EXPECT_EQ(LastHeard(1), (std::vector<std::string>{c.good ? "-979" : "-978"}));
+    DeleteKeyTree(hkLocalMachine, kInstallRecordsKey);
+  }
+}
+
+TEST_F(InstallComponentTest, StartedBySelfExtractionTheFilesAreReadInsideTheSetupProgram) {
+  Definition();
+  Put("C:\\DIST\\setup.1", "the setup archive");
+  MakeSelfExtractor(kInstaller, "C:\\DIST\\setup.1", "C:\\DIST\\files.1");
+  ASSERT_TRUE(machine->DeleteFile("C:\\DIST\\files.1"));
+  Start({"-eSETUP.EXE", "-sC:\\DIST"});
+  form->Activate();
+  EXPECT_TRUE(host.log.empty()) << host.log.front();
+  EXPECT_EQ(Get(TargetOf("Help\\QUELLANT.HLP")), "the help");
+  EXPECT_EQ(Get(TargetOf("QUELLANT.EXE")), "the application");
+}
+
+}  // namespace

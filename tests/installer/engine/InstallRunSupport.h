@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "installer/engine/cmp_DistributionFiles.h"
 #include "installer/engine/cmp_TCustomInstall.h"
 #include "installer/engine/cmp_TInstallRegistry.h"
 #include "installer/engine/routines_Registry.h"
