@@ -8,6 +8,7 @@
 
 #include "installer/engine/cmp_DistributionFiles.h"
 #include "installer/engine/InstallLanguage.h"
+#include "installer/engine/InstallThemeBitmap.h"
 #include "installer/engine/routines_API.h"
 #include "installer/engine/routines_Strings.h"
 #include "platform/core/Application.h"
@@ -107,6 +108,7 @@ TCustomInstall::TCustomInstall(TComponent* owner) : TFileContainer(owner, false)
         "2.0,C++Builder 1.0)");
   }
   SetDescription("TInstall component");
+  themeBitmap_ = InstallThemeBitmap();
   SetDestDir("\\MyApplication");
   if (TStandardPathSpecList* standard = StandardPathSpecifiers()) {
     SetDestDirType(standard->FindSpecifier<TpsProgramFiles>());
@@ -164,7 +166,9 @@ void TCustomInstall::Notification(TComponent* component, TOperation operation) {
   TFileContainer::Notification(component, operation);
   if (operation != opRemove || component == nullptr) return;
   if (component == netLocation_) {
+    // As SetNetLocation(nullptr): without a location only the plain distribution is left.
     netLocation_ = nullptr;
+    distributeType_ = dtTraditional;
   }
   if (component == hostForm_) hostForm_ = nullptr;
   if (component == madeTranslator_) madeTranslator_ = nullptr;
@@ -566,6 +570,7 @@ void RegisterInstallClasses() {
         .Boolean("AutoMaximizeWindow", &TCustomInstall::AutoMaximizeWindow, &TCustomInstall::SetAutoMaximizeWindow, true)
         .Object("BuildInfo", [](TCustomInstall& i) { return &i.BuildInfo(); })
         .Binary("DialogThemeBitmap", &TCustomInstall::ThemeBitmap, &TCustomInstall::SetThemeBitmap)
+        .StoredWhen([](const TCustomInstall& i) { return i.ThemeBitmap() != InstallThemeBitmap(); })
         .Enum<TDistributeType>("DistributeType", {"dtTraditional", "dtWeb", "dtTraditionalNet"},
                                &TCustomInstall::DistributeType, &TCustomInstall::SetDistributeType, dtTraditional)
         .Boolean("HideMainForm", &TCustomInstall::HideMainForm, &TCustomInstall::SetHideMainForm, false)

@@ -88,7 +88,8 @@ class TCustomInstall : public TFileContainer, public TInstallComponentSeam {
   void SetAutoMaximizeWindow(bool on);
   TBuildInfo& BuildInfo() { return buildInfo_; }
   void SetBuildInfo(const TBuildInfo& info) { buildInfo_.Assign(info); }
-  // The encoded picture the wizard pages show.
+  // The encoded picture the wizard pages show; the component's own theme picture until
+  // a definition gives another.
   const std::string& ThemeBitmap() const { return themeBitmap_; }
   void SetThemeBitmap(const std::string& picture) { themeBitmap_ = picture; }
   TDistributeType DistributeType() const { return distributeType_; }

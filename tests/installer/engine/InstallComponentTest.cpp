@@ -373,3 +373,55 @@ TEST_F(InstallComponentTest, StartedBySelfExtractionTheFilesAreReadInsideTheSetu
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InstallComponentTest, TheOwnThemePictureIsABitmapOfThePagesSizeAndStaysOutOfDefinitions) {
+  EXPECT_EQ(Definition().find("DialogThemeBitmap"), std::string::npos);
+  Start({});
+  const std::string picture = CurrentInstallComponent()->DialogThemeBitmap();
+  ASSERT_GT(picture.size(), 54u);
+  auto le32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<std::uint8_t>(picture[at])) |
+           static_cast<std::uint32_t>(static_cast<std::uint8_t>(picture[at + 1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<std::uint8_t>(picture[at + 2])) << 16 |
+           static_cast<std::uint32_t>(static_cast<std::uint8_t>(picture[at + 3])) << 24;
+  };
+  EXPECT_EQ(picture.substr(0, 2), "BM");
+  EXPECT_EQ(le32(2), picture.size());
+  EXPECT_EQ(le32(18), 117u);
+  EXPECT_EQ(le32(22), 290u);
+  // A definition's own picture replaces it and is kept with the definition.
+  install->SetThemeBitmap("BMother");
+  EXPECT_NE(WriteComponentText(*form).find("DialogThemeBitmap"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InstallComponentTest, TheDistributeTypeNeedsADesignerAndALocationAndPresetupFilesLoseBlankLines) {
+  Start({});
+  EXPECT_EQ(MessageOf([&] { install->SetDistributeType(dtWeb); }), "DistributeType can only be set at design-time");
+  form->SetDesigning(true);
+  EXPECT_EQ(MessageOf([&] { install->SetDistributeType(dtWeb); }),
+            "Must assign a net location via the NetLocation property before you can set the distribute type");
+  EXPECT_EQ(MessageOf([&] { install->SetDistributeType(dtTraditional); }), "<no error>");
+  auto* location = new TComponent(form.get());
+  install->SetNetLocation(location);
+  install->SetDistributeType(dtTraditionalNet);
+  EXPECT_EQ(install->DistributeType(), dtTraditionalNet);
+  delete location;  // a location that goes leaves the plain distribution
+  EXPECT_EQ(install->NetLocation(), nullptr);
+  EXPECT_EQ(install->DistributeType(), dtTraditional);
+  form->SetDesigning(false);
+
+  TStringList list;
+  for (const char* line : {"LOADER.DLL", "  ", "", "README.TXT", " \t"}) list.Add(line);
+  install->SetPresetupFiles(list);
+  EXPECT_EQ(list.Count(), 2);  // the caller's list loses them too
+  ASSERT_EQ(install->PresetupFiles().Count(), 2);
+  EXPECT_EQ(install->PresetupFiles()[1], "README.TXT");
+}
+
+}  // namespace
