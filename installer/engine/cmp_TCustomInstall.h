@@ -159,11 +159,14 @@ class TCustomInstall : public TFileContainer, public TInstallComponentSeam {
   std::string GetProgramDirectory() const;
   std::string GetLoadingProgramPath();
 
-  // ---- distribution work (build, floppies, clean-up); see the distribution unit
+  // ---- distribution work, done by the distribution unit (build mode, floppy sets,
+  // clean-up of the loading program's files, the network file list). Until that unit
+  // takes them over: -b and -f end start-up with IEInstall saying they are not
+  // available, Cleanup checks its conditions and asks OnBeforeCleanup, and no remote
+  // file list is read.
   virtual void Build();
   virtual void TransferToFloppies(const std::string& drive);
   virtual void Cleanup();
-  // Reads the network distribution's remote file list during ReadArchiveInfo.
   virtual void ReadRemoteFileList();
 
   // ---- the install record
