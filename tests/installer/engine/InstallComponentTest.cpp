@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "installer/engine/InstallLanguage.h"
 #include "tests/installer/engine/InstallRunSupport.h"
 
 namespace {
@@ -422,6 +423,40 @@ TEST_F(InstallComponentTest, TheDistributeTypeNeedsADesignerAndALocationAndPrese
   EXPECT_EQ(list.Count(), 2);  // the caller's list loses them too
   ASSERT_EQ(install->PresetupFiles().Count(), 2);
   EXPECT_EQ(install->PresetupFiles()[1], "README.TXT");
+}
+
+}  // namespace
+
+namespace {
+
+int Translators(const TComponent& owner) {
+  int n = 0;
+  for (int i = 0; i < owner.ComponentCount(); ++i) n += owner.Components(i)->ClassName() == "TTranslator" ? 1 : 0;
+  return n;
+}
+
+TEST_F(InstallComponentTest, InADesignerAFormWithoutTranslatorGetsOneButNotWhileItIsRead) {
+  {
+    TInstallHostForm root;
+    root.SetDesigning(true);
+    new TInstall(&root);
+    EXPECT_EQ(Translators(root), 1);
+    EXPECT_NE(root.FindComponent("MainTranslator"), nullptr);
+  }
+  {
+    TInstallHostForm root;
+    root.SetDesigning(true);
+    MakeMainTranslator(root);
+    new TInstall(&root);
+    EXPECT_EQ(Translators(root), 1);
+  }
+  Application().SetArguments(std::vector<std::string>{"-b"});  // a designer reads no command line
+  const std::string text = Definition();
+  TInstallHostForm root;
+  root.SetDesigning(true);
+  ReadComponentText(text, &root);
+  EXPECT_EQ(Translators(root), 0);
+  EXPECT_EQ(root.OnActivate, nullptr);
 }
 
 }  // namespace
