@@ -460,3 +460,30 @@ TEST_F(InstallComponentTest, InADesignerAFormWithoutTranslatorGetsOneButNotWhile
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InstallComponentTest, OnADataModuleWithoutAMainFormOnlyAManualRunIsPossible) {
+  TInstallDataModule module;
+  auto* install = new TInstall(&module);
+  install->SetUseLoadingProgram(false);
+  install->BeginLoading();
+  EXPECT_EQ(MessageOf([&] { install->Loaded(); }),
+            "Application.MainForm is undefined and the TInstall is not on a form. Therefore, therefore the TInstall "
+            "can't run the installation automatically");
+  install->SetRunAutomatic(false);
+  install->BeginLoading();
+  EXPECT_EQ(MessageOf([&] { install->Loaded(); }), "<no error>");
+  EXPECT_EQ(install->HostForm(), nullptr);
+  // With a main form the component takes that one.
+  TInstallHostForm main;
+  host.SetMainForm(&main);
+  install->BeginLoading();
+  install->Loaded();
+  EXPECT_EQ(install->HostForm(), &main);
+  host.SetMainForm(nullptr);
+  delete install;
+  EXPECT_EQ(main.OnActivate, nullptr);  // its own (empty) handler put back
+}
+
+}  // namespace
