@@ -2,6 +2,7 @@
 #include "installer/wizard/ordlg_ToolkitPage.h"
 
 #include <QPalette>
+#include <QResizeEvent>
 
 #include "platform/gui/AnsiText.h"
 
@@ -122,6 +123,25 @@ void TToolkitPage::ShowFinishButtons(bool focusFinish) {
   } else if (focusFinish && FinishBtn != nullptr) {
     FinishBtn->setFocus();
   }
+}
+
+void TToolkitPage::resizeEvent(QResizeEvent* event) {
+  TBaseInstallForm::resizeEvent(event);
+  auto* bottom = findChild<QWidget*>(QStringLiteral("BottomPanel"));
+  auto* image = findChild<QWidget*>(QStringLiteral("ImagePanel"));
+  if (bottom == nullptr || image == nullptr) return;
+  const int dx = width() - bottom->width();
+  bottom->setGeometry(0, height() - kBottomHeight, width(), kBottomHeight);
+  for (QWidget* child : bottom->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child->objectName() == QLatin1String("Bevel1")) {
+      child->resize(width() - 16, child->height());
+    } else {
+      child->move(child->x() + dx, child->y());
+    }
+  }
+  image->resize(image->width(), height() - kBottomHeight);
+  ThemeBitmapImage->setGeometry(image->rect().adjusted(8, 8, -8, -8));
+  TextArea->resize(width() - kImageWidth, height() - kBottomHeight);
 }
 
 void TToolkitPage::showEvent(QShowEvent* event) {

@@ -44,6 +44,9 @@ class TToolkitPage : public TBaseInstallForm {
   // A word-wrapped text label with its translation id, placed in TextArea.
   TTranslateLabel* AddText(const char* objectName, const char* text, int glid, int top, int height);
   void showEvent(QShowEvent* event) override;
+  // Inside a wizard the page fills the wizard: the button panel stays at the bottom
+  // with the buttons at the right, the picture panel reaches down to it.
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   TTranslateBitBtn* AddButton(const char* objectName, const char* caption, int glid, int left);
