@@ -22,7 +22,7 @@ class TInstallComponentSeam {
   virtual void AbortDownloads() = 0;
   // Whether Windows restarts at the end of the run; the reboot page shows and sets it.
   // A component that never restarts keeps these defaults.
-  virtual bool Reboot() { return false; }
+  virtual bool Reboot() const { return false; }
   virtual void SetReboot(bool reboot) { (void)reboot; }
 };
 

@@ -106,8 +106,8 @@ class TCustomInstall : public TFileContainer, public TInstallComponentSeam {
   const TStringList& PresetupFiles() const { return presetupFiles_; }
   // Deletes the blank lines from list itself, then copies it.
   void SetPresetupFiles(TStringList& list);
-  bool Reboot() const { return reboot_; }
-  void SetReboot(bool on) { reboot_ = on; }
+  bool Reboot() const override { return reboot_; }
+  void SetReboot(bool on) override { reboot_ = on; }
   bool RunAutomatic() const { return runAutomatic_; }
   void SetRunAutomatic(bool on) { runAutomatic_ = on; }
   bool UseLoadingProgram() const { return useLoadingProgram_; }

@@ -91,6 +91,19 @@ TEST_F(InstallComponentTest, CreationRefusesASecondComponentAndAnOwnerThatIsNoFo
   EXPECT_EQ(MessageOf([&] { new TInstall(&module); }), "<no error>");
 }
 
+// The reboot page reads and sets the restart flag through the windows' view of the
+// component, so the component's own flag is what that view answers.
+TEST_F(InstallComponentTest, TheWindowsSeeAndSetTheComponentsRestartFlag) {
+  TInstallHostForm root;
+  auto* install = new TInstall(&root);
+  TInstallComponentSeam* seen = CurrentInstallComponent();
+  ASSERT_EQ(seen, static_cast<TInstallComponentSeam*>(install));
+  seen->SetReboot(true);
+  EXPECT_TRUE(install->Reboot());
+  install->SetReboot(false);
+  EXPECT_FALSE(seen->Reboot());
+}
+
 TEST_F(InstallComponentTest, LoadingChecksTheDebugSourceAndTakesTheSourceFolder) {
   const std::string buildDirectory =
       "You forgot to pass in the build directory. In Run | Parameters, follow this format: -d \"-sC:\\My Build\"";

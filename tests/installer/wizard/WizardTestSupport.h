@@ -31,7 +31,7 @@ class InstallComponentDouble : public TInstallComponentSeam {
   }
   std::string DialogThemeBitmap() override { return themeBitmap; }
   void AbortDownloads() override { downloadsAborted = true; }
-  bool Reboot() override { return reboot; }
+  bool Reboot() const override { return reboot; }
   void SetReboot(bool value) override { reboot = value; }
 
   // The standard path specifiers, which install objects need to join a container.
