@@ -123,8 +123,15 @@ void TSVSndvlDB::ApplyInsert(std::int32_t record, std::vector<std::uint8_t>& ima
   bool taken = false;
   const std::int32_t oldAutoInc = nextAutoInc_;
   try {
-    // The record is written first: its entries are found again (to undo them) only
-    // while the data file holds it.
+    // The header takes the next AutoInc value before the record is written: a writer
+    // killed on the way loses a number, but a stored record never holds the value the
+    // header hands to the next insert.
+    if (autoIncField_ >= 0) {
+      ++nextAutoInc_;
+      WriteHeaderWords();
+    }
+    // The record is written before its entries: they are found again (to undo them)
+    // only while the data file holds it.
     if (blobs_.StoreChanged(record, image.data()) > 0) {
       std::memcpy(Buffer(rbCurrent), image.data(), image.size());
     }
@@ -132,10 +139,8 @@ void TSVSndvlDB::ApplyInsert(std::int32_t record, std::vector<std::uint8_t>& ima
     for (int i = 0; i < list.Count(); ++i) log.AddEntry(i, record, image);
     RemoveFree(record);
     taken = true;
-    if (autoIncField_ >= 0) {
-      ++nextAutoInc_;
-      WriteHeaderWords();
-    }
+    // The free words of the header follow the record taken.
+    if (autoIncField_ >= 0) WriteHeaderWords();
   } catch (...) {
     bool undone = blobs_.TakeBack();
     undone = log.Undo() && undone;
