@@ -345,7 +345,7 @@ class TSVSndvlDB : public TSVRecBase {
   void MakeCurrent(std::int32_t record);
   void SetNoCurrent();
   void CheckPosition(const char* text);
-  void RecoverPosition() noexcept;
+  void RecoverPosition(std::int32_t cursorRecord = -1) noexcept;
   // Runs `step`; when it fails, the position is recovered before the failure goes on.
   template <typename Step>
   decltype(auto) Recovering(Step&& step) {

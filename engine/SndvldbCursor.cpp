@@ -93,12 +93,17 @@ void TSVSndvlDB::CheckPosition(const char* text) {
 }
 
 // After a failure: the cursor back on the current record (or no current record when it
-// cannot be found any more), its image reloaded (zeros without one). Never raises.
-void TSVSndvlDB::RecoverPosition() noexcept {
+// cannot be found any more), its image reloaded (zeros without one). Without a current
+// record the cursor goes back to `cursorRecord` when that is a live record (the record
+// it rested on before the failed operation). Never raises.
+void TSVSndvlDB::RecoverPosition(std::int32_t cursorRecord) noexcept {
   const ShortString255 tableText = LastError;
   const ShortString255 processText = ProcessLastError();
   try {
     if (currentRecord_ == -1) {
+      if (cursorRecord >= 0 && cursorRecord < RecordCount() && !IsFree(cursorRecord)) {
+        PositionOn(cursorRecord);
+      }
       LoadCurrent();
     } else if (currentRecord_ >= RecordCount() || IsFree(currentRecord_)) {
       SetNoCurrent();

@@ -80,8 +80,17 @@ std::int32_t TSVSndvlDB::PostNewRecord() {
   if (autoIncField_ >= 0 && nextAutoInc_ == std::numeric_limits<std::int32_t>::max())
     RaiseError(EngineText::kAutoIncLimit);
   std::vector<std::uint8_t> emptyBefore;
-  const std::int32_t record = Recovering([&] { return PrepareInsert(image, emptyBefore); });
-  ApplyInsert(record, image, emptyBefore);
+  // The key checks move the cursors; a refused insert puts the current index's back also
+  // when no record is current.
+  const std::int32_t under = CursorRecord();
+  std::int32_t record = -1;
+  try {
+    record = PrepareInsert(image, emptyBefore);
+    ApplyInsert(record, image, emptyBefore);
+  } catch (...) {
+    RecoverPosition(under);
+    throw;
+  }
   Recovering([&] {
     SettleAfterInsert(image.data(), record);
     FilterAfterChange(record);

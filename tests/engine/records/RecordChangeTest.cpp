@@ -138,6 +138,21 @@ TEST_F(RecordChangeTest, KeyViolationLeavesRecordsAndIndexesAsTheyWere) {
   EXPECT_EQ(DataRecords(dir, table), 20u);
 }
 
+// Without a current record the cursor of the current index still rests on an entry (a
+// filter switched off makes that record current); an insert that index 0 refuses, which
+// searched that index for the key, leaves the cursor there.
+TEST_F(RecordChangeTest, ARefusedInsertWithoutACurrentRecordLeavesTheCursorWhereItWas) {
+  for (int id = 1; id <= 10; ++id) ASSERT_EQ(table.Insert({id, "N" + std::to_string(id), id}), "");
+  const KeyArray start{"100"}, end{"200"};
+  DLL_ApplyRange(h(), start.Data(), start.High(), end.Data(), end.High());
+  ASSERT_EQ(DLL_RangeEmpty(h()), 1);
+  TIndex& index = table.Engine().Indexes().List().Get(0);
+  const std::int32_t under = index.RecordAtCursor();
+  EXPECT_EQ(table.Insert({5, "Other", 1}), kKeyViolation);
+  EXPECT_EQ(index.RecordAtCursor(), under);
+  EXPECT_EQ(DLL_RangeEmpty(h()), 1);
+}
+
 TEST_F(RecordChangeTest, TheCallersImageIsCheckedBeforeAnythingChanges) {
   InsertAll({{1, "Ann", 30}});
   const auto before = Snapshot(dir, table.RecordSize(), 10);
