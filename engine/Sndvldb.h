@@ -345,6 +345,14 @@ class TSVSndvlDB : public TSVRecBase {
   void MakeCurrent(std::int32_t record);
   void SetNoCurrent();
   void CheckPosition(const char* text);
+  // The checks of what a move reads from the current index (SndvldbCursor.cpp); each
+  // failure keeps the text naming the index and suggesting a rebuild.
+  [[noreturn]] void RaiseEntryDamage(std::int32_t record);
+  void CheckEntryRecord(std::int32_t record);
+  void CheckEntryImage(TIndex& index, std::int32_t record, const std::uint8_t* image);
+  void CheckEntryOrder(std::int32_t record, const std::uint8_t* image, std::int32_t neighbour,
+                       const TKey* neighbourKey, bool forward);
+  void ReadCheckedEntry(TIndex& index, std::int32_t record, std::uint8_t* target);
   void RecoverPosition(std::int32_t cursorRecord = -1) noexcept;
   // Runs `step`; when it fails, the position is recovered before the failure goes on.
   template <typename Step>

@@ -201,6 +201,7 @@ void TSVSndvlDB::ScanRange(bool reevaluate) {
     if (r == rangeLast_) return;
     r = index.Next();
     if (r == -1) break;
+    CheckEntryRecord(r);
     // The walk reads every record: the ones a few entries ahead are fetched meanwhile.
     const std::int32_t ahead = index.RecordAhead(kFetchAhead);
     if (ahead >= 0) PrefetchRecord(ahead);
@@ -315,6 +316,7 @@ std::int32_t TSVSndvlDB::FilteredSeek(bool checkCurrent, bool forward, bool move
           currentPosition_ = index.OrdinalPosition();
           bof_ = eof_ = false;
           LoadCurrent();
+          CheckEntryImage(index, r, Buffer(rbCurrent));
         } else if (currentRecord_ != -1) {
           PositionOn(currentRecord_);
         }
@@ -322,6 +324,7 @@ std::int32_t TSVSndvlDB::FilteredSeek(bool checkCurrent, bool forward, bool move
       }
       r = forward ? index.Next() : index.Prior();
       if (r == -1) break;
+      CheckEntryRecord(r);
       end = r == bound;
       hit = Visible(r);
     }
