@@ -466,6 +466,8 @@ class TSVSndvlDB : public TSVRecBase {
   std::int64_t rangeStartPosition_ = 1;
   std::int64_t currentPosition_ = 1;
   std::int32_t rangeCount_ = 0;
+  // The record a step left, read again when the keys cannot tell the order.
+  std::vector<std::uint8_t> neighbourImage_;
 
   // The filter map and the bookmarks.
   bool filtered_ = false;

@@ -135,7 +135,11 @@ void TSVSndvlDB::CheckEntryOrder(std::int32_t record, const std::uint8_t* image,
   int order = neighbourKey != nullptr
                   ? Keys().CompareImageWithKey(image, neighbourKey->data(), currentIndex_)
                   : 0;
-  if (order == 0) order = CompareOnCurrent(image, StoredImage(neighbour).data(), true);
+  if (order == 0) {
+    neighbourImage_.resize(static_cast<std::size_t>(RecordSize()));
+    ReadRecordInto(neighbour, neighbourImage_.data());
+    order = CompareOnCurrent(image, neighbourImage_.data(), true);
+  }
   if (forward ? order <= 0 : order >= 0) RaiseEntryDamage(record);
 }
 

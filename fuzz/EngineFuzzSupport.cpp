@@ -8,8 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 #include "component/common/SVcomm.h"
+#include "engine/Sndvldb.h"
+#include "engine/dll_src.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TableDesign.h"
 
@@ -227,20 +230,60 @@ std::int32_t WalkTable(std::int32_t h, std::int32_t stepLimit) {
   return walked;
 }
 
+std::int32_t SessionHandle() {
+  static const std::int32_t handle = DLL_Connect(1);
+  return handle;
+}
+
+void CheckWalks(std::int32_t h, bool exact) {
+  TSVSndvlDB& table = *HandleList().Check(h).Engine;
+  const std::int32_t recordSize = DLL_RecordSize(h);
+  if (recordSize <= 0 || recordSize > (1 << 20)) return;
+  std::set<std::int32_t> live;
+  for (std::int32_t r = 0; r < table.RecordCount(); ++r) {
+    if (!table.IsFree(r)) live.insert(r);
+  }
+  Bytes before(static_cast<std::size_t>(recordSize)), image(before.size());
+  const std::int32_t indexCount = DLL_IndexCount(h);
+  for (std::int32_t i = 0; i < indexCount; ++i) {
+    const std::string where = "index " + std::to_string(i);
+    if (DLL_ChangeIndex(h, i) == 0 && sv_last_call_failed()) continue;
+    DLL_First(h);
+    std::set<std::int32_t> seen;
+    bool failed = sv_last_call_failed();
+    while (!failed && !DLL_RangeEmpty(h) && !DLL_EOF(h)) {
+      const std::int32_t record = DLL_GetCurrentBookMarkData(h);
+      DLL_MoveFromDB(h, image.data());
+      if (live.count(record) == 0) Fail("a walk met a record that is not live", where);
+      if (!seen.insert(record).second) Fail("a walk met a record twice", where);
+      if (seen.size() > 1 && table.Indexes().Keys().CompareOnIndex(before.data(), image.data(), true, i) >= 0) {
+        Fail("a walk met records out of order", where);
+      }
+      before.swap(image);
+      DLL_Next(h);
+      failed = sv_last_call_failed();
+    }
+    if (!failed && exact && seen.size() != live.size()) {
+      Fail("a walk missed live records", where + ": " + std::to_string(seen.size()) + " of " +
+                                             std::to_string(live.size()));
+    }
+  }
+}
+
 void OpenAndWalk(const std::vector<std::string>& targets, const std::uint8_t* data,
                  std::size_t size) {
   Folder folder;
   const auto written = WriteSample(folder, targets, data, size);
   const sv_shortstr path = Text(folder / "t.svi");
-  const std::int32_t h = DLL_Connect(1);
+  const std::int32_t h = SessionHandle();
   for (const std::int32_t mode : {64, 34}) {
     if (DLL_OpenTable(h, &path, mode) > 0) {
+      CheckWalks(h, mode == 34);
       WalkTable(h, 100);
       DLL_CloseTable(h);
     }
     if (mode == 64 && ReadSample(folder) != written) Fail("a read-only open changed the files");
   }
-  DLL_Disconnect(h);
 }
 
 void ChangeAndReopen(const std::vector<std::string>& targets, const std::uint8_t* data,
@@ -248,17 +291,18 @@ void ChangeAndReopen(const std::vector<std::string>& targets, const std::uint8_t
   Folder folder;
   WriteSample(folder, targets, data, size);
   const sv_shortstr path = Text(folder / "t.svi");
-  const std::int32_t h = DLL_Connect(1);
+  const std::int32_t h = SessionHandle();
   if (DLL_OpenTable(h, &path, 34) > 0) {
+    CheckWalks(h, true);
     WalkTable(h, 100);
     change(h);
     DLL_CloseTable(h);
     if (DLL_OpenTable(h, &path, reopenMode) > 0) {
+      CheckWalks(h, reopenMode == 34);
       WalkTable(h, 100);
       DLL_CloseTable(h);
     }
   }
-  DLL_Disconnect(h);
 }
 
 }  // namespace engine_fuzz

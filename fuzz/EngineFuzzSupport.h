@@ -66,6 +66,18 @@ inline std::string LastError() { return sv_test::LastCallError(); }
 // REQUIRES: `h` has a table open.
 std::int32_t WalkTable(std::int32_t h, std::int32_t stepLimit);
 
+// The handle every run of this process uses: connected once, so that a long run never
+// uses up the engine's handle numbers.
+std::int32_t SessionHandle();
+
+// The oracle of every open that succeeded: walks each index of the table open on `h`
+// from first to last and aborts unless the walk either fails with a reported failure or
+// visits live records only, each once, in the index's key order; with `exact` (a
+// read-write open, which has judged the indexes against the data file) it must visit
+// every live record.
+// REQUIRES: `h` has a table open.
+void CheckWalks(std::int32_t h, bool exact);
+
 // The run of a target that only reads: writes the sample with the patches of `data`
 // applied to the files `targets` lists, then opens the table read-only (mode 64) and
 // read-write (mode 34) in turn, walking and closing it each time it opens. Aborts if
