@@ -211,6 +211,13 @@ void TSVSndvlDB::ResetRange() {
   } else {
     ReadCheckedEntry(index, rangeFirst_, Buffer(rbRangeFirst));
   }
+  // An index with entries is never an empty range: its first entry must exist and come
+  // no later than its last.
+  if (index.TotalEntries() > 0 &&
+      (rangeFirst_ == -1 || rangeLast_ == -1 ||
+       CompareOnCurrent(Buffer(rbRangeLast), Buffer(rbRangeFirst), true) < 0)) {
+    RaiseEntryDamage(rangeFirst_);
+  }
   if (RecordCount() > 0) {
     eof_ = false;
     currentRecord_ = rangeFirst_;

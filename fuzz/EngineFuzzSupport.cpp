@@ -13,7 +13,9 @@
 #include "component/common/SVcomm.h"
 #include "engine/Sndvldb.h"
 #include "engine/dll_src.h"
+#include "tests/support/FailingWrites.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/ScopedFileSystem.h"
 #include "tests/support/TableDesign.h"
 
 namespace engine_fuzz {
@@ -292,10 +294,18 @@ void ChangeAndReopen(const std::vector<std::string>& targets, const std::uint8_t
   WriteSample(folder, targets, data, size);
   const sv_shortstr path = Text(folder / "t.svi");
   const std::int32_t h = SessionHandle();
+  // The files are opened through a file system that refuses the write the input's last
+  // byte names during the change (when its top bit is set), so the undo of a change cut
+  // short runs too.
+  sv_test::FailingWrites writes;
+  sv_test::ScopedFileSystem installed(writes);
   if (DLL_OpenTable(h, &path, 34) > 0) {
     CheckWalks(h, true);
     WalkTable(h, 100);
+    const std::uint8_t last = size > 0 ? data[size - 1] : 0;
+    if ((last & 0x80) != 0) writes.Arm({}, {last & 0x3F}, (last & 0x40) != 0);
     change(h);
+    writes.Disarm();
     DLL_CloseTable(h);
     if (DLL_OpenTable(h, &path, reopenMode) > 0) {
       CheckWalks(h, reopenMode == 34);

@@ -88,7 +88,9 @@ void OpenAndWalk(const std::vector<std::string>& targets, const std::uint8_t* da
 
 // The run of a target that writes: writes the sample with the patches of `data` applied
 // to the files `targets` lists, opens the table read-write, walks it, calls `change` on
-// it and closes it; if it then opens in `reopenMode`, walks it and closes it again.
+// it and closes it; if it then opens in `reopenMode`, walks it and closes it again. When
+// the input's last byte has its top bit set, write number (byte & 0x3F) of the change
+// fails (half written when bit 0x40 is set too), as on a full disk.
 // REQUIRES: every entry of `targets` is an extension of SampleFiles().
 void ChangeAndReopen(const std::vector<std::string>& targets, const std::uint8_t* data,
                      std::size_t size, void (*change)(std::int32_t h), std::int32_t reopenMode);

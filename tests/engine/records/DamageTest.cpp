@@ -167,6 +167,17 @@ TEST_F(Damage, EveryWalkIsExactOrFailsAskingForARebuildAndTheRebuildMakesItWhole
                                    b.begin() + static_cast<std::ptrdiff_t>(KeyBytes(5)));
                        WriteBytes(File(file.c_str()), b);
                      }});
+    cases.push_back({file + ": the first and last entries swapped with their keys",
+                     [this, file](std::vector<Row>&) {
+                       Bytes b = ReadBytes(File(file.c_str()));
+                       const std::int32_t first = Get32(b, RecordWord(0));
+                       Put32(b, RecordWord(0), Get32(b, RecordWord(9)));
+                       Put32(b, RecordWord(9), first);
+                       std::swap_ranges(b.begin() + static_cast<std::ptrdiff_t>(KeyBytes(0)),
+                                        b.begin() + static_cast<std::ptrdiff_t>(KeyBytes(0) + 12),
+                                        b.begin() + static_cast<std::ptrdiff_t>(KeyBytes(9)));
+                       WriteBytes(File(file.c_str()), b);
+                     }});
     cases.push_back({file + ": the first entry names a record past the file's end",
                      [this, file](std::vector<Row>&) {
                        Bytes b = ReadBytes(File(file.c_str()));
