@@ -53,7 +53,7 @@ FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := filter definition table_files index_files blob_file rebuild export_calls merge_doc wpdat_names \
   form_text language_text archive report_file \
-  text_split date_text store_text template_design core_format rich_text
+  text_split date_text store_text template_design core_format rich_text field_text
 fuzz:
 	bash scripts/setup.sh fuzz
 	cmake -S . -B $(FUZZ_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSV_SANITIZE=ON -DSV_FUZZ=ON \
