@@ -28,18 +28,25 @@ void Check(const char* what) {
   if (sv_last_call_failed()) Fail(what, LastError());
 }
 
-// The blob of the sample's record `id`: none for every third record, else a length that
-// is one block, several blocks or a few bytes.
+// Records in the sample: enough for three data pages per index, so that the build split
+// pages and a change can split or merge them again.
+constexpr std::int32_t kSampleRecords = 700;
+// Records up to this one have blobs; the rest keep the blob file small.
+constexpr std::int32_t kRecordsWithBlobs = 40;
+
+// The blob of the sample's record `id`: none for every third record (and past the first
+// ones), else a length that is one block, several blocks or a few bytes.
 Bytes SampleBlob(std::int32_t id) {
-  if (id % 3 == 0) return {};
+  if (id % 3 == 0 || id > kRecordsWithBlobs) return {};
   const std::size_t length = id % 3 == 1 ? static_cast<std::size_t>(id * 97 % 1500) + 1 : 9;
   Bytes data(length);
   for (std::size_t i = 0; i < length; ++i) data[i] = static_cast<std::uint8_t>(id + i);
   return data;
 }
 
-// Creates the sample in `folder`: 40 records, every fifth deleted again, so that the
-// data file holds a free chain and the blob file free blocks.
+// Creates the sample in `folder`: kSampleRecords records, every fifth deleted again, so
+// that the data file holds a free chain, the blob file free blocks and the indexes pages
+// that were split and thinned.
 void BuildSample(const Folder& folder) {
   sv_test::TableDesign design;
   design.Field("Id", 'I').Field("Name", 'S', 12).Field("City", 'S', 8).Field("Amount", 'F');
@@ -52,7 +59,7 @@ void BuildSample(const Folder& folder) {
   Check("sample create");
   if (DLL_OpenTable(h, &path, 34) <= 0) Fail("sample open", LastError());
   Bytes image(static_cast<std::size_t>(DLL_RecordSize(h)));
-  for (std::int32_t id = 1; id <= 40; ++id) {
+  for (std::int32_t id = 1; id <= kSampleRecords; ++id) {
     SampleRecord(h, id, image);
     DLL_MoveToDB(h, image.data());
     Bytes blob = SampleBlob(id);
@@ -64,7 +71,7 @@ void BuildSample(const Folder& folder) {
     DLL_PostNewRecord(h);
     Check("sample insert");
   }
-  for (std::int32_t id = 5; id <= 40; id += 5) {
+  for (std::int32_t id = 5; id <= kSampleRecords; id += 5) {
     const sv_shortstr key = Text(std::to_string(id));
     if (!DLL_FindKeyRecord(h, &key, 0)) Fail("sample find", std::to_string(id));
     DLL_DeleteRecord(h);

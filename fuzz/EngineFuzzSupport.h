@@ -1,6 +1,6 @@
 // What the engine's fuzz targets share: a sample table built once per process (every
-// field class the indexes and blobs use, three indexes, live and deleted records, small
-// and multi-block blobs), a fresh folder per input holding a copy of its files, the
+// field class the indexes and blobs use, three indexes of several pages each, live and
+// deleted records, small and multi-block blobs), a fresh folder per input holding a copy of its files, the
 // patches an input makes to those files, the walks that read the whole table through
 // the exports, and the two runs (read only, or change and reopen) the file targets make.
 //

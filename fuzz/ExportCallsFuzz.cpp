@@ -76,6 +76,9 @@ std::vector<std::int32_t>& SharedHandles() {
   return handles;
 }
 
+// The context of the filter callbacks; each session starts it at 0.
+std::uint32_t filterBits = 0;
+
 class Session {
  public:
   Session(const Folder& folder, const std::uint8_t* data, std::size_t size)
@@ -83,12 +86,14 @@ class Session {
         folder_(folder),
         paths_{Text(folder / "t.svi"), Text(folder / "u.svi"), Text(folder / "none.svi")} {
     handles_ = SharedHandles();
+    filterBits = 0;
     DLL_OpenTable(handles_[0], &paths_[0], 34);
     buffer_.assign(kBuffer, 0);
     for (sv_shortstr& k : keys_) k = Text("");
   }
   // Leaves the shared handles as the next input expects them: connected, with no table
-  // open, no filter callbacks and no bookmarks (closing drops them).
+  // open, no filter and no bookmarks (closing drops both). Filter callbacks a handle
+  // keeps work on filterBits, which outlives every session.
   ~Session() {
     std::vector<std::int32_t>& shared = SharedHandles();
     for (const std::int32_t h : handles_) {
@@ -100,8 +105,6 @@ class Session {
         continue;
       }
       if (DLL_CheckOpen(h) && !sv_last_call_failed()) DLL_CloseTable(h);
-      // The callbacks' context is this session's.
-      DLL_SetFilterProc(h, nullptr, nullptr, nullptr, nullptr);
     }
   }
   Session(const Session&) = delete;
@@ -260,9 +263,9 @@ class Session {
       case 26: {
         const std::int32_t h = Handle();
         const std::uint8_t which = in_.Byte();
-        DLL_SetFilterProc(h, (which & 1) ? FilterPass : nullptr, &filterBits_,
-                          (which & 2) ? FilterPass : nullptr, &filterBits_);
-        filterBits_ = static_cast<std::uint32_t>(in_.Int());
+        DLL_SetFilterProc(h, (which & 1) ? FilterPass : nullptr, &filterBits,
+                          (which & 2) ? FilterPass : nullptr, &filterBits);
+        filterBits = static_cast<std::uint32_t>(in_.Int());
         break;
       }
       case 27: {
@@ -375,7 +378,6 @@ class Session {
   std::vector<std::int32_t> blobs_;
   std::vector<std::uint8_t> buffer_;
   std::array<sv_shortstr, kKeys> keys_{};
-  std::uint32_t filterBits_ = 0;
 };
 
 }  // namespace
