@@ -46,15 +46,15 @@ bench: setup
 	  echo "== $$b"; "$$b" || status=1; done; exit $$status
 
 # The fuzz targets, built with clang and libFuzzer (and the sanitizers) in their own
-# folder; each runs for FUZZ_SECONDS from its seed corpus. New inputs go to the build
+# folder; each runs for FUZZ_SECONDS (five minutes unless given) from its seed corpus. New inputs go to the build
 # folder, the corpora in the repository stay as they are; a crash stops the run and
 # leaves its input in the build folder.
 FUZZ_DIR := build/fuzz
-FUZZ_SECONDS ?= 60
+FUZZ_SECONDS ?= 300
 FUZZ_TARGETS := filter definition table_files index_files blob_file rebuild export_calls merge_doc wpdat_names \
   form_text language_text archive report_file \
   text_split date_text store_text template_design \
-  paradox_table
+  paradox_table core_format rich_text field_text
 fuzz:
 	bash scripts/setup.sh fuzz
 	cmake -S . -B $(FUZZ_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSV_SANITIZE=ON -DSV_FUZZ=ON \

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace EngineText {
 
@@ -37,6 +38,15 @@ inline constexpr const char* kBlobFlagMissing =
 inline std::string IndexMismatch(int index) {
   return "Index " + std::to_string(index) +
          " does not match the data file. Sandrovel may be corrupted - suggest rebuild.";
+}
+// An entry of index `index` (named `name`, "" for the primary index) that a move reached
+// names a record that is not live, holds another key than the record, or stands out of
+// order: the index no longer matches the data file.
+inline std::string IndexEntryMismatch(int index, std::string_view name, std::int32_t record) {
+  std::string text = "Index " + std::to_string(index);
+  if (!name.empty()) text += " (" + std::string(name) + ")";
+  return text + " does not match the data file at record " + std::to_string(record) +
+         ". Sandrovel may be corrupted - suggest rebuild.";
 }
 // The data file `path` of a table that cannot be opened, and why.
 inline std::string DataFileUnusable(const std::string& path, const std::string& why) {

@@ -777,6 +777,14 @@ std::int32_t TIndex::RecordAtCursor() {
   return PageRecord(cursorPos_ - 1);
 }
 
+bool TIndex::KeyAtCursor(TKey& key) {
+  if (!format_.HasKeys) return false;
+  ReadPage(PageAt(cursorQ_));
+  if (cursorPos_ < 1 || cursorPos_ > PageCount()) return false;
+  std::memcpy(key.data(), PageKey(cursorPos_ - 1), key.size());
+  return true;
+}
+
 std::int32_t TIndex::RecordAhead(int k) const {
   if (bufferPage_ < 0 || memoQ_ != cursorQ_ || memoPage_ != bufferPage_ ||
       second_->Changes() != memoChanges_) {

@@ -213,6 +213,9 @@ class TIndex : public TInd1FOps {
   std::int32_t Next();
   std::int32_t Prior();
   std::int32_t RecordAtCursor();
+  // The 12-byte key of the entry at the cursor into `key`; false when the format keeps
+  // no keys or the cursor is on no entry.
+  bool KeyAtCursor(TKey& key);
   // The record `k` entries after the cursor when the cursor's page is in the buffer and
   // holds that entry; -1 otherwise. Reads nothing (a hint for fetching ahead).
   std::int32_t RecordAhead(int k) const;

@@ -345,7 +345,15 @@ class TSVSndvlDB : public TSVRecBase {
   void MakeCurrent(std::int32_t record);
   void SetNoCurrent();
   void CheckPosition(const char* text);
-  void RecoverPosition() noexcept;
+  // The checks of what a move reads from the current index (SndvldbCursor.cpp); each
+  // failure keeps the text naming the index and suggesting a rebuild.
+  [[noreturn]] void RaiseEntryDamage(std::int32_t record);
+  void CheckEntryRecord(std::int32_t record);
+  void CheckEntryImage(TIndex& index, std::int32_t record, const std::uint8_t* image);
+  void CheckEntryOrder(std::int32_t record, const std::uint8_t* image, std::int32_t neighbour,
+                       const TKey* neighbourKey, bool forward);
+  void ReadCheckedEntry(TIndex& index, std::int32_t record, std::uint8_t* target);
+  void RecoverPosition(std::int32_t cursorRecord = -1) noexcept;
   // Runs `step`; when it fails, the position is recovered before the failure goes on.
   template <typename Step>
   decltype(auto) Recovering(Step&& step) {
@@ -458,6 +466,8 @@ class TSVSndvlDB : public TSVRecBase {
   std::int64_t rangeStartPosition_ = 1;
   std::int64_t currentPosition_ = 1;
   std::int32_t rangeCount_ = 0;
+  // The record a step left, read again when the keys cannot tell the order.
+  std::vector<std::uint8_t> neighbourImage_;
 
   // The filter map and the bookmarks.
   bool filtered_ = false;

@@ -3,8 +3,15 @@
 //
 // Every operation ends with the cursor of the current index on the current record,
 // checked by the consistency check (the record under the cursor must be the current
-// record), whose text names the operation that left them apart. A check that a move
-// makes of what it reads from the index files belongs here.
+// record), whose text names the operation that left them apart.
+//
+// A move also checks what it reads from the index: the entry it reaches must name a live
+// record whose image reads as a record and agrees with the entry's key, and a step must
+// land after (or, backwards, before) the record it left. A damaged index or data file
+// therefore fails the move with a text naming the index and suggesting a rebuild; it is
+// never walked as if it were whole. The checks cost a few comparisons of bytes already
+// in memory per step; the record before a step is read again only where the keys cannot
+// tell the order (texts cut at the key's end) and for the keyless old format.
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -73,12 +80,17 @@ void TSVSndvlDB::PositionOn(std::int32_t record) {
   CurrentIndexFile().Search(image.data(), found);
 }
 
-// `record` becomes current: the cursor on it, its ordinal, its image in the buffer.
+// `record` becomes current: the cursor on it, its ordinal, its image in the buffer. The
+// entry found for its image must be its own.
 void TSVSndvlDB::MakeCurrent(std::int32_t record) {
+  CheckEntryRecord(record);
   PositionOn(record);
+  TIndex& index = CurrentIndexFile();
+  if (index.RecordAtCursor() != record) RaiseEntryDamage(record);
   currentRecord_ = record;
-  currentPosition_ = CurrentIndexFile().OrdinalPosition();
+  currentPosition_ = index.OrdinalPosition();
   LoadCurrent();
+  CheckEntryImage(index, record, Buffer(rbCurrent));
 }
 
 void TSVSndvlDB::SetNoCurrent() {
@@ -92,13 +104,64 @@ void TSVSndvlDB::CheckPosition(const char* text) {
   if (currentRecord_ != -1 && CursorRecord() != currentRecord_) RaiseError(text);
 }
 
+void TSVSndvlDB::RaiseEntryDamage(std::int32_t record) {
+  RaiseError(EngineText::IndexEntryMismatch(currentIndex_, IndexName(currentIndex_), record));
+}
+
+// An entry must name a record of the data file that is not free.
+void TSVSndvlDB::CheckEntryRecord(std::int32_t record) {
+  if (record < 0 || record >= RecordCount() || IsFree(record)) RaiseEntryDamage(record);
+}
+
+// The image of the record named by the entry under `index`'s cursor: every presence byte
+// 0 or 1, and no difference from the entry's key (a key that cannot tell passes; the
+// order check sees what it hides).
+void TSVSndvlDB::CheckEntryImage(TIndex& index, std::int32_t record, const std::uint8_t* image) {
+  const int fields = FieldCount();
+  for (int f = 0; f < fields; ++f) {
+    if (image[f] > 1) RaiseEntryDamage(record);
+  }
+  TKey key;
+  if (index.KeyAtCursor(key) && Keys().CompareImageWithKey(image, key.data(), currentIndex_) != 0) {
+    RaiseEntryDamage(record);
+  }
+}
+
+// A step from `neighbour` (whose entry key is `neighbourKey`, when the format keeps keys)
+// reached `record` with `image`: it must lie after the neighbour going forward, before it
+// going backward.
+void TSVSndvlDB::CheckEntryOrder(std::int32_t record, const std::uint8_t* image,
+                                 std::int32_t neighbour, const TKey* neighbourKey, bool forward) {
+  int order = neighbourKey != nullptr
+                  ? Keys().CompareImageWithKey(image, neighbourKey->data(), currentIndex_)
+                  : 0;
+  if (order == 0) {
+    neighbourImage_.resize(static_cast<std::size_t>(RecordSize()));
+    ReadRecordInto(neighbour, neighbourImage_.data());
+    order = CompareOnCurrent(image, neighbourImage_.data(), true);
+  }
+  if (forward ? order <= 0 : order >= 0) RaiseEntryDamage(record);
+}
+
+// Reads the record the entry under `index`'s cursor names into `target`, checked.
+void TSVSndvlDB::ReadCheckedEntry(TIndex& index, std::int32_t record, std::uint8_t* target) {
+  CheckEntryRecord(record);
+  ReadRecordInto(record, target);
+  CheckEntryImage(index, record, target);
+}
+
 // After a failure: the cursor back on the current record (or no current record when it
-// cannot be found any more), its image reloaded (zeros without one). Never raises.
-void TSVSndvlDB::RecoverPosition() noexcept {
+// cannot be found any more), its image reloaded (zeros without one). Without a current
+// record the cursor goes back to `cursorRecord` when that is a live record (the record
+// it rested on before the failed operation). Never raises.
+void TSVSndvlDB::RecoverPosition(std::int32_t cursorRecord) noexcept {
   const ShortString255 tableText = LastError;
   const ShortString255 processText = ProcessLastError();
   try {
     if (currentRecord_ == -1) {
+      if (cursorRecord >= 0 && cursorRecord < RecordCount() && !IsFree(cursorRecord)) {
+        PositionOn(cursorRecord);
+      }
       LoadCurrent();
     } else if (currentRecord_ >= RecordCount() || IsFree(currentRecord_)) {
       SetNoCurrent();
@@ -134,8 +197,27 @@ std::int32_t TSVSndvlDB::CurrentRecordPosition() const {
 // The range of the whole current index, positioned on its first record.
 void TSVSndvlDB::ResetRange() {
   TIndex& index = CurrentIndexFile();
+  const auto size = static_cast<std::size_t>(RecordSize());
+  // Each bound is read while the cursor is on its entry, so that its entry is checked.
   rangeLast_ = index.Last();
+  if (rangeLast_ == -1) {
+    std::memset(Buffer(rbRangeLast), 0, size);
+  } else {
+    ReadCheckedEntry(index, rangeLast_, Buffer(rbRangeLast));
+  }
   rangeFirst_ = index.First();
+  if (rangeFirst_ == -1) {
+    std::memset(Buffer(rbRangeFirst), kAboveEveryValue, size);
+  } else {
+    ReadCheckedEntry(index, rangeFirst_, Buffer(rbRangeFirst));
+  }
+  // An index with entries is never an empty range: its first entry must exist and come
+  // no later than its last.
+  if (index.TotalEntries() > 0 &&
+      (rangeFirst_ == -1 || rangeLast_ == -1 ||
+       CompareOnCurrent(Buffer(rbRangeLast), Buffer(rbRangeFirst), true) < 0)) {
+    RaiseEntryDamage(rangeFirst_);
+  }
   if (RecordCount() > 0) {
     eof_ = false;
     currentRecord_ = rangeFirst_;
@@ -144,19 +226,8 @@ void TSVSndvlDB::ResetRange() {
     currentRecord_ = -1;
   }
   bof_ = true;
-  const auto size = static_cast<std::size_t>(RecordSize());
   std::memset(Buffer(rbRangeStart), 0, size);
   std::memset(Buffer(rbRangeEnd), kAboveEveryValue, size);
-  if (rangeFirst_ == -1) {
-    std::memset(Buffer(rbRangeFirst), kAboveEveryValue, size);
-  } else {
-    ReadRecordInto(rangeFirst_, Buffer(rbRangeFirst));
-  }
-  if (rangeLast_ == -1) {
-    std::memset(Buffer(rbRangeLast), 0, size);
-  } else {
-    ReadRecordInto(rangeLast_, Buffer(rbRangeLast));
-  }
   LoadCurrent();
 }
 
@@ -172,7 +243,7 @@ void TSVSndvlDB::FindRangeStart() {
     return;
   }
   rangeFirst_ = record;
-  ReadRecordInto(record, Buffer(rbRangeFirst));
+  ReadCheckedEntry(index, record, Buffer(rbRangeFirst));
   rangeStartPosition_ = index.OrdinalPosition();
 }
 
@@ -188,7 +259,7 @@ void TSVSndvlDB::FindRangeEnd() {
     return;
   }
   rangeLast_ = record;
-  ReadRecordInto(record, Buffer(rbRangeLast));
+  ReadCheckedEntry(index, record, Buffer(rbRangeLast));
   rangeCount_ = static_cast<std::int32_t>(index.OrdinalPosition() - rangeStartPosition_ + 1);
 }
 
@@ -317,12 +388,18 @@ std::int32_t TSVSndvlDB::UnfilteredNext() {
       eof_ = true;
     } else {
       if (index.RecordAtCursor() != currentRecord_) RaiseError(text);
+      TKey leftKey;
+      const bool keyed = index.KeyAtCursor(leftKey);
+      const std::int32_t left = currentRecord_;
       const std::int32_t next = index.Next();
       if (next == -1) RaiseError(text);
+      CheckEntryRecord(next);
       eof_ = false;
       currentRecord_ = next;
       ++currentPosition_;
       LoadCurrent();
+      CheckEntryImage(index, next, Buffer(rbCurrent));
+      CheckEntryOrder(next, Buffer(rbCurrent), left, keyed ? &leftKey : nullptr, true);
       const std::int32_t ahead = index.RecordAhead(kFetchAhead);
       if (ahead >= 0) PrefetchRecord(ahead);
     }
@@ -343,12 +420,19 @@ std::int32_t TSVSndvlDB::UnfilteredPrior() {
       bof_ = true;
     } else {
       CheckPosition(text);
-      const std::int32_t prior = CurrentIndexFile().Prior();
+      TIndex& index = CurrentIndexFile();
+      TKey leftKey;
+      const bool keyed = index.KeyAtCursor(leftKey);
+      const std::int32_t left = currentRecord_;
+      const std::int32_t prior = index.Prior();
       if (prior == -1) RaiseError(text);
+      CheckEntryRecord(prior);
       bof_ = false;
       currentRecord_ = prior;
       --currentPosition_;
       LoadCurrent();
+      CheckEntryImage(index, prior, Buffer(rbCurrent));
+      CheckEntryOrder(prior, Buffer(rbCurrent), left, keyed ? &leftKey : nullptr, false);
     }
   }
   CheckPosition(text);
@@ -389,12 +473,15 @@ void TSVSndvlDB::MoveByOrdinal(std::int64_t wanted, std::int64_t& moved) {
     bof_ = wanted < steps;
   }
   if (steps == 0) return;
-  const std::int32_t record = CurrentIndexFile().GoToOrdinal(currentPosition_ + steps);
+  TIndex& index = CurrentIndexFile();
+  const std::int32_t record = index.GoToOrdinal(currentPosition_ + steps);
   if (record == -1) RaiseError(EngineText::kMoveBy);
+  CheckEntryRecord(record);
   currentRecord_ = record;
   currentPosition_ += steps;
   moved = steps;
   LoadCurrent();
+  CheckEntryImage(index, record, Buffer(rbCurrent));
 }
 
 std::int32_t TSVSndvlDB::MoveTo(std::int32_t position) {
@@ -448,7 +535,9 @@ bool TSVSndvlDB::FindKey(const ShortString255* values, int high) {
       // range with the same key values may be visible.
       std::vector<std::uint8_t> image;
       while (record != -1) {
+        CheckEntryRecord(record);
         image = StoredImage(record);
+        CheckEntryImage(index, record, image.data());
         if (compareGiven(image.data(), key) != 0) break;
         found = VisibleForSearch(record, image.data());
         if (found || record == rangeLast_) break;
@@ -486,9 +575,11 @@ void TSVSndvlDB::FindNearest(const ShortString255* values, int high) {
     TIndex& index = CurrentIndexFile();
     std::int32_t record = -1;
     if (!index.Search(target, record)) index.Nearest(record);
+    CheckEntryRecord(record);
     currentRecord_ = record;
     bof_ = eof_ = false;
     ReRead();
+    if (currentRecord_ == record) CheckEntryImage(index, record, Buffer(rbCurrent));
     currentPosition_ = index.OrdinalPosition();
     CheckPosition("Error in index position after find nearest");
   } catch (...) {

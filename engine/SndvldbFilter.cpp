@@ -201,6 +201,7 @@ void TSVSndvlDB::ScanRange(bool reevaluate) {
     if (r == rangeLast_) return;
     r = index.Next();
     if (r == -1) break;
+    CheckEntryRecord(r);
     // The walk reads every record: the ones a few entries ahead are fetched meanwhile.
     const std::int32_t ahead = index.RecordAhead(kFetchAhead);
     if (ahead >= 0) PrefetchRecord(ahead);
@@ -315,6 +316,7 @@ std::int32_t TSVSndvlDB::FilteredSeek(bool checkCurrent, bool forward, bool move
           currentPosition_ = index.OrdinalPosition();
           bof_ = eof_ = false;
           LoadCurrent();
+          CheckEntryImage(index, r, Buffer(rbCurrent));
         } else if (currentRecord_ != -1) {
           PositionOn(currentRecord_);
         }
@@ -322,6 +324,7 @@ std::int32_t TSVSndvlDB::FilteredSeek(bool checkCurrent, bool forward, bool move
       }
       r = forward ? index.Next() : index.Prior();
       if (r == -1) break;
+      CheckEntryRecord(r);
       end = r == bound;
       hit = Visible(r);
     }
@@ -348,12 +351,15 @@ std::int32_t TSVSndvlDB::FilteredMoveTo(std::int32_t position) {
 std::int32_t TSVSndvlDB::VisibleRangeCount() {
   RequireTable();
   if (!filtered_) return rangeCount_;
-  // Counting moves nothing: only the cursor walks, and it goes back to the current
-  // record, so a record being inserted or edited keeps its buffer and its blobs.
+  // Counting moves nothing: only the cursor walks, and it goes back to the record it
+  // rested on (the current record, or where a filtered move left it without one), so a
+  // record being inserted or edited keeps its buffer and its blobs, and switching the
+  // filter off finds the same record under the cursor as before the count.
   return Recovering([&] {
+    const std::int32_t under = CursorRecord();
     filter_.SetVisibleCount(0);
     if (!RangeIsEmpty()) ScanRange(false);
-    if (currentRecord_ != -1) PositionOn(currentRecord_);
+    if (under != -1) PositionOn(under);
     if (filter_.VisibleCount() == 0 && currentRecord_ != -1) SetNoCurrent();
     return filter_.VisibleCount();
   });

@@ -80,8 +80,17 @@ std::int32_t TSVSndvlDB::PostNewRecord() {
   if (autoIncField_ >= 0 && nextAutoInc_ == std::numeric_limits<std::int32_t>::max())
     RaiseError(EngineText::kAutoIncLimit);
   std::vector<std::uint8_t> emptyBefore;
-  const std::int32_t record = Recovering([&] { return PrepareInsert(image, emptyBefore); });
-  ApplyInsert(record, image, emptyBefore);
+  // The key checks move the cursors; a refused insert puts the current index's back also
+  // when no record is current.
+  const std::int32_t under = CursorRecord();
+  std::int32_t record = -1;
+  try {
+    record = PrepareInsert(image, emptyBefore);
+    ApplyInsert(record, image, emptyBefore);
+  } catch (...) {
+    RecoverPosition(under);
+    throw;
+  }
   Recovering([&] {
     SettleAfterInsert(image.data(), record);
     FilterAfterChange(record);
@@ -123,8 +132,15 @@ void TSVSndvlDB::ApplyInsert(std::int32_t record, std::vector<std::uint8_t>& ima
   bool taken = false;
   const std::int32_t oldAutoInc = nextAutoInc_;
   try {
-    // The record is written first: its entries are found again (to undo them) only
-    // while the data file holds it.
+    // The header takes the next AutoInc value before the record is written: a writer
+    // killed on the way loses a number, but a stored record never holds the value the
+    // header hands to the next insert.
+    if (autoIncField_ >= 0) {
+      ++nextAutoInc_;
+      WriteHeaderWords();
+    }
+    // The record is written before its entries: they are found again (to undo them)
+    // only while the data file holds it.
     if (blobs_.StoreChanged(record, image.data()) > 0) {
       std::memcpy(Buffer(rbCurrent), image.data(), image.size());
     }
@@ -132,10 +148,8 @@ void TSVSndvlDB::ApplyInsert(std::int32_t record, std::vector<std::uint8_t>& ima
     for (int i = 0; i < list.Count(); ++i) log.AddEntry(i, record, image);
     RemoveFree(record);
     taken = true;
-    if (autoIncField_ >= 0) {
-      ++nextAutoInc_;
-      WriteHeaderWords();
-    }
+    // The free words of the header follow the record taken.
+    if (autoIncField_ >= 0) WriteHeaderWords();
   } catch (...) {
     bool undone = blobs_.TakeBack();
     undone = log.Undo() && undone;

@@ -8,9 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 #include "component/common/SVcomm.h"
+#include "engine/Sndvldb.h"
+#include "engine/dll_src.h"
+#include "tests/support/FailingWrites.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/ScopedFileSystem.h"
 #include "tests/support/TableDesign.h"
 
 namespace engine_fuzz {
@@ -23,18 +28,25 @@ void Check(const char* what) {
   if (sv_last_call_failed()) Fail(what, LastError());
 }
 
-// The blob of the sample's record `id`: none for every third record, else a length that
-// is one block, several blocks or a few bytes.
+// Records in the sample: enough for three data pages per index, so that the build split
+// pages and a change can split or merge them again.
+constexpr std::int32_t kSampleRecords = 700;
+// Records up to this one have blobs; the rest keep the blob file small.
+constexpr std::int32_t kRecordsWithBlobs = 40;
+
+// The blob of the sample's record `id`: none for every third record (and past the first
+// ones), else a length that is one block, several blocks or a few bytes.
 Bytes SampleBlob(std::int32_t id) {
-  if (id % 3 == 0) return {};
+  if (id % 3 == 0 || id > kRecordsWithBlobs) return {};
   const std::size_t length = id % 3 == 1 ? static_cast<std::size_t>(id * 97 % 1500) + 1 : 9;
   Bytes data(length);
   for (std::size_t i = 0; i < length; ++i) data[i] = static_cast<std::uint8_t>(id + i);
   return data;
 }
 
-// Creates the sample in `folder`: 40 records, every fifth deleted again, so that the
-// data file holds a free chain and the blob file free blocks.
+// Creates the sample in `folder`: kSampleRecords records, every fifth deleted again, so
+// that the data file holds a free chain, the blob file free blocks and the indexes pages
+// that were split and thinned.
 void BuildSample(const Folder& folder) {
   sv_test::TableDesign design;
   design.Field("Id", 'I').Field("Name", 'S', 12).Field("City", 'S', 8).Field("Amount", 'F');
@@ -47,7 +59,7 @@ void BuildSample(const Folder& folder) {
   Check("sample create");
   if (DLL_OpenTable(h, &path, 34) <= 0) Fail("sample open", LastError());
   Bytes image(static_cast<std::size_t>(DLL_RecordSize(h)));
-  for (std::int32_t id = 1; id <= 40; ++id) {
+  for (std::int32_t id = 1; id <= kSampleRecords; ++id) {
     SampleRecord(h, id, image);
     DLL_MoveToDB(h, image.data());
     Bytes blob = SampleBlob(id);
@@ -59,7 +71,7 @@ void BuildSample(const Folder& folder) {
     DLL_PostNewRecord(h);
     Check("sample insert");
   }
-  for (std::int32_t id = 5; id <= 40; id += 5) {
+  for (std::int32_t id = 5; id <= kSampleRecords; id += 5) {
     const sv_shortstr key = Text(std::to_string(id));
     if (!DLL_FindKeyRecord(h, &key, 0)) Fail("sample find", std::to_string(id));
     DLL_DeleteRecord(h);
@@ -227,20 +239,60 @@ std::int32_t WalkTable(std::int32_t h, std::int32_t stepLimit) {
   return walked;
 }
 
+std::int32_t SessionHandle() {
+  static const std::int32_t handle = DLL_Connect(1);
+  return handle;
+}
+
+void CheckWalks(std::int32_t h, bool exact) {
+  TSVSndvlDB& table = *HandleList().Check(h).Engine;
+  const std::int32_t recordSize = DLL_RecordSize(h);
+  if (recordSize <= 0 || recordSize > (1 << 20)) return;
+  std::set<std::int32_t> live;
+  for (std::int32_t r = 0; r < table.RecordCount(); ++r) {
+    if (!table.IsFree(r)) live.insert(r);
+  }
+  Bytes before(static_cast<std::size_t>(recordSize)), image(before.size());
+  const std::int32_t indexCount = DLL_IndexCount(h);
+  for (std::int32_t i = 0; i < indexCount; ++i) {
+    const std::string where = "index " + std::to_string(i);
+    if (DLL_ChangeIndex(h, i) == 0 && sv_last_call_failed()) continue;
+    DLL_First(h);
+    std::set<std::int32_t> seen;
+    bool failed = sv_last_call_failed();
+    while (!failed && !DLL_RangeEmpty(h) && !DLL_EOF(h)) {
+      const std::int32_t record = DLL_GetCurrentBookMarkData(h);
+      DLL_MoveFromDB(h, image.data());
+      if (live.count(record) == 0) Fail("a walk met a record that is not live", where);
+      if (!seen.insert(record).second) Fail("a walk met a record twice", where);
+      if (seen.size() > 1 && table.Indexes().Keys().CompareOnIndex(before.data(), image.data(), true, i) >= 0) {
+        Fail("a walk met records out of order", where);
+      }
+      before.swap(image);
+      DLL_Next(h);
+      failed = sv_last_call_failed();
+    }
+    if (!failed && exact && seen.size() != live.size()) {
+      Fail("a walk missed live records", where + ": " + std::to_string(seen.size()) + " of " +
+                                             std::to_string(live.size()));
+    }
+  }
+}
+
 void OpenAndWalk(const std::vector<std::string>& targets, const std::uint8_t* data,
                  std::size_t size) {
   Folder folder;
   const auto written = WriteSample(folder, targets, data, size);
   const sv_shortstr path = Text(folder / "t.svi");
-  const std::int32_t h = DLL_Connect(1);
+  const std::int32_t h = SessionHandle();
   for (const std::int32_t mode : {64, 34}) {
     if (DLL_OpenTable(h, &path, mode) > 0) {
+      CheckWalks(h, mode == 34);
       WalkTable(h, 100);
       DLL_CloseTable(h);
     }
     if (mode == 64 && ReadSample(folder) != written) Fail("a read-only open changed the files");
   }
-  DLL_Disconnect(h);
 }
 
 void ChangeAndReopen(const std::vector<std::string>& targets, const std::uint8_t* data,
@@ -248,17 +300,26 @@ void ChangeAndReopen(const std::vector<std::string>& targets, const std::uint8_t
   Folder folder;
   WriteSample(folder, targets, data, size);
   const sv_shortstr path = Text(folder / "t.svi");
-  const std::int32_t h = DLL_Connect(1);
+  const std::int32_t h = SessionHandle();
+  // The files are opened through a file system that refuses the write the input's last
+  // byte names during the change (when its top bit is set), so the undo of a change cut
+  // short runs too.
+  sv_test::FailingWrites writes;
+  sv_test::ScopedFileSystem installed(writes);
   if (DLL_OpenTable(h, &path, 34) > 0) {
+    CheckWalks(h, true);
     WalkTable(h, 100);
+    const std::uint8_t last = size > 0 ? data[size - 1] : 0;
+    if ((last & 0x80) != 0) writes.Arm({}, {last & 0x3F}, (last & 0x40) != 0);
     change(h);
+    writes.Disarm();
     DLL_CloseTable(h);
     if (DLL_OpenTable(h, &path, reopenMode) > 0) {
+      CheckWalks(h, reopenMode == 34);
       WalkTable(h, 100);
       DLL_CloseTable(h);
     }
   }
-  DLL_Disconnect(h);
 }
 
 }  // namespace engine_fuzz

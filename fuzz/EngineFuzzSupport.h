@@ -1,6 +1,6 @@
 // What the engine's fuzz targets share: a sample table built once per process (every
-// field class the indexes and blobs use, three indexes, live and deleted records, small
-// and multi-block blobs), a fresh folder per input holding a copy of its files, the
+// field class the indexes and blobs use, three indexes of several pages each, live and
+// deleted records, small and multi-block blobs), a fresh folder per input holding a copy of its files, the
 // patches an input makes to those files, the walks that read the whole table through
 // the exports, and the two runs (read only, or change and reopen) the file targets make.
 //
@@ -66,6 +66,18 @@ inline std::string LastError() { return sv_test::LastCallError(); }
 // REQUIRES: `h` has a table open.
 std::int32_t WalkTable(std::int32_t h, std::int32_t stepLimit);
 
+// The handle every run of this process uses: connected once, so that a long run never
+// uses up the engine's handle numbers.
+std::int32_t SessionHandle();
+
+// The oracle of every open that succeeded: walks each index of the table open on `h`
+// from first to last and aborts unless the walk either fails with a reported failure or
+// visits live records only, each once, in the index's key order; with `exact` (a
+// read-write open, which has judged the indexes against the data file) it must visit
+// every live record.
+// REQUIRES: `h` has a table open.
+void CheckWalks(std::int32_t h, bool exact);
+
 // The run of a target that only reads: writes the sample with the patches of `data`
 // applied to the files `targets` lists, then opens the table read-only (mode 64) and
 // read-write (mode 34) in turn, walking and closing it each time it opens. Aborts if
@@ -76,7 +88,9 @@ void OpenAndWalk(const std::vector<std::string>& targets, const std::uint8_t* da
 
 // The run of a target that writes: writes the sample with the patches of `data` applied
 // to the files `targets` lists, opens the table read-write, walks it, calls `change` on
-// it and closes it; if it then opens in `reopenMode`, walks it and closes it again.
+// it and closes it; if it then opens in `reopenMode`, walks it and closes it again. When
+// the input's last byte has its top bit set, write number (byte & 0x3F) of the change
+// fails (half written when bit 0x40 is set too), as on a full disk.
 // REQUIRES: every entry of `targets` is an extension of SampleFiles().
 void ChangeAndReopen(const std::vector<std::string>& targets, const std::uint8_t* data,
                      std::size_t size, void (*change)(std::int32_t h), std::int32_t reopenMode);

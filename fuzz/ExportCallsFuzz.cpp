@@ -4,16 +4,20 @@
 // rebuilds) on a copy of the sample table, opened read-write before the first call. Pointer arguments are always buffers
 // of the size the export's contract asks for (record images, 256-byte short strings, key
 // arrays of 16 texts), and the paths stay inside the input's folder; every other value
-// is the input's. No call may crash or leak, whatever the order.
+// is the input's. No call may crash or leak, whatever the order. Every value is read from
+// the input in a statement of its own, so an input decodes to the same calls whatever
+// order a compiler evaluates function arguments in.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "fuzz/EngineFuzzSupport.h"
+#include "tests/support/TableDesign.h"
 
 using namespace engine_fuzz;
 
@@ -55,20 +59,53 @@ std::uint8_t FilterPass(void* context, const std::uint8_t*) {
   return static_cast<std::uint8_t>(*bits & 1);
 }
 
+// The engine never gives a handle number out twice, and a process has 65535 of them: the
+// runs share two handles, and an input connects (or disconnects a shared handle, which is
+// then connected anew) only while the process has numbers to spare, so that a long run
+// keeps testing.
+constexpr int kConnectBudget = 60000;
+int connects = 0;
+
+std::int32_t Connect(std::int32_t client) {
+  ++connects;
+  return DLL_Connect(client);
+}
+
+std::vector<std::int32_t>& SharedHandles() {
+  static std::vector<std::int32_t> handles{Connect(1), Connect(2)};
+  return handles;
+}
+
+// The context of the filter callbacks; each session starts it at 0.
+std::uint32_t filterBits = 0;
+
 class Session {
  public:
   Session(const Folder& folder, const std::uint8_t* data, std::size_t size)
       : in_(data, size),
         folder_(folder),
         paths_{Text(folder / "t.svi"), Text(folder / "u.svi"), Text(folder / "none.svi")} {
-    handles_.push_back(DLL_Connect(1));
-    handles_.push_back(DLL_Connect(2));
+    handles_ = SharedHandles();
+    filterBits = 0;
     DLL_OpenTable(handles_[0], &paths_[0], 34);
     buffer_.assign(kBuffer, 0);
     for (sv_shortstr& k : keys_) k = Text("");
   }
+  // Leaves the shared handles as the next input expects them: connected, with no table
+  // open, no filter and no bookmarks (closing drops both). Filter callbacks a handle
+  // keeps work on filterBits, which outlives every session.
   ~Session() {
-    for (const std::int32_t h : handles_) DLL_Disconnect(h);
+    std::vector<std::int32_t>& shared = SharedHandles();
+    for (const std::int32_t h : handles_) {
+      if (std::find(shared.begin(), shared.end(), h) == shared.end()) DLL_Disconnect(h);
+    }
+    for (std::int32_t& h : shared) {
+      if (disconnected_.count(h) != 0) {
+        h = Connect(1);
+        continue;
+      }
+      if (DLL_CheckOpen(h) && !sv_last_call_failed()) DLL_CloseTable(h);
+    }
   }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -121,14 +158,22 @@ class Session {
     switch (op % 34) {
       case 0: DLL_MoveFromDB(Handle(), buffer_.data()); break;
       case 1: Fill(); DLL_MoveToDB(Handle(), buffer_.data()); break;
-      case 2: DLL_MoveTo(Handle(), in_.Int()); break;
+      case 2: {
+        const std::int32_t h = Handle();
+        DLL_MoveTo(h, in_.Int());
+        break;
+      }
       case 3: {
         const std::int32_t h = Handle(), f = in_.Int();
         DLL_FieldName(&s, h, f);
         DLL_FieldInfo(h, f, &a, &b, &letter);
         break;
       }
-      case 4: DLL_SetFieldToNull(Handle(), in_.Int()); break;
+      case 4: {
+        const std::int32_t h = Handle();
+        DLL_SetFieldToNull(h, in_.Int());
+        break;
+      }
       case 5: DLL_First(Handle()); break;
       case 6: DLL_Last(Handle()); break;
       case 7: DLL_Next(Handle()); break;
@@ -154,7 +199,11 @@ class Session {
         DLL_FindIndexName(h, &t);
         break;
       }
-      case 16: DLL_ChangeIndex(Handle(), in_.Int()); break;
+      case 16: {
+        const std::int32_t h = Handle();
+        DLL_ChangeIndex(h, in_.Int());
+        break;
+      }
       case 17: {
         const std::int32_t h = Handle();
         const sv_shortstr* keys = Keys();
@@ -170,8 +219,10 @@ class Session {
       case 19: {
         const std::int32_t h = Handle();
         const sv_shortstr* keys = Keys();
-        const std::int32_t startHigh = High(), endHigh = High();
-        DLL_ApplyRange(h, keys, startHigh, keys + in_.Byte() % 2, std::min(endHigh, kKeys - 2));
+        const std::int32_t startHigh = High();
+        const std::int32_t endHigh = High();
+        const int endFrom = in_.Byte() % 2;
+        DLL_ApplyRange(h, keys, startHigh, keys + endFrom, std::min(endHigh, kKeys - 2));
         break;
       }
       case 20: DLL_CancelRange(Handle()); break;
@@ -212,12 +263,16 @@ class Session {
       case 26: {
         const std::int32_t h = Handle();
         const std::uint8_t which = in_.Byte();
-        DLL_SetFilterProc(h, (which & 1) ? FilterPass : nullptr, &filterBits_,
-                          (which & 2) ? FilterPass : nullptr, &filterBits_);
-        filterBits_ = static_cast<std::uint32_t>(in_.Int());
+        DLL_SetFilterProc(h, (which & 1) ? FilterPass : nullptr, &filterBits,
+                          (which & 2) ? FilterPass : nullptr, &filterBits);
+        filterBits = static_cast<std::uint32_t>(in_.Int());
         break;
       }
-      case 27: DLL_SetFiltered(Handle(), in_.Int()); break;
+      case 27: {
+        const std::int32_t h = Handle();
+        DLL_SetFiltered(h, in_.Int());
+        break;
+      }
       case 28: {
         const std::int32_t h = Handle(), r = in_.Int();
         DLL_SetFilterStatus(h, r, in_.Int());
@@ -253,22 +308,54 @@ class Session {
           case 5: Rebuild(); break;
           case 0: {
             const std::int32_t h = Handle();
-            DLL_OpenTable(h, &Path(), in_.Int());
+            const sv_shortstr& path = Path();
+            DLL_OpenTable(h, &path, in_.Int());
             break;
           }
           case 1: DLL_CloseTable(Handle()); break;
           case 2: {
+            const std::int32_t unused = in_.Int();
             const sv_shortstr& from = Path();
-            DLL_TableUtils(in_.Int(), &from, &Path(), in_.Int());
+            const sv_shortstr& to = Path();
+            DLL_TableUtils(unused, &from, &to, in_.Int());
             break;
           }
           case 3:
-            if (handles_.size() < 6) handles_.push_back(DLL_Connect(in_.Int()));
+            if (handles_.size() < 6 && connects < kConnectBudget) {
+              handles_.push_back(Connect(in_.Int()));
+            } else {
+              Create();
+            }
             break;
-          default: DLL_Disconnect(in_.Int()); break;
+          default: {
+            // A handle of the session (which later calls then find disconnected), or any
+            // number.
+            const std::int32_t h = Handle();
+            const auto& shared = SharedHandles();
+            if (std::find(shared.begin(), shared.end(), h) != shared.end()) {
+              if (connects >= kConnectBudget) break;
+              disconnected_.insert(h);
+            }
+            DLL_Disconnect(h);
+            break;
+          }
         }
         break;
     }
+  }
+
+  // Creates a table of a design the input picks at one of the session's paths.
+  void Create() {
+    const std::int32_t h = Handle();
+    const sv_shortstr& path = Path();
+    sv_test::TableDesign design;
+    const std::uint8_t shape = in_.Byte();
+    design.Field("Id", (shape & 1) ? 'A' : 'I').Field("Name", 'S', 1 + shape % 30);
+    if (shape & 2) design.Field("Memo", 'M');
+    if (shape & 4) design.Field("When", 'D');
+    design.Index("", {0});
+    if (shape & 8) design.Index("ByName", {1, 0});
+    DLL_SVIFileOps(h, 0, &path, &design.Fields, &design.Indexes);
   }
 
   // The rebuild keeps its temporaries in the current folder: the input's folder.
@@ -287,10 +374,10 @@ class Session {
   const Folder& folder_;
   std::vector<sv_shortstr> paths_;
   std::vector<std::int32_t> handles_;
+  std::set<std::int32_t> disconnected_;  // shared handles this input disconnected
   std::vector<std::int32_t> blobs_;
   std::vector<std::uint8_t> buffer_;
   std::array<sv_shortstr, kKeys> keys_{};
-  std::uint32_t filterBits_ = 0;
 };
 
 }  // namespace

@@ -55,7 +55,7 @@ std::int32_t IndexLength(std::int32_t h, std::int32_t index, std::int32_t limit)
 }
 
 void CheckRebuilt(const sv_shortstr& path, std::int32_t good) {
-  const std::int32_t h = DLL_Connect(1);
+  const std::int32_t h = SessionHandle();
   const std::int32_t status = DLL_OpenTable(h, &path, 34);
   if (status <= 0) Fail("rebuilt table does not open", std::to_string(status) + " " + LastError());
   if (DLL_TotalRecords(h) != good) {
@@ -69,9 +69,9 @@ void CheckRebuilt(const sv_shortstr& path, std::int32_t good) {
                                        " against good " + std::to_string(good));
     }
   }
+  CheckWalks(h, true);
   WalkTable(h, good + 1);
   DLL_CloseTable(h);
-  DLL_Disconnect(h);
 }
 
 }  // namespace
@@ -92,10 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(folder / ".");
   const sv_shortstr path = Text(folder / "t.svi");
-  const std::int32_t h = DLL_Connect(1);
   std::int32_t good = 0, bad = 0;
-  const std::int32_t status = DLL_RebuildTable(h, &path, 1, &good, &bad);
-  DLL_Disconnect(h);
+  const std::int32_t status = DLL_RebuildTable(SessionHandle(), &path, 1, &good, &bad);
   std::filesystem::current_path(before);
 
   if (status > 0) {

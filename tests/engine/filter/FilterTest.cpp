@@ -388,3 +388,30 @@ TEST_F(FilterTest, EmptyTableAndCloseResetTheFilter) {
 }
 
 }  // namespace
+
+// Counting walks the cursor over the range and puts it back where it was, also when no
+// record is visible: switching the filter off afterwards finds the same record current
+// as without the count.
+TEST_F(FilterTest, CountingPutsTheCursorBackAlsoWithoutAVisibleRecord) {
+  std::optional<std::int32_t> current[2];
+  for (const bool count : {false, true}) {
+    SCOPED_TRACE(count ? "counted" : "not counted");
+    DLL_SetFiltered(h(), 0);
+    DLL_ChangeIndex(h(), 0);
+    filter.Expression = [](const Row& r) { return r.Id == 3; };
+    filter.Record = [](const Row&) { return true; };
+    FilterOn(table, filter);
+    DLL_First(h());
+    ASSERT_EQ(table.CurrentId(), 3);
+    // The record callback now refuses every record: the re-read leaves none current.
+    filter.Record = [](const Row&) { return false; };
+    EXPECT_EQ(DLL_ReadRecord(h()), 0);
+    if (count) {
+      EXPECT_EQ(DLL_RangeCount(h()), 0);
+    }
+    DLL_SetFiltered(h(), 0);
+    ASSERT_EQ(Failure(), "");
+    current[count] = table.CurrentId();
+  }
+  EXPECT_EQ(current[1], current[0]);
+}

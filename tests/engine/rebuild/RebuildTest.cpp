@@ -991,3 +991,60 @@ TEST_F(Rebuild, TemporariesThatAKilledRebuildLeftAsTheOnlyCopyAreKept) {
 }
 
 }  // namespace
+
+// The old index format keeps no keys, so a key changed in the data file shows only in the
+// order of what a walk reads: the step that meets it fails and asks for a rebuild, in
+// both directions; the rebuild (to the current format) walks whole.
+TEST_F(Rebuild, AVersion2TableWhoseDataChangedFailsItsWalksUntilRebuilt) {
+  using namespace indextest;
+  const std::string definition = tables_ / "oldorder.svi";
+  Version2Table old(definition, {{'I'}}, {{0}});
+  const TableDef& def = old.Def();
+  std::vector<Image> records;
+  for (std::int32_t id = 1; id <= 10; ++id) {
+    Image im = old.EmptyImage();
+    SetInt(def, im, 0, id);
+    records.push_back(im);
+  }
+  old.Write(records, 0, -1, 0);
+  // Record 3 (id 4) now holds 100: the index still lists it between 3 and 5.
+  std::vector<std::uint8_t> data = table_test::ReadBytes(ChangeFileExt(definition, ".svd"));
+  const std::int32_t changed = 100;
+  std::memcpy(data.data() + 3 * records[0].size() + static_cast<std::size_t>(def.fields[0].Offset),
+              &changed, 4);
+  table_test::WriteBytes(ChangeFileExt(definition, ".svd"), data);
+
+  const auto walk = [&](bool forward) {
+    TSVSndvlDB table;
+    EXPECT_GT(table.Open(ShortString255::Cut(definition), 64), 0);
+    std::vector<std::int32_t> ids;
+    std::string failure;
+    try {
+      for (forward ? table.First() : table.Last(); !(forward ? table.Eof() : table.Bof());
+           forward ? table.Next() : table.Prior()) {
+        std::int32_t id = 0;
+        std::memcpy(&id, table.CurrentRecordBuffer() + def.fields[0].Offset, 4);
+        ids.push_back(id);
+      }
+    } catch (const ESndvlDBError&) {
+      failure = table.LastError.View();
+    }
+    table.Close();
+    if (!forward) std::reverse(ids.begin(), ids.end());
+    return std::make_pair(ids, failure);
+  };
+  for (const bool forward : {true, false}) {
+    SCOPED_TRACE(forward ? "forwards" : "backwards");
+    EXPECT_EQ(walk(forward).second,
+              "Index 0 does not match the data file at record " + std::string(forward ? "4" : "3") +
+                  ". Sandrovel may be corrupted - suggest rebuild.");
+  }
+
+  ASSERT_GT(RebuildTable(definition).Status, 0);
+  for (const bool forward : {true, false}) {
+    SCOPED_TRACE(forward ? "rebuilt, forwards" : "rebuilt, backwards");
+    const auto [ids, failure] = walk(forward);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(ids, (std::vector<std::int32_t>{1, 2, 3, 5, 6, 7, 8, 9, 10, 100}));
+  }
+}

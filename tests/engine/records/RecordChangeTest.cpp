@@ -13,6 +13,11 @@
 #include "engine/DLL_Comm.h"
 #include "tests/engine/records/RecordsTestSupport.h"
 #include "tests/support/FailingWrites.h"
+#include "tests/support/ForwardingFile.h"
+#include "tests/support/ForwardingFileSystem.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace records_test;
 using table_test::ReadBytes;
@@ -131,6 +136,21 @@ TEST_F(RecordChangeTest, KeyViolationLeavesRecordsAndIndexesAsTheyWere) {
   // The grown records are used by the next insert.
   ASSERT_EQ(table.Insert({11, "N11", 11}), "");
   EXPECT_EQ(DataRecords(dir, table), 20u);
+}
+
+// Without a current record the cursor of the current index still rests on an entry (a
+// filter switched off makes that record current); an insert that index 0 refuses, which
+// searched that index for the key, leaves the cursor there.
+TEST_F(RecordChangeTest, ARefusedInsertWithoutACurrentRecordLeavesTheCursorWhereItWas) {
+  for (int id = 1; id <= 10; ++id) ASSERT_EQ(table.Insert({id, "N" + std::to_string(id), id}), "");
+  const KeyArray start{"100"}, end{"200"};
+  DLL_ApplyRange(h(), start.Data(), start.High(), end.Data(), end.High());
+  ASSERT_EQ(DLL_RangeEmpty(h()), 1);
+  TIndex& index = table.Engine().Indexes().List().Get(0);
+  const std::int32_t under = index.RecordAtCursor();
+  EXPECT_EQ(table.Insert({5, "Other", 1}), kKeyViolation);
+  EXPECT_EQ(index.RecordAtCursor(), under);
+  EXPECT_EQ(DLL_RangeEmpty(h()), 1);
 }
 
 TEST_F(RecordChangeTest, TheCallersImageIsCheckedBeforeAnythingChanges) {
@@ -516,3 +536,99 @@ TEST(RecordChangeFailure, AGrowthThatFailsLeavesCountsFreeListAndFileAsTheyWere)
 }
 
 }  // namespace
+
+// --- A writer killed during an insert ---
+
+namespace {
+
+// A file system that ends the process, as a kill would, when the engine is about to make
+// write number `killAt` (counted from 0 over every file); the writes before it are on disk.
+class KillingWrites final : public sv_test::ForwardingFileSystem {
+ public:
+  explicit KillingWrites(int killAt) : killAt_(killAt) {}
+  static constexpr int kKilled = 41;
+
+  std::unique_ptr<IFile> Open(const std::string& path, FileOpenMode mode) override {
+    return std::make_unique<File>(*this, PosixFileSystem().Open(path, mode));
+  }
+
+ private:
+  class File final : public sv_test::ForwardingFile {
+   public:
+    File(KillingWrites& fs, std::unique_ptr<IFile> real)
+        : ForwardingFile(std::move(real)), fs_(fs) {}
+    void WriteAt(std::int64_t o, const void* b, std::size_t n) override {
+      if (fs_.count_++ == fs_.killAt_) ::_exit(kKilled);
+      Real().WriteAt(o, b, n);
+    }
+
+   private:
+    KillingWrites& fs_;
+  };
+
+  int killAt_;
+  int count_ = 0;
+};
+
+// Runs one insert into the AutoInc people table in a child killed at write `killAt`.
+// True when the kill came before the insert ended.
+bool InsertKilledAt(const std::string& definition, int killAt) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // The files are opened through the double; opening writes nothing.
+    KillingWrites fs(killAt);
+    SetFileSystem(&fs);
+    const sv_shortstr path = Text(definition);
+    const std::int32_t h = DLL_Connect(1);
+    if (DLL_OpenTable(h, &path, 34) <= 0) ::_exit(2);
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(DLL_RecordSize(h)), 0);
+    DLL_MoveToDB(h, image.data());
+    DLL_PostNewRecord(h);
+    ::_exit(sv_last_call_failed() ? 3 : 0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  const int code = WEXITSTATUS(status);
+  EXPECT_TRUE(code == 0 || code == KillingWrites::kKilled) << "child ended with " << code;
+  return code == KillingWrites::kKilled;
+}
+
+}  // namespace
+
+// Whatever write of an insert a kill comes at, the table that is left (rebuilt when it
+// no longer opens) gives the next insert a number no stored record has, and a rebuild
+// keeps every record, each with a number of its own.
+TEST(RecordAutoInc, AKillAtAnyWriteOfAnInsertNeverLetsANumberRepeat) {
+  bool killedEveryWay = true;
+  for (int killAt = 0; killedEveryWay && killAt < 100; ++killAt) {
+    SCOPED_TRACE("killed at write " + std::to_string(killAt));
+    TempDir dir;
+    std::string definition;
+    {
+      PeopleTable table(dir, true);
+      for (int i = 0; i < 5; ++i) ASSERT_EQ(table.Insert({0, "N", i}), "");
+      definition = table.DefinitionPath();
+    }
+    killedEveryWay = InsertKilledAt(definition, killAt);
+
+    const sv_shortstr path = Text(definition);
+    const std::int32_t h = DLL_Connect(1);
+    if (DLL_OpenTable(h, &path, 34) <= 0) {
+      std::int32_t good = 0, bad = 0;
+      ASSERT_GT(DLL_RebuildTable(h, &path, 1, &good, &bad), 0) << LastCallError();
+      EXPECT_EQ(bad, 0);
+      EXPECT_GE(good, 5);
+      ASSERT_GT(DLL_OpenTable(h, &path, 34), 0) << LastCallError();
+    }
+    DLL_Disconnect(h);
+    PeopleTable table(dir, true, false);
+    const std::vector<std::int32_t> stored = table.IndexIds(0);
+    EXPECT_GE(stored.size(), 5u);
+    EXPECT_EQ(std::set<std::int32_t>(stored.begin(), stored.end()).size(), stored.size());
+    EXPECT_EQ(table.Insert({0, "New", 99}), "");
+    const std::int32_t taken = table.Current().Id;
+    EXPECT_TRUE(std::find(stored.begin(), stored.end(), taken) == stored.end()) << taken;
+  }
+  EXPECT_FALSE(killedEveryWay) << "the insert never ended within the writes counted";
+}
