@@ -44,4 +44,14 @@ std::string MakeTempDir(const std::string& prefix) {
   return path;
 }
 
+ScopedCurrentDir::ScopedCurrentDir(const std::string& path)
+    : previous_(std::filesystem::current_path().string()) {
+  std::filesystem::current_path(path);
+}
+
+ScopedCurrentDir::~ScopedCurrentDir() {
+  std::error_code ignored;
+  std::filesystem::current_path(previous_, ignored);
+}
+
 }  // namespace sv_test

@@ -29,6 +29,20 @@ class TempDir {
   std::string path_;
 };
 
+// Makes `path` the process's current folder for the object's life. A table rebuild keeps
+// its temporary files and trace in the current folder, so tests that rebuild while other
+// test processes run beside them rebuild from a folder of their own.
+class ScopedCurrentDir {
+ public:
+  explicit ScopedCurrentDir(const std::string& path);
+  ~ScopedCurrentDir();
+  ScopedCurrentDir(const ScopedCurrentDir&) = delete;
+  ScopedCurrentDir& operator=(const ScopedCurrentDir&) = delete;
+
+ private:
+  std::string previous_;
+};
+
 // A new empty folder under the system's temporary folder, named `prefix` and six random
 // characters, that stays after the call; "" (after printing why) when none can be made.
 std::string MakeTempDir(const std::string& prefix);

@@ -2,6 +2,7 @@
 // index either visits exactly the live records in key order or fails with the handle's
 // kept text naming the index and suggesting a rebuild; after a rebuild every walk is
 // whole again.
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -227,7 +228,10 @@ TEST_F(Damage, EveryWalkIsExactOrFailsAskingForARebuildAndTheRebuildMakesItWhole
     std::int32_t good = 0, bad = 0;
     const sv_shortstr path = Text(definition);
     const std::int32_t h = DLL_Connect(1);
-    ASSERT_GT(DLL_RebuildTable(h, &path, 1, &good, &bad), 0) << LastCallError();
+    {
+      sv_test::ScopedCurrentDir rebuildHere(std::filesystem::path(definition).parent_path().string());
+      ASSERT_GT(DLL_RebuildTable(h, &path, 1, &good, &bad), 0) << LastCallError();
+    }
     DLL_Disconnect(h);
     EXPECT_EQ(bad, c.rebuildDropsARecord ? 1 : 0);
     EXPECT_EQ(CheckWalks(rows, false), 0);

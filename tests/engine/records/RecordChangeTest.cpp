@@ -616,6 +616,7 @@ TEST(RecordAutoInc, AKillAtAnyWriteOfAnInsertNeverLetsANumberRepeat) {
     const std::int32_t h = DLL_Connect(1);
     if (DLL_OpenTable(h, &path, 34) <= 0) {
       std::int32_t good = 0, bad = 0;
+      sv_test::ScopedCurrentDir rebuildHere(dir.Path());
       ASSERT_GT(DLL_RebuildTable(h, &path, 1, &good, &bad), 0) << LastCallError();
       EXPECT_EQ(bad, 0);
       EXPECT_GE(good, 5);
