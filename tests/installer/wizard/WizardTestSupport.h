@@ -31,6 +31,8 @@ class InstallComponentDouble : public TInstallComponentSeam {
   }
   std::string DialogThemeBitmap() override { return themeBitmap; }
   void AbortDownloads() override { downloadsAborted = true; }
+  bool Reboot() override { return reboot; }
+  void SetReboot(bool value) override { reboot = value; }
 
   // The standard path specifiers, which install objects need to join a container.
   TComponent specifiers;
@@ -38,6 +40,7 @@ class InstallComponentDouble : public TInstallComponentSeam {
   bool abortAnswer = true;
   int abortQuestions = 0;
   bool downloadsAborted = false;
+  bool reboot = false;
   std::string themeBitmap;
 
  private:
@@ -86,6 +89,9 @@ class TestCopyForm : public TBaseDuringCopyForm {
 // An install file (made where the install-file headers may be used).
 std::unique_ptr<TComponent> MakeInstallFile();
 TObject* AsObject(TComponent* component);
+// The shared archive component's abort flag.
+bool SharedArchiveAborted();
+void ResetSharedArchiveAbort();
 
 // Removes every registration the test left.
 void ClearRegistries();
