@@ -17,7 +17,9 @@
 #include "installer/wizard/ordlg_ChangeDisk.h"
 #include "installer/wizard/ordlg_CopyFile.h"
 #include "installer/wizard/ordlg_InstallStatus.h"
+#include "platform/core/ClassRegistry.h"
 #include "platform/core/Exception.h"
+#include "platform/core/FormReader.h"
 #include "platform/gui/AnsiText.h"
 #include "platform/machine/MachineFolder.h"
 
@@ -279,6 +281,84 @@ TEST_F(ChangeDiskTest, CancelEndsTheInstallWhenTheUserAgrees) {
   driver.Start();
   EXPECT_THROW(manager->HandleInstallEvent(nullptr, kEventNewDisk, &list), EAIUserAbort);
   EXPECT_EQ(install.abortQuestions, 2);
+}
+
+}  // namespace
+
+namespace {
+
+class DefinitionRoot : public TComponent {
+ public:
+  using TComponent::TComponent;
+  std::string_view ClassName() const override { return "DefinitionRoot"; }
+};
+
+// The toolkit's components as an install definition lists them, with the defaults they
+// keep when a property is not written.
+TEST_F(ToolkitDialogsTest, ToolkitDialogsAreReadFromADefinition) {
+  RegisterToolkitDialogClasses();
+  TClassBuilder<DefinitionRoot>("DefinitionRoot", "TComponent").Creatable();
+  TClassBuilder<TestInstallComponent>("TestInstallComponent", "TInstallContainer").Creatable();
+  DefinitionRoot root;
+  ReadComponentText(
+      "object Root: DefinitionRoot\n"
+      "  object Install1: TestInstallComponent\n"
+      "  end\n"
+      "  object DialogManager: TDialogManager\n"
+      "    Container = Install1\n"
+      "  end\n"
+      "  object DialogManager3: TDialogManager\n"
+      "    Container = Install1\n"
+      "    ManagerType = dmDuringCopyFiles\n"
+      "  end\n"
+      "  object LicenseDlg: TLicenseDlg\n"
+      "    Container = Install1\n"
+      "    DialogManager = DialogManager\n"
+      "    Order = 10\n"
+      "    LicenseAgreement.Strings = (\n"
+      "      'First line'\n"
+      "      'Second line')\n"
+      "  end\n"
+      "  object CopyFileDlg: TCopyFileDlg\n"
+      "    Container = Install1\n"
+      "    DialogManager = DialogManager3\n"
+      "    RelativeLeftOffset = 0\n"
+      "  end\n"
+      "  object ChangeDiskDlg: TChangeDiskDlg\n"
+      "    Container = Install1\n"
+      "  end\n"
+      "  object RebootDlg: TRebootDlg\n"
+      "    Container = Install1\n"
+      "  end\n"
+      "  object BadInstallationDlg: TBadInstallationDlg\n"
+      "    Container = Install1\n"
+      "  end\n"
+      "  object InstallStatusDlg: TInstallStatusDlg\n"
+      "    Container = Install1\n"
+      "    AutoTranslate = False\n"
+      "  end\n"
+      "end\n",
+      &root);
+  auto* licence = dynamic_cast<TLicenseDlg*>(root.FindComponent("LicenseDlg"));
+  auto* copy = dynamic_cast<TCopyFileDlg*>(root.FindComponent("CopyFileDlg"));
+  auto* status = dynamic_cast<TInstallStatusDlg*>(root.FindComponent("InstallStatusDlg"));
+  ASSERT_NE(licence, nullptr);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(status, nullptr);
+  ASSERT_NE(dynamic_cast<TChangeDiskDlg*>(root.FindComponent("ChangeDiskDlg")), nullptr);
+  EXPECT_EQ(dynamic_cast<TRebootDlg*>(root.FindComponent("RebootDlg"))->Order, 10);
+  EXPECT_EQ(dynamic_cast<TBadInstallationDlg*>(root.FindComponent("BadInstallationDlg"))->Order, 10);
+  EXPECT_EQ(licence->Order, 10);
+  EXPECT_THAT(licence->LicenseAgreement, ElementsAre("First line", "Second line"));
+  EXPECT_EQ(licence->DialogManager(), root.FindComponent("DialogManager"));
+  EXPECT_EQ(copy->DialogManager(), root.FindComponent("DialogManager3"));
+  EXPECT_EQ(copy->Width, 474);
+  EXPECT_EQ(copy->Height, 146);
+  EXPECT_EQ(copy->Position, dnpBottomCenter);
+  EXPECT_EQ(copy->RelativeTopOffset, 30);
+  EXPECT_EQ(copy->RelativeLeftOffset, 0);
+  EXPECT_FALSE(status->AutoTranslate);
+  EXPECT_EQ(status->DialogManager(), nullptr);
 }
 
 }  // namespace
