@@ -93,6 +93,10 @@ def main(root):
     add("object MainForm: TMainForm")
     add("  OnCreate = FormCreate")
     add("  OnDestroy = FormDestroy")
+    # The standard specifiers come first: a container made without them makes its own.
+    for kind in SPECIFIERS:
+        add(f"  object ps{kind}: Tps{kind}")
+        add("  end")
     add("  object Install1: TInstall")
     add("    BuildInfo.AddUninstallOnCreate = False")
     add(f"    BuildInfo.BuildDirectory = {quote(STAGE + chr(92) + 'Build')}")
@@ -115,9 +119,6 @@ def main(root):
         add(f"    lg{lang}.Font.Name = 'MS Sans Serif'")
         add(f"    lg{lang}.FontOverride = False")
     add("  end")
-    for kind in SPECIFIERS:
-        add(f"  object ps{kind}: Tps{kind}")
-        add("  end")
     containers = ["Install1"] + [d[0] for d in DIRECTORIES]
     for i, name in enumerate(containers):
         add(f"  object psFileContainer{i if i else ''}: TpsFileContainer")

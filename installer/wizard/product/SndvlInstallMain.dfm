@@ -1,6 +1,34 @@
 object MainForm: TMainForm
   OnCreate = FormCreate
   OnDestroy = FormDestroy
+  object psBDEDLL: TpsBDEDLL
+  end
+  object psCommonFiles: TpsCommonFiles
+  end
+  object psContainerArchiveFile: TpsContainerArchiveFile
+  end
+  object psContainerDestDir: TpsContainerDestDir
+  end
+  object psDesktopMenu: TpsDesktopMenu
+  end
+  object psInstallSource: TpsInstallSource
+  end
+  object psMainInstall: TpsMainInstall
+  end
+  object psProgramFiles: TpsProgramFiles
+  end
+  object psProgramMenu: TpsProgramMenu
+  end
+  object psStartMenu: TpsStartMenu
+  end
+  object psStartupMenu: TpsStartupMenu
+  end
+  object psSystem: TpsSystem
+  end
+  object psMainArchiveFile: TpsMainArchiveFile
+  end
+  object psWindow: TpsWindow
+  end
   object Install1: TInstall
     BuildInfo.AddUninstallOnCreate = False
     BuildInfo.BuildDirectory = 'C:\SndvlDist\Build'
@@ -1201,34 +1229,6 @@ object MainForm: TMainForm
     lgVietnamese.Font.Height = -11
     lgVietnamese.Font.Name = 'MS Sans Serif'
     lgVietnamese.FontOverride = False
-  end
-  object psBDEDLL: TpsBDEDLL
-  end
-  object psCommonFiles: TpsCommonFiles
-  end
-  object psContainerArchiveFile: TpsContainerArchiveFile
-  end
-  object psContainerDestDir: TpsContainerDestDir
-  end
-  object psDesktopMenu: TpsDesktopMenu
-  end
-  object psInstallSource: TpsInstallSource
-  end
-  object psMainInstall: TpsMainInstall
-  end
-  object psProgramFiles: TpsProgramFiles
-  end
-  object psProgramMenu: TpsProgramMenu
-  end
-  object psStartMenu: TpsStartMenu
-  end
-  object psStartupMenu: TpsStartupMenu
-  end
-  object psSystem: TpsSystem
-  end
-  object psMainArchiveFile: TpsMainArchiveFile
-  end
-  object psWindow: TpsWindow
   end
   object psFileContainer: TpsFileContainer
     FileContainer = Install1

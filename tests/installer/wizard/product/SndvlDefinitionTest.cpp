@@ -137,6 +137,11 @@ TEST_F(SndvlDefinitionTest, EachStandardSpecifierOnceAndOneContainerSpecifierPer
     ASSERT_EQ(found.size(), 1u) << kind;
     EXPECT_EQ(found[0]->name, std::string("ps") + kind);
   }
+  // They stand before the first container, which would otherwise make its own set
+  // and clash with them by name.
+  const auto first = std::find_if(Form().children.begin(), Form().children.end(),
+                                  [](const TFormObject& o) { return o.className.rfind("Tps", 0) != 0; });
+  EXPECT_EQ(first - Form().children.begin(), 14);
   std::set<std::string> served;
   for (const TFormObject* spec : OfClass("TpsFileContainer")) {
     EXPECT_TRUE(served.insert(Value(*spec, "FileContainer")).second) << spec->name;
