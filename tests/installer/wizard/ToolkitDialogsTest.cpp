@@ -231,7 +231,7 @@ TEST_F(ChangeDiskTest, ProceedGoesOnWithThePathShown) {
     w.CheckText("PromptLabel", "Please insert disk number 2");
     w.CheckText("PathEdit", "A:\\");
     EXPECT_TRUE(w.Find<QLineEdit>("PathEdit")->isReadOnly());
-    EXPECT_TRUE(w.Find<QPushButton>("ProceedBtn")->hasFocus());
+    EXPECT_EQ(w.Widget()->focusWidget(), w.Find<QPushButton>("ProceedBtn"));
     EXPECT_EQ(w.Widget()->size(), QSize(413, 178));
     Photograph(w.Widget(), "toolkit_change_disk");
     w.Click("ProceedBtn");

@@ -132,7 +132,8 @@ TEST_F(ToolkitPagesTest, ButtonsFollowThePlaceInTheWizard) {
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(ShownButtons(page), expected);
         if (page->NextBtn != nullptr && !page->NextBtn->isHidden()) {
-          EXPECT_TRUE(page->NextBtn->hasFocus());
+          // The window keeps it as its focus child even while another one is active.
+          EXPECT_EQ(w.Widget()->focusWidget(), page->NextBtn);
           ClickOnPage(w, "NextBtn");
         } else {
           ClickOnPage(w, "FinishBtn");
