@@ -8,3 +8,6 @@
 
 // The bytes of SndvlInstallMain.dfm (Windows-1252, lines ending in CR LF).
 std::string_view SndvlInstallDefinitionText();
+// The bytes of Licence.txt, the licence installed beside the product; the licence page's
+// agreement in the definition holds the same lines.
+std::string_view SndvlLicenceText();

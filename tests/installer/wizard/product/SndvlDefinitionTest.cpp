@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -363,10 +361,7 @@ TEST_F(SndvlDefinitionTest, SixManagersAndTheDialogComponentsWithTheirOrders) {
 }
 
 TEST_F(SndvlDefinitionTest, TheLicencePageShowsTheInstalledLicenceText) {
-  const std::filesystem::path source =
-      std::filesystem::path(__FILE__).parent_path() / "../../../../installer/wizard/product/Licence.txt";
-  std::ifstream in(source, std::ios::binary);
-  ASSERT_TRUE(in) << source;
+  std::istringstream in{std::string(SndvlLicenceText())};
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
