@@ -168,22 +168,22 @@ def main(root):
         ("InstallRegistry1", "ksAbsolute", "\\SOFTWARE\\Corva\\Quellant\\TbPrefs", None),
         ("InstallRegistry2", "ksAbsolute", "\\SOFTWARE\\Corva\\Quellant\\Settings", None),
     ]
-    for name, spec, key, entry in registries:
+    for name, key_kind, key, entry in registries:
         add(f"  object {name}: TInstallRegistry")
         add("    Container = Install1")
         add(f"    InstallTypes = {TYPES}")
-        add(f"    KeySpecifierType = {spec}")
+        add(f"    KeySpecifierType = {key_kind}")
         if key:
             add(f"    Key = {quote(key)}")
             add("    RootKey = hkCurrentUser")
         if entry:
-            ident, text, spec_path = entry
+            ident, text, path_specifier = entry
             add("    Entries = <")
             add("      item")
             add("        EntryType = retText")
             add(f"        Ident = {quote(ident)}")
-            if spec_path:
-                add(f"        PathSpecifier = {spec_path}")
+            if path_specifier:
+                add(f"        PathSpecifier = {path_specifier}")
             add(f"        Text = {text}")
             add("      end>")
         add("  end")

@@ -115,9 +115,9 @@ TEST_F(SndvlDefinitionTest, EveryReferenceNamesAnObjectOfTheRightKind) {
     }
     for (const char* prop : {"DestDirType", "ArchiveFileType"}) {
       if (Find(c, prop) == nullptr) continue;
-      const TFormObject* spec = Named(Value(c, prop));
-      ASSERT_NE(spec, nullptr) << c.name << "." << prop;
-      EXPECT_EQ(spec->className.rfind("Tps", 0), 0u) << c.name << "." << prop;
+      const TFormObject* specifier = Named(Value(c, prop));
+      ASSERT_NE(specifier, nullptr) << c.name << "." << prop;
+      EXPECT_EQ(specifier->className.rfind("Tps", 0), 0u) << c.name << "." << prop;
     }
     if (Find(c, "DialogManager") != nullptr) {
       const TFormObject* manager = Named(Value(c, "DialogManager"));
@@ -141,8 +141,8 @@ TEST_F(SndvlDefinitionTest, EachStandardSpecifierOnceAndOneContainerSpecifierPer
                                   [](const TFormObject& o) { return o.className.rfind("Tps", 0) != 0; });
   EXPECT_EQ(first - Form().children.begin(), 14);
   std::set<std::string> served;
-  for (const TFormObject* spec : OfClass("TpsFileContainer")) {
-    EXPECT_TRUE(served.insert(Value(*spec, "FileContainer")).second) << spec->name;
+  for (const TFormObject* specifier : OfClass("TpsFileContainer")) {
+    EXPECT_TRUE(served.insert(Value(*specifier, "FileContainer")).second) << specifier->name;
   }
   std::set<std::string> containers = {"Install1"};
   for (const TFormObject* d : OfClass("TInstallDirectory")) containers.insert(d->name);
