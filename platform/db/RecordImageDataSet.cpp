@@ -11,6 +11,23 @@ void TRecordImageDataSet::LayOutBuffers() {
   SetBookmarkSize(4);
 }
 
+std::uint32_t TRecordImageDataSet::ValueSlotWidth(TFieldType type, int size) {
+  switch (type) {
+    case ftString: return static_cast<std::uint32_t>(size) + 1;
+    case ftBoolean: return 2;
+    case ftSmallint:
+    case ftInteger:
+    case ftAutoInc:
+    case ftDate:
+    case ftTime: return 4;
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftDateTime: return 8;
+    default: return 0;
+  }
+}
+
 TRecordBuffer TRecordImageDataSet::AllocRecordBuffer() { return new std::uint8_t[bufferSize_](); }
 
 void TRecordImageDataSet::FreeRecordBuffer(TRecordBuffer& buffer) {

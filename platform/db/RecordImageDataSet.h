@@ -30,6 +30,9 @@ class TRecordImageDataSet : public TDataSet {
   // known): call while opening, before the first buffer is allocated.
   void LayOutBuffers();
   std::uint32_t BufferSize() const { return bufferSize_; }
+  // The width of the value slot of a field of type (a string of size characters keeps
+  // its terminating null); 0 for blobs, whose data is kept beside the record image.
+  static std::uint32_t ValueSlotWidth(TFieldType type, int size);
 
   // The buffer field values are read from and written to in the current state; nullptr
   // when the state has none.

@@ -73,23 +73,6 @@ bool IsBlobType(TFieldType type) {
          type == ftBytes;
 }
 
-std::uint32_t SlotWidth(TFieldType type, int size) {
-  switch (type) {
-    case ftString: return static_cast<std::uint32_t>(size) + 1;
-    case ftBoolean: return 2;
-    case ftSmallint:
-    case ftInteger:
-    case ftAutoInc:
-    case ftDate:
-    case ftTime: return 4;
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftDateTime: return 8;
-    default: return 0;
-  }
-}
-
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -233,7 +216,7 @@ void TParadoxTable::ReadTable() {
     if (c.type == ftUnknown) DatabaseError(prefix + "field " + c.name + " has an unknown type", this);
     c.size = c.type == ftString ? c.pxLength : (IsBlobType(c.type) ? std::max(0, c.pxLength - 10) : 0);
     c.offset = at;
-    c.width = SlotWidth(c.type, c.size);
+    c.width = ValueSlotWidth(c.type, c.size);
     at += 1 + c.width;
     columns_.push_back(c);
   }

@@ -11,25 +11,6 @@
 #include "platform/db/DBConsts.h"
 #include "platform/db/Field.h"
 
-namespace {
-
-std::uint32_t SlotWidth(TFieldType type, int size) {
-  switch (type) {
-    case ftString: return static_cast<std::uint32_t>(size) + 1;
-    case ftBoolean: return 2;
-    case ftInteger:
-    case ftAutoInc:
-    case ftDate:
-    case ftTime: return 4;
-    case ftFloat:
-    case ftCurrency:
-    case ftDateTime: return 8;
-    default: return 0;  // blobs: presence only
-  }
-}
-
-}  // namespace
-
 // A blob stream over a copy of the field's data; a written stream hands its data back
 // to the dataset's pending blobs when it is freed.
 class MemBlobStream : public TStream {
@@ -137,7 +118,7 @@ void MemDataSet::InternalOpen() {
   std::uint32_t at = 0;
   for (Column& c : columns_) {
     c.offset = at;
-    c.width = SlotWidth(c.type, c.size);
+    c.width = ValueSlotWidth(c.type, c.size);
     at += 1 + c.width;
   }
   SetRecordSize(at);
