@@ -101,43 +101,51 @@ void LoadIndexes(TSandrovel& table, TTableStructure& design, std::vector<std::st
   for (int i = 0; i < names.Count(); ++i) {
     const std::string name = names[i];
     table.SetIndexName(name);
-    TStringList keep;
-    for (const std::string& fieldName : SplitFieldNames(table.getIndexFields())) {
-      const TField* field = table.FindField(fieldName);
-      if (field != nullptr && AcceptedType(field->DataType())) {
-        keep.Add(fieldName);
-      } else {
-        warnings.push_back("Warning - field " + fieldName + " excluded from index " + name);
-      }
-    }
-    if (keep.Count() == 0) {
-      warnings.push_back("Index " + name + " does not contain any valid fields");
-    } else {
-      design.AddNewIndex(name, keep);
-    }
+    AddDesignIndex(table, name, table.getIndexFields(), design, warnings);
   }
 }
 
 }  // namespace
 
-void LoadTableDesign(const std::string& fileName, TTableStructure& design, std::vector<std::string>& warnings) {
-  TSandrovel table;
-  table.SetTableName(fileName);
-  table.SetReadOnlyOpen(true);
-  table.Open();
+std::vector<TField*> DesignFields(TDataSet& table, std::vector<std::string>& warnings) {
   std::vector<TField*> valid;
-  for (int i = 0; i < table.FieldCount(); ++i) {
-    TField* field = table.Fields()[i];
+  for (TField* field : table.Fields().List()) {
     if (AcceptedType(field->DataType())) {
       valid.push_back(field);
     } else {
       warnings.push_back("Warning - field " + field->FieldName() + " is not a valid Sandrovel field type");
     }
   }
-  if (valid.empty()) {
-    warnings.push_back("Error - no valid fields for new table");
-    return;
+  if (valid.empty()) warnings.push_back("Error - no valid fields for new table");
+  return valid;
+}
+
+bool AddDesignIndex(const TDataSet& table, const std::string& name, const std::string& keyFields,
+                    TTableStructure& design, std::vector<std::string>& warnings) {
+  TStringList keep;
+  for (const std::string& fieldName : SplitFieldNames(keyFields)) {
+    const TField* field = table.FindField(fieldName);
+    if (field != nullptr && AcceptedType(field->DataType())) {
+      keep.Add(fieldName);
+    } else {
+      warnings.push_back("Warning - field " + fieldName + " excluded from index " + name);
+    }
   }
+  if (keep.Count() == 0) {
+    warnings.push_back("Index " + name + " does not contain any valid fields");
+    return false;
+  }
+  design.AddNewIndex(name, keep);
+  return true;
+}
+
+void LoadTableDesign(const std::string& fileName, TTableStructure& design, std::vector<std::string>& warnings) {
+  TSandrovel table;
+  table.SetTableName(fileName);
+  table.SetReadOnlyOpen(true);
+  table.Open();
+  const std::vector<TField*> valid = DesignFields(table, warnings);
+  if (valid.empty()) return;
   for (TField* field : valid) {
     TFieldType type = field->DataType();
     if (type == ftDate || type == ftTime) type = ftDateTime;

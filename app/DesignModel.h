@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class TDataSet;
+class TField;
 class TTableStructure;
 
 // One index of a design: its name (only a label for the first, primary index) and the
@@ -30,6 +32,18 @@ void RenameFieldInEntries(std::vector<TIndexEntry>& entries, const std::string& 
 // types Untyped blob, Graphic, Memo and Rich Memo); typeText is a display name in any
 // case.
 bool IsKeyFieldType(const std::string& typeText);
+
+// The fields of an open table that a design can hold, in order; each field of another
+// type is named in warnings, and "Error - no valid fields for new table" is added when
+// none is left.
+std::vector<TField*> DesignFields(TDataSet& table, std::vector<std::string>& warnings);
+
+// Adds the index `name` to design with those of its ";"-separated keyFields that exist
+// in table and have a type a design can hold (the others are named in warnings).
+// Returns whether it was added; an index left without key fields is not added and is
+// named in warnings.
+bool AddDesignIndex(const TDataSet& table, const std::string& name, const std::string& keyFields,
+                    TTableStructure& design, std::vector<std::string>& warnings);
 
 // Loads the design of the table at fileName (a table of this system) into design: its
 // fields with their defaults and limits (a limit of 0 counts as none), then its indexes,

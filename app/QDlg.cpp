@@ -10,6 +10,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 
+#include "app/PlacedControls.h"
 #include "app/SearchValues.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
@@ -28,19 +29,8 @@ QLineEdit* Edit(QWidget* parent, const char* name, const QRect& at) {
   return edit;
 }
 
-QCheckBox* Check(QWidget* parent, const char* name, const char* caption, const QRect& at) {
-  auto* box = new QCheckBox(QString::fromLatin1(caption), parent);
-  box->setObjectName(QString::fromLatin1(name));
-  box->setGeometry(at);
-  return box;
-}
-
-QLabel* Label(QWidget* parent, const char* caption, int x, int y) {
-  auto* label = new QLabel(QString::fromLatin1(caption), parent);
-  label->move(x, y);
-  label->adjustSize();
-  return label;
-}
+using placed_controls::Check;
+using placed_controls::Label;
 
 }  // namespace
 

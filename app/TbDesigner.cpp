@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
 
 #include "app/ParadoxDesign.h"
 #include "app/Restructure.h"
@@ -751,11 +752,25 @@ void TTableDesigner::AfterDelete() {
   changed_ = true;
 }
 
-void TTableDesigner::RenumberFields() {
+void TTableDesigner::RewriteFieldNumbers(const std::function<void(TBookmark)>& rewrite) {
   renumbering_ = true;
   TBookmark mark = FieldTb->GetBookmark();
   FieldTb->DisableControls();
   try {
+    rewrite(mark);
+  } catch (...) {
+    renumbering_ = false;
+    FieldTb->FreeBookmark(mark);
+    FieldTb->EnableControls();
+    throw;
+  }
+  renumbering_ = false;
+  FieldTb->FreeBookmark(mark);
+  FieldTb->EnableControls();
+}
+
+void TTableDesigner::RenumberFields() {
+  RewriteFieldNumbers([this](TBookmark mark) {
     FieldTb->First();
     for (int number = 0; !FieldTb->Eof(); ++number) {
       TField* no = FieldTb->FieldByName("FieldNo");
@@ -767,15 +782,7 @@ void TTableDesigner::RenumberFields() {
       FieldTb->Next();
     }
     if (mark != nullptr && FieldTb->BookmarkValid(mark)) FieldTb->GotoBookmark(mark);
-  } catch (...) {
-    renumbering_ = false;
-    FieldTb->FreeBookmark(mark);
-    FieldTb->EnableControls();
-    throw;
-  }
-  renumbering_ = false;
-  FieldTb->FreeBookmark(mark);
-  FieldTb->EnableControls();
+  });
 }
 
 // ---- field page commands -------------------------------------------------------------
@@ -801,10 +808,7 @@ void TTableDesigner::MoveField(int step) {
   if (number < static_cast<int>(fieldNames_.size()) && other < static_cast<int>(fieldNames_.size())) {
     std::swap(fieldNames_[static_cast<std::size_t>(number)], fieldNames_[static_cast<std::size_t>(other)]);
   }
-  renumbering_ = true;
-  TBookmark mark = FieldTb->GetBookmark();
-  FieldTb->DisableControls();
-  try {
+  RewriteFieldNumbers([&](TBookmark mark) {
     FieldTb->MoveBy(step);
     FieldTb->Edit();
     FieldTb->FieldByName("FieldNo")->SetAsInteger(number);
@@ -813,15 +817,7 @@ void TTableDesigner::MoveField(int step) {
     FieldTb->Edit();
     FieldTb->FieldByName("FieldNo")->SetAsInteger(other);
     FieldTb->Post();
-  } catch (...) {
-    renumbering_ = false;
-    FieldTb->FreeBookmark(mark);
-    FieldTb->EnableControls();
-    throw;
-  }
-  renumbering_ = false;
-  FieldTb->FreeBookmark(mark);
-  FieldTb->EnableControls();
+  });
 }
 
 void TTableDesigner::FldUpBtnClick() { MoveField(-1); }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "app/DesignModel.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Object.h"
+#include "platform/db/DBTypes.h"
 #include "app/Restructure.h"
 #include "platform/gui/ModalForm.h"
 #include "platform/gui/OpenDialog.h"
@@ -188,6 +190,11 @@ class TTableDesigner : public QDialog, public TModalForm {
   // The current record's field type as an ordinal; -1 when it is no display name.
   int CurrentTypeOrdinal() const;
   std::string FieldText(const char* name) const;
+  // Runs rewrite on the field table with the renumbering flag set (so AfterPost keeps
+  // the field-name list as it is) and the controls disabled; rewrite gets a bookmark of
+  // the record that was current. The flag, the bookmark and the controls are released
+  // also when rewrite throws.
+  void RewriteFieldNumbers(const std::function<void(TBookmark)>& rewrite);
   void RenumberFields();
   void MoveField(int step);
   // The field-name list: every field (allFields) or only the key-capable ones.

@@ -20,6 +20,7 @@
 #include <QToolButton>
 
 #include "app/Childwin.h"
+#include "app/PlacedControls.h"
 #include "app/SearchValues.h"
 #include "component/Sandrovel.h"
 #include "platform/db/Field.h"
@@ -48,19 +49,8 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption, cons
   return button;
 }
 
-QCheckBox* Check(QWidget* parent, const char* name, const char* caption, const QRect& at) {
-  auto* box = new QCheckBox(QString::fromLatin1(caption), parent);
-  box->setObjectName(QString::fromLatin1(name));
-  box->setGeometry(at);
-  return box;
-}
-
-QLabel* Label(QWidget* parent, const char* caption, int x, int y) {
-  auto* label = new QLabel(QString::fromLatin1(caption), parent);
-  label->move(x, y);
-  label->adjustSize();
-  return label;
-}
+using placed_controls::Check;
+using placed_controls::Label;
 
 QWidget* Page(QStackedWidget* pages, const char* name) {
   auto* page = new QWidget(pages);

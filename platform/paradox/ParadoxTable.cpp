@@ -73,23 +73,6 @@ bool IsBlobType(TFieldType type) {
          type == ftBytes;
 }
 
-std::uint32_t SlotWidth(TFieldType type, int size) {
-  switch (type) {
-    case ftString: return static_cast<std::uint32_t>(size) + 1;
-    case ftBoolean: return 2;
-    case ftSmallint:
-    case ftInteger:
-    case ftAutoInc:
-    case ftDate:
-    case ftTime: return 4;
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftDateTime: return 8;
-    default: return 0;
-  }
-}
-
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -233,11 +216,11 @@ void TParadoxTable::ReadTable() {
     if (c.type == ftUnknown) DatabaseError(prefix + "field " + c.name + " has an unknown type", this);
     c.size = c.type == ftString ? c.pxLength : (IsBlobType(c.type) ? std::max(0, c.pxLength - 10) : 0);
     c.offset = at;
-    c.width = SlotWidth(c.type, c.size);
+    c.width = ValueSlotWidth(c.type, c.size);
     at += 1 + c.width;
     columns_.push_back(c);
   }
-  recordSize_ = at;
+  SetRecordSize(at);
   keyFieldCount_ = header.FileType == 0 ? header.KeyFieldCount : 0;
 
   std::vector<char> record(static_cast<std::size_t>(header.RecordSize));
@@ -247,7 +230,7 @@ void TParadoxTable::ReadTable() {
       DatabaseError(prefix + "record " + std::to_string(r + 1) + " cannot be read", this);
     }
     Row row;
-    row.image.assign(recordSize_, 0);
+    row.image.assign(RecordSize(), 0);
     char* data = record.data();
     for (std::size_t f = 0; f < columns_.size(); ++f) {
       const Column& c = columns_[f];
@@ -435,9 +418,7 @@ void TParadoxTable::InternalOpen() {
     rows_.clear();
     throw;
   }
-  infoOffset_ = recordSize_ + CalcFieldsSize();
-  bufferSize_ = infoOffset_ + 8;
-  SetBookmarkSize(4);
+  LayOutBuffers();
   cursor_ = -1;
   open_ = true;
 }
@@ -449,31 +430,6 @@ void TParadoxTable::InternalClose() {
   rows_.clear();
   open_ = false;
 }
-
-TRecordBuffer TParadoxTable::AllocRecordBuffer() { return new std::uint8_t[bufferSize_](); }
-
-void TParadoxTable::FreeRecordBuffer(TRecordBuffer& buffer) {
-  delete[] buffer;
-  buffer = nullptr;
-}
-
-std::int32_t TParadoxTable::RowNo(TRecordBuffer buffer) const {
-  std::int32_t no;
-  std::memcpy(&no, buffer + infoOffset_, 4);
-  return no;
-}
-
-void TParadoxTable::SetRowNo(TRecordBuffer buffer, std::int32_t no) const { std::memcpy(buffer + infoOffset_, &no, 4); }
-
-void TParadoxTable::GetBookmarkData(TRecordBuffer buffer, void* data) { std::memcpy(data, buffer + infoOffset_, 4); }
-void TParadoxTable::SetBookmarkData(TRecordBuffer buffer, const void* data) { std::memcpy(buffer + infoOffset_, data, 4); }
-TBookmarkFlag TParadoxTable::GetBookmarkFlag(TRecordBuffer buffer) {
-  return static_cast<TBookmarkFlag>(buffer[infoOffset_ + 4]);
-}
-void TParadoxTable::SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) {
-  buffer[infoOffset_ + 4] = static_cast<std::uint8_t>(flag);
-}
-void TParadoxTable::ClearCalcFields(TRecordBuffer buffer) { std::memset(buffer + recordSize_, 0, CalcFieldsSize()); }
 
 TGetResult TParadoxTable::GetRecord(TRecordBuffer buffer, TGetMode mode, bool) {
   const int n = static_cast<int>(rows_.size());
@@ -494,8 +450,8 @@ TGetResult TParadoxTable::GetRecord(TRecordBuffer buffer, TGetMode mode, bool) {
       }
       break;
   }
-  std::memcpy(buffer, rows_[static_cast<std::size_t>(cursor_)].image.data(), recordSize_);
-  SetRowNo(buffer, cursor_);
+  std::memcpy(buffer, rows_[static_cast<std::size_t>(cursor_)].image.data(), RecordSize());
+  SetRecordTag(buffer, cursor_);
   SetBookmarkFlag(buffer, bfCurrent);
   GetCalcFields(buffer);
   return grOK;
@@ -503,40 +459,28 @@ TGetResult TParadoxTable::GetRecord(TRecordBuffer buffer, TGetMode mode, bool) {
 
 bool TParadoxTable::GetCurrentRecord(TRecordBuffer buffer) {
   if (IsEmpty() || State() != dsBrowse) return false;
-  std::memcpy(buffer, ActiveBuffer(), recordSize_);
+  std::memcpy(buffer, ActiveBuffer(), RecordSize());
   return true;
 }
 
-void TParadoxTable::InternalSetToRecord(TRecordBuffer buffer) { cursor_ = RowNo(buffer); }
+void TParadoxTable::InternalSetToRecord(TRecordBuffer buffer) { cursor_ = RecordTag(buffer); }
 
 void TParadoxTable::InternalGotoBookmark(TBookmark bookmark) {
-  std::int32_t no;
-  std::memcpy(&no, bookmark, 4);
+  const std::int32_t no = BookmarkTag(bookmark);
   if (no < 0 || no >= static_cast<int>(rows_.size())) DatabaseError(SRecordNotFound, this);
   cursor_ = no;
 }
 
 bool TParadoxTable::BookmarkValid(TBookmark bookmark) {
   if (bookmark == nullptr) return false;
-  std::int32_t no;
-  std::memcpy(&no, bookmark, 4);
+  const std::int32_t no = BookmarkTag(bookmark);
   return no >= 0 && no < static_cast<int>(rows_.size());
-}
-
-int TParadoxTable::CompareBookmarks(TBookmark a, TBookmark b) {
-  if (a == b) return 0;
-  if (a == nullptr) return -1;
-  if (b == nullptr) return 1;
-  std::int32_t x, y;
-  std::memcpy(&x, a, 4);
-  std::memcpy(&y, b, 4);
-  return x < y ? -1 : (x > y ? 1 : 0);
 }
 
 int TParadoxTable::GetRecNo() {
   CheckActive();
   if (IsEmpty()) return 0;
-  return RowNo(ActiveBuffer()) + 1;
+  return RecordTag(ActiveBuffer()) + 1;
 }
 
 void TParadoxTable::SetRecNo(int recNo) { MoveBy(recNo - GetRecNo()); }
@@ -556,28 +500,16 @@ TRecordBuffer TParadoxTable::StateBuffer() {
   }
 }
 
-bool TParadoxTable::GetFieldData(TField* field, void* buffer) {
-  TRecordBuffer b = StateBuffer();
-  if (b == nullptr) return false;
-  const std::uint8_t* at;
-  std::uint32_t width;
-  if (field->FieldNo() > 0) {
-    const Column& c = columns_[static_cast<std::size_t>(field->FieldNo() - 1)];
-    at = b + c.offset;
-    width = c.width;
-  } else {
-    at = b + recordSize_ + field->Offset();
-    width = static_cast<std::uint32_t>(field->DataSize());
-  }
-  if (at[0] == 0) return false;
-  if (buffer != nullptr) std::memcpy(buffer, at + 1, width);
-  return true;
+void TParadoxTable::ColumnSlot(int fieldNo, std::uint32_t& offset, std::uint32_t& width) const {
+  const Column& c = columns_[static_cast<std::size_t>(fieldNo - 1)];
+  offset = c.offset;
+  width = c.width;
 }
 
 void TParadoxTable::SetFieldData(TField* field, const void* buffer) {
   // Only calculated fields take values, while they are computed.
   if (State() != dsCalcFields || field->FieldNo() > 0) ReadOnlyError();
-  std::uint8_t* at = CalcBuffer() + recordSize_ + field->Offset();
+  std::uint8_t* at = CalcBuffer() + RecordSize() + field->Offset();
   at[0] = buffer != nullptr ? 1 : 0;
   if (buffer != nullptr) std::memcpy(at + 1, buffer, static_cast<std::size_t>(field->DataSize()));
 }
@@ -587,7 +519,7 @@ std::unique_ptr<TStream> TParadoxTable::CreateBlobStream(TField* field, TBlobStr
   auto stream = std::make_unique<TMemoryStream>();
   TRecordBuffer b = StateBuffer();
   if (b != nullptr && field->FieldNo() > 0) {
-    const auto& blobs = rows_[static_cast<std::size_t>(RowNo(b))].blobs;
+    const auto& blobs = rows_[static_cast<std::size_t>(RecordTag(b))].blobs;
     auto it = blobs.find(field->FieldNo());
     if (it != blobs.end()) stream->Write(it->second.data(), static_cast<std::int64_t>(it->second.size()));
     stream->Seek(0, soFromBeginning);
@@ -601,4 +533,4 @@ void TParadoxTable::ReadOnlyError() const { DatabaseError(SDataSetReadOnly, this
 void TParadoxTable::InternalPost() { ReadOnlyError(); }
 void TParadoxTable::InternalDelete() { ReadOnlyError(); }
 void TParadoxTable::InternalAddRecord(TRecordBuffer, bool) { ReadOnlyError(); }
-void TParadoxTable::InternalInitRecord(TRecordBuffer buffer) { std::memset(buffer, 0, recordSize_); }
+void TParadoxTable::InternalInitRecord(TRecordBuffer buffer) { std::memset(buffer, 0, RecordSize()); }

@@ -18,10 +18,9 @@
 // the table, named after its field. An index file that cannot be read (a composite
 // ".XGn" index, or one pxlib refuses) adds a text to IndexWarnings instead.
 //
-// Record buffer layout: for each field a presence byte and its value slot (string:
-// size + 1, smallint/integer/autoinc/date/time 4, Boolean 2, float/currency/BCD/
-// date-time 8, blobs 0), then the calculated-fields part, then the record number
-// (32-bit) and the bookmark flag.
+// Record buffers as TRecordImageDataSet lays them out, the value slots sized by type
+// (string: size + 1, smallint/integer/autoinc/date/time 4, Boolean 2, float/currency/
+// BCD/date-time 8, blobs 0); the record tag is the row number.
 #pragma once
 
 #include <cstdint>
@@ -30,12 +29,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/db/DataSet.h"
 #include "platform/db/IndexDefs.h"
+#include "platform/db/RecordImageDataSet.h"
 
-class TParadoxTable : public TDataSet {
+class TParadoxTable : public TRecordImageDataSet {
  public:
-  explicit TParadoxTable(TComponent* owner = nullptr) : TDataSet(owner) {}
+  explicit TParadoxTable(TComponent* owner = nullptr) : TRecordImageDataSet(owner) {}
   ~TParadoxTable() override;
 
   const std::string& TableName() const { return tableName_; }
@@ -50,21 +49,16 @@ class TParadoxTable : public TDataSet {
   // Texts about index files that could not be read.
   const std::vector<std::string>& IndexWarnings() const { return indexWarnings_; }
 
-  bool GetFieldData(TField* field, void* buffer) override;
   void SetFieldData(TField* field, const void* buffer) override;
   std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
   int GetRecNo() override;
   void SetRecNo(int recNo) override;
   int GetRecordCount() override;
   bool BookmarkValid(TBookmark bookmark) override;
-  int CompareBookmarks(TBookmark a, TBookmark b) override;
   bool GetCurrentRecord(TRecordBuffer buffer) override;
 
  protected:
-  TRecordBuffer AllocRecordBuffer() override;
-  void FreeRecordBuffer(TRecordBuffer& buffer) override;
   TGetResult GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) override;
-  std::uint32_t GetRecordSize() override { return recordSize_; }
   void InternalOpen() override;
   void InternalClose() override;
   bool IsCursorOpen() override { return open_; }
@@ -77,12 +71,7 @@ class TParadoxTable : public TDataSet {
   void InternalInitRecord(TRecordBuffer buffer) override;
   void InternalGotoBookmark(TBookmark bookmark) override;
   void InternalSetToRecord(TRecordBuffer buffer) override;
-  void GetBookmarkData(TRecordBuffer buffer, void* data) override;
-  void SetBookmarkData(TRecordBuffer buffer, const void* data) override;
-  TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) override;
-  void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) override;
   bool GetCanModify() override { return false; }
-  void ClearCalcFields(TRecordBuffer buffer) override;
   void UpdateIndexDefs() override;
 
  public:
@@ -105,9 +94,8 @@ class TParadoxTable : public TDataSet {
 
   void ReadTable();
   void CreateTableFields();
-  TRecordBuffer StateBuffer();
-  std::int32_t RowNo(TRecordBuffer buffer) const;
-  void SetRowNo(TRecordBuffer buffer, std::int32_t no) const;
+  TRecordBuffer StateBuffer() override;
+  void ColumnSlot(int fieldNo, std::uint32_t& offset, std::uint32_t& width) const override;
   [[noreturn]] void ReadOnlyError() const;
 
   std::string tableName_;
@@ -118,7 +106,4 @@ class TParadoxTable : public TDataSet {
   std::vector<std::string> indexWarnings_;
   int cursor_ = -1;
   bool open_ = false;
-  std::uint32_t recordSize_ = 0;
-  std::uint32_t infoOffset_ = 0;
-  std::uint32_t bufferSize_ = 0;
 };

@@ -8,8 +8,6 @@
 // a missing reader is a failure.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -19,46 +17,19 @@
 #include "docout/cvRTFGrid.h"
 #include "platform/db/Field.h"
 #include "platform/gui/AnsiText.h"
+#include "tests/support/ShellCommand.h"
 #include "tools/DemoTables.h"
 
 using namespace merge_test;
 
 namespace {
 
-std::string Output(const std::string& command, int& status) {
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    status = -1;
-    return "";
-  }
-  std::string out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  status = ::pclose(pipe);
-  return out;
-}
-
+// The standard output of a shell command (exit status checked).
 std::string Sh(const std::string& command) {
   int status = 0;
-  std::string out = Output(command, status);
+  std::string out = sv_test::CommandOutput(command, status);
   EXPECT_EQ(status, 0) << command;
   return out;
-}
-
-// The readers this test needs that are not installed.
-std::string MissingReaders() {
-  std::string missing;
-  for (const char* tool : {"soffice", "pdftotext", "pdfinfo", "pdftoppm", "unzip"}) {
-    int status = 0;
-    Output(std::string("command -v ") + tool + " >/dev/null 2>&1", status);
-    if (status != 0) missing += std::string(missing.empty() ? "" : ", ") + tool;
-  }
-  return missing;
-}
-
-bool InCI() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && std::string(ci) == "true";
 }
 
 // One table of the ODT: its column widths in inches and its row count.
@@ -117,9 +88,9 @@ bool HasLine(const std::vector<std::string>& lines, const std::string& wanted) {
 }  // namespace
 
 TEST(RTFRealReaderTest, LibreOfficeShowsTheCustomerTableAsWritten) {
-  const std::string missing = MissingReaders();
+  const std::string missing = sv_test::MissingTools({"soffice", "pdftotext", "pdfinfo", "pdftoppm", "unzip"});
   if (!missing.empty()) {
-    if (InCI()) FAIL() << "real readers missing: " << missing;
+    if (sv_test::InCI()) FAIL() << "real readers missing: " << missing;
     GTEST_SKIP() << "real readers missing (" << missing << "): LibreOffice and poppler-utils read the RTF";
   }
   TempDir dir;

@@ -3,29 +3,14 @@
 // converter the names and values of the merge data file.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "MergeTestSupport.h"
 #include "docout/WordPerfectMerge.h"
 #include "docout/cvMrgEng.h"
+#include "tests/support/ShellCommand.h"
 
 using namespace merge_test;
 
 namespace {
-
-// Everything `command` prints on its standard output; `status` receives its exit status.
-std::string Output(const std::string& command, int& status) {
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    status = -1;
-    return "";
-  }
-  std::string out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  status = ::pclose(pipe);
-  return out;
-}
 
 // The rows Python's csv module reads from `path` (Windows-1252 text).
 std::vector<std::vector<std::string>> ReadWithPythonCsv(const std::string& path) {
@@ -37,7 +22,7 @@ std::vector<std::vector<std::string>> ReadWithPythonCsv(const std::string& path)
   const std::string scriptPath = path + ".py";
   WriteBytes(scriptPath, script);
   int status = 0;
-  const std::string out = Output("python3 '" + scriptPath + "' '" + path + "'", status);
+  const std::string out = sv_test::CommandOutput("python3 '" + scriptPath + "' '" + path + "'", status);
   EXPECT_EQ(status, 0);
   std::vector<std::vector<std::string>> rows;
   std::size_t start = 0;
@@ -103,7 +88,7 @@ TEST(WPDatRealReaderTest, TheTextConverterListsNamesAndValues) {
   ASSERT_EQ(engine.UpdateSource(), 3);
 
   int status = 0;
-  const std::string text = Output("wpd2text '" + (dir / "people.dat") + "'", status);
+  const std::string text = sv_test::CommandOutput("wpd2text '" + (dir / "people.dat") + "'", status);
   ASSERT_EQ(status, 0) << text;
   std::vector<std::string> lines;
   for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {

@@ -2,7 +2,6 @@
 // printer text file's page breaks, both read back with pdftotext.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -10,19 +9,14 @@
 
 #include "AnalWizFixture.h"
 #include "app/PrinterTextFile.h"
+#include "tests/support/ShellCommand.h"
 
 namespace dataset_test {
 namespace {
 
 std::string ReadPdfText(const std::string& pdf) {
-  std::string text;
-  FILE* pipe = ::popen(("pdftotext -layout '" + pdf + "' - 2>/dev/null").c_str(), "r");
-  if (pipe == nullptr) return text;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-  ::pclose(pipe);
-  return text;
+  int status = 0;
+  return sv_test::CommandOutput("pdftotext -layout '" + pdf + "' - 2>/dev/null", status);
 }
 
 TEST_F(AnalWizTest, PrintWritesTheLinesThroughThePrintDialogsPrinter) {

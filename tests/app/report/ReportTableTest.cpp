@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -25,6 +23,7 @@
 #include "platform/report/QRPainter.h"
 #include "platform/report/QRPreview.h"
 #include "platform/report/QtPrinterHost.h"
+#include "tests/support/ShellCommand.h"
 #include "tests/support/TableDesign.h"
 #include "tests/support/TempDir.h"
 
@@ -33,13 +32,9 @@ namespace {
 constexpr int kRecords = 60;
 
 std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  std::array<char, 4096> buffer;
-  std::size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-  EXPECT_EQ(::pclose(pipe), 0) << command;
+  int status = 0;
+  std::string out = sv_test::CommandOutput(command, status);
+  EXPECT_EQ(status, 0) << command;
   return out;
 }
 

@@ -11,25 +11,6 @@
 #include "platform/db/DBConsts.h"
 #include "platform/db/Field.h"
 
-namespace {
-
-std::uint32_t SlotWidth(TFieldType type, int size) {
-  switch (type) {
-    case ftString: return static_cast<std::uint32_t>(size) + 1;
-    case ftBoolean: return 2;
-    case ftInteger:
-    case ftAutoInc:
-    case ftDate:
-    case ftTime: return 4;
-    case ftFloat:
-    case ftCurrency:
-    case ftDateTime: return 8;
-    default: return 0;  // blobs: presence only
-  }
-}
-
-}  // namespace
-
 // A blob stream over a copy of the field's data; a written stream hands its data back
 // to the dataset's pending blobs when it is freed.
 class MemBlobStream : public TStream {
@@ -45,7 +26,7 @@ class MemBlobStream : public TStream {
     if (pending != ds->pendingBlobs_.end()) {
       data_ = pending->second;
     } else if (TRecordBuffer b = ds->StateBuffer(); b != nullptr) {
-      const int row = ds->IndexOfId(ds->RowId(b));
+      const int row = ds->IndexOfId(ds->RecordTag(b));
       if (row >= 0 && state != dsInsert) {
         auto it = ds->rows_[static_cast<std::size_t>(row)].blobs.find(no);
         if (it != ds->rows_[static_cast<std::size_t>(row)].blobs.end()) data_ = it->second;
@@ -137,16 +118,14 @@ void MemDataSet::InternalOpen() {
   std::uint32_t at = 0;
   for (Column& c : columns_) {
     c.offset = at;
-    c.width = SlotWidth(c.type, c.size);
+    c.width = ValueSlotWidth(c.type, c.size);
     at += 1 + c.width;
   }
-  recordSize_ = at;
-  infoOffset_ = recordSize_ + CalcFieldsSize();
-  bufferSize_ = infoOffset_ + 8;
-  SetBookmarkSize(4);
+  SetRecordSize(at);
+  LayOutBuffers();
   filterBuffer_ = AllocRecordBuffer();
   oldBuffer_ = AllocRecordBuffer();
-  for (Row& r : rows_) r.image.resize(recordSize_, 0);
+  for (Row& r : rows_) r.image.resize(RecordSize(), 0);
   cursor_ = -1;
   open_ = true;
 }
@@ -160,36 +139,6 @@ void MemDataSet::InternalClose() {
   open_ = false;
 }
 
-TRecordBuffer MemDataSet::AllocRecordBuffer() { return new std::uint8_t[bufferSize_](); }
-
-void MemDataSet::FreeRecordBuffer(TRecordBuffer& buffer) {
-  delete[] buffer;
-  buffer = nullptr;
-}
-
-std::int32_t MemDataSet::RowId(TRecordBuffer buffer) const {
-  std::int32_t id;
-  std::memcpy(&id, buffer + infoOffset_, 4);
-  return id;
-}
-
-void MemDataSet::SetRowId(TRecordBuffer buffer, std::int32_t id) const {
-  std::memcpy(buffer + infoOffset_, &id, 4);
-}
-
-void MemDataSet::GetBookmarkData(TRecordBuffer buffer, void* data) { std::memcpy(data, buffer + infoOffset_, 4); }
-void MemDataSet::SetBookmarkData(TRecordBuffer buffer, const void* data) { std::memcpy(buffer + infoOffset_, data, 4); }
-TBookmarkFlag MemDataSet::GetBookmarkFlag(TRecordBuffer buffer) {
-  return static_cast<TBookmarkFlag>(buffer[infoOffset_ + 4]);
-}
-void MemDataSet::SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) {
-  buffer[infoOffset_ + 4] = static_cast<std::uint8_t>(flag);
-}
-
-void MemDataSet::ClearCalcFields(TRecordBuffer buffer) {
-  std::memset(buffer + recordSize_, 0, CalcFieldsSize());
-}
-
 int MemDataSet::IndexOfId(std::int32_t id) const {
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     if (rows_[i].id == id) return static_cast<int>(i);
@@ -198,9 +147,9 @@ int MemDataSet::IndexOfId(std::int32_t id) const {
 }
 
 void MemDataSet::LoadFilterBuffer(int index) {
-  std::memset(filterBuffer_, 0, bufferSize_);
-  std::memcpy(filterBuffer_, rows_[static_cast<std::size_t>(index)].image.data(), recordSize_);
-  SetRowId(filterBuffer_, rows_[static_cast<std::size_t>(index)].id);
+  std::memset(filterBuffer_, 0, BufferSize());
+  std::memcpy(filterBuffer_, rows_[static_cast<std::size_t>(index)].image.data(), RecordSize());
+  SetRecordTag(filterBuffer_, rows_[static_cast<std::size_t>(index)].id);
 }
 
 bool MemDataSet::Visible(int index) {
@@ -245,8 +194,8 @@ TGetResult MemDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool) {
       break;
   }
   const Row& row = rows_[static_cast<std::size_t>(cursor_)];
-  std::memcpy(buffer, row.image.data(), recordSize_);
-  SetRowId(buffer, row.id);
+  std::memcpy(buffer, row.image.data(), RecordSize());
+  SetRecordTag(buffer, row.id);
   SetBookmarkFlag(buffer, bfCurrent);
   GetCalcFields(buffer);
   return grOK;
@@ -254,34 +203,20 @@ TGetResult MemDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool) {
 
 void MemDataSet::InternalSetToRecord(TRecordBuffer buffer) {
   ++setToRecordCalls;
-  const int i = IndexOfId(RowId(buffer));
+  const int i = IndexOfId(RecordTag(buffer));
   if (i < 0) DatabaseError(SRecordNotFound, this);
   cursor_ = i;
 }
 
 void MemDataSet::InternalGotoBookmark(TBookmark bookmark) {
-  std::int32_t id;
-  std::memcpy(&id, bookmark, 4);
-  const int i = IndexOfId(id);
+  const int i = IndexOfId(BookmarkTag(bookmark));
   if (i < 0) DatabaseError(SRecordNotFound, this);
   cursor_ = i;
 }
 
 bool MemDataSet::BookmarkValid(TBookmark bookmark) {
   if (bookmark == nullptr) return false;
-  std::int32_t id;
-  std::memcpy(&id, bookmark, 4);
-  return IndexOfId(id) >= 0;
-}
-
-int MemDataSet::CompareBookmarks(TBookmark a, TBookmark b) {
-  if (a == b) return 0;
-  if (a == nullptr) return -1;
-  if (b == nullptr) return 1;
-  std::int32_t x, y;
-  std::memcpy(&x, a, 4);
-  std::memcpy(&y, b, 4);
-  return x < y ? -1 : (x > y ? 1 : 0);
+  return IndexOfId(BookmarkTag(bookmark)) >= 0;
 }
 
 // ---- field data -------------------------------------------------------------------
@@ -299,22 +234,10 @@ TRecordBuffer MemDataSet::StateBuffer() {
   }
 }
 
-bool MemDataSet::GetFieldData(TField* field, void* buffer) {
-  TRecordBuffer b = StateBuffer();
-  if (b == nullptr) return false;
-  const std::uint8_t* at;
-  std::uint32_t width;
-  if (field->FieldNo() > 0) {
-    const Column& c = columns_[static_cast<std::size_t>(field->FieldNo() - 1)];
-    at = b + c.offset;
-    width = c.width;
-  } else {
-    at = b + recordSize_ + field->Offset();
-    width = static_cast<std::uint32_t>(field->DataSize());
-  }
-  if (at[0] == 0) return false;
-  if (buffer != nullptr) std::memcpy(buffer, at + 1, width);
-  return true;
+void MemDataSet::ColumnSlot(int fieldNo, std::uint32_t& offset, std::uint32_t& width) const {
+  const Column& c = columns_[static_cast<std::size_t>(fieldNo - 1)];
+  offset = c.offset;
+  width = c.width;
 }
 
 void MemDataSet::SetFieldData(TField* field, const void* buffer) {
@@ -323,18 +246,12 @@ void MemDataSet::SetFieldData(TField* field, const void* buffer) {
   const bool writable = state == dsEdit || state == dsInsert || state == dsCalcFields || state == dsFilter ||
                         state == dsNewValue || state == dsSetKey;
   if (!writable || b == nullptr) DatabaseError(SNotEditing, this);
-  std::uint8_t* at;
-  std::uint32_t width;
   if (field->FieldNo() > 0) {
     if (state == dsCalcFields) DatabaseError(SNotEditing, this);
     field->Validate(buffer);
-    const Column& c = columns_[static_cast<std::size_t>(field->FieldNo() - 1)];
-    at = b + c.offset;
-    width = c.width;
-  } else {
-    at = b + recordSize_ + field->Offset();
-    width = static_cast<std::uint32_t>(field->DataSize());
   }
+  std::uint32_t width = 0;
+  std::uint8_t* at = FieldSlot(b, field, width);
   at[0] = buffer != nullptr ? 1 : 0;
   if (buffer != nullptr) {
     std::memcpy(at + 1, buffer, width);
@@ -346,9 +263,9 @@ void MemDataSet::SetFieldData(TField* field, const void* buffer) {
 
 Variant MemDataSet::GetStateFieldValue(TDataSetState state, TField* field) {
   if (state == dsOldValue) {
-    std::memset(oldBuffer_, 0, bufferSize_);
-    const int i = IsEmpty() ? -1 : IndexOfId(RowId(ActiveBuffer()));
-    if (i >= 0) std::memcpy(oldBuffer_, rows_[static_cast<std::size_t>(i)].image.data(), recordSize_);
+    std::memset(oldBuffer_, 0, BufferSize());
+    const int i = IsEmpty() ? -1 : IndexOfId(RecordTag(ActiveBuffer()));
+    if (i >= 0) std::memcpy(oldBuffer_, rows_[static_cast<std::size_t>(i)].image.data(), RecordSize());
   }
   return TDataSet::GetStateFieldValue(state, field);
 }
@@ -361,12 +278,12 @@ std::unique_ptr<TStream> MemDataSet::CreateBlobStream(TField* field, TBlobStream
 // ---- editing ------------------------------------------------------------------------
 
 void MemDataSet::InternalInitRecord(TRecordBuffer buffer) {
-  std::memset(buffer, 0, recordSize_);
+  std::memset(buffer, 0, RecordSize());
   pendingBlobs_.clear();
 }
 
 void MemDataSet::StoreNewRow(TRecordBuffer buffer, bool append) {
-  Row row{nextId_++, std::vector<std::uint8_t>(buffer, buffer + recordSize_), pendingBlobs_};
+  Row row{nextId_++, std::vector<std::uint8_t>(buffer, buffer + RecordSize()), pendingBlobs_};
   int at;
   if (append) {
     at = static_cast<int>(rows_.size());
@@ -386,7 +303,7 @@ void MemDataSet::InternalPost() {
   TRecordBuffer b = ActiveBuffer();
   if (State() == dsEdit) {
     Row& row = rows_.at(static_cast<std::size_t>(cursor_));
-    std::memcpy(row.image.data(), b, recordSize_);
+    std::memcpy(row.image.data(), b, RecordSize());
     for (auto& [no, data] : pendingBlobs_) row.blobs[no] = data;
     pendingBlobs_.clear();
   } else {
@@ -405,7 +322,7 @@ void MemDataSet::InternalDelete() {
 
 int MemDataSet::GetRecNo() {
   if (IsEmpty() || State() == dsInsert) return -1;
-  const int i = IndexOfId(RowId(ActiveBuffer()));
+  const int i = IndexOfId(RecordTag(ActiveBuffer()));
   return i < 0 ? -1 : i + 1;
 }
 
@@ -476,7 +393,7 @@ Variant MemDataSet::Lookup(std::string_view keyFields, const Variant& keyValues,
   const int i = FindRow(keyFields, keyValues, {});
   if (i < 0) return Variant::Null();
   LoadFilterBuffer(i);
-  return LookupResult(filterBuffer_, bufferSize_, keyFields, keyValues, resultFields);
+  return LookupResult(filterBuffer_, BufferSize(), keyFields, keyValues, resultFields);
 }
 
 bool MemDataSet::FindRecord(bool restart, bool goForward) {

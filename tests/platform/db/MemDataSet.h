@@ -5,9 +5,9 @@
 // record's calculated fields), so the layer's navigation,
 // editing, calculated fields, links and blob streams can be tested on it.
 //
-// Record buffer layout: for each column a presence byte and its value slot (string:
-// size + 1, integer 4, Boolean 2, float/currency/date-time 8, date/time 4, blob 0),
-// then the calculated-fields part, then the row identity (32-bit) and the bookmark flag.
+// Record buffers as TRecordImageDataSet lays them out, the value slots sized by type
+// (string: size + 1, integer 4, Boolean 2, float/currency/date-time 8, date/time 4,
+// blob 0); the record tag is the row identity.
 #pragma once
 
 #include <cstdint>
@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/db/DataSet.h"
+#include "platform/db/RecordImageDataSet.h"
 
-class MemDataSet : public TDataSet {
+class MemDataSet : public TRecordImageDataSet {
  public:
-  explicit MemDataSet(TComponent* owner = nullptr) : TDataSet(owner) {}
+  explicit MemDataSet(TComponent* owner = nullptr) : TRecordImageDataSet(owner) {}
   ~MemDataSet() override;
 
   // Declares a column; REQUIRES a closed dataset.
@@ -35,7 +35,6 @@ class MemDataSet : public TDataSet {
   int getRecordCalls = 0;
   int setToRecordCalls = 0;
 
-  bool GetFieldData(TField* field, void* buffer) override;
   void SetFieldData(TField* field, const void* buffer) override;
   Variant GetStateFieldValue(TDataSetState state, TField* field) override;
   std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
@@ -46,13 +45,9 @@ class MemDataSet : public TDataSet {
   Variant Lookup(std::string_view keyFields, const Variant& keyValues,
                  std::string_view resultFields) override;
   bool BookmarkValid(TBookmark bookmark) override;
-  int CompareBookmarks(TBookmark a, TBookmark b) override;
 
  protected:
-  TRecordBuffer AllocRecordBuffer() override;
-  void FreeRecordBuffer(TRecordBuffer& buffer) override;
   TGetResult GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) override;
-  std::uint32_t GetRecordSize() override { return recordSize_; }
   void InternalOpen() override;
   void InternalClose() override;
   bool IsCursorOpen() override { return open_; }
@@ -67,12 +62,7 @@ class MemDataSet : public TDataSet {
   void InternalSetToRecord(TRecordBuffer buffer) override;
   void InternalEdit() override { pendingBlobs_.clear(); }
   void InternalCancel() override { pendingBlobs_.clear(); }
-  void GetBookmarkData(TRecordBuffer buffer, void* data) override;
-  void SetBookmarkData(TRecordBuffer buffer, const void* data) override;
-  TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) override;
-  void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) override;
   bool GetCanModify() override { return !ReadOnly; }
-  void ClearCalcFields(TRecordBuffer buffer) override;
   bool FindRecord(bool restart, bool goForward) override;
 
  private:
@@ -92,9 +82,8 @@ class MemDataSet : public TDataSet {
     std::map<int, std::string> blobs;
   };
 
-  TRecordBuffer StateBuffer();
-  std::int32_t RowId(TRecordBuffer buffer) const;
-  void SetRowId(TRecordBuffer buffer, std::int32_t id) const;
+  TRecordBuffer StateBuffer() override;
+  void ColumnSlot(int fieldNo, std::uint32_t& offset, std::uint32_t& width) const override;
   int IndexOfId(std::int32_t id) const;
   bool Visible(int index);
   bool Matches(int index, const std::vector<TField*>& keys, const Variant& values, TLocateOptions options);
@@ -107,9 +96,6 @@ class MemDataSet : public TDataSet {
   std::int32_t nextId_ = 1;
   int cursor_ = -1;
   bool open_ = false;
-  std::uint32_t recordSize_ = 0;
-  std::uint32_t infoOffset_ = 0;
-  std::uint32_t bufferSize_ = 0;
   TRecordBuffer filterBuffer_ = nullptr;
   TRecordBuffer oldBuffer_ = nullptr;
   std::map<int, std::string> pendingBlobs_;  // written during the current edit or insert

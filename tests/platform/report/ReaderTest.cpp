@@ -3,25 +3,20 @@
 // writes, by python3-xlrd, which must see numbers as numbers and texts as texts.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "platform/report/QRExport.h"
 #include "platform/report/QtPrinterHost.h"
+#include "tests/support/ShellCommand.h"
 
 namespace {
 
 // The standard output of a shell command (exit status checked).
 std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  std::array<char, 4096> buffer;
-  std::size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-  EXPECT_EQ(::pclose(pipe), 0) << command;
+  int status = 0;
+  std::string out = sv_test::CommandOutput(command, status);
+  EXPECT_EQ(status, 0) << command;
   return out;
 }
 
