@@ -43,7 +43,7 @@ constexpr int PageWidth = 232;
 constexpr int PageHeight = 256;
 
 QPushButton* Button(QWidget* parent, const char* name, const char* caption, const QRect& at) {
-  auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+  auto* button = new QPushButton(AnsiToQString(caption), parent);
   button->setObjectName(QString::fromLatin1(name));
   button->setGeometry(at);
   return button;
@@ -76,7 +76,7 @@ TControlForm::TControlForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Win
   const char* captions[] = {"Index/Range", "Filter settings", "Current bookmarks", "Search"};
   for (int i = 0; i < 4; ++i) {
     auto* tab = new QToolButton(this);
-    tab->setText(QString::fromLatin1(captions[i]));
+    tab->setText(AnsiToQString(captions[i]));
     tab->setCheckable(true);
     tab->setAutoRaise(false);
     tab->setGeometry(4 + (i % 2) * 116, 4 + (i / 2) * 23, 116, 23);
