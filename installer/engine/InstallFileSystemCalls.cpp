@@ -1,6 +1,8 @@
 // The operating system calls of install files, on the machine folder: delayed renames
 // are recorded for the next start, programs run through the machine's command runner,
-// and without a user the built-in disk prompt answers Cancel.
+// and the built-in disk prompt is an OK/Cancel question of the run's user interface.
+#include "installer/engine/Format.h"
+#include "installer/engine/InstallHost.h"
 #include "installer/engine/cmp_TCustomInstallFile.h"
 #include "platform/machine/MachineFolder.h"
 #include "platform/machine/Restart.h"
@@ -20,7 +22,9 @@ InstallFileSystemCalls DefaultCalls() {
   calls.startProgram = [](const std::string& commandLine) {
     return RunMachineCommand(Machine(), commandLine) == 127 ? 2 : 33;
   };
-  calls.askForDisk = [](const std::string&, int) { return false; };
+  calls.askForDisk = [](const std::string& format, int diskNumber) {
+    return InstallUserInterface().Confirm(Format(format, {diskNumber}));
+  };
   return calls;
 }
 

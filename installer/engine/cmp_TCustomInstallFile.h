@@ -35,7 +35,8 @@ struct InstallFileSystemCalls {
   std::function<bool(const std::string& from, const std::string& to)> moveFileOnRestart;
   // Starts path + " /REGSERVER" without waiting; the Windows result (below 32 failed).
   std::function<int(const std::string& commandLine)> startProgram;
-  // The built-in disk prompt (OK and Cancel); true for OK.
+  // The built-in disk prompt (OK and Cancel) with the format and the disk number; true
+  // for OK. By default a question of the run's user interface (InstallHost.h).
   std::function<bool(const std::string& format, int diskNumber)> askForDisk;
 };
 InstallFileSystemCalls& InstallFileCalls();

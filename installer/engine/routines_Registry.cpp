@@ -1,6 +1,8 @@
 // The registry class over the machine's store and the installer's registry routines.
 #include "installer/engine/routines_Registry.h"
 
+#include <cstring>
+
 #include "platform/core/SysUtils.h"
 #include "platform/machine/MachineFolder.h"
 
@@ -133,6 +135,28 @@ void TdnwlRegistry::WriteInteger(std::string_view name, std::int32_t value) {
   try {
     if (!open_) throw ERegistryException("no key open");
     Store().WriteValue(regRoot_, currentPath_, name, RegValue::DWord(static_cast<std::uint32_t>(value)));
+  } catch (const Exception&) {
+    throw ERegistryException("Failed to set data for '" + std::string(name) + "'");
+  }
+}
+
+double TdnwlRegistry::ReadFloat(std::string_view name) {
+  std::optional<RegValue> v;
+  if (open_) v = Store().ReadValue(regRoot_, currentPath_, name);
+  if (!v || v->type != RegType::Binary || v->bytes.size() != sizeof(double)) {
+    throw ERegistryException("Invalid data type for '" + std::string(name) + "'");
+  }
+  double value = 0;
+  std::memcpy(&value, v->bytes.data(), sizeof value);
+  return value;
+}
+
+void TdnwlRegistry::WriteFloat(std::string_view name, double value) {
+  try {
+    if (!open_) throw ERegistryException("no key open");
+    std::string bytes(sizeof value, '\0');
+    std::memcpy(bytes.data(), &value, sizeof value);
+    Store().WriteValue(regRoot_, currentPath_, name, RegValue::Binary(std::move(bytes)));
   } catch (const Exception&) {
     throw ERegistryException("Failed to set data for '" + std::string(name) + "'");
   }

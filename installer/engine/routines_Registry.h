@@ -79,6 +79,10 @@ class TdnwlRegistry {
   void WriteString(std::string_view name, std::string_view value);
   void WriteInteger(std::string_view name, std::int32_t value);
   void WriteBool(std::string_view name, bool value) { WriteInteger(name, value ? 1 : 0); }
+  // A double stored as 8 binary bytes (REG_BINARY); reading anything else raises
+  // ERegistryException.
+  double ReadFloat(std::string_view name);
+  void WriteFloat(std::string_view name, double value);
   bool DeleteValue(std::string_view name);
   // Saves the root's changes so other processes and a later run see them.
   void FlushKey();

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <string_view>
@@ -184,7 +185,10 @@ NextStartReport RunNextStart(MachineFolder& machine, const CommandRunner& runner
 
   // 3. RunOnce
   for (RegRoot root : {RegRoot::LocalMachine, RegRoot::CurrentUser}) {
-    for (const std::string& name : reg.ValueNames(root, kRunOnceKey)) {
+    std::vector<std::string> names = reg.ValueNames(root, kRunOnceKey);
+    std::stable_sort(names.begin(), names.end(),
+                     [](const std::string& a, const std::string& b) { return AnsiCompareText(a, b) < 0; });
+    for (const std::string& name : names) {
       std::optional<std::string> command = reg.ReadString(root, kRunOnceKey, name);
       reg.DeleteValue(root, kRunOnceKey, name);
       reg.Flush(root);

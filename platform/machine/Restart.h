@@ -14,8 +14,9 @@
 //      Manager", multi-string "PendingFileRenameOperations": source, target pairs; an
 //      empty target deletes the source), after which the value is deleted;
 //   3. the RunOnce entries of HKEY_LOCAL_MACHINE, then HKEY_CURRENT_USER
-//      ("Software\Microsoft\Windows\CurrentVersion\RunOnce"), in the order they were
-//      written: each value is deleted (and the registry flushed) before its command runs.
+//      ("Software\Microsoft\Windows\CurrentVersion\RunOnce"), in the order of their
+//      value names (ignoring case): each value is deleted (and the registry flushed)
+//      before its command runs.
 // Files marked in use are released first: the programs that held them ended.
 #pragma once
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "installer/engine/Format.h"
+#include "installer/engine/InstallHost.h"
 #include "installer/engine/VersionBlock.h"
 #include "installer/engine/ExecutableVersion.h"
 #include "platform/core/MemoryStream.h"
@@ -539,6 +540,14 @@ TEST_F(DiskTest, WithoutAHandlerTheBuiltInPromptAsksAndCancelEndsTheInstall) {
   EXPECT_EQ(prompts, std::vector<std::string>{"Please insert disk #2"});
   EXPECT_EQ(Get(Target("QUELLANT.EXE")), "old program");
   EXPECT_TRUE(SharedCompress().Abort);
+  SharedCompress().Abort = false;
+}
+
+TEST_F(DiskTest, TheBuiltInPromptIsAQuestionOfTheUserInterface) {
+  THeadlessInstallHost host;
+  host.answers = {false};
+  EXPECT_THROW(Install(), EAIUserAbort);
+  EXPECT_EQ(host.log, std::vector<std::string>{"question: Please insert disk #2"});
   SharedCompress().Abort = false;
 }
 

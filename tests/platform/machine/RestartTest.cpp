@@ -63,7 +63,8 @@ TEST(Restart, NextStartReplacesFilesInUseAndRunsTheRunOnceEntries) {
   EXPECT_FALSE(m.Exists("C:\\APP\\LIB.1"));
   EXPECT_TRUE(report.failed.empty());
   EXPECT_EQ(report.renamed.size(), 3u);
-  EXPECT_EQ(ran, (std::vector<std::string>{"C:\\APP\\SETUP.EXE -r", "\"C:\\APP\\SETUP.EXE\" -x",
+  // By value name ("First" before "Second", whatever order they were written in).
+  EXPECT_EQ(ran, (std::vector<std::string>{"\"C:\\APP\\SETUP.EXE\" -x", "C:\\APP\\SETUP.EXE -r",
                                           "C:\\APP\\USER.EXE"}));
   EXPECT_EQ(leftWhenRun, (std::vector<std::size_t>{11, 1, 0}));  // removed before it runs
   EXPECT_TRUE(reg.ValueNames(RegRoot::LocalMachine, kRunOnceKey).empty());

@@ -1,0 +1,195 @@
+// Pieces of the install component's tests: a machine with the installer program on it,
+// a headless user interface, a small product definition (a program folder with two files
+// and a help folder, and a registry component) built into its archive once, and starts
+// of the installer that read the definition with a command line, as a start of the
+// program does.
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "installer/engine/cmp_DistributionFiles.h"
+#include "installer/engine/cmp_TCustomInstall.h"
+#include "installer/engine/cmp_TInstallRegistry.h"
+#include "installer/engine/routines_Registry.h"
+#include "installer/engine/routines_Strings.h"
+#include "platform/core/Application.h"
+#include "platform/core/ClassRegistry.h"
+#include "platform/core/FormReader.h"
+#include "platform/core/FormWriter.h"
+#include "platform/machine/MachineFolder.h"
+#include "tests/installer/engine/MachineRestartSupport.h"
+
+// A helper of the install component that records the notification codes it hears
+// ("-974 text" for status texts; file progress left out) into one list of the test.
+class TNotificationRecorder : public TInstallObject {
+ public:
+  explicit TNotificationRecorder(TComponent* owner) : TInstallObject(owner) {}
+  std::string_view ClassName() const override { return "TNotificationRecorder"; }
+  int RegisteredType() const override { return kRegisteredDialog; }
+  void HandleInstallEvent(TInstallContainer*, int id, void* param) override {
+    std::string line = std::to_string(id);
+    if (id == kEventShowStatus) line += " " + static_cast<TMessageParameter*>(param)->Text;
+    if (id != kEventFileStatus) Heard().push_back(line);
+    if (OnEvent()) OnEvent()(id);
+  }
+  static std::vector<std::string>& Heard() {
+    static std::vector<std::string> heard;
+    return heard;
+  }
+  // Runs for every code heard (a wizard's cancel, a failing page).
+  static std::function<void(int id)>& OnEvent() {
+    static std::function<void(int id)> handler;
+    return handler;
+  }
+  static void Register() {
+    static const bool registered = [] {
+      TClassBuilder<TNotificationRecorder>("TNotificationRecorder", "TInstallObject").Creatable();
+      return true;
+    }();
+    (void)registered;
+  }
+};
+
+class InstallRunFixture {
+ public:
+  static constexpr const char* kInstaller = "C:\\DIST\\SETUP.EXE";
+
+  InstallRunFixture() {
+    RegisterInstallClasses();
+    RegisterInstallRegistryClasses();
+    TNotificationRecorder::Register();
+    TNotificationRecorder::Heard().clear();
+    TNotificationRecorder::OnEvent() = nullptr;
+    Put(kInstaller, "the installer program");
+    Application().SetExeName(kInstaller);
+    Application().SetArguments(std::vector<std::string>{});
+    SharedCompress().Abort = false;
+    SharedCompress().Offset = 0;
+  }
+  virtual ~InstallRunFixture() {
+    Close();
+    Application().SetExeName("");
+    Application().SetArguments(std::vector<std::string>{});
+    ResetInstallCalls();
+    ResetInstallFileCalls();
+    SharedCompress().Abort = false;
+    InstallRecordKey().clear();
+    InstallStartTime() = 0;
+    TNotificationRecorder::OnEvent() = nullptr;
+  }
+
+  void Put(const std::string& windowsPath, const std::string& bytes) {
+    std::filesystem::path host = machine->HostPath(windowsPath);
+    std::filesystem::create_directories(host.parent_path());
+    std::ofstream(host, std::ios::binary) << bytes;
+  }
+  std::string Get(const std::string& windowsPath) {
+    std::ifstream in(machine->HostPath(windowsPath), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // The product definition, compressed into C:\DIST\files.1 the first time.
+  const std::string& Definition() {
+    if (!definition_.empty()) return definition_;
+    Put("C:\\BUILD\\QUELLANT.EXE", "the application");
+    Put("C:\\BUILD\\SVENGINE.DLL", "the engine library");
+    Put("C:\\BUILD\\QUELLANT.HLP", "the help");
+    TInstallHostForm root;
+    root.SetName("SetupForm");
+    auto* install = new TInstall(&root);
+    install->SetName("Install1");
+    install->SetUseLoadingProgram(false);
+    install->SetDestDir("\\Quellant");
+    install->Information().SetCompanyName("Corva");
+    install->Information().SetProductName("Quellant");
+    auto* program = new TInstallDirectory(&root);
+    program->SetName("ProgramDir");
+    program->SetDescription("Program");
+    program->SetContainer(install);
+    auto* help = new TInstallDirectory(&root);
+    help->SetName("HelpDir");
+    help->SetDescription("Help");
+    help->SetContainer(program);
+    help->SetDestDir("\\Help");
+    (new TInstallFile(&root, program, "C:\\BUILD\\QUELLANT.EXE"))->SetName("QuellantExe");
+    auto* engine = new TInstallFile(&root, program, "C:\\BUILD\\SVENGINE.DLL");
+    engine->SetName("EngineDll");
+    engine->SetOverwriteMode(TOverwriteType::owAlways);
+    (new TInstallFile(&root, help, "C:\\BUILD\\QUELLANT.HLP"))->SetName("QuellantHlp");
+    auto* key = new TInstallRegistry(&root);
+    key->SetName("AppKey");
+    key->SetContainer(install);
+    key->SetKey("\\Software\\Corva\\Quellant");
+    key->Entries().AddText("Version", "1.0");
+    auto* recorder = new TNotificationRecorder(&root);
+    recorder->SetName("Recorder");
+    recorder->SetContainer(install);
+    // Built as a build does it: into the distribution folder, from which the installer
+    // (started there) reads its main archive.
+    TCustomPathSpecifier* mainArchive = install->ArchiveFileType();
+    install->StoreArchiveSettings(nullptr, "C:\\DIST\\files.1");
+    install->Compress({coForceNetFilesLocal});
+    install->StoreArchiveSettings(mainArchive, "");
+    definition_ = WriteComponentText(root);
+    return definition_;
+  }
+
+  // A start of the installer with these arguments: the definition is read onto a new
+  // main form, which the install component takes (the mode is chosen while it loads).
+  // Any error of the loading passes on, after the form went.
+  TCustomInstall* Start(std::vector<std::string> arguments) {
+    const std::string& text = Definition();
+    Close();
+    Heard().clear();
+    Application().SetArguments(std::move(arguments));
+    form = std::make_unique<TInstallHostForm>();
+    host.SetMainForm(form.get());
+    try {
+      ReadComponentText(text, form.get());
+    } catch (...) {
+      Close();
+      throw;
+    }
+    install = dynamic_cast<TCustomInstall*>(form->FindComponent("Install1"));
+    return install;
+  }
+  // The program ends: its main form goes with the install component.
+  void Close() {
+    host.SetMainForm(nullptr);
+    form.reset();
+    install = nullptr;
+  }
+  std::vector<std::string>& Heard() { return TNotificationRecorder::Heard(); }
+  // The last n codes heard (fewer when fewer were heard).
+  std::vector<std::string> LastHeard(std::size_t n) {
+    const std::vector<std::string>& all = Heard();
+    return std::vector<std::string>(all.end() - static_cast<std::ptrdiff_t>(std::min(n, all.size())), all.end());
+  }
+
+  std::string TargetOf(const std::string& name) {
+    return "C:\\Program Files\\Quellant\\" + name;
+  }
+  std::vector<std::string> RecordNames() {
+    TdnwlRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    return reg.OpenKey(kInstallRecordsKey, false) ? reg.GetKeyNames() : std::vector<std::string>{};
+  }
+  std::string RunOnce(const std::string& name) {
+    return ReadRegString(hkLocalMachine, kRunOnceKey, name, "<none>");
+  }
+
+  TemporaryMachineFolder machine;
+  THeadlessInstallHost host;
+  std::unique_ptr<TInstallHostForm> form;
+  TCustomInstall* install = nullptr;
+
+ private:
+  std::string definition_;
+};
