@@ -136,6 +136,7 @@ TCustomInstall::~TCustomInstall() {
     hostForm_->OnActivate = savedOnActivate_;
   }
   if (hostForm_ != nullptr) RemoveFreeNotification(hostForm_);
+  if (netLocation_ != nullptr && DefaultNetLocation() == netLocation_) SetDefaultNetLocation(nullptr);
   // The handler captures this component: it goes with it.
   if (handlerInstalled_) Application().OnException = previousOnException_;
   if (gCurrent == this) {
@@ -209,6 +210,8 @@ void TCustomInstall::SetDistributeType(TDistributeType type) {
 void TCustomInstall::SetNetLocation(TComponent* location) {
   if (netLocation_ != nullptr) RemoveFreeNotification(netLocation_);
   netLocation_ = location;
+  // The install component's location serves every object without one of its own.
+  SetDefaultNetLocation(dynamic_cast<TCustomNetInstallLocation*>(location));
   if (location != nullptr) {
     FreeNotification(location);
   } else {
@@ -541,7 +544,37 @@ void TCustomInstall::Cleanup() {
   if (OnBeforeCleanup) OnBeforeCleanup(this, continueCleanup);
 }
 
-void TCustomInstall::ReadRemoteFileList() {}
+void TCustomInstall::ReadRemoteFileList() {
+  auto* location = dynamic_cast<TCustomNetInstallLocation*>(netLocation_);
+  if (location == nullptr) throw Exception(Format("Could not find a net install location for %s", {Name()}));
+  const std::string list = CreateTempFileName(false);
+  auto remove = [&] {
+    try {
+      Machine().DeleteFile(list);
+    } catch (const std::exception&) {
+      // A temporary file left behind does no harm.
+    }
+  };
+  std::vector<TFileListEntry> entries;
+  try {
+    location->DownloadFile("filelist.lst", list);
+    // A cancel while the list comes ends the run as any cancelled download does.
+    if (DownloadCancelled()) throw EAIUserAbort();
+    entries = ReadFileList(list);
+  } catch (...) {
+    remove();
+    throw;
+  }
+  remove();
+  for (const TFileListEntry& entry : entries) {
+    for (TCustomInstallFile* file : InstallFiles()) {
+      if (AnsiSameText(file->Name(), entry.ComponentName)) {
+        file->TakeFileListInfo(entry.FileSize, entry.FileDate, entry.Version);
+        break;
+      }
+    }
+  }
+}
 
 // ---- registration
 

@@ -189,7 +189,7 @@ class TCustomInstall : public TFileContainer, public TInstallComponentSeam {
   TInstallContainer* InstallComponent() override { return this; }
   std::string DialogThemeBitmap() override { return themeBitmap_; }
   // Network downloads stop through their own abort flag (none runs in this build).
-  void AbortDownloads() override {}
+  void AbortDownloads() override { DownloadCancelled() = true; }
 
  protected:
   void Notification(TComponent* component, TOperation operation) override;
