@@ -525,11 +525,7 @@ void TCustomInstall::HandleInstallException(TObject* /*sender*/, const std::exce
   }
 }
 
-// ---- distribution work: the distribution unit replaces these
-
-void TCustomInstall::Build() {
-  throw IEInstall("Building a distribution is not available in this installer");
-}
+// ---- distribution work
 
 void TCustomInstall::TransferToFloppies(const std::string& /*drive*/) {
   throw IEInstall("Transferring to floppies is not available in this installer");

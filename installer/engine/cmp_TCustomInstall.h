@@ -159,12 +159,22 @@ class TCustomInstall : public TFileContainer, public TInstallComponentSeam {
   std::string GetProgramDirectory() const;
   std::string GetLoadingProgramPath();
 
-  // ---- distribution work, done by the distribution unit (build mode, floppy sets,
-  // clean-up of the loading program's files, the network file list). Until that unit
-  // takes them over: -b and -f end start-up with IEInstall saying they are not
-  // available, Cleanup checks its conditions and asks OnBeforeCleanup, and no remote
-  // file list is read.
+  // ---- distribution work (build mode in cmp_TCustomInstallBuild.cpp). -f ends start-up
+  // with IEInstall saying it is not available; Cleanup checks its conditions and asks
+  // OnBeforeCleanup.
+  // -b: builds the distribution into the folder named by the first line of "BUILD.INF"
+  // beside the installer; any failure is shown in a message; the program then ends.
   virtual void Build();
+  // Makes setup.1 and the loading program (or a copy of the installer), compresses the
+  // definition's files into files.1 (and network archives with the file list, by
+  // DistributeType) and, with makeSelfExtractor, the self-extracting setup.exe.
+  void BuildDistribution(const std::string& executable, const std::string& buildDir, bool makeSelfExtractor);
+  void BuildSetupFiles(const std::string& buildDir, const std::string& executable);
+  // setup.1: the installer, then each pre-setup file.
+  void BuildSetupArchive(const std::string& buildDir, const std::string& executable);
+  // filelist.lst in the build's folder of the install component's location: one entry
+  // per install file compressed in this build.
+  void WriteRemoteFileList();
   virtual void TransferToFloppies(const std::string& drive);
   virtual void Cleanup();
   virtual void ReadRemoteFileList();
@@ -188,7 +198,7 @@ class TCustomInstall : public TFileContainer, public TInstallComponentSeam {
   // ---- TInstallComponentSeam
   TInstallContainer* InstallComponent() override { return this; }
   std::string DialogThemeBitmap() override { return themeBitmap_; }
-  // Network downloads stop through their own abort flag (none runs in this build).
+  // Running network downloads stop after their current block.
   void AbortDownloads() override { DownloadCancelled() = true; }
 
  protected:

@@ -1,0 +1,123 @@
+// Build mode: the toolkit folder found on the library search path, the messages that end
+// a build early, and a build of the product definition into setup.1, files.1 and the
+// self-extracting setup.exe whose trailer finds both archives.
+#include <gtest/gtest.h>
+
+#include "InstallRunSupport.h"
+#include "installer/engine/cmp_TCustomInstallBuild.h"
+
+namespace {
+
+class BuildModeTest : public ::testing::Test, public InstallRunFixture {
+ protected:
+  void SeedToolkit(const std::string& searchPath, const std::string& rootDir) {
+    WriteRegString(hkCurrentUser, "\\Software\\Borland\\Delphi\\4.0\\Library", "Search Path", searchPath);
+    WriteRegString(hkLocalMachine, "\\Software\\Borland\\Delphi\\4.0", "RootDir", rootDir);
+  }
+  std::string Message() {
+    for (const std::string& line : host.log) {
+      if (line.rfind("message: ", 0) == 0) return line.substr(9);
+    }
+    return "<none>";
+  }
+};
+
+TEST_F(BuildModeTest, TheToolkitIsTheFirstSearchPathFolderWithItsMarker) {
+  Put("C:\\IDE\\Lib\\Kit\\DNWLKIT.TXT", "");
+  Put("C:\\OTHER\\DNWLKIT.TXT", "");
+  const struct {
+    const char* searchPath;
+    const char* found;
+  } cases[] = {
+      {"C:\\NOPE;$(DELPHI)\\Lib\\Kit;C:\\OTHER", "C:\\IDE\\Lib\\Kit"},
+      {"$(BCB)\\Lib\\Kit\\", "C:\\IDE\\Lib\\Kit"},
+      {"C:\\NOPE;;C:\\OTHER", "C:\\OTHER"},
+      {"C:\\NOPE", ""},
+      {"  ", ""},
+  };
+  for (const auto& c : cases) {
+    SeedToolkit(c.searchPath, "C:\\IDE");
+    EXPECT_EQ(FindDornwellDirectory(false), c.found) << c.searchPath;
+    if (*c.found == '\0') {
+      try {
+        FindDornwellDirectory(true);
+        ADD_FAILURE() << c.searchPath;
+      } catch (const IENoDornwellPath& e) {
+        EXPECT_STREQ(e.what(), "Cannot find the the Dornwell directory on the VCL library search path");
+      }
+    }
+  }
+}
+
+TEST_F(BuildModeTest, ABuildThatCannotStartShowsWhyAndEnds) {
+  const struct {
+    const char* buildInfo;  // null: no BUILD.INF
+    const char* message;
+  } cases[] = {
+      {nullptr, "Need to have a BUILD.INF file in this directory with the first line specifying the build directory"},
+      {"", "Must be 1 line in BUILD.INF. This line should specify the build directory"},
+      // The definition has no loading program, so no self-extracting setup can be made.
+      {"C:\\OUT\r\n", "Cannot build a stand alone executable if the UseLoadingProgram property of the TInstall is "
+                      "set to False"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(machine->HostPath("C:\\DIST\\BUILD.INF"));
+    if (c.buildInfo != nullptr) Put("C:\\DIST\\BUILD.INF", c.buildInfo);
+    host.log.clear();
+    Start({"-b"});
+    EXPECT_EQ(Message(), c.message);
+    EXPECT_TRUE(host.Terminated());
+  }
+}
+
+TEST_F(BuildModeTest, TheSelfExtractingSetupCarriesBothArchives) {
+  Put("C:\\KIT\\DNWLKIT.TXT", "");
+  Put("C:\\KIT\\DornwellLoadProgram.exe", "LOADER");
+  Put("C:\\DIST\\README.TXT", "pre-setup");
+  SeedToolkit("C:\\KIT", "");
+  Start({"-b"});
+  install->SetUseLoadingProgram(true);
+  TStringList presetup;
+  presetup.Add("C:\\DIST\\README.TXT");
+  install->SetPresetupFiles(presetup);
+  install->BuildDistribution(kInstaller, "C:\\OUT", true);
+
+  const std::string setup = Get("C:\\OUT\\setup.exe");
+  EXPECT_EQ(setup.substr(0, 6), "LOADER");
+  const TSelfExtractorTrailer trailer = ReadTrailer("C:\\OUT\\setup.exe");
+  EXPECT_EQ(trailer.SetupStart, 6);
+  const std::string setup1 = Get("C:\\OUT\\setup.1");
+  const std::string files1 = Get("C:\\OUT\\files.1");
+  EXPECT_EQ(setup.substr(trailer.SetupStart, trailer.SetupEnd - trailer.SetupStart + 1), setup1);
+  EXPECT_EQ(setup.substr(trailer.FilesStart, trailer.FilesEnd - trailer.FilesStart + 1), files1);
+  EXPECT_EQ(static_cast<std::size_t>(trailer.FilesEnd + 1 + TrailerSize), setup.size());
+  // setup.1: the installer and the pre-setup file; files.1: the definition's three files.
+  EXPECT_NE(setup1.find("SETUP.EXE"), std::string::npos);
+  EXPECT_NE(setup1.find("README.TXT"), std::string::npos);
+  for (const char* name : {"QUELLANT.EXE", "SVENGINE.DLL", "QUELLANT.HLP"}) {
+    EXPECT_NE(files1.find(name), std::string::npos) << name;
+  }
+}
+
+TEST_F(BuildModeTest, AMissingLoaderOrToolkitIsNamed) {
+  Start({"-b"});
+  install->SetUseLoadingProgram(true);
+  SeedToolkit("C:\\KIT", "");
+  try {
+    install->BuildDistribution(kInstaller, "C:\\OUT", true);
+    FAIL();
+  } catch (const IEInstall& e) {
+    EXPECT_STREQ(e.what(),
+                 "The HKEY_LOCAL_MACHINE | \\Software\\Borland\\Delphi\\4.0 key in the registry is either missing "
+                 "or points to an invalid Dornwell directory");
+  }
+  Put("C:\\KIT\\DNWLKIT.TXT", "");
+  try {
+    install->BuildDistribution(kInstaller, "C:\\OUT", true);
+    FAIL();
+  } catch (const IEInstall& e) {
+    EXPECT_STREQ(e.what(), "The loader program C:\\KIT\\DornwellLoadProgram.exe was not found");
+  }
+}
+
+}  // namespace
