@@ -3,6 +3,7 @@
 // self-extracting setup.exe whose trailer finds both archives.
 #include <gtest/gtest.h>
 
+#include "ArchiveTestSupport.h"
 #include "InstallRunSupport.h"
 #include "installer/engine/cmp_TCustomInstallBuild.h"
 
@@ -117,6 +118,51 @@ TEST_F(BuildModeTest, AMissingLoaderOrToolkitIsNamed) {
     FAIL();
   } catch (const IEInstall& e) {
     EXPECT_STREQ(e.what(), "The loader program C:\\KIT\\DornwellLoadProgram.exe was not found");
+  }
+}
+
+}  // namespace
+
+#include "NetServerSupport.h"
+#include "installer/engine/cmp_TCustomNetInstallLocation.h"
+
+namespace {
+
+TEST_F(BuildModeTest, AWebBuildIsServedAndItsFileListAndArchivesComeBack) {
+  LoopbackHttpServer server;
+  Start({});
+  form->SetDesigning(true);
+  auto* location = new TCustomNetInstallLocation(form.get());
+  location->SetName("Web");
+  location->LoginInformation().SetHostname(server.Host());
+  location->LoginInformation().SetDirectory("dist");
+  install->SetNetLocation(location);
+  install->SetDistributeType(dtWeb);
+  form->SetDesigning(false);
+  install->BuildDistribution(kInstaller, "C:\\OUT", false);
+
+  const std::string folder = "C:\\OUT\\" + install->NetDirectoryName();
+  const std::vector<std::string> built = FolderFiles(machine->HostPath(folder).string());
+  ASSERT_FALSE(built.empty());
+  for (const std::string& name : built) server.Serve("/dist/" + name, LoopbackHttpServer::Body(200, Get(folder + "\\" + name)));
+  EXPECT_NE(std::find(built.begin(), built.end(), "filelist.lst"), built.end());
+
+  // The sizes come back from the server's list.
+  for (TCustomInstallFile* file : InstallFiles()) file->TakeFileListInfo(0, 0, "");
+  install->ReadRemoteFileList();
+  for (TCustomInstallFile* file : InstallFiles()) {
+    EXPECT_EQ(static_cast<std::uintmax_t>(file->FileSize()),
+              std::filesystem::file_size(machine->HostPath(file->IncludeFromDir() + "\\" + file->FileName())))
+        << file->Name();
+  }
+  // Every archive of the build downloads to the same bytes.
+  InstallRecordKey() = "Software\\Quellant\\Record";
+  for (const std::string& name : built) {
+    if (name == "filelist.lst") continue;
+    auto* owner = dynamic_cast<TFileRelated*>(form->FindComponent(name.substr(0, name.size() - 2)));
+    ASSERT_NE(owner, nullptr) << name;
+    owner->Download();
+    EXPECT_EQ(Get(owner->LocalArchive()), Get(folder + "\\" + name)) << name;
   }
 }
 
