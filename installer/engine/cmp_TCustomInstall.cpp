@@ -3,6 +3,7 @@
 #include "installer/engine/cmp_TCustomInstall.h"
 
 #include <chrono>
+#include <fstream>
 #include <ctime>
 #include <mutex>
 
@@ -538,6 +539,30 @@ void TCustomInstall::Cleanup() {
   }
   bool continueCleanup = true;
   if (OnBeforeCleanup) OnBeforeCleanup(this, continueCleanup);
+  if (!continueCleanup) return;
+  const std::string folder = GetProgramDirectory();
+  for (int i = 0; i < presetupFiles_.Count(); ++i) {
+    std::string name = presetupFiles_[i];
+    name = name.substr(name.find_last_of('\\') == std::string::npos ? 0 : name.find_last_of('\\') + 1);
+    try {
+      Machine().DeleteFile(AddBackslash(folder) + name);
+    } catch (const std::exception&) {
+      // A file that cannot go stays; the rest of the clean-up still runs.
+    }
+  }
+  // The batch erases only the installer and its own files; the folder goes only when
+  // that leaves it empty (RMDIR refuses a folder with files). Every path is quoted.
+  const std::string batch = CreateTempFileName(true, ".bat");
+  const std::string pif = batch.substr(0, batch.size() - 4) + ".PIF";
+  const std::string text = "ERASE \"" + Application().ExeName() + "\"\r\n" + "RMDIR \"" + RemoveBackslash(folder) +
+                           "\"\r\n" + "ERASE \"" + pif + "\"\r\n" + "ERASE \"" + batch + "\"\r\n";
+  std::ofstream out(Machine().HostPath(batch), std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  // A batch that could not be written is not started: the files stay, nothing else goes.
+  if (!out) return;
+  cleanupBatchFile_ = batch;
+  runCleanupBatch_ = true;
 }
 
 void TCustomInstall::ReadRemoteFileList() {

@@ -177,6 +177,9 @@ class TCustomInstall : public TFileContainer, public TInstallComponentSeam {
   void WriteRemoteFileList();
   virtual void TransferToFloppies(const std::string& drive);
   virtual void Cleanup();
+  // The clean-up batch written by Cleanup, and whether it runs when the component goes.
+  const std::string& CleanupBatchFile() const { return cleanupBatchFile_; }
+  bool RunCleanupBatch() const { return runCleanupBatch_; }
   virtual void ReadRemoteFileList();
 
   // ---- the install record

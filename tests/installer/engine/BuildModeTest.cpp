@@ -167,3 +167,52 @@ TEST_F(BuildModeTest, AWebBuildIsServedAndItsFileListAndArchivesComeBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BuildModeTest, TheCleanUpRunsOnlyUnderItsConditionsAndErasesOnlyKnownFiles) {
+  const struct {
+    std::vector<std::string> arguments;
+    bool loadingProgram;
+    bool vetoed;
+    bool runs;
+  } cases[] = {
+      {{"-c"}, true, false, true},
+      {{"-c", "-d", "-sC:\\DIST"}, true, false, false},
+      {{}, true, false, false},
+      {{"-c"}, false, false, false},
+      {{"-c"}, true, true, false},
+  };
+  std::vector<std::string> started;
+  InstallCalls().startProgram = [&](const std::string& commandLine, int show) {
+    started.push_back(commandLine + " " + std::to_string(show));
+    return 33;
+  };
+  for (const auto& c : cases) {
+    started.clear();
+    Put("C:\\DIST\\README.TXT", "pre-setup");
+    Put("C:\\DIST\\OTHER.TXT", "the user's");
+    Start({});
+    Application().SetArguments(c.arguments);
+    install->ParseCommandLine();
+    install->SetUseLoadingProgram(c.loadingProgram);
+    TStringList presetup;
+    presetup.Add("C:\\ELSEWHERE\\README.TXT");
+    install->SetPresetupFiles(presetup);
+    install->OnBeforeCleanup = [&](TCustomInstall*, bool& go) { go = !c.vetoed; };
+    install->Cleanup();
+    EXPECT_EQ(install->RunCleanupBatch(), c.runs) << c.arguments.size();
+    EXPECT_EQ(machine->Exists("C:\\DIST\\README.TXT"), !c.runs);
+    EXPECT_TRUE(machine->Exists("C:\\DIST\\OTHER.TXT"));
+    const std::string batch = install->CleanupBatchFile();
+    Close();
+    // The batch starts hidden when the component goes.
+    EXPECT_EQ(started, c.runs ? std::vector<std::string>{batch + " 0"} : std::vector<std::string>{});
+    if (!c.runs) continue;
+    const std::string pif = batch.substr(0, batch.size() - 4) + ".PIF";
+    EXPECT_EQ(Get(batch), "ERASE \"C:\\DIST\\SETUP.EXE\"\r\nRMDIR \"C:\\DIST\"\r\nERASE \"" + pif + "\"\r\nERASE \"" +
+                              batch + "\"\r\n");
+  }
+}
+
+}  // namespace
