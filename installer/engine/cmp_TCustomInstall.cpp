@@ -528,10 +528,6 @@ void TCustomInstall::HandleInstallException(TObject* /*sender*/, const std::exce
 
 // ---- distribution work
 
-void TCustomInstall::TransferToFloppies(const std::string& /*drive*/) {
-  throw IEInstall("Transferring to floppies is not available in this installer");
-}
-
 void TCustomInstall::Cleanup() {
   if (!useLoadingProgram_ || !options_.Contains(ioCleanup) || options_.Contains(ioDebug) ||
       ComponentState().Contains(csDesigning)) {

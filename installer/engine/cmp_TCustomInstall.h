@@ -159,9 +159,7 @@ class TCustomInstall : public TFileContainer, public TInstallComponentSeam {
   std::string GetProgramDirectory() const;
   std::string GetLoadingProgramPath();
 
-  // ---- distribution work (build mode in cmp_TCustomInstallBuild.cpp). -f ends start-up
-  // with IEInstall saying it is not available; Cleanup checks its conditions and asks
-  // OnBeforeCleanup.
+  // ---- distribution work (build mode and floppy sets in cmp_TCustomInstallBuild.cpp).
   // -b: builds the distribution into the folder named by the first line of "BUILD.INF"
   // beside the installer; any failure is shown in a message; the program then ends.
   virtual void Build();
@@ -175,6 +173,9 @@ class TCustomInstall : public TFileContainer, public TInstallComponentSeam {
   // filelist.lst in the build's folder of the install component's location: one entry
   // per install file compressed in this build.
   void WriteRemoteFileList();
+  // -f (with -e): copies the self-extracting setup onto floppies in drive: setup.exe
+  // (the loading program), setup.1, and files.1 spanned over as many disks as it needs,
+  // asking for each. Any failure is shown in a message; the program then ends.
   virtual void TransferToFloppies(const std::string& drive);
   virtual void Cleanup();
   // The clean-up batch written by Cleanup, and whether it runs when the component goes.

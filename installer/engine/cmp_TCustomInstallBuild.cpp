@@ -194,3 +194,76 @@ void TCustomInstall::WriteRemoteFileList() {
   }
   ::WriteFileList(folder + "\\filelist.lst", entries);
 }
+
+namespace {
+
+// Copies bytes first..last of source onto a new file dest in blocks of 8 KiB, letting
+// window messages through after each; false when not every byte arrived.
+bool CopyRange(TArchiveFileSystem& files, const std::string& source, std::int64_t first, std::int64_t last,
+               const std::string& dest) {
+  std::unique_ptr<TStream> in = files.OpenRead(source);
+  std::unique_ptr<TStream> out = files.Create(dest);
+  if (!in || !out) return false;
+  in->Seek(first, soFromBeginning);
+  std::vector<std::uint8_t> block(8192);
+  for (std::int64_t left = last - first + 1; left > 0;) {
+    const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(left, 8192));
+    if (in->Read(block.data(), n) != n) return false;
+    try {
+      if (out->Write(block.data(), n) != n) return false;
+    } catch (const std::exception&) {
+      return false;
+    }
+    left -= n;
+    Application().ProcessMessages();
+  }
+  return true;
+}
+
+}  // namespace
+
+void TCustomInstall::TransferToFloppies(const std::string& drive) {
+  try {
+    Application().ProcessMessages();
+    if (!Options().Contains(ioSelfExtract)) {
+      throw IEInstall(
+          "Sorry... You can only transfer this installation to floppies through the self-extracting file. Usage "
+          "example: setup.exe *TODISK");
+    }
+    const std::string self = GetArchiveFileName();
+    const TSelfExtractorTrailer trailer = ReadTrailer(self);
+    TArchiveFileSystem& files = DefaultArchiveFileSystem();
+    ShowStatus("Transferring this installation to floppies. Please wait...");
+    try {
+      if (!CopyRange(files, self, 0, std::int64_t{trailer.SetupStart} - 1, AddBackslash(drive) + "setup.exe")) {
+        throw IEInstall("Cannot create setup.exe on the A drive. Probably not enough room");
+      }
+      if (!CopyRange(files, self, trailer.SetupStart, trailer.SetupEnd, AddBackslash(drive) + "setup.1")) {
+        throw IEInstall("Cannot create setup.1 on the A drive. Probably not enough room");
+      }
+    } catch (...) {
+      HideStatus();
+      throw;
+    }
+    HideStatus();
+    TDnwlCompress& compress = SharedCompress();
+    compress.Offset = trailer.FilesOffset(self);
+    compress.SetCompressedFile(self);
+    compress.OnNewDisk = [](TDnwlCompress&, int disk, std::string&) {
+      if (!InstallUserInterface().Confirm(Format("Please insert disk %d", {disk}))) throw IEInstall("Aborted by user");
+    };
+    compress.OnStatus = [](TDnwlCompress&, const TlzhFileStats&) { Application().ProcessMessages(); };
+    try {
+      compress.SpanDisks(drive, "files.1");
+    } catch (...) {
+      compress.OnNewDisk = nullptr;
+      compress.OnStatus = nullptr;
+      throw;
+    }
+    compress.OnNewDisk = nullptr;
+    compress.OnStatus = nullptr;
+  } catch (const std::exception& e) {
+    InstallUserInterface().ShowMessage(e.what());
+  }
+  TerminateProgram();
+}

@@ -216,3 +216,52 @@ TEST_F(BuildModeTest, TheCleanUpRunsOnlyUnderItsConditionsAndErasesOnlyKnownFile
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BuildModeTest, TheSelfExtractingSetupGoesOntoFloppies) {
+  Put("C:\\KIT\\DNWLKIT.TXT", "");
+  Put("C:\\KIT\\DornwellLoadProgram.exe", "LOADER");
+  SeedToolkit("C:\\KIT", "");
+  Start({});
+  install->SetUseLoadingProgram(true);
+  install->BuildDistribution(kInstaller, "C:\\OUT", true);
+  std::filesystem::create_directories(machine->Root() / "floppy");
+  machine->MapDrive('A', machine->Root() / "floppy");
+
+  Application().SetArguments(std::vector<std::string>{"-f"});
+  install->ParseCommandLine();
+  host.log.clear();
+  install->TransferToFloppies("a:");
+  EXPECT_EQ(Message(),
+            "Sorry... You can only transfer this installation to floppies through the self-extracting file. Usage "
+            "example: setup.exe *TODISK");
+
+  Application().SetArguments(std::vector<std::string>{"-f", "-eC:\\OUT\\setup.exe", "-sC:\\OUT"});
+  install->ParseCommandLine();
+  install->SetArchiveFileType(nullptr);
+  install->SetArchiveFile("C:\\OUT\\setup.exe");
+  host.log.clear();
+  install->TransferToFloppies("a:");
+  EXPECT_EQ(Message(), "<none>");
+  EXPECT_EQ(Get("A:\\setup.exe"), "LOADER");
+  EXPECT_EQ(Get("A:\\setup.1"), Get("C:\\OUT\\setup.1"));
+  // The files archive is now a spanned set: readable again from disk 1.
+  TDnwlCompress spanned(nullptr);
+  spanned.SetCompressedFile("A:\\files.1");
+  EXPECT_EQ(spanned.FileCount(), 3);
+
+  // A disk too small for the set asks for the next one; Cancel ends the copy.
+  for (const auto& entry : std::filesystem::directory_iterator(machine->Root() / "floppy")) {
+    std::filesystem::remove(entry.path());
+  }
+  // Room for the loader, setup.1, the header table of the three files and a few bytes.
+  machine->SetDriveCapacity('A', 6 + Get("C:\\OUT\\setup.1").size() + 5 + 3 * 172 + 10);
+  host.answers = {false};
+  host.log.clear();
+  install->TransferToFloppies("a:");
+  EXPECT_NE(std::find(host.log.begin(), host.log.end(), "question: Please insert disk 2"), host.log.end());
+  EXPECT_EQ(Message(), "Aborted by user");
+}
+
+}  // namespace
