@@ -3,6 +3,7 @@
 #include "installer/engine/cmp_TCustomInstall.h"
 
 #include <chrono>
+#include <fstream>
 #include <ctime>
 #include <mutex>
 
@@ -136,6 +137,7 @@ TCustomInstall::~TCustomInstall() {
     hostForm_->OnActivate = savedOnActivate_;
   }
   if (hostForm_ != nullptr) RemoveFreeNotification(hostForm_);
+  if (netLocation_ != nullptr && DefaultNetLocation() == netLocation_) SetDefaultNetLocation(nullptr);
   // The handler captures this component: it goes with it.
   if (handlerInstalled_) Application().OnException = previousOnException_;
   if (gCurrent == this) {
@@ -209,6 +211,8 @@ void TCustomInstall::SetDistributeType(TDistributeType type) {
 void TCustomInstall::SetNetLocation(TComponent* location) {
   if (netLocation_ != nullptr) RemoveFreeNotification(netLocation_);
   netLocation_ = location;
+  // The install component's location serves every object without one of its own.
+  SetDefaultNetLocation(dynamic_cast<TCustomNetInstallLocation*>(location));
   if (location != nullptr) {
     FreeNotification(location);
   } else {
@@ -522,15 +526,7 @@ void TCustomInstall::HandleInstallException(TObject* /*sender*/, const std::exce
   }
 }
 
-// ---- distribution work: the distribution unit replaces these
-
-void TCustomInstall::Build() {
-  throw IEInstall("Building a distribution is not available in this installer");
-}
-
-void TCustomInstall::TransferToFloppies(const std::string& /*drive*/) {
-  throw IEInstall("Transferring to floppies is not available in this installer");
-}
+// ---- distribution work
 
 void TCustomInstall::Cleanup() {
   if (!useLoadingProgram_ || !options_.Contains(ioCleanup) || options_.Contains(ioDebug) ||
@@ -539,9 +535,63 @@ void TCustomInstall::Cleanup() {
   }
   bool continueCleanup = true;
   if (OnBeforeCleanup) OnBeforeCleanup(this, continueCleanup);
+  if (!continueCleanup) return;
+  const std::string folder = GetProgramDirectory();
+  for (int i = 0; i < presetupFiles_.Count(); ++i) {
+    std::string name = presetupFiles_[i];
+    name = name.substr(name.find_last_of('\\') == std::string::npos ? 0 : name.find_last_of('\\') + 1);
+    try {
+      Machine().DeleteFile(AddBackslash(folder) + name);
+    } catch (const std::exception&) {
+      // A file that cannot go stays; the rest of the clean-up still runs.
+    }
+  }
+  // The batch erases only the installer and its own files; the folder goes only when
+  // that leaves it empty (RMDIR refuses a folder with files). Every path is quoted.
+  const std::string batch = CreateTempFileName(true, ".bat");
+  const std::string pif = batch.substr(0, batch.size() - 4) + ".PIF";
+  const std::string text = "ERASE \"" + Application().ExeName() + "\"\r\n" + "RMDIR \"" + RemoveBackslash(folder) +
+                           "\"\r\n" + "ERASE \"" + pif + "\"\r\n" + "ERASE \"" + batch + "\"\r\n";
+  std::ofstream out(Machine().HostPath(batch), std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  // A batch that could not be written is not started: the files stay, nothing else goes.
+  if (!out) return;
+  cleanupBatchFile_ = batch;
+  runCleanupBatch_ = true;
 }
 
-void TCustomInstall::ReadRemoteFileList() {}
+void TCustomInstall::ReadRemoteFileList() {
+  auto* location = dynamic_cast<TCustomNetInstallLocation*>(netLocation_);
+  if (location == nullptr) throw Exception(Format("Could not find a net install location for %s", {Name()}));
+  const std::string list = CreateTempFileName(false);
+  auto remove = [&] {
+    try {
+      Machine().DeleteFile(list);
+    } catch (const std::exception&) {
+      // A temporary file left behind does no harm.
+    }
+  };
+  std::vector<TFileListEntry> entries;
+  try {
+    location->DownloadFile("filelist.lst", list);
+    // A cancel while the list comes ends the run as any cancelled download does.
+    if (DownloadCancelled()) throw EAIUserAbort();
+    entries = ReadFileList(list);
+  } catch (...) {
+    remove();
+    throw;
+  }
+  remove();
+  for (const TFileListEntry& entry : entries) {
+    for (TCustomInstallFile* file : InstallFiles()) {
+      if (AnsiSameText(file->Name(), entry.ComponentName)) {
+        file->TakeFileListInfo(entry.FileSize, entry.FileDate, entry.Version);
+        break;
+      }
+    }
+  }
+}
 
 // ---- registration
 

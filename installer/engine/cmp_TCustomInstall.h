@@ -159,14 +159,28 @@ class TCustomInstall : public TFileContainer, public TInstallComponentSeam {
   std::string GetProgramDirectory() const;
   std::string GetLoadingProgramPath();
 
-  // ---- distribution work, done by the distribution unit (build mode, floppy sets,
-  // clean-up of the loading program's files, the network file list). Until that unit
-  // takes them over: -b and -f end start-up with IEInstall saying they are not
-  // available, Cleanup checks its conditions and asks OnBeforeCleanup, and no remote
-  // file list is read.
+  // ---- distribution work (build mode and floppy sets in cmp_TCustomInstallBuild.cpp).
+  // -b: builds the distribution into the folder named by the first line of "BUILD.INF"
+  // beside the installer; any failure is shown in a message; the program then ends.
   virtual void Build();
+  // Makes setup.1 and the loading program (or a copy of the installer), compresses the
+  // definition's files into files.1 (and network archives with the file list, by
+  // DistributeType) and, with makeSelfExtractor, the self-extracting setup.exe.
+  void BuildDistribution(const std::string& executable, const std::string& buildDir, bool makeSelfExtractor);
+  void BuildSetupFiles(const std::string& buildDir, const std::string& executable);
+  // setup.1: the installer, then each pre-setup file.
+  void BuildSetupArchive(const std::string& buildDir, const std::string& executable);
+  // filelist.lst in the build's folder of the install component's location: one entry
+  // per install file compressed in this build.
+  void WriteRemoteFileList();
+  // -f (with -e): copies the self-extracting setup onto floppies in drive: setup.exe
+  // (the loading program), setup.1, and files.1 spanned over as many disks as it needs,
+  // asking for each. Any failure is shown in a message; the program then ends.
   virtual void TransferToFloppies(const std::string& drive);
   virtual void Cleanup();
+  // The clean-up batch written by Cleanup, and whether it runs when the component goes.
+  const std::string& CleanupBatchFile() const { return cleanupBatchFile_; }
+  bool RunCleanupBatch() const { return runCleanupBatch_; }
   virtual void ReadRemoteFileList();
 
   // ---- the install record
@@ -188,8 +202,8 @@ class TCustomInstall : public TFileContainer, public TInstallComponentSeam {
   // ---- TInstallComponentSeam
   TInstallContainer* InstallComponent() override { return this; }
   std::string DialogThemeBitmap() override { return themeBitmap_; }
-  // Network downloads stop through their own abort flag (none runs in this build).
-  void AbortDownloads() override {}
+  // Running network downloads stop after their current block.
+  void AbortDownloads() override { DownloadCancelled() = true; }
 
  protected:
   void Notification(TComponent* component, TOperation operation) override;

@@ -135,6 +135,12 @@ class TCustomInstallFile : public TFileRelated {
   // The file's 72-byte record of the build's file list: size, date, component name (39
   // characters at most, zero-terminated in 40 bytes) and version in 20 bytes.
   void WriteFileListRecord(TStream& stream) const;
+  // Takes size, date and version from the network distribution's file list.
+  void TakeFileListInfo(std::int32_t size, double date, const std::string& version) {
+    fileSize_ = size;
+    fileDate_ = date;
+    version_ = version;
+  }
 
   void Loaded() override;
 

@@ -4,10 +4,13 @@
 #include <mutex>
 
 #include "installer/engine/Format.h"
+#include "installer/engine/cmp_TCustomInstallFile.h"
+#include "installer/engine/routines_API.h"
 #include "installer/engine/cmp_TFileContainer.h"
 #include "installer/engine/routines_Registry.h"
 #include "installer/engine/routines_Strings.h"
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/FileStream.h"
 #include "platform/core/FormReader.h"
 #include "platform/core/SysUtils.h"
 #include "platform/machine/MachineFolder.h"
@@ -18,6 +21,18 @@ std::string& InstallRecordKey() {
 }
 
 namespace {
+
+// Whether the header table of the archive at a Windows path reads cleanly.
+bool ArchiveHeadersReadable(const std::string& windowsPath) {
+  try {
+    TFileStream stream(Machine().HostPath(windowsPath).string(), fmOpenRead | fmShareDenyNone);
+    TFileHeaders headers;
+    headers.ReadFrom(stream, 0);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 bool IsArchiveSpecifier(TCustomPathSpecifier* specifier) {
   return dynamic_cast<TpsContainerArchiveFile*>(specifier) != nullptr ||
@@ -58,16 +73,80 @@ void TFileRelated::StoreArchiveSettings(TCustomPathSpecifier* type, const std::s
   archiveFile_ = file;
 }
 
+void TFileRelated::SetNetLocation(TCustomNetInstallLocation* value) {
+  if (netLocation_ != nullptr) RemoveFreeNotification(netLocation_);
+  netLocation_ = value;
+  if (value != nullptr) FreeNotification(value);
+}
+
+TCustomNetInstallLocation* TFileRelated::FindNetLocation() const {
+  if (netLocation_ != nullptr) return netLocation_;
+  if (dynamic_cast<const TCustomInstallFile*>(this) != nullptr && Container() != nullptr) {
+    auto* container = dynamic_cast<TFileContainer*>(Container());
+    return container != nullptr ? container->FindNetLocation() : nullptr;
+  }
+  return DefaultNetLocation();
+}
+
 std::string TFileRelated::NetDirectoryName() {
-  throw IEFileRel_NoNetLocation("Could not find a net install location for %s", {Name()});
+  TCustomNetInstallLocation* location = FindNetLocation();
+  if (location == nullptr) throw IEFileRel_NoNetLocation("Could not find a net install location for %s", {Name()});
+  const TLoginInformation& login = location->LoginInformation();
+  std::string folder = login.Directory();
+  if (Trim(folder).empty()) folder = login.Protocol() == ipFTP ? "FTP Root directory" : "HTTP Root directory";
+  return MakeValidFileName(login.Hostname()) + "\\" + MakeValidFileName(folder);
 }
 
 void TFileRelated::Download() {
   if (std::optional<std::string> recorded = RecordedLocalFile()) {
-    localArchive_ = *recorded;
-    return;
+    if (ArchiveHeadersReadable(*recorded)) {
+      localArchive_ = *recorded;
+      return;
+    }
+    // A damaged earlier download: fetch it again.
+    try {
+      Machine().DeleteFile(*recorded);
+    } catch (const std::exception&) {
+      // The new download goes to a new file anyway.
+    }
+    if (localArchive_ == *recorded) localArchive_.clear();
   }
-  throw Exception(Format("Could not find a net install location for %s", {Name()}));
+  TCustomNetInstallLocation* location = FindNetLocation();
+  if (location == nullptr) throw Exception(Format("Could not find a net install location for %s", {Name()}));
+  if (!location->LoginInformation().IsLoginComplete()) {
+    if (netLocation_ != nullptr) {
+      throw IEFileRelated(
+          "%s could not install itself because the TNetLocation component's properties, in the NetLocation "
+          "property, have not been filled in",
+          {Name()});
+    }
+    throw IEFileRelated(
+        "%s could not install itself because the LoginInformation property of the TInstall component has not "
+        "been properly filled in",
+        {Name()});
+  }
+  localArchive_ = CreateTempFileName(false, ".1");
+  location->DataReceiver = [this](TObject* sender, const std::string& fileName, std::int32_t bytes,
+                                  std::int32_t totalBytes, std::int32_t fileSize, const void* buffer) {
+    DataReceived(sender, fileName, bytes, totalBytes, fileSize, buffer);
+  };
+  try {
+    location->DownloadFile(Name() + ".1", localArchive_);
+  } catch (...) {
+    location->DataReceiver = {};
+    throw;
+  }
+  location->DataReceiver = {};
+  if (DownloadCancelled()) {
+    try {
+      Machine().DeleteFile(localArchive_);
+    } catch (const std::exception&) {
+      // The partial archive lies in the temporary folder; the abort matters more.
+    }
+    localArchive_.clear();
+    throw EAIUserAbort();
+  }
+  if (!ComponentState().Contains(csDesigning)) RecordLocalFile(localArchive_);
 }
 
 void TFileRelated::DataReceived(TObject* sender, const std::string& fileName, std::int32_t bytes,
@@ -142,6 +221,7 @@ void TFileRelated::Loaded() {
 void TFileRelated::Notification(TComponent* component, TOperation operation) {
   TInstallObject::Notification(component, operation);
   if (operation == opRemove && component != nullptr && component == archiveFileType_) archiveFileType_ = nullptr;
+  if (operation == opRemove && component != nullptr && component == netLocation_) netLocation_ = nullptr;
 }
 
 void RegisterFileRelatedClass() {
@@ -149,6 +229,7 @@ void RegisterFileRelatedClass() {
   std::call_once(once, [] {
     RegisterInstallContainerClasses();
     RegisterPathSpecifierClasses();
+    RegisterNetInstallLocationClasses();
     TClassBuilder<TFileRelated>("TFileRelated", "TInstallObject")
         .Enum<TlzhCommand>("AddToArchive", {"lzcOverwrite", "lzcOnlyAdd"}, &TFileRelated::AddToArchive,
               &TFileRelated::SetAddToArchive, lzcOverwrite)
@@ -162,6 +243,14 @@ void RegisterFileRelatedClass() {
                      o.SetArchiveFileType(specifier);
                    })
         .Boolean("Net", &TFileRelated::Net, &TFileRelated::SetNet)
+        .Component("NetLocation", &TFileRelated::NetLocation,
+                   [](TFileRelated& o, TComponent* c) {
+                     auto* location = dynamic_cast<TCustomNetInstallLocation*>(c);
+                     if (c != nullptr && location == nullptr) {
+                       throw EConvertError(c->Name() + " is not a net install location");
+                     }
+                     o.SetNetLocation(location);
+                   })
         .Event<void(TObject*, const std::string&, std::int32_t, std::int32_t, std::int32_t, const void*)>(
             "OnDataReceived", [](TFileRelated& o) -> auto& { return o.OnDataReceived; });
   });

@@ -5,13 +5,14 @@
 // fetched for this object earlier is remembered in the install record under the
 // object's name ("LocalFile"), so a later start finds it again (the LocalFile rule).
 //
-// Fetching archives over the network comes with the network locations; here an object
-// only knows whether it is a network object (Net).
+// A network object (Net) fetches its archive from a network location: its own
+// (NetLocation), its file container's, or the install component's (DefaultNetLocation).
 #pragma once
 
 #include <optional>
 #include <string>
 
+#include "installer/engine/cmp_TCustomNetInstallLocation.h"
 #include "installer/engine/cmp_TDnwlCompress.h"
 #include "installer/engine/cmp_TInstallContainer.h"
 
@@ -65,13 +66,22 @@ class TFileRelated : public TInstallObject {
   // Puts archive settings back as they were, without the design rules.
   void StoreArchiveSettings(TCustomPathSpecifier* type, const std::string& file);
 
-  // The local folder name of the object's network location (host name + "" + remote
-  // folder). IEFileRel_NoNetLocation "Could not find a net install location for %s"
-  // when no location serves it; locations come with the network distribution.
+  // The location that serves this object: its own; for an install file in a file
+  // container the container's by this rule (none in any other container); else the
+  // install component's. Null when none does.
+  TCustomNetInstallLocation* FindNetLocation() const;
+  // The local folder name of the object's network location: the host name, "\" and the
+  // server folder, or "FTP Root directory" / "HTTP Root directory" for a blank one, each
+  // made a valid file name. IEFileRel_NoNetLocation "Could not find a net install
+  // location for %s" when no location serves it.
   virtual std::string NetDirectoryName();
-  // Fetches the object's archive over the network into LocalArchive. Without a network
-  // location (they come with the network distribution) it raises "Could not find a net
-  // install location for %s".
+  // Fetches the object's archive (Name + ".1" on the server) into a new temporary file,
+  // LocalArchive, and records it in the install record (outside a designer). An archive
+  // recorded earlier that still exists is taken instead when its headers read cleanly;
+  // a damaged one is deleted and fetched again. Exception "Could not find a net
+  // install location for %s" without a location, IEFileRelated when its login is not
+  // filled in, ENIL... from the server; a cancel deletes the partial archive and raises
+  // EAIUserAbort.
   virtual void Download();
   // Download progress: OnDataReceived, then -988 to the helpers and 1014 to the
   // container with a TDownloadStatusParameter (PercentDone 0 for a file size of 0).
@@ -79,7 +89,9 @@ class TFileRelated : public TInstallObject {
                             std::int32_t totalBytes, std::int32_t fileSize, const void* buffer);
   TDataReceivedEvent OnDataReceived;
   // Whether the object names a network location of its own.
-  virtual bool HasOwnNetLocation() const { return false; }
+  virtual bool HasOwnNetLocation() const { return netLocation_ != nullptr; }
+  TCustomNetInstallLocation* NetLocation() const { return netLocation_; }
+  virtual void SetNetLocation(TCustomNetInstallLocation* value);
 
   // Outside loading a file-related container or a group makes this object's archive
   // its container's; any other container drops a container-archive type.
@@ -100,6 +112,7 @@ class TFileRelated : public TInstallObject {
   std::string archiveFile_;
   TCustomPathSpecifier* archiveFileType_ = nullptr;
   bool net_ = true;
+  TCustomNetInstallLocation* netLocation_ = nullptr;
 };
 
 // The registry key of the current install record below HKEY_LOCAL_MACHINE (empty until
@@ -107,5 +120,5 @@ class TFileRelated : public TInstallObject {
 std::string& InstallRecordKey();
 
 // Registers TFileRelated with the class registry: AddToArchive, ArchiveFile,
-// ArchiveFileType, Net.
+// ArchiveFileType, Net, NetLocation.
 void RegisterFileRelatedClass();

@@ -1,0 +1,267 @@
+// Build mode: the toolkit folder found on the library search path, the messages that end
+// a build early, and a build of the product definition into setup.1, files.1 and the
+// self-extracting setup.exe whose trailer finds both archives.
+#include <gtest/gtest.h>
+
+#include "ArchiveTestSupport.h"
+#include "InstallRunSupport.h"
+#include "installer/engine/cmp_TCustomInstallBuild.h"
+
+namespace {
+
+class BuildModeTest : public ::testing::Test, public InstallRunFixture {
+ protected:
+  void SeedToolkit(const std::string& searchPath, const std::string& rootDir) {
+    WriteRegString(hkCurrentUser, "\\Software\\Borland\\Delphi\\4.0\\Library", "Search Path", searchPath);
+    WriteRegString(hkLocalMachine, "\\Software\\Borland\\Delphi\\4.0", "RootDir", rootDir);
+  }
+  std::string Message() {
+    for (const std::string& line : host.log) {
+      if (line.rfind("message: ", 0) == 0) return line.substr(9);
+    }
+    return "<none>";
+  }
+};
+
+TEST_F(BuildModeTest, TheToolkitIsTheFirstSearchPathFolderWithItsMarker) {
+  Put("C:\\IDE\\Lib\\Kit\\DNWLKIT.TXT", "");
+  Put("C:\\OTHER\\DNWLKIT.TXT", "");
+  const struct {
+    const char* searchPath;
+    const char* found;
+  } cases[] = {
+      {"C:\\NOPE;$(DELPHI)\\Lib\\Kit;C:\\OTHER", "C:\\IDE\\Lib\\Kit"},
+      {"$(BCB)\\Lib\\Kit\\", "C:\\IDE\\Lib\\Kit"},
+      {"C:\\NOPE;;C:\\OTHER", "C:\\OTHER"},
+      {"C:\\NOPE", ""},
+      {"  ", ""},
+  };
+  for (const auto& c : cases) {
+    SeedToolkit(c.searchPath, "C:\\IDE");
+    EXPECT_EQ(FindDornwellDirectory(false), c.found) << c.searchPath;
+    if (*c.found == '\0') {
+      try {
+        FindDornwellDirectory(true);
+        ADD_FAILURE() << c.searchPath;
+      } catch (const IENoDornwellPath& e) {
+        EXPECT_STREQ(e.what(), "Cannot find the the Dornwell directory on the VCL library search path");
+      }
+    }
+  }
+}
+
+TEST_F(BuildModeTest, ABuildThatCannotStartShowsWhyAndEnds) {
+  const struct {
+    const char* buildInfo;  // null: no BUILD.INF
+    const char* message;
+  } cases[] = {
+      {nullptr, "Need to have a BUILD.INF file in this directory with the first line specifying the build directory"},
+      {"", "Must be 1 line in BUILD.INF. This line should specify the build directory"},
+      // The definition has no loading program, so no self-extracting setup can be made.
+      {"C:\\OUT\r\n", "Cannot build a stand alone executable if the UseLoadingProgram property of the TInstall is "
+                      "set to False"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(machine->HostPath("C:\\DIST\\BUILD.INF"));
+    if (c.buildInfo != nullptr) Put("C:\\DIST\\BUILD.INF", c.buildInfo);
+    host.log.clear();
+    Start({"-b"});
+    EXPECT_EQ(Message(), c.message);
+    EXPECT_TRUE(host.Terminated());
+  }
+}
+
+TEST_F(BuildModeTest, TheSelfExtractingSetupCarriesBothArchives) {
+  Put("C:\\KIT\\DNWLKIT.TXT", "");
+  Put("C:\\KIT\\DornwellLoadProgram.exe", "LOADER");
+  Put("C:\\DIST\\README.TXT", "pre-setup");
+  SeedToolkit("C:\\KIT", "");
+  Start({"-b"});
+  install->SetUseLoadingProgram(true);
+  TStringList presetup;
+  presetup.Add("C:\\DIST\\README.TXT");
+  install->SetPresetupFiles(presetup);
+  install->BuildDistribution(kInstaller, "C:\\OUT", true);
+
+  const std::string setup = Get("C:\\OUT\\setup.exe");
+  EXPECT_EQ(setup.substr(0, 6), "LOADER");
+  const TSelfExtractorTrailer trailer = ReadTrailer("C:\\OUT\\setup.exe");
+  EXPECT_EQ(trailer.SetupStart, 6);
+  const std::string setup1 = Get("C:\\OUT\\setup.1");
+  const std::string files1 = Get("C:\\OUT\\files.1");
+  EXPECT_EQ(setup.substr(trailer.SetupStart, trailer.SetupEnd - trailer.SetupStart + 1), setup1);
+  EXPECT_EQ(setup.substr(trailer.FilesStart, trailer.FilesEnd - trailer.FilesStart + 1), files1);
+  EXPECT_EQ(static_cast<std::size_t>(trailer.FilesEnd + 1 + TrailerSize), setup.size());
+  // setup.1: the installer and the pre-setup file; files.1: the definition's three files.
+  EXPECT_NE(setup1.find("SETUP.EXE"), std::string::npos);
+  EXPECT_NE(setup1.find("README.TXT"), std::string::npos);
+  for (const char* name : {"QUELLANT.EXE", "SVENGINE.DLL", "QUELLANT.HLP"}) {
+    EXPECT_NE(files1.find(name), std::string::npos) << name;
+  }
+}
+
+TEST_F(BuildModeTest, AMissingLoaderOrToolkitIsNamed) {
+  Start({"-b"});
+  install->SetUseLoadingProgram(true);
+  SeedToolkit("C:\\KIT", "");
+  try {
+    install->BuildDistribution(kInstaller, "C:\\OUT", true);
+    FAIL();
+  } catch (const IEInstall& e) {
+    EXPECT_STREQ(e.what(),
+                 "The HKEY_LOCAL_MACHINE | \\Software\\Borland\\Delphi\\4.0 key in the registry is either missing "
+                 "or points to an invalid Dornwell directory");
+  }
+  Put("C:\\KIT\\DNWLKIT.TXT", "");
+  try {
+    install->BuildDistribution(kInstaller, "C:\\OUT", true);
+    FAIL();
+  } catch (const IEInstall& e) {
+    EXPECT_STREQ(e.what(), "The loader program C:\\KIT\\DornwellLoadProgram.exe was not found");
+  }
+}
+
+}  // namespace
+
+#include "NetServerSupport.h"
+#include "installer/engine/cmp_TCustomNetInstallLocation.h"
+
+namespace {
+
+TEST_F(BuildModeTest, AWebBuildIsServedAndItsFileListAndArchivesComeBack) {
+  LoopbackHttpServer server;
+  Start({});
+  form->SetDesigning(true);
+  auto* location = new TCustomNetInstallLocation(form.get());
+  location->SetName("Web");
+  location->LoginInformation().SetHostname(server.Host());
+  location->LoginInformation().SetDirectory("dist");
+  install->SetNetLocation(location);
+  install->SetDistributeType(dtWeb);
+  form->SetDesigning(false);
+  install->BuildDistribution(kInstaller, "C:\\OUT", false);
+
+  const std::string folder = "C:\\OUT\\" + install->NetDirectoryName();
+  const std::vector<std::string> built = FolderFiles(machine->HostPath(folder).string());
+  ASSERT_FALSE(built.empty());
+  for (const std::string& name : built) server.Serve("/dist/" + name, LoopbackHttpServer::Body(200, Get(folder + "\\" + name)));
+  EXPECT_NE(std::find(built.begin(), built.end(), "filelist.lst"), built.end());
+
+  // The sizes come back from the server's list.
+  for (TCustomInstallFile* file : InstallFiles()) file->TakeFileListInfo(0, 0, "");
+  install->ReadRemoteFileList();
+  for (TCustomInstallFile* file : InstallFiles()) {
+    EXPECT_EQ(static_cast<std::uintmax_t>(file->FileSize()),
+              std::filesystem::file_size(machine->HostPath(file->IncludeFromDir() + "\\" + file->FileName())))
+        << file->Name();
+  }
+  // Every archive of the build downloads to the same bytes.
+  InstallRecordKey() = "Software\\Quellant\\Record";
+  for (const std::string& name : built) {
+    if (name == "filelist.lst") continue;
+    auto* owner = dynamic_cast<TFileRelated*>(form->FindComponent(name.substr(0, name.size() - 2)));
+    ASSERT_NE(owner, nullptr) << name;
+    owner->Download();
+    EXPECT_EQ(Get(owner->LocalArchive()), Get(folder + "\\" + name)) << name;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BuildModeTest, TheCleanUpRunsOnlyUnderItsConditionsAndErasesOnlyKnownFiles) {
+  const struct {
+    std::vector<std::string> arguments;
+    bool loadingProgram;
+    bool vetoed;
+    bool runs;
+  } cases[] = {
+      {{"-c"}, true, false, true},
+      {{"-c", "-d", "-sC:\\DIST"}, true, false, false},
+      {{}, true, false, false},
+      {{"-c"}, false, false, false},
+      {{"-c"}, true, true, false},
+  };
+  std::vector<std::string> started;
+  InstallCalls().startProgram = [&](const std::string& commandLine, int show) {
+    started.push_back(commandLine + " " + std::to_string(show));
+    return 33;
+  };
+  for (const auto& c : cases) {
+    started.clear();
+    Put("C:\\DIST\\README.TXT", "pre-setup");
+    Put("C:\\DIST\\OTHER.TXT", "the user's");
+    Start({});
+    Application().SetArguments(c.arguments);
+    install->ParseCommandLine();
+    install->SetUseLoadingProgram(c.loadingProgram);
+    TStringList presetup;
+    presetup.Add("C:\\ELSEWHERE\\README.TXT");
+    install->SetPresetupFiles(presetup);
+    install->OnBeforeCleanup = [&](TCustomInstall*, bool& go) { go = !c.vetoed; };
+    install->Cleanup();
+    EXPECT_EQ(install->RunCleanupBatch(), c.runs) << c.arguments.size();
+    EXPECT_EQ(machine->Exists("C:\\DIST\\README.TXT"), !c.runs);
+    EXPECT_TRUE(machine->Exists("C:\\DIST\\OTHER.TXT"));
+    const std::string batch = install->CleanupBatchFile();
+    Close();
+    // The batch starts hidden when the component goes.
+    EXPECT_EQ(started, c.runs ? std::vector<std::string>{batch + " 0"} : std::vector<std::string>{});
+    if (!c.runs) continue;
+    const std::string pif = batch.substr(0, batch.size() - 4) + ".PIF";
+    EXPECT_EQ(Get(batch), "ERASE \"C:\\DIST\\SETUP.EXE\"\r\nRMDIR \"C:\\DIST\"\r\nERASE \"" + pif + "\"\r\nERASE \"" +
+                              batch + "\"\r\n");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BuildModeTest, TheSelfExtractingSetupGoesOntoFloppies) {
+  Put("C:\\KIT\\DNWLKIT.TXT", "");
+  Put("C:\\KIT\\DornwellLoadProgram.exe", "LOADER");
+  SeedToolkit("C:\\KIT", "");
+  Start({});
+  install->SetUseLoadingProgram(true);
+  install->BuildDistribution(kInstaller, "C:\\OUT", true);
+  std::filesystem::create_directories(machine->Root() / "floppy");
+  machine->MapDrive('A', machine->Root() / "floppy");
+
+  Application().SetArguments(std::vector<std::string>{"-f"});
+  install->ParseCommandLine();
+  host.log.clear();
+  install->TransferToFloppies("a:");
+  EXPECT_EQ(Message(),
+            "Sorry... You can only transfer this installation to floppies through the self-extracting file. Usage "
+            "example: setup.exe *TODISK");
+
+  Application().SetArguments(std::vector<std::string>{"-f", "-eC:\\OUT\\setup.exe", "-sC:\\OUT"});
+  install->ParseCommandLine();
+  install->SetArchiveFileType(nullptr);
+  install->SetArchiveFile("C:\\OUT\\setup.exe");
+  host.log.clear();
+  install->TransferToFloppies("a:");
+  EXPECT_EQ(Message(), "<none>");
+  EXPECT_EQ(Get("A:\\setup.exe"), "LOADER");
+  EXPECT_EQ(Get("A:\\setup.1"), Get("C:\\OUT\\setup.1"));
+  // The files archive is now a spanned set: readable again from disk 1.
+  TDnwlCompress spanned(nullptr);
+  spanned.SetCompressedFile("A:\\files.1");
+  EXPECT_EQ(spanned.FileCount(), 3);
+
+  // A disk too small for the set asks for the next one; Cancel ends the copy.
+  for (const auto& entry : std::filesystem::directory_iterator(machine->Root() / "floppy")) {
+    std::filesystem::remove(entry.path());
+  }
+  // Room for the loader, setup.1, the header table of the three files and a few bytes.
+  machine->SetDriveCapacity('A', 6 + Get("C:\\OUT\\setup.1").size() + 5 + 3 * 172 + 10);
+  host.answers = {false};
+  host.log.clear();
+  install->TransferToFloppies("a:");
+  EXPECT_NE(std::find(host.log.begin(), host.log.end(), "question: Please insert disk 2"), host.log.end());
+  EXPECT_EQ(Message(), "Aborted by user");
+}
+
+}  // namespace
