@@ -135,7 +135,7 @@ int TSVSndvlDB::OpenDataAndIndexes(const std::string& definitionPath) {
     return kOpenBadChain;
   }
 
-  currentIndex_ = 0;
+  cursor_.Index = 0;
   filtered_ = false;
   ResetPositionState();
   // Index 0 becomes current, its first record the current record.
@@ -186,7 +186,7 @@ void TSVSndvlDB::ReleaseDefinition() {
   indexes_.clear();
   blobFlag_ = false;
   autoIncField_ = -1;
-  currentIndex_ = 0;
+  cursor_.Index = 0;
   filtered_ = false;
   ResetFilterAndBookmarks();
   ResetPositionState();
@@ -253,13 +253,13 @@ TSVCursorStatus TSVSndvlDB::CursorStatus() {
   if (!IsOpen()) RaiseError(EngineText::kNotOpen);
   TSVCursorStatus status;
   status.FileRecords = SizeCheck();
-  status.CurrentRecord = currentRecord_;
-  status.CurrentIndex = currentIndex_;
+  status.CurrentRecord = cursor_.Record;
+  status.CurrentIndex = cursor_.Index;
   status.IndexCursorRecord = CursorRecord();
-  status.Bof = bof_;
-  status.RangeFirst = rangeFirst_;
-  status.Eof = eof_;
-  status.RangeLast = rangeLast_;
+  status.Bof = cursor_.Bof;
+  status.RangeFirst = cursor_.RangeFirst;
+  status.Eof = cursor_.Eof;
+  status.RangeLast = cursor_.RangeLast;
   status.Filtered = filtered_;
   return status;
 }
@@ -296,6 +296,6 @@ void TSVSndvlDB::EmptyTable() {
   blobs_.EmptyFile();
   FilterAfterEmpty();
   ResetPositionState();
-  currentIndex_ = 0;
+  cursor_.Index = 0;
   ChangeIndex(0);
 }

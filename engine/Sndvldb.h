@@ -5,8 +5,9 @@
 // and contract:
 //   - the record base (SVRecBase.h): the data file, its record cache and free list;
 //   - the index set (TableIndexSet.h): the index files and the key code;
-//   - the cursor: the current index, the range on it and the position in it, with the
-//     moves and key search (the "Cursor" section below, SndvldbCursor.cpp);
+//   - the cursor: the current index, the range on it and the position in it (its state
+//     and the ways that state changes: TableCursorState.h), with the moves and key
+//     search (the "Cursor" section below, SndvldbCursor.cpp);
 //   - the record change log (RecordChangeLog.h): what an insert, edit or delete changed,
 //     so that a change that fails half-way is taken back;
 //   - the filter map (FilterList.h) and the bookmarks (Bookmarks.h);
@@ -35,6 +36,7 @@
 #include "engine/Ind1.h"
 #include "engine/SVRecBase.h"
 #include "engine/TableBlobs.h"
+#include "engine/TableCursorState.h"
 #include "engine/TableIndexSet.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ShortString.h"
@@ -130,7 +132,7 @@ class TSVSndvlDB : public TSVRecBase {
   int IndexKeyFieldCount(int index) const;
   int IndexKeyField(int index, int k) const;
   // Number of the current index.
-  int CurrentIndex() const { return currentIndex_; }
+  int CurrentIndex() const { return cursor_.Index; }
   // The numbers of the cursor status line. Checks first that the data file's size still
   // matches the record count (a mismatch fails like every data-file failure).
   TSVCursorStatus CursorStatus();
@@ -187,11 +189,11 @@ class TSVSndvlDB : public TSVRecBase {
   std::int32_t MoveTo(std::int32_t position);
   // 1-based position of the current record in the range; 0 without a current record.
   std::int32_t CurrentRecordPosition() const;
-  std::int32_t RangeCount() const { return rangeCount_; }
-  bool RangeEmpty() const { return currentRecord_ == -1; }
-  bool Bof() const { return bof_; }
-  bool Eof() const { return eof_; }
-  std::int32_t CurrentRecord() const { return currentRecord_; }
+  std::int32_t RangeCount() const { return cursor_.RangeCount; }
+  bool RangeEmpty() const { return cursor_.Empty(); }
+  bool Bof() const { return cursor_.Bof; }
+  bool Eof() const { return cursor_.Eof; }
+  std::int32_t CurrentRecord() const { return cursor_.Record; }
   // Moves to the record whose current-index key fields equal the key values, when there
   // is one inside the range; true when found (else the current record stays). With fewer
   // values than key fields only the given leading fields must be equal: the first such
@@ -456,16 +458,8 @@ class TSVSndvlDB : public TSVRecBase {
   std::int32_t autoIncField_ = -1;
   std::int32_t nextAutoInc_ = 0;
 
-  // The cursor.
-  int currentIndex_ = 0;
-  std::int32_t currentRecord_ = -1;
-  std::int32_t rangeFirst_ = -1;
-  std::int32_t rangeLast_ = -1;
-  bool bof_ = false;
-  bool eof_ = false;
-  std::int64_t rangeStartPosition_ = 1;
-  std::int64_t currentPosition_ = 1;
-  std::int32_t rangeCount_ = 0;
+  // The cursor's position state (TableCursorState.h).
+  TTableCursorState cursor_;
   // The record a step left, read again when the keys cannot tell the order.
   std::vector<std::uint8_t> neighbourImage_;
 

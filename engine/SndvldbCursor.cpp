@@ -47,28 +47,23 @@ const TTableKeys& TSVSndvlDB::Keys() {
   return indexSet_->Keys();
 }
 
-TIndex& TSVSndvlDB::CurrentIndexFile() { return IndexList().Get(currentIndex_); }
+TIndex& TSVSndvlDB::CurrentIndexFile() { return IndexList().Get(cursor_.Index); }
 
 int TSVSndvlDB::CompareOnCurrent(const std::uint8_t* x, const std::uint8_t* y, bool tieBreak) {
-  return Keys().CompareOnIndex(x, y, tieBreak, currentIndex_);
+  return Keys().CompareOnIndex(x, y, tieBreak, cursor_.Index);
 }
 
 std::int32_t TSVSndvlDB::CursorRecord() { return CurrentIndexFile().RecordAtCursor(); }
 
-void TSVSndvlDB::ResetPositionState() {
-  currentRecord_ = rangeFirst_ = rangeLast_ = -1;
-  bof_ = eof_ = true;
-  rangeStartPosition_ = currentPosition_ = 1;
-  rangeCount_ = 0;
-}
+void TSVSndvlDB::ResetPositionState() { cursor_.Reset(); }
 
 // The current record buffer := the current record, or zeros without one.
 void TSVSndvlDB::LoadCurrent() {
   std::uint8_t* buffer = Buffer(rbCurrent);
-  if (currentRecord_ == -1) {
+  if (cursor_.Record == -1) {
     std::memset(buffer, 0, static_cast<std::size_t>(RecordSize()));
   } else {
-    ReadRecordInto(currentRecord_, buffer);
+    ReadRecordInto(cursor_.Record, buffer);
   }
   blobs_.ResetStates();
 }
@@ -87,25 +82,23 @@ void TSVSndvlDB::MakeCurrent(std::int32_t record) {
   PositionOn(record);
   TIndex& index = CurrentIndexFile();
   if (index.RecordAtCursor() != record) RaiseEntryDamage(record);
-  currentRecord_ = record;
-  currentPosition_ = index.OrdinalPosition();
+  cursor_.Record = record;
+  cursor_.Position = index.OrdinalPosition();
   LoadCurrent();
   CheckEntryImage(index, record, Buffer(rbCurrent));
 }
 
 void TSVSndvlDB::SetNoCurrent() {
-  currentRecord_ = -1;
-  bof_ = eof_ = true;
-  currentPosition_ = rangeStartPosition_ - 1;
+  cursor_.LeaveNoRecord();
   LoadCurrent();
 }
 
 void TSVSndvlDB::CheckPosition(const char* text) {
-  if (currentRecord_ != -1 && CursorRecord() != currentRecord_) RaiseError(text);
+  if (cursor_.Record != -1 && CursorRecord() != cursor_.Record) RaiseError(text);
 }
 
 void TSVSndvlDB::RaiseEntryDamage(std::int32_t record) {
-  RaiseError(EngineText::IndexEntryMismatch(currentIndex_, IndexName(currentIndex_), record));
+  RaiseError(EngineText::IndexEntryMismatch(cursor_.Index, IndexName(cursor_.Index), record));
 }
 
 // An entry must name a record of the data file that is not free.
@@ -122,7 +115,7 @@ void TSVSndvlDB::CheckEntryImage(TIndex& index, std::int32_t record, const std::
     if (image[f] > 1) RaiseEntryDamage(record);
   }
   TKey key;
-  if (index.KeyAtCursor(key) && Keys().CompareImageWithKey(image, key.data(), currentIndex_) != 0) {
+  if (index.KeyAtCursor(key) && Keys().CompareImageWithKey(image, key.data(), cursor_.Index) != 0) {
     RaiseEntryDamage(record);
   }
 }
@@ -133,7 +126,7 @@ void TSVSndvlDB::CheckEntryImage(TIndex& index, std::int32_t record, const std::
 void TSVSndvlDB::CheckEntryOrder(std::int32_t record, const std::uint8_t* image,
                                  std::int32_t neighbour, const TKey* neighbourKey, bool forward) {
   int order = neighbourKey != nullptr
-                  ? Keys().CompareImageWithKey(image, neighbourKey->data(), currentIndex_)
+                  ? Keys().CompareImageWithKey(image, neighbourKey->data(), cursor_.Index)
                   : 0;
   if (order == 0) {
     neighbourImage_.resize(static_cast<std::size_t>(RecordSize()));
@@ -158,15 +151,15 @@ void TSVSndvlDB::RecoverPosition(std::int32_t cursorRecord) noexcept {
   const ShortString255 tableText = LastError;
   const ShortString255 processText = ProcessLastError();
   try {
-    if (currentRecord_ == -1) {
+    if (cursor_.Record == -1) {
       if (cursorRecord >= 0 && cursorRecord < RecordCount() && !IsFree(cursorRecord)) {
         PositionOn(cursorRecord);
       }
       LoadCurrent();
-    } else if (currentRecord_ >= RecordCount() || IsFree(currentRecord_)) {
+    } else if (cursor_.Record >= RecordCount() || IsFree(cursor_.Record)) {
       SetNoCurrent();
     } else {
-      MakeCurrent(currentRecord_);
+      MakeCurrent(cursor_.Record);
     }
   } catch (...) {
     // The failure that brought us here is the one the caller sees, with its texts.
@@ -177,7 +170,7 @@ void TSVSndvlDB::RecoverPosition(std::int32_t cursorRecord) noexcept {
 
 void TSVSndvlDB::FillKeyImage(const ShortString255* values, int high, bool rangeEnd,
                               std::uint8_t* target) {
-  Keys().FillSearchImage(values, high, currentIndex_, rangeEnd, target);
+  Keys().FillSearchImage(values, high, cursor_.Index, rangeEnd, target);
 }
 
 std::vector<std::uint8_t> TSVSndvlDB::StoredImage(std::int32_t record) {
@@ -186,10 +179,7 @@ std::vector<std::uint8_t> TSVSndvlDB::StoredImage(std::int32_t record) {
   return image;
 }
 
-std::int32_t TSVSndvlDB::CurrentRecordPosition() const {
-  if (currentRecord_ == -1) return 0;
-  return static_cast<std::int32_t>(currentPosition_ - rangeStartPosition_ + 1);
-}
+std::int32_t TSVSndvlDB::CurrentRecordPosition() const { return cursor_.PositionInRange(); }
 
 // ---------------------------------------------------------------------------------------
 // Ranges
@@ -199,33 +189,33 @@ void TSVSndvlDB::ResetRange() {
   TIndex& index = CurrentIndexFile();
   const auto size = static_cast<std::size_t>(RecordSize());
   // Each bound is read while the cursor is on its entry, so that its entry is checked.
-  rangeLast_ = index.Last();
-  if (rangeLast_ == -1) {
+  cursor_.RangeLast = index.Last();
+  if (cursor_.RangeLast == -1) {
     std::memset(Buffer(rbRangeLast), 0, size);
   } else {
-    ReadCheckedEntry(index, rangeLast_, Buffer(rbRangeLast));
+    ReadCheckedEntry(index, cursor_.RangeLast, Buffer(rbRangeLast));
   }
-  rangeFirst_ = index.First();
-  if (rangeFirst_ == -1) {
+  cursor_.RangeFirst = index.First();
+  if (cursor_.RangeFirst == -1) {
     std::memset(Buffer(rbRangeFirst), kAboveEveryValue, size);
   } else {
-    ReadCheckedEntry(index, rangeFirst_, Buffer(rbRangeFirst));
+    ReadCheckedEntry(index, cursor_.RangeFirst, Buffer(rbRangeFirst));
   }
   // An index with entries is never an empty range: its first entry must exist and come
   // no later than its last.
   if (index.TotalEntries() > 0 &&
-      (rangeFirst_ == -1 || rangeLast_ == -1 ||
+      (cursor_.RangeFirst == -1 || cursor_.RangeLast == -1 ||
        CompareOnCurrent(Buffer(rbRangeLast), Buffer(rbRangeFirst), true) < 0)) {
-    RaiseEntryDamage(rangeFirst_);
+    RaiseEntryDamage(cursor_.RangeFirst);
   }
   if (RecordCount() > 0) {
-    eof_ = false;
-    currentRecord_ = rangeFirst_;
+    cursor_.Eof = false;
+    cursor_.Record = cursor_.RangeFirst;
   } else {
-    eof_ = true;
-    currentRecord_ = -1;
+    cursor_.Eof = true;
+    cursor_.Record = -1;
   }
-  bof_ = true;
+  cursor_.Bof = true;
   std::memset(Buffer(rbRangeStart), 0, size);
   std::memset(Buffer(rbRangeEnd), kAboveEveryValue, size);
   LoadCurrent();
@@ -238,13 +228,13 @@ void TSVSndvlDB::FindRangeStart() {
   index.Search(Buffer(rbRangeStart), record);
   if (record == -1) record = index.Next();  // past a page's end: the next page's first
   if (record == -1) {
-    rangeFirst_ = -1;
+    cursor_.RangeFirst = -1;
     std::memset(Buffer(rbRangeFirst), kAboveEveryValue, static_cast<std::size_t>(RecordSize()));
     return;
   }
-  rangeFirst_ = record;
+  cursor_.RangeFirst = record;
   ReadCheckedEntry(index, record, Buffer(rbRangeFirst));
-  rangeStartPosition_ = index.OrdinalPosition();
+  cursor_.RangeStartPosition = index.OrdinalPosition();
 }
 
 // The range's last record: the last entry at or before the range end key.
@@ -253,41 +243,42 @@ void TSVSndvlDB::FindRangeEnd() {
   std::int32_t record = -1;
   if (!index.Search(Buffer(rbRangeEnd), record)) record = index.Prior();
   if (record == -1) {
-    rangeLast_ = -1;
+    cursor_.RangeLast = -1;
     std::memset(Buffer(rbRangeLast), 0, static_cast<std::size_t>(RecordSize()));
-    rangeCount_ = 0;
+    cursor_.RangeCount = 0;
     return;
   }
-  rangeLast_ = record;
+  cursor_.RangeLast = record;
   ReadCheckedEntry(index, record, Buffer(rbRangeLast));
-  rangeCount_ = static_cast<std::int32_t>(index.OrdinalPosition() - rangeStartPosition_ + 1);
+  cursor_.RangeCount =
+      static_cast<std::int32_t>(index.OrdinalPosition() - cursor_.RangeStartPosition + 1);
 }
 
 bool TSVSndvlDB::RangeIsEmpty() {
-  if (rangeFirst_ == -1 || rangeLast_ == -1) return true;
+  if (cursor_.RangeFirst == -1 || cursor_.RangeLast == -1) return true;
   return CompareOnCurrent(Buffer(rbRangeLast), Buffer(rbRangeFirst), true) < 0;
 }
 
 void TSVSndvlDB::RecomputeRange() {
   FindRangeStart();
   FindRangeEnd();
-  if (RangeIsEmpty()) rangeCount_ = 0;
+  if (RangeIsEmpty()) cursor_.RangeCount = 0;
 }
 
 // Range emptiness, as every change of index or range checks it: an empty range leaves
 // no current record and both flags set.
 void TSVSndvlDB::CheckRange() {
   const bool empty = RangeIsEmpty();
-  bof_ = eof_ = empty;
+  cursor_.Bof = cursor_.Eof = empty;
   if (empty) {
-    currentRecord_ = -1;
-    rangeCount_ = 0;
+    cursor_.Record = -1;
+    cursor_.RangeCount = 0;
     LoadCurrent();
   }
 }
 
 bool TSVSndvlDB::InRange(const std::uint8_t* image) {
-  if (rangeFirst_ == -1 || rangeLast_ == -1) return false;
+  if (cursor_.RangeFirst == -1 || cursor_.RangeLast == -1) return false;
   return CompareOnCurrent(image, Buffer(rbRangeFirst), true) >= 0 &&
          CompareOnCurrent(image, Buffer(rbRangeLast), true) <= 0;
 }
@@ -303,10 +294,9 @@ std::int32_t TSVSndvlDB::ChangeIndex(int index) {
   RequireTable();
   if (index < 0 || index >= IndexCount()) RaiseListIndexError(index);
   IndexList().ChangeCurrent(index);
-  currentIndex_ = index;
+  cursor_.Index = index;
   ResetRange();
-  rangeStartPosition_ = currentPosition_ = 1;
-  rangeCount_ = static_cast<std::int32_t>(CurrentIndexFile().TotalEntries());
+  cursor_.WholeIndex(CurrentIndexFile().TotalEntries());
   RangeInitialize();
   return CursorRecord();
 }
@@ -314,8 +304,7 @@ std::int32_t TSVSndvlDB::ChangeIndex(int index) {
 std::int32_t TSVSndvlDB::CancelRange() {
   RequireTable();
   ResetRange();
-  rangeStartPosition_ = currentPosition_ = 1;
-  rangeCount_ = static_cast<std::int32_t>(CurrentIndexFile().TotalEntries());
+  cursor_.WholeIndex(CurrentIndexFile().TotalEntries());
   RangeInitialize();
   return CursorRecord();
 }
@@ -346,13 +335,13 @@ std::int32_t TSVSndvlDB::ApplyRange(const ShortString255* start, int startHigh,
 
 std::int32_t TSVSndvlDB::UnfilteredFirst() {
   RequireTable();
-  if (!bof_) {
-    if (rangeFirst_ == -1) {
+  if (!cursor_.Bof) {
+    if (cursor_.RangeFirst == -1) {
       SetNoCurrent();
     } else {
-      MakeCurrent(rangeFirst_);
-      eof_ = false;
-      bof_ = true;
+      MakeCurrent(cursor_.RangeFirst);
+      cursor_.Eof = false;
+      cursor_.Bof = true;
     }
   }
   CheckPosition("Error in index position after First");
@@ -361,13 +350,13 @@ std::int32_t TSVSndvlDB::UnfilteredFirst() {
 
 std::int32_t TSVSndvlDB::UnfilteredLast() {
   RequireTable();
-  if (!eof_) {
-    if (rangeLast_ == -1) {
+  if (!cursor_.Eof) {
+    if (cursor_.RangeLast == -1) {
       SetNoCurrent();
     } else {
-      MakeCurrent(rangeLast_);
-      eof_ = true;
-      bof_ = false;
+      MakeCurrent(cursor_.RangeLast);
+      cursor_.Eof = true;
+      cursor_.Bof = false;
     }
   }
   CheckPosition("Error in index position after Last");
@@ -380,23 +369,23 @@ std::int32_t TSVSndvlDB::UnfilteredNext() {
   RequireTable();
   const char* const text = "Error in index position after Next";
   TIndex& index = CurrentIndexFile();
-  if (!eof_) {
-    bof_ = false;
-    if (currentRecord_ == -1) {
+  if (!cursor_.Eof) {
+    cursor_.Bof = false;
+    if (cursor_.Record == -1) {
       SetNoCurrent();
-    } else if (currentRecord_ == rangeLast_) {
-      eof_ = true;
+    } else if (cursor_.Record == cursor_.RangeLast) {
+      cursor_.Eof = true;
     } else {
-      if (index.RecordAtCursor() != currentRecord_) RaiseError(text);
+      if (index.RecordAtCursor() != cursor_.Record) RaiseError(text);
       TKey leftKey;
       const bool keyed = index.KeyAtCursor(leftKey);
-      const std::int32_t left = currentRecord_;
+      const std::int32_t left = cursor_.Record;
       const std::int32_t next = index.Next();
       if (next == -1) RaiseError(text);
       CheckEntryRecord(next);
-      eof_ = false;
-      currentRecord_ = next;
-      ++currentPosition_;
+      cursor_.Eof = false;
+      cursor_.Record = next;
+      ++cursor_.Position;
       LoadCurrent();
       CheckEntryImage(index, next, Buffer(rbCurrent));
       CheckEntryOrder(next, Buffer(rbCurrent), left, keyed ? &leftKey : nullptr, true);
@@ -405,31 +394,31 @@ std::int32_t TSVSndvlDB::UnfilteredNext() {
     }
   }
   const std::int32_t atCursor = index.RecordAtCursor();
-  if (currentRecord_ != -1 && atCursor != currentRecord_) RaiseError(text);
+  if (cursor_.Record != -1 && atCursor != cursor_.Record) RaiseError(text);
   return atCursor;
 }
 
 std::int32_t TSVSndvlDB::UnfilteredPrior() {
   RequireTable();
   const char* const text = "Error in index position after Prior";
-  if (!bof_) {
-    eof_ = false;
-    if (currentRecord_ == -1) {
+  if (!cursor_.Bof) {
+    cursor_.Eof = false;
+    if (cursor_.Record == -1) {
       SetNoCurrent();
-    } else if (currentRecord_ == rangeFirst_) {
-      bof_ = true;
+    } else if (cursor_.Record == cursor_.RangeFirst) {
+      cursor_.Bof = true;
     } else {
       CheckPosition(text);
       TIndex& index = CurrentIndexFile();
       TKey leftKey;
       const bool keyed = index.KeyAtCursor(leftKey);
-      const std::int32_t left = currentRecord_;
+      const std::int32_t left = cursor_.Record;
       const std::int32_t prior = index.Prior();
       if (prior == -1) RaiseError(text);
       CheckEntryRecord(prior);
-      bof_ = false;
-      currentRecord_ = prior;
-      --currentPosition_;
+      cursor_.Bof = false;
+      cursor_.Record = prior;
+      --cursor_.Position;
       LoadCurrent();
       CheckEntryImage(index, prior, Buffer(rbCurrent));
       CheckEntryOrder(prior, Buffer(rbCurrent), left, keyed ? &leftKey : nullptr, false);
@@ -442,14 +431,14 @@ std::int32_t TSVSndvlDB::UnfilteredPrior() {
 // One Next or Prior at a time, as long as the flag in that direction stays clear.
 void TSVSndvlDB::MoveByStepping(std::int64_t wanted, std::int64_t& moved) {
   if (wanted > 0) {
-    while (moved < wanted && !eof_) {
+    while (moved < wanted && !cursor_.Eof) {
       Next();
-      if (!eof_) ++moved;
+      if (!cursor_.Eof) ++moved;
     }
   } else {
-    while (moved > wanted && !bof_) {
+    while (moved > wanted && !cursor_.Bof) {
       Prior();
-      if (!bof_) --moved;
+      if (!cursor_.Bof) --moved;
     }
   }
 }
@@ -457,28 +446,29 @@ void TSVSndvlDB::MoveByStepping(std::int64_t wanted, std::int64_t& moved) {
 // What stepping would do, in one jump: the range is a run of consecutive entries of the
 // current index, so the target is found by its ordinal and only it is read.
 void TSVSndvlDB::MoveByOrdinal(std::int64_t wanted, std::int64_t& moved) {
-  if (wanted == 0 || currentRecord_ == -1) return;
+  if (wanted == 0 || cursor_.Record == -1) return;
   std::int64_t steps = 0;
   if (wanted > 0) {
-    if (eof_) return;
-    const std::int64_t available = rangeStartPosition_ + rangeCount_ - 1 - currentPosition_;
+    if (cursor_.Eof) return;
+    const std::int64_t available =
+        cursor_.RangeStartPosition + cursor_.RangeCount - 1 - cursor_.Position;
     steps = std::min(wanted, std::max<std::int64_t>(available, 0));
-    bof_ = false;
-    eof_ = wanted > steps;
+    cursor_.Bof = false;
+    cursor_.Eof = wanted > steps;
   } else {
-    if (bof_) return;
-    const std::int64_t available = currentPosition_ - rangeStartPosition_;
+    if (cursor_.Bof) return;
+    const std::int64_t available = cursor_.Position - cursor_.RangeStartPosition;
     steps = -std::min(-wanted, std::max<std::int64_t>(available, 0));
-    eof_ = false;
-    bof_ = wanted < steps;
+    cursor_.Eof = false;
+    cursor_.Bof = wanted < steps;
   }
   if (steps == 0) return;
   TIndex& index = CurrentIndexFile();
-  const std::int32_t record = index.GoToOrdinal(currentPosition_ + steps);
+  const std::int32_t record = index.GoToOrdinal(cursor_.Position + steps);
   if (record == -1) RaiseError(EngineText::kMoveBy);
   CheckEntryRecord(record);
-  currentRecord_ = record;
-  currentPosition_ += steps;
+  cursor_.Record = record;
+  cursor_.Position += steps;
   moved = steps;
   LoadCurrent();
   CheckEntryImage(index, record, Buffer(rbCurrent));
@@ -507,7 +497,7 @@ std::int32_t TSVSndvlDB::MoveTo(std::int32_t position) {
 
 bool TSVSndvlDB::FindKey(const ShortString255* values, int high) {
   RequireTable();
-  if (currentRecord_ == -1) RaiseError(EngineText::kSearchEmpty);
+  if (cursor_.Record == -1) RaiseError(EngineText::kSearchEmpty);
   std::uint8_t* key = Buffer(rbScratch);
   FillKeyImage(values, high, false, key);
   const char* const text = "Error in index position after Find Key";
@@ -515,11 +505,11 @@ bool TSVSndvlDB::FindKey(const ShortString255* values, int high) {
   // out match any value. Its image holds them as nulls, so it sorts before every record
   // that shares the given fields; when the range begins inside that group, the search
   // starts at the range's first record instead.
-  const int keyFields = Keys().KeyFieldCount(currentIndex_);
+  const int keyFields = Keys().KeyFieldCount(cursor_.Index);
   const int given = std::clamp(high + 1, 0, keyFields);
   const auto compareGiven = [&](const std::uint8_t* x, const std::uint8_t* y) {
     return given == keyFields ? CompareOnCurrent(x, y, false)
-                              : Keys().CompareLeadingKeyFields(x, y, currentIndex_, given);
+                              : Keys().CompareLeadingKeyFields(x, y, cursor_.Index, given);
   };
   bool found = false;
   try {
@@ -540,16 +530,14 @@ bool TSVSndvlDB::FindKey(const ShortString255* values, int high) {
         CheckEntryImage(index, record, image.data());
         if (compareGiven(image.data(), key) != 0) break;
         found = VisibleForSearch(record, image.data());
-        if (found || record == rangeLast_) break;
+        if (found || record == cursor_.RangeLast) break;
         record = index.Next();
       }
       if (found) {
-        currentRecord_ = record;
-        currentPosition_ = index.OrdinalPosition();
-        bof_ = eof_ = false;
+        cursor_.LandOn(record, index.OrdinalPosition());
         LoadCurrent();
       } else {
-        PositionOn(currentRecord_);
+        PositionOn(cursor_.Record);
       }
     }
     CheckPosition(text);
@@ -562,7 +550,7 @@ bool TSVSndvlDB::FindKey(const ShortString255* values, int high) {
 
 void TSVSndvlDB::FindNearest(const ShortString255* values, int high) {
   RequireTable();
-  if (currentRecord_ == -1) RaiseError(EngineText::kSearchEmpty);
+  if (cursor_.Record == -1) RaiseError(EngineText::kSearchEmpty);
   std::uint8_t* key = Buffer(rbScratch);
   FillKeyImage(values, high, false, key);
   try {
@@ -576,11 +564,11 @@ void TSVSndvlDB::FindNearest(const ShortString255* values, int high) {
     std::int32_t record = -1;
     if (!index.Search(target, record)) index.Nearest(record);
     CheckEntryRecord(record);
-    currentRecord_ = record;
-    bof_ = eof_ = false;
+    cursor_.Record = record;
+    cursor_.ClearFlags();
     ReRead();
-    if (currentRecord_ == record) CheckEntryImage(index, record, Buffer(rbCurrent));
-    currentPosition_ = index.OrdinalPosition();
+    if (cursor_.Record == record) CheckEntryImage(index, record, Buffer(rbCurrent));
+    cursor_.Position = index.OrdinalPosition();
     CheckPosition("Error in index position after find nearest");
   } catch (...) {
     RecoverPosition();

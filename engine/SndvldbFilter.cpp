@@ -91,15 +91,15 @@ void TSVSndvlDB::SetFiltered(bool on) {
 // Without the filter, a position without a current record gets one again: the record
 // under the cursor when it lies in the range, else the range's first record.
 void TSVSndvlDB::SettleAfterFilterOff() {
-  if (currentRecord_ == -1) {
+  if (cursor_.Record == -1) {
     const std::int32_t under = CursorRecord();
     if (under != -1 && InRange(StoredImage(under).data())) {
       MakeCurrent(under);
-      bof_ = eof_ = false;
+      cursor_.ClearFlags();
     }
   }
   CheckRange();
-  if (currentRecord_ == -1 && !bof_) UnfilteredFirst();
+  if (cursor_.Record == -1 && !cursor_.Bof) UnfilteredFirst();
 }
 
 void TSVSndvlDB::ResetFilterAndBookmarks() {
@@ -145,7 +145,7 @@ bool TSVSndvlDB::Visible(std::int32_t record) {
 }
 
 bool TSVSndvlDB::VisibleForSearch(std::int32_t record, const std::uint8_t* image) {
-  if (currentRecord_ == -1 || !filtered_) return currentRecord_ != -1;
+  if (cursor_.Record == -1 || !filtered_) return cursor_.Record != -1;
   if (filter_.Get(record) != TFilterList::fvPassed) return false;
   // The callback gets its own copy: `image` may be a buffer the caller still needs.
   std::memcpy(FilterImage(), image, static_cast<std::size_t>(RecordSize()));
@@ -162,22 +162,20 @@ std::uint8_t* TSVSndvlDB::FilterImage() {
 // ones. The position and the flags are those from before; without a visible record
 // there is no current record.
 void TSVSndvlDB::Scan(bool reevaluate) {
-  const bool bof = bof_;
-  const bool eof = eof_;
-  const std::int32_t saved = currentRecord_;
+  const TTableCursorState::TSnapshot before = cursor_.Snapshot();
+  const std::int32_t saved = before.Record;
   filter_.SetVisibleCount(0);
   Recovering([&] {
-    bof_ = false;
+    cursor_.Bof = false;
     UnfilteredFirst();
     CheckRange();
-    if (currentRecord_ != -1) ScanRange(reevaluate);
+    if (cursor_.Record != -1) ScanRange(reevaluate);
     if (saved == -1 || saved >= RecordCount() || IsFree(saved)) {
       SetNoCurrent();
     } else {
       MakeCurrent(saved);
     }
-    bof_ = bof;
-    eof_ = eof;
+    cursor_.RestoreFlags(before);
     if (filter_.VisibleCount() == 0) SetNoCurrent();
   });
 }
@@ -187,7 +185,7 @@ void TSVSndvlDB::Scan(bool reevaluate) {
 void TSVSndvlDB::ScanRange(bool reevaluate) {
   TIndex& index = CurrentIndexFile();
   std::uint8_t* image = FilterImage();
-  std::int32_t r = rangeFirst_;
+  std::int32_t r = cursor_.RangeFirst;
   PositionOn(r);
   for (std::int64_t steps = 0; steps <= std::int64_t{RecordCount()}; ++steps) {
     const std::uint8_t verdict = filter_.Get(r);
@@ -198,7 +196,7 @@ void TSVSndvlDB::ScanRange(bool reevaluate) {
       ReadRecordInto(r, image);
       if (AskFilter(TFilterList::fcRecord, image)) filter_.CountVisible();
     }
-    if (r == rangeLast_) return;
+    if (r == cursor_.RangeLast) return;
     r = index.Next();
     if (r == -1) break;
     CheckEntryRecord(r);
@@ -210,8 +208,8 @@ void TSVSndvlDB::ScanRange(bool reevaluate) {
 }
 
 std::string TSVSndvlDB::RangeWalkText() const {
-  return "Internal Error in locating record. (" + std::to_string(rangeFirst_) + "/" +
-         std::to_string(rangeLast_) + ")";
+  return "Internal Error in locating record. (" + std::to_string(cursor_.RangeFirst) + "/" +
+         std::to_string(cursor_.RangeLast) + ")";
 }
 
 // ---------------------------------------------------------------------------------------
@@ -221,7 +219,7 @@ void TSVSndvlDB::FilterAfterChange(std::int32_t record) {
   if (!filtered_) return;
   if (filter_.Get(record) != TFilterList::fvUnknown) Forget(record);
   ReadRecordInto(record, FilterImage());
-  Evaluate(record, FilterImage(), record == currentRecord_);
+  Evaluate(record, FilterImage(), record == cursor_.Record);
 }
 
 void TSVSndvlDB::ForgetDeletedRecord(std::int32_t record) {
@@ -258,41 +256,39 @@ std::int32_t TSVSndvlDB::Prior() {
 
 bool TSVSndvlDB::FilteredFirst() {
   RequireTable();
-  bof_ = false;
+  cursor_.Bof = false;
   CheckRange();
   UnfilteredFirst();
   const bool found = FilteredSeek(true, true, true) != -1;
   if (!found) SetNoCurrent();
-  bof_ = true;
+  cursor_.Bof = true;
   return found;
 }
 
 bool TSVSndvlDB::FilteredLast() {
   RequireTable();
-  eof_ = false;
+  cursor_.Eof = false;
   CheckRange();
   UnfilteredLast();
   const bool found = FilteredSeek(true, false, true) != -1;
   if (!found) SetNoCurrent();
-  eof_ = true;
+  cursor_.Eof = true;
   return found;
 }
 
 bool TSVSndvlDB::FilteredNext() {
   RequireTable();
-  if (eof_) return false;
+  if (cursor_.Eof) return false;
   const bool found = FilteredSeek(false, true, true) != -1;
-  bof_ = false;
-  eof_ = !found;
+  cursor_.SteppedForward(found);
   return found;
 }
 
 bool TSVSndvlDB::FilteredPrior() {
   RequireTable();
-  if (bof_) return false;
+  if (cursor_.Bof) return false;
   const bool found = FilteredSeek(false, false, true) != -1;
-  eof_ = false;
-  bof_ = !found;
+  cursor_.SteppedBackward(found);
   return found;
 }
 
@@ -302,9 +298,9 @@ bool TSVSndvlDB::FilteredPrior() {
 // to the current record. Returns the record or -1.
 std::int32_t TSVSndvlDB::FilteredSeek(bool checkCurrent, bool forward, bool move) {
   return Recovering([&]() -> std::int32_t {
-    const std::int32_t bound = forward ? rangeLast_ : rangeFirst_;
+    const std::int32_t bound = forward ? cursor_.RangeLast : cursor_.RangeFirst;
     TIndex& index = CurrentIndexFile();
-    std::int32_t r = currentRecord_;
+    std::int32_t r = cursor_.Record;
     if (r != -1 && CursorRecord() != r) PositionOn(r);
     bool hit = checkCurrent && r != -1 && Visible(r);
     bool end = r == -1 || r == bound;
@@ -312,13 +308,11 @@ std::int32_t TSVSndvlDB::FilteredSeek(bool checkCurrent, bool forward, bool move
       if (hit || end) {
         const std::int32_t result = hit ? r : -1;
         if (move && result != -1) {
-          currentRecord_ = r;
-          currentPosition_ = index.OrdinalPosition();
-          bof_ = eof_ = false;
+          cursor_.LandOn(r, index.OrdinalPosition());
           LoadCurrent();
           CheckEntryImage(index, r, Buffer(rbCurrent));
-        } else if (currentRecord_ != -1) {
-          PositionOn(currentRecord_);
+        } else if (cursor_.Record != -1) {
+          PositionOn(cursor_.Record);
         }
         return result;
       }
@@ -339,9 +333,11 @@ std::int32_t TSVSndvlDB::FilteredSeek(bool checkCurrent, bool forward, bool move
 std::int32_t TSVSndvlDB::FilteredMoveTo(std::int32_t position) {
   const std::int32_t before = CurrentRecordPosition();
   if (position > before) {
-    while (!eof_ && CurrentRecordPosition() < position) FilteredNext();
+    while (!cursor_.Eof && CurrentRecordPosition() < position) FilteredNext();
   } else if (position < before) {
-    while (!bof_ && currentRecord_ != -1 && CurrentRecordPosition() > position) FilteredPrior();
+    while (!cursor_.Bof && cursor_.Record != -1 && CurrentRecordPosition() > position) {
+      FilteredPrior();
+    }
   }
   ReRead();
   CheckPosition(EngineText::kMoveBy);
@@ -350,7 +346,7 @@ std::int32_t TSVSndvlDB::FilteredMoveTo(std::int32_t position) {
 
 std::int32_t TSVSndvlDB::VisibleRangeCount() {
   RequireTable();
-  if (!filtered_) return rangeCount_;
+  if (!filtered_) return cursor_.RangeCount;
   // Counting moves nothing: only the cursor walks, and it goes back to the record it
   // rested on (the current record, or where a filtered move left it without one), so a
   // record being inserted or edited keeps its buffer and its blobs, and switching the
@@ -360,7 +356,7 @@ std::int32_t TSVSndvlDB::VisibleRangeCount() {
     filter_.SetVisibleCount(0);
     if (!RangeIsEmpty()) ScanRange(false);
     if (under != -1) PositionOn(under);
-    if (filter_.VisibleCount() == 0 && currentRecord_ != -1) SetNoCurrent();
+    if (filter_.VisibleCount() == 0 && cursor_.Record != -1) SetNoCurrent();
     return filter_.VisibleCount();
   });
 }
@@ -370,18 +366,18 @@ std::int32_t TSVSndvlDB::VisibleRangeCount() {
 
 bool TSVSndvlDB::ReRead() {
   RequireTable();
-  if (currentRecord_ == -1) {
+  if (cursor_.Record == -1) {
     SetNoCurrent();
     return false;
   }
   LoadCurrent();
-  if (!filtered_ || VisibleForSearch(currentRecord_, Buffer(rbCurrent))) return true;
+  if (!filtered_ || VisibleForSearch(cursor_.Record, Buffer(rbCurrent))) return true;
   // The current record is hidden now: the next visible one, else the one before.
   if (FilteredSeek(false, true, true) == -1 && FilteredSeek(false, false, true) == -1) {
     SetNoCurrent();
     return false;
   }
-  bof_ = eof_ = false;
+  cursor_.ClearFlags();
   LoadCurrent();
   return true;
 }
@@ -447,10 +443,8 @@ bool TSVSndvlDB::IndexServesLocate(const std::vector<std::int32_t>& fields, int 
 bool TSVSndvlDB::LocateByScan(const std::vector<std::int32_t>& fields, std::uint8_t* key,
                               int partialLength, bool caseInsensitive, bool move) {
   if (!move) return LookUpByScan(fields, key, partialLength, caseInsensitive);
-  const bool bof = bof_;
-  const bool eof = eof_;
-  const std::int32_t saved = currentRecord_;
-  const std::int64_t savedPosition = currentPosition_;
+  const TTableCursorState::TSnapshot before = cursor_.Snapshot();
+  const std::int32_t saved = before.Record;
   const std::span<const int> list(fields.data(), fields.size());
   bool found = false;
   Recovering([&] {
@@ -459,7 +453,7 @@ bool TSVSndvlDB::LocateByScan(const std::vector<std::int32_t>& fields, std::uint
     } else {
       UnfilteredFirst();
     }
-    for (std::int64_t steps = 0; !found && !eof_ && currentRecord_ != -1; ++steps) {
+    for (std::int64_t steps = 0; !found && !cursor_.Eof && cursor_.Record != -1; ++steps) {
       if (steps > std::int64_t{RecordCount()}) RaiseError(EngineText::kLocateScan);
       if (Keys().CompareFieldList(list, Buffer(rbCurrent), key, caseInsensitive,
                                   partialLength) == 0) {
@@ -477,9 +471,7 @@ bool TSVSndvlDB::LocateByScan(const std::vector<std::int32_t>& fields, std::uint
       } else {
         MakeCurrent(saved);
       }
-      bof_ = bof;
-      eof_ = eof;
-      currentPosition_ = savedPosition;
+      cursor_.RestoreFlagsAndPosition(before);
     }
     CheckPosition(EngineText::kLocateScan);
   });
@@ -494,10 +486,10 @@ bool TSVSndvlDB::LookUpByScan(const std::vector<std::int32_t>& fields, std::uint
   const std::span<const int> list(fields.data(), fields.size());
   return Recovering([&] {
     bool found = false;
-    if (currentRecord_ != -1 && !RangeIsEmpty()) {
+    if (cursor_.Record != -1 && !RangeIsEmpty()) {
       TIndex& index = CurrentIndexFile();
       std::vector<std::uint8_t> image(static_cast<std::size_t>(RecordSize()));
-      std::int32_t r = rangeFirst_;
+      std::int32_t r = cursor_.RangeFirst;
       PositionOn(r);
       for (std::int64_t steps = 0;; ++steps) {
         if (steps > std::int64_t{RecordCount()}) RaiseError(EngineText::kLocateScan);
@@ -510,11 +502,11 @@ bool TSVSndvlDB::LookUpByScan(const std::vector<std::int32_t>& fields, std::uint
             break;
           }
         }
-        if (r == rangeLast_) break;
+        if (r == cursor_.RangeLast) break;
         r = index.Next();
         if (r == -1) RaiseError(EngineText::kLocateScan);
       }
-      PositionOn(currentRecord_);
+      PositionOn(cursor_.Record);
     }
     CheckPosition(EngineText::kLocateScan);
     return found;
@@ -523,9 +515,9 @@ bool TSVSndvlDB::LookUpByScan(const std::vector<std::int32_t>& fields, std::uint
 
 bool TSVSndvlDB::LocateByIndex(const std::vector<std::int32_t>& fields, std::uint8_t* key,
                                int index, int partialLength, bool caseInsensitive, bool move) {
-  if (currentRecord_ == -1) RaiseError(EngineText::kSearchEmpty);
+  if (cursor_.Record == -1) RaiseError(EngineText::kSearchEmpty);
   const std::span<const int> list(fields.data(), fields.size());
-  const std::int32_t saved = currentRecord_;
+  const std::int32_t saved = cursor_.Record;
   std::int32_t found = -1;
   std::vector<std::uint8_t> image(static_cast<std::size_t>(RecordSize()));
   Recovering([&] {
@@ -557,7 +549,7 @@ bool TSVSndvlDB::LocateByIndex(const std::vector<std::int32_t>& fields, std::uin
       std::memcpy(key, image.data(), image.size());
       if (move) {
         MakeCurrent(found);
-        bof_ = eof_ = false;
+        cursor_.ClearFlags();
       }
     }
     // Without a move only the cursor goes back: the current record keeps its buffer.
@@ -595,7 +587,7 @@ bool TSVSndvlDB::GoToBookmark(std::int32_t slot) {
   return Recovering([&] {
     if (!InRange(key) || !VisibleForSearch(record, key)) return false;
     MakeCurrent(record);
-    bof_ = eof_ = false;
+    cursor_.ClearFlags();
     CheckPosition("Error in index position after Find Key");
     return true;
   });

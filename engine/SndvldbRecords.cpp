@@ -174,11 +174,11 @@ void TSVSndvlDB::SettleAfterInsert(const std::uint8_t* image, std::int32_t recor
     SetNoCurrent();
     return;
   }
-  bof_ = eof_ = false;
+  cursor_.ClearFlags();
   if (CompareOnCurrent(image, Buffer(rbRangeFirst), true) < 0) {
-    MakeCurrent(rangeFirst_);
+    MakeCurrent(cursor_.RangeFirst);
   } else if (CompareOnCurrent(image, Buffer(rbRangeLast), true) > 0) {
-    MakeCurrent(rangeLast_);
+    MakeCurrent(cursor_.RangeLast);
   } else {
     MakeCurrent(record);
   }
@@ -195,9 +195,9 @@ void TSVSndvlDB::EditRecord() {
 void TSVSndvlDB::PostEditedRecord() {
   RequireTable();
   RequireWritable();
-  if (currentRecord_ == -1) RaiseError(EngineText::kEditEmpty);
+  if (cursor_.Record == -1) RaiseError(EngineText::kEditEmpty);
   const std::vector<std::uint8_t> image = CheckedCallerImage();
-  const std::int32_t c = currentRecord_;
+  const std::int32_t c = cursor_.Record;
   std::vector<std::uint8_t> stored;
   try {
     stored = StoredImage(c);
@@ -276,7 +276,7 @@ void TSVSndvlDB::EditAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& 
       if (list.Get(i).Search(image.data(), newEntry)) {
         RaiseError("Error on record edit(2). Sandrovel may be corrupted - suggest rebuild (" +
                    std::to_string(i) + "/" + std::to_string(sameKey) + "/" + std::to_string(c) +
-                   "/" + std::to_string(currentRecord_) + "/e1 " + std::to_string(oldEntry) +
+                   "/" + std::to_string(cursor_.Record) + "/e1 " + std::to_string(oldEntry) +
                    "/e2 " + std::to_string(newEntry) + ")");
       }
       changed.push_back(i);
@@ -305,7 +305,7 @@ void TSVSndvlDB::EditAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& 
   }
 
   try {
-    if (std::find(changed.begin(), changed.end(), currentIndex_) != changed.end()) {
+    if (std::find(changed.begin(), changed.end(), cursor_.Index) != changed.end()) {
       SettleAfterInsert(written.data(), c);
     } else {
       // The record kept its place in the current index; the range images are refreshed.
@@ -324,10 +324,10 @@ void TSVSndvlDB::EditAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& 
 std::int32_t TSVSndvlDB::DeleteRecord() {
   RequireTable();
   RequireWritable();
-  if (currentRecord_ == -1) RaiseError(EngineText::kDeleteEmpty);
-  const std::int32_t c = currentRecord_;
-  const bool wasFirst = c == rangeFirst_;
-  const bool wasLast = c == rangeLast_;
+  if (cursor_.Record == -1) RaiseError(EngineText::kDeleteEmpty);
+  const std::int32_t c = cursor_.Record;
+  const bool wasFirst = c == cursor_.RangeFirst;
+  const bool wasLast = c == cursor_.RangeLast;
   std::vector<std::uint8_t> stored;
   try {
     if (RangeIsEmpty()) {
@@ -427,15 +427,15 @@ void TSVSndvlDB::SettleAfterDelete(const std::uint8_t* stored, bool wasFirst, bo
     SetNoCurrent();
     return;
   }
-  bof_ = eof_ = false;
+  cursor_.ClearFlags();
   if (wasLast) {
-    MakeCurrent(rangeLast_);
+    MakeCurrent(cursor_.RangeLast);
     return;
   }
   TIndex& index = CurrentIndexFile();
   std::int32_t follower = -1;
   index.Search(stored, follower);
   if (follower == -1) follower = index.Next();
-  if (follower == -1) follower = rangeLast_;
+  if (follower == -1) follower = cursor_.RangeLast;
   MakeCurrent(follower);
 }
