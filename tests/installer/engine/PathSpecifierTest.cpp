@@ -122,12 +122,12 @@ TEST_F(PathSpecifierTest, TheContainerFolderDescribesTheContainer) {
   dir->SetDescription("Documents");
   dir->SetContainer(install);
   auto* file = new TInstallFile(form);
-  TpsContainerDestDir* spec = Specifier<TpsContainerDestDir>();
-  EXPECT_EQ(spec->GetDescriptionFor(file), "Path of the group (container)");
+  TpsContainerDestDir* containerDir = Specifier<TpsContainerDestDir>();
+  EXPECT_EQ(containerDir->GetDescriptionFor(file), "Path of the group (container)");
   file->SetContainer(dir);
-  EXPECT_EQ(spec->GetDescriptionFor(file), "Path of the <Documents> directory");
-  EXPECT_EQ(spec->GetShortNameFor(file), "<Documents>");
-  EXPECT_EQ(spec->GetDescriptionFor(dir), "Main installation directory");
+  EXPECT_EQ(containerDir->GetDescriptionFor(file), "Path of the <Documents> directory");
+  EXPECT_EQ(containerDir->GetShortNameFor(file), "<Documents>");
+  EXPECT_EQ(containerDir->GetDescriptionFor(dir), "Main installation directory");
   EXPECT_EQ(dir->OwnPathSpecifier()->GetShortName(), "<Documents>");
   EXPECT_EQ(dir->OwnPathSpecifier()->GetDescription(), "Path into which Documents will be installed");
 
@@ -135,7 +135,7 @@ TEST_F(PathSpecifierTest, TheContainerFolderDescribesTheContainer) {
   install->SetDestDirType(Specifier<TpsProgramFiles>());
   install->SetDestDir("\\Quellant");
   dir->SetDestDir("\\Docs");
-  EXPECT_EQ(dir->DestDirType(), spec);
+  EXPECT_EQ(dir->DestDirType(), containerDir);
   EXPECT_EQ(file->GetTargetPath(), AddBackslash(GetProgramFilesDir()) + "Quellant\\Docs\\");
   std::string path;
   Specifier<TpsMainInstall>()->GetPath(file, path);
