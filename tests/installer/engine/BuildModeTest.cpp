@@ -1,10 +1,15 @@
 // Build mode: the toolkit folder found on the library search path, the messages that end
 // a build early, and a build of the product definition into setup.1, files.1 and the
-// self-extracting setup.exe whose trailer finds both archives.
+// self-extracting setup.exe whose trailer finds both archives, and the setup loader that
+// unpacks such a file and starts the installer.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
 
 #include "ArchiveTestSupport.h"
 #include "InstallRunSupport.h"
+#include "installer/engine/SetupLoader.h"
 #include "installer/engine/cmp_TCustomInstallBuild.h"
 
 namespace {
@@ -263,5 +268,82 @@ TEST_F(BuildModeTest, TheSelfExtractingSetupGoesOntoFloppies) {
   EXPECT_NE(std::find(host.log.begin(), host.log.end(), "question: Please insert disk 2"), host.log.end());
   EXPECT_EQ(Message(), "Aborted by user");
 }
+
+#ifdef SV_SETUP_LOADER
+// The built setup.exe is run as a program: the loader in front unpacks the installer
+// (here a script that notes its arguments) and the pre-setup file, and starts it.
+class SetupLoaderTest : public BuildModeTest {
+ protected:
+  // Runs the built setup.exe as a program on this machine; its exit code.
+  int RunSetupExe() {
+    machine->FlushAll();
+    const std::string command = "'" + machine->HostPath("C:\\OUT\\Setup Files\\setup.exe").string() + "'";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+TEST_F(SetupLoaderTest, TheSetupLoaderUnpacksTheInstallerAndStartsIt) {
+  Put("C:\\KIT\\DNWLKIT.TXT", "");
+  std::filesystem::copy_file(SV_SETUP_LOADER, machine->HostPath("C:\\KIT\\DornwellLoadProgram.exe"));
+  const std::string script = "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$SV_MACHINE_FOLDER/started.txt\"\nexit 7\n";
+  Put(kInstaller, script);
+  Put("C:\\DIST\\README.TXT", "pre-setup");
+  SeedToolkit("C:\\KIT", "");
+  Start({"-b"});
+  install->SetUseLoadingProgram(true);
+  TStringList presetup;
+  presetup.Add("C:\\DIST\\README.TXT");
+  install->SetPresetupFiles(presetup);
+  install->BuildDistribution(kInstaller, "C:\\OUT\\Setup Files", true);
+  Close();
+
+  std::filesystem::permissions(machine->HostPath("C:\\OUT\\Setup Files\\setup.exe"),
+                               std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+  EXPECT_EQ(RunSetupExe(), 7);  // the installer's code
+  std::ifstream started(machine->Root() / "started.txt");
+  const std::string arguments(std::istreambuf_iterator<char>(started), {});
+  EXPECT_EQ(arguments, "-esetup.exe\n-sC:\\OUT\\Setup Files\n");
+  const std::string unpacked = machine->TempDir() + "\\DNWLSETUP1\\";
+  EXPECT_EQ(Get(unpacked + "SETUP.EXE"), script);
+  EXPECT_EQ(Get(unpacked + "README.TXT"), "pre-setup");
+
+  // A second run unpacks into a folder of its own.
+  EXPECT_EQ(RunSetupExe(), 7);
+  EXPECT_EQ(Get(machine->TempDir() + "\\DNWLSETUP2\\README.TXT"), "pre-setup");
+}
+
+TEST_F(SetupLoaderTest, TheSetupLoaderRefusesFilesWithoutASetupArchive) {
+  struct Case {
+    const char* what;
+    std::string contents;
+  };
+  const Case cases[] = {
+      {"shorter than a trailer", "LOADER"},
+      {"no trailer marker", std::string(200, 'x')},
+      {"setup.1 past the end", std::string(100, 'x') + std::string(1, '\x0e') + "SELFEXTRACTING" +
+                                    std::string(1, '\0') + std::string("\x00\x10\x00\x00\xff\x10\x00\x00", 8) +
+                                    std::string(32, '\0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("C:\\OUT\\setup.exe", c.contents);
+    bool started = false;
+    EXPECT_EQ(RunSetupLoader(*machine, "C:\\OUT\\setup.exe",
+                             [&](MachineFolder&, const std::string&) { return started = true, 0; }),
+              1);
+    EXPECT_FALSE(started);
+  }
+}
+
+TEST(SetupLoaderPaths, HostFilesOnADriveGetTheirWindowsPath) {
+  TemporaryMachineFolder machine;
+  const std::filesystem::path c = *machine->DriveFolder('C');
+  EXPECT_EQ(WindowsPathOnMachine(*machine, c / "OUT" / "setup.exe"), "C:\\OUT\\setup.exe");
+  EXPECT_THROW(WindowsPathOnMachine(*machine, machine->Root().parent_path() / "elsewhere"), EMachinePath);
+  EXPECT_EQ(SetupLoaderCommandLine("C:\\TEMP\\X\\SETUP.EXE", "C:\\My Setup\\setup.exe"),
+            "\"C:\\TEMP\\X\\SETUP.EXE\" \"-esetup.exe\" \"-sC:\\My Setup\"");
+}
+#endif
 
 }  // namespace

@@ -1,0 +1,39 @@
+// The setup loader: the small program that stands in front of a self-extracting setup
+// file. Copied as "setup.exe" with setup.1, files.1 and the 56-byte trailer behind it, it
+// unpacks setup.1 (the installer and its pre-setup files) into a fresh folder of the
+// machine's temporary folder and starts the installer there with -e (the setup file's
+// name) and -s (its folder), so the installer reads files.1 from inside the setup file.
+//
+// Usage (the loader's main does this):
+//   MachineFolder& m = Machine();
+//   int code = RunSetupLoader(m, WindowsPathOnMachine(m, "/proc/self/exe" target));
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/machine/MachineFolder.h"
+
+// Starts a command line on the machine and returns the program's exit code.
+using TSetupStarter = std::function<int(MachineFolder& machine, const std::string& commandLine)>;
+
+// The Windows path of a host file that lies inside one of the machine's mapped drives;
+// EMachinePath when it lies on none.
+std::string WindowsPathOnMachine(const MachineFolder& machine, const std::filesystem::path& hostPath);
+
+// Unpacks every member of the setup.1 inside the self-extracting file selfPath into
+// folder (created when missing; Windows paths both) and returns the Windows path of the
+// first member, the installer. The installer is made runnable on the host. IEInstall
+// when the trailer cannot be read or names no setup.1; EDnwlCompress on a damaged archive.
+std::string UnpackSetupArchive(const std::string& selfPath, const std::string& folder);
+
+// The command line that starts installer for the self-extracting file selfPath:
+// "installer" "-e<file name>" "-s<folder>".
+std::string SetupLoaderCommandLine(const std::string& installer, const std::string& selfPath);
+
+// The whole run: unpacks into a new folder below the machine's temporary folder, starts
+// the installer through starter (RunMachineCommand when empty) and returns its exit code.
+// A failure is written to the error stream and gives 1.
+int RunSetupLoader(MachineFolder& machine, const std::string& selfPath, const TSetupStarter& starter = {});
