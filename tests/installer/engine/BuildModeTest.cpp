@@ -336,6 +336,125 @@ TEST_F(SetupLoaderTest, TheSetupLoaderRefusesFilesWithoutASetupArchive) {
   }
 }
 
+// A product-shaped definition (a hundred generated files: programs, help, tables in two
+// folders) is built with -b into a self-extracting setup.exe; that file, put on a fresh
+// machine and started as the loader starts it, installs every file byte for byte with
+// its date.
+TEST_F(SetupLoaderTest, ABuiltSetupInstallsTheWholeProductOnAFreshMachine) {
+  struct Folder {
+    const char* name;     // component name
+    const char* destDir;  // below its container's
+    int container;        // index of the containing folder, -1: the install
+    const char* extension;
+    int files;
+  };
+  const Folder folders[] = {{"ProgramDir", "", -1, ".DLL", 12},
+                            {"HelpDir", "\\Help", 0, ".HLP", 8},
+                            {"TablesDir", "\\Tables", 0, ".DB", 40},
+                            {"DemoDir", "\\Demo", 2, ".PX", 40}};
+  struct Expected {
+    std::string target;  // below the product folder
+    std::string bytes;
+    std::filesystem::file_time_type date;
+  };
+  std::vector<Expected> expected;
+
+  Put("C:\\KIT\\DNWLKIT.TXT", "");
+  std::filesystem::copy_file(SV_SETUP_LOADER, machine->HostPath("C:\\KIT\\DornwellLoadProgram.exe"));
+  SeedToolkit("C:\\KIT", "");
+  Put("C:\\DIST\\BUILD.INF", "C:\\OUT\r\n");
+  auto designed = std::make_unique<TInstallHostForm>();  // the definition as designed
+  TInstallHostForm& root = *designed;
+  root.SetName("SetupForm");
+  auto* product = new TInstall(&root);
+  product->SetName("Install1");
+  product->SetUseLoadingProgram(true);
+  product->SetDestDir("\\Quellant");
+  product->Information().SetCompanyName("Corva");
+  product->Information().SetProductName("Quellant");
+  std::vector<TInstallDirectory*> made;
+  std::uint32_t seed = 12345;
+  const auto base = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  int number = 0;
+  for (const Folder& f : folders) {
+    auto* dir = new TInstallDirectory(&root);
+    dir->SetName(f.name);
+    dir->SetDescription(f.name);
+    dir->SetContainer(f.container < 0 ? static_cast<TInstallContainer*>(product) : made[f.container]);
+    if (*f.destDir != '\0') dir->SetDestDir(f.destDir);
+    made.push_back(dir);
+    std::string prefix;
+    for (int up = static_cast<int>(made.size()) - 1; up >= 0; up = folders[up].container) {
+      prefix = std::string(folders[up].destDir) + prefix;
+    }
+    for (int i = 0; i < f.files; ++i, ++number) {
+      // Sizes from empty to several blocks of the archive; text-like and random runs.
+      std::string bytes;
+      const int size = number == 0 ? 0 : (number * 7919) % 40000;
+      for (int b = 0; b < size; ++b) {
+        seed = seed * 1103515245u + 12345u;
+        bytes += (b / 512) % 2 == 0 ? static_cast<char>('A' + b % 26) : static_cast<char>(seed >> 24);
+      }
+      const std::string name = "F" + std::to_string(100 + number) + f.extension;
+      const std::string source = "C:\\SOURCE\\" + std::string(f.name) + "\\" + name;
+      Put(source, bytes);
+      // Dates on even seconds, as the archive keeps them.
+      const auto date = std::chrono::floor<std::chrono::seconds>(base) + std::chrono::seconds(7200 * number);
+      const auto even = date - std::chrono::seconds(
+                                   std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch()).count() % 2);
+      std::filesystem::last_write_time(machine->HostPath(source), even);
+      (new TInstallFile(&root, dir, source))->SetName("File" + std::to_string(100 + number));
+      expected.push_back({(prefix.empty() ? "" : prefix.substr(1) + "\\") + name, bytes, even});
+    }
+  }
+  ASSERT_EQ(expected.size(), 100u);
+  const std::string definition = WriteComponentText(root);
+  designed.reset();  // one install component per program
+
+  // The build: the program started with -b reads its definition and builds into C:\OUT.
+  Application().SetArguments(std::vector<std::string>{"-b"});
+  form = std::make_unique<TInstallHostForm>();
+  host.SetMainForm(form.get());
+  ReadComponentText(definition, form.get());
+  EXPECT_EQ(host.Errors().size(), 0u);
+  EXPECT_EQ(Message(), "<none>");
+  Close();
+  const std::string setup = Get("C:\\OUT\\setup.exe");
+  ASSERT_GT(setup.size(), static_cast<std::size_t>(TrailerSize));
+
+  // A fresh machine: only setup.exe is there, and the installer starts as the loader
+  // starts it.
+  TemporaryMachineFolder fresh;
+  {
+    const std::filesystem::path host = fresh->HostPath("C:\\FROM\\setup.exe");
+    std::filesystem::create_directories(host.parent_path());
+    std::ofstream(host, std::ios::binary) << setup;
+  }
+  const std::string installer = UnpackSetupArchive("C:\\FROM\\setup.exe", fresh->TempDir() + "\\DNWLSETUP1");
+  {
+    std::ifstream in(fresh->HostPath(installer), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the installer program");
+  }
+  Application().SetExeName(installer);
+  SharedCompress().Offset = 0;
+  host.log.clear();
+  Application().SetArguments(std::vector<std::string>{"-esetup.exe", "-sC:\\FROM"});
+  form = std::make_unique<TInstallHostForm>();
+  host.SetMainForm(form.get());
+  ReadComponentText(definition, form.get());
+  form->Activate();
+  EXPECT_TRUE(host.log.empty()) << host.log.front();
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.target);
+    const std::filesystem::path target = fresh->HostPath(TargetOf(e.target));
+    std::ifstream in(target, std::ios::binary);
+    ASSERT_TRUE(in.good());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), e.bytes);
+    EXPECT_EQ(std::chrono::floor<std::chrono::seconds>(std::filesystem::last_write_time(target)), e.date);
+  }
+  Close();
+}
+
 TEST(SetupLoaderPaths, HostFilesOnADriveGetTheirWindowsPath) {
   TemporaryMachineFolder machine;
   const std::filesystem::path c = *machine->DriveFolder('C');
