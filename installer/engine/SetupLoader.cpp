@@ -2,6 +2,7 @@
 // start the installer (see SetupLoader.h).
 #include "installer/engine/SetupLoader.h"
 
+#include <fstream>
 #include <iostream>
 
 #include "installer/engine/cmp_DistributionFiles.h"
@@ -27,14 +28,30 @@ std::string WindowsPathOnMachine(const MachineFolder& machine, const std::filesy
   throw EMachinePath("The file " + hostPath.string() + " is on none of the machine's drives");
 }
 
+bool HasSetupTrailer(const std::string& selfPath) {
+  std::ifstream in(Machine().HostPath(selfPath), std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+  if (size < TrailerSize) return false;
+  std::string marker(15, '\0');
+  in.seekg(size - TrailerSize);
+  in.read(marker.data(), 15);
+  return in && marker[0] == 14 && marker.compare(1, 14, TrailerMarker) == 0;
+}
+
 std::string UnpackSetupArchive(const std::string& selfPath, const std::string& folder) {
-  const TSelfExtractorTrailer trailer = ReadTrailer(selfPath);
-  if (trailer.SetupStart <= 0 || trailer.SetupEnd < trailer.SetupStart) {
-    throw IEInstall("The self-extracting file %s holds no setup archive", {selfPath});
-  }
   TDnwlCompress compress;
-  compress.Offset = trailer.SetupStart;
-  compress.SetCompressedFile(selfPath);
+  if (HasSetupTrailer(selfPath)) {
+    const TSelfExtractorTrailer trailer = ReadTrailer(selfPath);
+    if (trailer.SetupStart <= 0 || trailer.SetupEnd < trailer.SetupStart) {
+      throw IEInstall("The self-extracting file %s holds no setup archive", {selfPath});
+    }
+    compress.Offset = trailer.SetupStart;
+    compress.SetCompressedFile(selfPath);
+  } else {
+    const std::string beside = AddBackslash(ArchiveFolderPart(selfPath)) + "setup.1";
+    if (!Machine().Exists(beside)) throw IEInstall("The self-extracting file %s holds no setup archive", {selfPath});
+    compress.SetCompressedFile(beside);
+  }
   compress.Files->ForceDirectories(folder);
   compress.ExtractDirectory = folder;
   TStringList members;
@@ -51,9 +68,10 @@ std::string UnpackSetupArchive(const std::string& selfPath, const std::string& f
   return installer;
 }
 
-std::string SetupLoaderCommandLine(const std::string& installer, const std::string& selfPath) {
-  return "\"" + installer + "\" \"-e" + ArchiveFilePart(selfPath) + "\" \"-s" + RemoveBackslash(ArchiveFolderPart(selfPath)) +
-         "\"";
+std::string SetupLoaderCommandLine(const std::string& installer, const std::string& selfPath, bool selfExtracting) {
+  std::string command = "\"" + installer + "\"";
+  if (selfExtracting) command += " \"-e" + ArchiveFilePart(selfPath) + "\"";
+  return command + " \"-s" + RemoveBackslash(ArchiveFolderPart(selfPath)) + "\"";
 }
 
 int RunSetupLoader(MachineFolder& machine, const std::string& selfPath, const TSetupStarter& starter) {
@@ -62,7 +80,7 @@ int RunSetupLoader(MachineFolder& machine, const std::string& selfPath, const TS
     std::string folder;
     for (int n = 1; folder.empty() || machine.Exists(folder); ++n) folder = temp + "DNWLSETUP" + std::to_string(n);
     const std::string installer = UnpackSetupArchive(selfPath, folder);
-    const std::string command = SetupLoaderCommandLine(installer, selfPath);
+    const std::string command = SetupLoaderCommandLine(installer, selfPath, HasSetupTrailer(selfPath));
     return starter ? starter(machine, command) : RunMachineCommand(machine, command);
   } catch (const std::exception& e) {
     std::cerr << e.what() << '\n';

@@ -23,15 +23,22 @@ using TSetupStarter = std::function<int(MachineFolder& machine, const std::strin
 // EMachinePath when it lies on none.
 std::string WindowsPathOnMachine(const MachineFolder& machine, const std::filesystem::path& hostPath);
 
-// Unpacks every member of the setup.1 inside the self-extracting file selfPath into
-// folder (created when missing; Windows paths both) and returns the Windows path of the
-// first member, the installer. The installer is made runnable on the host. IEInstall
-// when the trailer cannot be read or names no setup.1; EDnwlCompress on a damaged archive.
+// Whether the file carries the self-extractor trailer (its marker) at its end. The
+// loader copied onto a floppy set carries none: setup.1 and files.1 lie beside it.
+bool HasSetupTrailer(const std::string& selfPath);
+
+// Unpacks every member of the setup archive into folder (created when missing; Windows
+// paths both) and returns the Windows path of the first member, the installer, which is
+// made runnable on the host. The archive is the setup.1 inside selfPath when it carries
+// the trailer, else the file "setup.1" beside it. IEInstall when there is none (or the
+// trailer is unreadable); EDnwlCompress on a damaged archive.
 std::string UnpackSetupArchive(const std::string& selfPath, const std::string& folder);
 
-// The command line that starts installer for the self-extracting file selfPath:
-// "installer" "-e<file name>" "-s<folder>".
-std::string SetupLoaderCommandLine(const std::string& installer, const std::string& selfPath);
+// The command line that starts installer for selfPath: "installer" "-e<file name>"
+// "-s<folder>", without -e when selfPath carries no trailer (the installer then reads
+// files.1 from the folder).
+std::string SetupLoaderCommandLine(const std::string& installer, const std::string& selfPath,
+                                   bool selfExtracting = true);
 
 // The whole run: unpacks into a new folder below the machine's temporary folder, starts
 // the installer through starter (RunMachineCommand when empty) and returns its exit code.

@@ -275,9 +275,9 @@ TEST_F(BuildModeTest, TheSelfExtractingSetupGoesOntoFloppies) {
 class SetupLoaderTest : public BuildModeTest {
  protected:
   // Runs the built setup.exe as a program on this machine; its exit code.
-  int RunSetupExe() {
+  int RunSetupExe(const std::string& path = "C:\\OUT\\Setup Files\\setup.exe") {
     machine->FlushAll();
-    const std::string command = "'" + machine->HostPath("C:\\OUT\\Setup Files\\setup.exe").string() + "'";
+    const std::string command = "'" + machine->HostPath(path).string() + "'";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -311,6 +311,18 @@ TEST_F(SetupLoaderTest, TheSetupLoaderUnpacksTheInstallerAndStartsIt) {
   // A second run unpacks into a folder of its own.
   EXPECT_EQ(RunSetupExe(), 7);
   EXPECT_EQ(Get(machine->TempDir() + "\\DNWLSETUP2\\README.TXT"), "pre-setup");
+
+  // As copied onto a floppy set: the bare loader with setup.1 beside it; the installer
+  // then reads files.1 from that folder.
+  const std::string setup = Get("C:\\OUT\\Setup Files\\setup.exe");
+  Put("C:\\DISK\\setup.exe", setup.substr(0, static_cast<std::size_t>(ReadTrailer("C:\\OUT\\Setup Files\\setup.exe").SetupStart)));
+  Put("C:\\DISK\\setup.1", Get("C:\\OUT\\Setup Files\\setup.1"));
+  std::filesystem::permissions(machine->HostPath("C:\\DISK\\setup.exe"), std::filesystem::perms::owner_exec,
+                               std::filesystem::perm_options::add);
+  EXPECT_EQ(RunSetupExe("C:\\DISK\\setup.exe"), 7);
+  std::ifstream again(machine->Root() / "started.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), "-sC:\\DISK\n");
+  EXPECT_EQ(Get(machine->TempDir() + "\\DNWLSETUP3\\SETUP.EXE"), script);
 }
 
 TEST_F(SetupLoaderTest, TheSetupLoaderRefusesFilesWithoutASetupArchive) {
@@ -462,6 +474,8 @@ TEST(SetupLoaderPaths, HostFilesOnADriveGetTheirWindowsPath) {
   EXPECT_THROW(WindowsPathOnMachine(*machine, machine->Root().parent_path() / "elsewhere"), EMachinePath);
   EXPECT_EQ(SetupLoaderCommandLine("C:\\TEMP\\X\\SETUP.EXE", "C:\\My Setup\\setup.exe"),
             "\"C:\\TEMP\\X\\SETUP.EXE\" \"-esetup.exe\" \"-sC:\\My Setup\"");
+  EXPECT_EQ(SetupLoaderCommandLine("C:\\TEMP\\X\\SETUP.EXE", "A:\\setup.exe", false),
+            "\"C:\\TEMP\\X\\SETUP.EXE\" \"-sA:\"");
 }
 #endif
 
