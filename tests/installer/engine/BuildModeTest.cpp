@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <map>
 
 #include "ArchiveTestSupport.h"
 #include "InstallRunSupport.h"
@@ -467,6 +468,106 @@ TEST_F(SetupLoaderTest, ABuiltSetupInstallsTheWholeProductOnAFreshMachine) {
   Close();
 }
 
+// The floppy set written by -f installs on a fresh machine: the loader's setup.1 comes
+// from disk 1, and each further disk of files.1 is asked for and put in.
+TEST_F(SetupLoaderTest, AFloppySetInstallsWithItsDiskPrompts) {
+  Put("C:\\KIT\\DNWLKIT.TXT", "");
+  std::filesystem::copy_file(SV_SETUP_LOADER, machine->HostPath("C:\\KIT\\DornwellLoadProgram.exe"));
+  SeedToolkit("C:\\KIT", "");
+  Start({"-b"});
+  install->SetUseLoadingProgram(true);
+  install->BuildDistribution(kInstaller, "C:\\OUT", true);
+  const std::string loader = Get("C:\\KIT\\DornwellLoadProgram.exe");
+  const std::filesystem::path floppy = machine->Root() / "floppy";
+  std::filesystem::create_directories(floppy);
+  machine->MapDrive('A', floppy);
+  // Room for the loader, setup.1 and a part of files.1: the files need further disks.
+  machine->SetDriveCapacity('A', loader.size() + Get("C:\\OUT\\setup.1").size() + 5 + 3 * 172 + 12);
+
+  // Each "insert disk N" answer takes the disk in the drive out (its files kept) and puts
+  // disk N in: a new, empty one or one written before.
+  using Disk = std::map<std::string, std::string>;
+  std::vector<Disk> disks(1);
+  std::size_t inDrive = 0;
+  auto swapTo = [&](std::size_t next) {
+    Disk& out = disks[inDrive];
+    out.clear();
+    for (const auto& entry : std::filesystem::directory_iterator(floppy)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      out[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+      in.close();
+      std::filesystem::remove(entry.path());
+    }
+    if (next >= disks.size()) disks.resize(next + 1);
+    for (const auto& [name, bytes] : disks[next]) std::ofstream(floppy / name, std::ios::binary) << bytes;
+    inDrive = next;
+  };
+  struct SwappingHost : THeadlessInstallHost {
+    std::function<void(const std::string&)> swap;
+    bool Confirm(const std::string& text) override {
+      THeadlessInstallHost::Confirm(text);
+      swap(text);
+      return true;
+    }
+  };
+  {
+    SwappingHost swapper;
+    swapper.swap = [&](const std::string& text) {
+      swapTo(static_cast<std::size_t>(std::stoi(text.substr(text.rfind(' ') + 1)) - 1));
+    };
+    Application().SetArguments(std::vector<std::string>{"-f", "-eC:\\OUT\\setup.exe", "-sC:\\OUT"});
+    install->ParseCommandLine();
+    install->SetArchiveFileType(nullptr);
+    install->SetArchiveFile("C:\\OUT\\setup.exe");
+    install->TransferToFloppies("a:");
+    EXPECT_EQ(swapper.Errors().size(), 0u);
+    EXPECT_EQ(std::count_if(swapper.log.begin(), swapper.log.end(),
+                            [](const std::string& l) { return l.rfind("message: ", 0) == 0; }),
+              0);
+  }
+  swapTo(0);
+  ASSERT_GE(disks.size(), 2u);
+  Close();
+
+  // The fresh machine: disk 1 in drive A; the loader's work, then the installer from A.
+  const std::string definition = Definition();
+  TemporaryMachineFolder fresh;
+  const std::filesystem::path drive = fresh->Root() / "floppy";
+  std::filesystem::create_directories(drive);
+  fresh->MapDrive('A', drive);
+  auto putIn = [&](std::size_t disk) {
+    for (const auto& entry : std::filesystem::directory_iterator(drive)) std::filesystem::remove(entry.path());
+    for (const auto& [name, bytes] : disks[disk]) std::ofstream(drive / name, std::ios::binary) << bytes;
+  };
+  putIn(0);
+  ASSERT_FALSE(HasSetupTrailer("A:\\setup.exe"));
+  const std::string installer = UnpackSetupArchive("A:\\setup.exe", fresh->TempDir() + "\\DNWLSETUP1");
+  Application().SetExeName(installer);
+  std::vector<int> asked;
+  InstallFileCalls().askForDisk = [&](const std::string&, int disk) {
+    asked.push_back(disk);
+    putIn(static_cast<std::size_t>(disk - 1));
+    return true;
+  };
+  SharedCompress().Offset = 0;
+  host.log.clear();
+  Application().SetArguments(std::vector<std::string>{"-sA:"});
+  form = std::make_unique<TInstallHostForm>();
+  host.SetMainForm(form.get());
+  ReadComponentText(definition, form.get());
+  form->Activate();
+  EXPECT_TRUE(host.log.empty()) << host.log.front();
+  EXPECT_FALSE(asked.empty());
+  auto installed = [&](const std::string& name) {
+    std::ifstream in(fresh->HostPath(TargetOf(name)), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(installed("QUELLANT.EXE"), "the application");
+  EXPECT_EQ(installed("SVENGINE.DLL"), "the engine library");
+  EXPECT_EQ(installed("Help\\QUELLANT.HLP"), "the help");
+  Close();
+}
+
 TEST(SetupLoaderPaths, HostFilesOnADriveGetTheirWindowsPath) {
   TemporaryMachineFolder machine;
   const std::filesystem::path c = *machine->DriveFolder('C');
@@ -480,3 +581,4 @@ TEST(SetupLoaderPaths, HostFilesOnADriveGetTheirWindowsPath) {
 #endif
 
 }  // namespace
+
