@@ -3,10 +3,13 @@
 // unpacks setup.1 (the installer and its pre-setup files) into a fresh folder of the
 // machine's temporary folder and starts the installer there with -e (the setup file's
 // name) and -s (its folder), so the installer reads files.1 from inside the setup file.
+// Copied bare onto disk 1 of a floppy set, it unpacks the setup.1 beside it and starts
+// the installer with -s only.
 //
 // Usage (the loader's main does this):
 //   MachineFolder& m = Machine();
-//   int code = RunSetupLoader(m, WindowsPathOnMachine(m, "/proc/self/exe" target));
+//   const std::string self = WindowsPathOnMachine(m, std::filesystem::read_symlink("/proc/self/exe"));
+//   int code = RunSetupLoader(m, self);   // the installer's exit code, or 1
 #pragma once
 
 #include <filesystem>
