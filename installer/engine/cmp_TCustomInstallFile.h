@@ -58,6 +58,8 @@ class TCustomInstallFile : public TFileRelated {
   bool ReplaceTarget() const { return replaceTarget_; }
   std::int32_t CompressedSize() const { return compressedSize_; }
   std::uint8_t ArchiveState() const { return archiveState_; }
+  // Forgets that this file was compressed, so a new compress pass starts unmarked.
+  void ClearArchiveState() { archiveState_ = 0; }
   double FileDate() const { return fileDate_; }
   std::int32_t FileSize() const { return fileSize_; }
   TPass CurrentPass() const { return currentPass_; }

@@ -425,8 +425,26 @@ void TFileContainer::CompressHelper(TFileRelated* helper, TCompressOptions optio
   }
 }
 
+namespace {
+
+// Whether object sits somewhere below container in the install tree.
+bool IsBelow(const TInstallObject* object, const TInstallContainer* container) {
+  for (TInstallContainer* up = object->Container(); up != nullptr;) {
+    if (up == container) return true;
+    auto* parent = dynamic_cast<TInstallObject*>(up);
+    up = parent != nullptr ? parent->Container() : nullptr;
+  }
+  return false;
+}
+
+}  // namespace
+
 void TFileContainer::Compress(TCompressOptions options) {
   AppendCompressOrder("FILECONTAINER: " + description_);
+  // Marks left by an earlier pass would put files this pass skips into the remote file list.
+  for (TCustomInstallFile* file : InstallFiles()) {
+    if (IsBelow(file, this)) file->ClearArchiveState();
+  }
   if (options.Contains(coForceNetFilesLocal) && options.Contains(coForceFilesNet)) {
     throw IEFileContainer("Cannot pass both coForceNetFilesLocal and coForceFilesNet to Compress");
   }

@@ -183,8 +183,12 @@ std::optional<std::string> TFileRelated::RecordedLocalFile() const {
 }
 
 bool TFileRelated::IsArchiveAvailable() {
-  if (!Trim(localArchive_).empty()) return true;
-  return RecordedLocalFile().has_value();
+  if (std::optional<std::string> recorded = RecordedLocalFile()) {
+    if (ArchiveHeadersReadable(*recorded)) return true;
+    // A damaged earlier download is not available: Download fetches it again.
+    if (localArchive_ == *recorded) return false;
+  }
+  return !Trim(localArchive_).empty();
 }
 
 void TFileRelated::RecordLocalFile(const std::string& path) {

@@ -1,10 +1,16 @@
 // Build mode: the toolkit folder found on the library search path, the messages that end
 // a build early, and a build of the product definition into setup.1, files.1 and the
-// self-extracting setup.exe whose trailer finds both archives.
+// self-extracting setup.exe whose trailer finds both archives, and the setup loader that
+// unpacks such a file and starts the installer.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <map>
 
 #include "ArchiveTestSupport.h"
 #include "InstallRunSupport.h"
+#include "installer/engine/SetupLoader.h"
 #include "installer/engine/cmp_TCustomInstallBuild.h"
 
 namespace {
@@ -264,4 +270,315 @@ TEST_F(BuildModeTest, TheSelfExtractingSetupGoesOntoFloppies) {
   EXPECT_EQ(Message(), "Aborted by user");
 }
 
+#ifdef SV_SETUP_LOADER
+// The built setup.exe is run as a program: the loader in front unpacks the installer
+// (here a script that notes its arguments) and the pre-setup file, and starts it.
+class SetupLoaderTest : public BuildModeTest {
+ protected:
+  // Runs the built setup.exe as a program on this machine; its exit code.
+  int RunSetupExe(const std::string& path = "C:\\OUT\\Setup Files\\setup.exe") {
+    machine->FlushAll();
+    const std::string command = "'" + machine->HostPath(path).string() + "'";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+TEST_F(SetupLoaderTest, TheSetupLoaderUnpacksTheInstallerAndStartsIt) {
+  Put("C:\\KIT\\DNWLKIT.TXT", "");
+  std::filesystem::copy_file(SV_SETUP_LOADER, machine->HostPath("C:\\KIT\\DornwellLoadProgram.exe"));
+  const std::string script = "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$SV_MACHINE_FOLDER/started.txt\"\nexit 7\n";
+  Put(kInstaller, script);
+  Put("C:\\DIST\\README.TXT", "pre-setup");
+  SeedToolkit("C:\\KIT", "");
+  Start({"-b"});
+  install->SetUseLoadingProgram(true);
+  TStringList presetup;
+  presetup.Add("C:\\DIST\\README.TXT");
+  install->SetPresetupFiles(presetup);
+  install->BuildDistribution(kInstaller, "C:\\OUT\\Setup Files", true);
+  Close();
+
+  std::filesystem::permissions(machine->HostPath("C:\\OUT\\Setup Files\\setup.exe"),
+                               std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+  EXPECT_EQ(RunSetupExe(), 7);  // the installer's code
+  std::ifstream started(machine->Root() / "started.txt");
+  const std::string arguments(std::istreambuf_iterator<char>(started), {});
+  EXPECT_EQ(arguments, "-esetup.exe\n-sC:\\OUT\\Setup Files\n");
+  const std::string unpacked = machine->TempDir() + "\\DNWLSETUP1\\";
+  EXPECT_EQ(Get(unpacked + "SETUP.EXE"), script);
+  EXPECT_EQ(Get(unpacked + "README.TXT"), "pre-setup");
+
+  // A second run unpacks into a folder of its own.
+  EXPECT_EQ(RunSetupExe(), 7);
+  EXPECT_EQ(Get(machine->TempDir() + "\\DNWLSETUP2\\README.TXT"), "pre-setup");
+
+  // As copied onto a floppy set: the bare loader with setup.1 beside it; the installer
+  // then reads files.1 from that folder.
+  const std::string setup = Get("C:\\OUT\\Setup Files\\setup.exe");
+  Put("C:\\DISK\\setup.exe", setup.substr(0, static_cast<std::size_t>(ReadTrailer("C:\\OUT\\Setup Files\\setup.exe").SetupStart)));
+  Put("C:\\DISK\\setup.1", Get("C:\\OUT\\Setup Files\\setup.1"));
+  std::filesystem::permissions(machine->HostPath("C:\\DISK\\setup.exe"), std::filesystem::perms::owner_exec,
+                               std::filesystem::perm_options::add);
+  EXPECT_EQ(RunSetupExe("C:\\DISK\\setup.exe"), 7);
+  std::ifstream again(machine->Root() / "started.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), "-sC:\\DISK\n");
+  EXPECT_EQ(Get(machine->TempDir() + "\\DNWLSETUP3\\SETUP.EXE"), script);
+}
+
+TEST_F(SetupLoaderTest, TheSetupLoaderRefusesFilesWithoutASetupArchive) {
+  struct Case {
+    const char* what;
+    std::string contents;
+  };
+  const Case cases[] = {
+      {"shorter than a trailer", "LOADER"},
+      {"no trailer marker", std::string(200, 'x')},
+      {"setup.1 past the end", std::string(100, 'x') + std::string(1, '\x0e') + "SELFEXTRACTING" +
+                                    std::string(1, '\0') + std::string("\x00\x10\x00\x00\xff\x10\x00\x00", 8) +
+                                    std::string(32, '\0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("C:\\OUT\\setup.exe", c.contents);
+    bool started = false;
+    EXPECT_EQ(RunSetupLoader(*machine, "C:\\OUT\\setup.exe",
+                             [&](MachineFolder&, const std::string&) { return started = true, 0; }),
+              1);
+    EXPECT_FALSE(started);
+  }
+}
+
+// A product-shaped definition (a hundred generated files: programs, help, tables in two
+// folders) is built with -b into a self-extracting setup.exe; that file, put on a fresh
+// machine and started as the loader starts it, installs every file byte for byte with
+// its date.
+TEST_F(SetupLoaderTest, ABuiltSetupInstallsTheWholeProductOnAFreshMachine) {
+  struct Folder {
+    const char* name;     // component name
+    const char* destDir;  // below its container's
+    int container;        // index of the containing folder, -1: the install
+    const char* extension;
+    int files;
+  };
+  const Folder folders[] = {{"ProgramDir", "", -1, ".DLL", 12},
+                            {"HelpDir", "\\Help", 0, ".HLP", 8},
+                            {"TablesDir", "\\Tables", 0, ".DB", 40},
+                            {"DemoDir", "\\Demo", 2, ".PX", 40}};
+  struct Expected {
+    std::string target;  // below the product folder
+    std::string bytes;
+    std::filesystem::file_time_type date;
+  };
+  std::vector<Expected> expected;
+
+  Put("C:\\KIT\\DNWLKIT.TXT", "");
+  std::filesystem::copy_file(SV_SETUP_LOADER, machine->HostPath("C:\\KIT\\DornwellLoadProgram.exe"));
+  SeedToolkit("C:\\KIT", "");
+  Put("C:\\DIST\\BUILD.INF", "C:\\OUT\r\n");
+  auto designed = std::make_unique<TInstallHostForm>();  // the definition as designed
+  TInstallHostForm& root = *designed;
+  root.SetName("SetupForm");
+  auto* product = new TInstall(&root);
+  product->SetName("Install1");
+  product->SetUseLoadingProgram(true);
+  product->SetDestDir("\\Quellant");
+  product->Information().SetCompanyName("Corva");
+  product->Information().SetProductName("Quellant");
+  std::vector<TInstallDirectory*> made;
+  std::uint32_t seed = 12345;
+  const auto base = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  int number = 0;
+  for (const Folder& f : folders) {
+    auto* dir = new TInstallDirectory(&root);
+    dir->SetName(f.name);
+    dir->SetDescription(f.name);
+    dir->SetContainer(f.container < 0 ? static_cast<TInstallContainer*>(product) : made[f.container]);
+    if (*f.destDir != '\0') dir->SetDestDir(f.destDir);
+    made.push_back(dir);
+    std::string prefix;
+    for (int up = static_cast<int>(made.size()) - 1; up >= 0; up = folders[up].container) {
+      prefix = std::string(folders[up].destDir) + prefix;
+    }
+    for (int i = 0; i < f.files; ++i, ++number) {
+      // Sizes from empty to several blocks of the archive; text-like and random runs.
+      std::string bytes;
+      const int size = number == 0 ? 0 : (number * 7919) % 40000;
+      for (int b = 0; b < size; ++b) {
+        seed = seed * 1103515245u + 12345u;
+        bytes += (b / 512) % 2 == 0 ? static_cast<char>('A' + b % 26) : static_cast<char>(seed >> 24);
+      }
+      const std::string name = "F" + std::to_string(100 + number) + f.extension;
+      const std::string source = "C:\\SOURCE\\" + std::string(f.name) + "\\" + name;
+      Put(source, bytes);
+      // Dates on even seconds, as the archive keeps them.
+      const auto date = std::chrono::floor<std::chrono::seconds>(base) + std::chrono::seconds(7200 * number);
+      const auto even = date - std::chrono::seconds(
+                                   std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch()).count() % 2);
+      std::filesystem::last_write_time(machine->HostPath(source), even);
+      (new TInstallFile(&root, dir, source))->SetName("File" + std::to_string(100 + number));
+      expected.push_back({(prefix.empty() ? "" : prefix.substr(1) + "\\") + name, bytes, even});
+    }
+  }
+  ASSERT_EQ(expected.size(), 100u);
+  const std::string definition = WriteComponentText(root);
+  designed.reset();  // one install component per program
+
+  // The build: the program started with -b reads its definition and builds into C:\OUT.
+  Application().SetArguments(std::vector<std::string>{"-b"});
+  form = std::make_unique<TInstallHostForm>();
+  host.SetMainForm(form.get());
+  ReadComponentText(definition, form.get());
+  EXPECT_EQ(host.Errors().size(), 0u);
+  EXPECT_EQ(Message(), "<none>");
+  Close();
+  const std::string setup = Get("C:\\OUT\\setup.exe");
+  ASSERT_GT(setup.size(), static_cast<std::size_t>(TrailerSize));
+
+  // A fresh machine: only setup.exe is there, and the installer starts as the loader
+  // starts it.
+  TemporaryMachineFolder fresh;
+  {
+    const std::filesystem::path host = fresh->HostPath("C:\\FROM\\setup.exe");
+    std::filesystem::create_directories(host.parent_path());
+    std::ofstream(host, std::ios::binary) << setup;
+  }
+  const std::string installer = UnpackSetupArchive("C:\\FROM\\setup.exe", fresh->TempDir() + "\\DNWLSETUP1");
+  {
+    std::ifstream in(fresh->HostPath(installer), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the installer program");
+  }
+  Application().SetExeName(installer);
+  SharedCompress().Offset = 0;
+  host.log.clear();
+  Application().SetArguments(std::vector<std::string>{"-esetup.exe", "-sC:\\FROM"});
+  form = std::make_unique<TInstallHostForm>();
+  host.SetMainForm(form.get());
+  ReadComponentText(definition, form.get());
+  form->Activate();
+  EXPECT_TRUE(host.log.empty()) << host.log.front();
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.target);
+    const std::filesystem::path target = fresh->HostPath(TargetOf(e.target));
+    std::ifstream in(target, std::ios::binary);
+    ASSERT_TRUE(in.good());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), e.bytes);
+    EXPECT_EQ(std::chrono::floor<std::chrono::seconds>(std::filesystem::last_write_time(target)), e.date);
+  }
+  Close();
+}
+
+// The floppy set written by -f installs on a fresh machine: the loader's setup.1 comes
+// from disk 1, and each further disk of files.1 is asked for and put in.
+TEST_F(SetupLoaderTest, AFloppySetInstallsWithItsDiskPrompts) {
+  Put("C:\\KIT\\DNWLKIT.TXT", "");
+  std::filesystem::copy_file(SV_SETUP_LOADER, machine->HostPath("C:\\KIT\\DornwellLoadProgram.exe"));
+  SeedToolkit("C:\\KIT", "");
+  Start({"-b"});
+  install->SetUseLoadingProgram(true);
+  install->BuildDistribution(kInstaller, "C:\\OUT", true);
+  const std::string loader = Get("C:\\KIT\\DornwellLoadProgram.exe");
+  const std::filesystem::path floppy = machine->Root() / "floppy";
+  std::filesystem::create_directories(floppy);
+  machine->MapDrive('A', floppy);
+  // Room for the loader, setup.1 and a part of files.1: the files need further disks.
+  machine->SetDriveCapacity('A', loader.size() + Get("C:\\OUT\\setup.1").size() + 5 + 3 * 172 + 12);
+
+  // Each "insert disk N" answer takes the disk in the drive out (its files kept) and puts
+  // disk N in: a new, empty one or one written before.
+  using Disk = std::map<std::string, std::string>;
+  std::vector<Disk> disks(1);
+  std::size_t inDrive = 0;
+  auto swapTo = [&](std::size_t next) {
+    Disk& out = disks[inDrive];
+    out.clear();
+    for (const auto& entry : std::filesystem::directory_iterator(floppy)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      out[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+      in.close();
+      std::filesystem::remove(entry.path());
+    }
+    if (next >= disks.size()) disks.resize(next + 1);
+    for (const auto& [name, bytes] : disks[next]) std::ofstream(floppy / name, std::ios::binary) << bytes;
+    inDrive = next;
+  };
+  struct SwappingHost : THeadlessInstallHost {
+    std::function<void(const std::string&)> swap;
+    bool Confirm(const std::string& text) override {
+      THeadlessInstallHost::Confirm(text);
+      swap(text);
+      return true;
+    }
+  };
+  {
+    SwappingHost swapper;
+    swapper.swap = [&](const std::string& text) {
+      swapTo(static_cast<std::size_t>(std::stoi(text.substr(text.rfind(' ') + 1)) - 1));
+    };
+    Application().SetArguments(std::vector<std::string>{"-f", "-eC:\\OUT\\setup.exe", "-sC:\\OUT"});
+    install->ParseCommandLine();
+    install->SetArchiveFileType(nullptr);
+    install->SetArchiveFile("C:\\OUT\\setup.exe");
+    install->TransferToFloppies("a:");
+    EXPECT_EQ(swapper.Errors().size(), 0u);
+    EXPECT_EQ(std::count_if(swapper.log.begin(), swapper.log.end(),
+                            [](const std::string& l) { return l.rfind("message: ", 0) == 0; }),
+              0);
+  }
+  swapTo(0);
+  ASSERT_GE(disks.size(), 2u);
+  Close();
+
+  // The fresh machine: disk 1 in drive A; the loader's work, then the installer from A.
+  const std::string definition = Definition();
+  TemporaryMachineFolder fresh;
+  const std::filesystem::path drive = fresh->Root() / "floppy";
+  std::filesystem::create_directories(drive);
+  fresh->MapDrive('A', drive);
+  auto putIn = [&](std::size_t disk) {
+    for (const auto& entry : std::filesystem::directory_iterator(drive)) std::filesystem::remove(entry.path());
+    for (const auto& [name, bytes] : disks[disk]) std::ofstream(drive / name, std::ios::binary) << bytes;
+  };
+  putIn(0);
+  ASSERT_FALSE(HasSetupTrailer("A:\\setup.exe"));
+  const std::string installer = UnpackSetupArchive("A:\\setup.exe", fresh->TempDir() + "\\DNWLSETUP1");
+  Application().SetExeName(installer);
+  std::vector<int> asked;
+  InstallFileCalls().askForDisk = [&](const std::string&, int disk) {
+    asked.push_back(disk);
+    putIn(static_cast<std::size_t>(disk - 1));
+    return true;
+  };
+  SharedCompress().Offset = 0;
+  host.log.clear();
+  Application().SetArguments(std::vector<std::string>{"-sA:"});
+  form = std::make_unique<TInstallHostForm>();
+  host.SetMainForm(form.get());
+  ReadComponentText(definition, form.get());
+  form->Activate();
+  EXPECT_TRUE(host.log.empty()) << host.log.front();
+  EXPECT_FALSE(asked.empty());
+  auto installed = [&](const std::string& name) {
+    std::ifstream in(fresh->HostPath(TargetOf(name)), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(installed("QUELLANT.EXE"), "the application");
+  EXPECT_EQ(installed("SVENGINE.DLL"), "the engine library");
+  EXPECT_EQ(installed("Help\\QUELLANT.HLP"), "the help");
+  Close();
+}
+
+TEST(SetupLoaderPaths, HostFilesOnADriveGetTheirWindowsPath) {
+  TemporaryMachineFolder machine;
+  const std::filesystem::path c = *machine->DriveFolder('C');
+  EXPECT_EQ(WindowsPathOnMachine(*machine, c / "OUT" / "setup.exe"), "C:\\OUT\\setup.exe");
+  EXPECT_THROW(WindowsPathOnMachine(*machine, machine->Root().parent_path() / "elsewhere"), EMachinePath);
+  EXPECT_EQ(SetupLoaderCommandLine("C:\\TEMP\\X\\SETUP.EXE", "C:\\My Setup\\setup.exe"),
+            "\"C:\\TEMP\\X\\SETUP.EXE\" \"-esetup.exe\" \"-sC:\\My Setup\"");
+  EXPECT_EQ(SetupLoaderCommandLine("C:\\TEMP\\X\\SETUP.EXE", "A:\\setup.exe", false),
+            "\"C:\\TEMP\\X\\SETUP.EXE\" \"-sA:\"");
+}
+#endif
+
 }  // namespace
+

@@ -234,6 +234,17 @@ TEST_F(FileContainerTest, CompressIncludingExcludedFilesPutsTheirSettingsBack) {
   EXPECT_EQ(b->GetArchiveFileName(), "C:\\Build\\Dist\\files.1");
 }
 
+TEST_F(FileContainerTest, ASecondCompressPassMarksOnlyTheFilesItCompresses) {
+  TInstallFile* a = AddFile(dir, "A.BIN", 100);
+  TInstallFile* b = AddFile(dir, "B.BIN", 200);
+  install->Compress({coForceNetFilesLocal});
+  ASSERT_EQ(b->ArchiveState(), 2);
+  b->SetInclude(false);
+  install->Compress({coForceNetFilesLocal});
+  EXPECT_EQ(a->ArchiveState(), 2);
+  EXPECT_EQ(b->ArchiveState(), 0);  // the file list must not name a file this archive lacks
+}
+
 TEST_F(FileContainerTest, RemoveMissingFilesFreesFilesWhoseSourceWent) {
   AddFile(dir, "A.BIN", 1);
   TInstallFile* gone = AddFile(dir, "B.BIN", 1);

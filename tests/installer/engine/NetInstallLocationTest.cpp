@@ -391,6 +391,31 @@ TEST_F(DownloadedArchiveTest, ARecordedArchiveIsReusedAfterARestartAndFetchedAga
   EXPECT_EQ(server.Requests().size(), 3u);
 }
 
+TEST_F(DownloadedArchiveTest, ARecordedArchiveIsAvailableOnlyWhenItsHeadersRead) {
+  const std::string recorded = "C:\\Recorded.1";
+  struct Case {
+    const char* what;
+    const char* contents;  // nullptr: no file on the disk
+    bool available;
+  };
+  const Case cases[] = {
+      {"whole archive", "", true},
+      {"damaged header table", "not an archive at all", false},
+      {"file gone", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(machine->HostPath(recorded));
+    if (c.contents != nullptr) Put(recorded, *c.contents == '\0' ? emptyArchive : std::string(c.contents));
+    WriteRegString(hkLocalMachine, InstallRecordKey() + "\\ProgramDir", "LocalFile", recorded);
+    delete dir;
+    dir = NewDirectory("ProgramDir", install);
+    dir->Loaded();  // takes the recorded archive as its local one, as a loaded definition does
+    EXPECT_EQ(dir->IsArchiveAvailable(), c.available);
+  }
+  EXPECT_TRUE(server.Requests().empty());
+}
+
 TEST_F(DownloadedArchiveTest, ACancelDeletesThePartialArchiveAndAborts) {
   dir->SetNetLocation(location);
   server.Serve("/dist/ProgramDir.1", LoopbackHttpServer::Slow(100, 4096, std::chrono::milliseconds(10)));
