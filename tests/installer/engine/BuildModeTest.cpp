@@ -591,7 +591,8 @@ namespace {
 // downloaded archive stays behind.
 class WebInstallTest : public BuildModeTest {
  protected:
-  void InstallFromServer(TInternetProtocol protocol) {
+  // With dtTraditionalNet only the help file is fetched; the rest comes from files.1.
+  void InstallFromServer(TInternetProtocol protocol, TDistributeType type = dtWeb) {
     std::optional<std::string> python;
     if (protocol == ipFTP) {
       python = PythonWithFtpServer();
@@ -612,7 +613,8 @@ class WebInstallTest : public BuildModeTest {
     location->LoginInformation().SetHostname(ftp ? ftp->Host() : http.Host());
     location->LoginInformation().SetDirectory("dist");
     install->SetNetLocation(location);
-    install->SetDistributeType(dtWeb);
+    install->SetDistributeType(type);
+    if (type == dtTraditionalNet) dynamic_cast<TFileRelated*>(form->FindComponent("QuellantHlp"))->SetNet(true);
     form->SetDesigning(false);
     install->BuildDistribution(kInstaller, "C:\\OUT", false);
     const std::string definition = WriteComponentText(*form);
@@ -657,9 +659,19 @@ class WebInstallTest : public BuildModeTest {
       ASSERT_NE(owner, nullptr) << name;
       EXPECT_FALSE(fresh->Exists(owner->LocalArchive())) << owner->LocalArchive();
     }
+    // Nor any other downloaded archive in the temporary folder.
+    ASSERT_TRUE(std::filesystem::is_directory(fresh->HostPath(fresh->TempDir())));
+    for (const auto& entry : std::filesystem::directory_iterator(fresh->HostPath(fresh->TempDir()))) {
+      EXPECT_NE(entry.path().extension(), ".1") << entry.path();
+    }
     if (!ftp) {
       const std::vector<std::string> asked = http.Requests();
       EXPECT_NE(std::find(asked.begin(), asked.end(), "/dist/filelist.lst"), asked.end());
+      if (type == dtTraditionalNet) {
+        // The help file's folder holds the one net archive; nothing else is fetched.
+        EXPECT_EQ(built, (std::vector<std::string>{"HelpDir.1", "filelist.lst"}));
+        EXPECT_EQ(asked, (std::vector<std::string>{"/dist/filelist.lst", "/dist/HelpDir.1"}));
+      }
     }
     Close();
   }
@@ -667,5 +679,6 @@ class WebInstallTest : public BuildModeTest {
 
 TEST_F(WebInstallTest, FromTheLoopbackHttpServer) { InstallFromServer(ipHTTP); }
 TEST_F(WebInstallTest, FromTheLoopbackFtpServer) { InstallFromServer(ipFTP); }
+TEST_F(WebInstallTest, TraditionalNetFetchesOnlyItsNetFiles) { InstallFromServer(ipHTTP, dtTraditionalNet); }
 
 }  // namespace
