@@ -582,3 +582,103 @@ TEST(SetupLoaderPaths, HostFilesOnADriveGetTheirWindowsPath) {
 
 }  // namespace
 
+
+namespace {
+
+// A web build of the product, its folder served from a loopback server (HTTP, or FTP
+// with an anonymous login), installs on a fresh machine: each archive is downloaded
+// through the install's net location, every file lands byte for byte, and no
+// downloaded archive stays behind.
+class WebInstallTest : public BuildModeTest {
+ protected:
+  // With dtTraditionalNet only the help file is fetched; the rest comes from files.1.
+  void InstallFromServer(TInternetProtocol protocol, TDistributeType type = dtWeb) {
+    std::optional<std::string> python;
+    if (protocol == ipFTP) {
+      python = PythonWithFtpServer();
+      if (!python) GTEST_SKIP() << "no python3 with pyftpdlib";
+    }
+    // The served folder, filled once the build is done; the FTP server reads it as it is.
+    const std::filesystem::path served = machine->Root() / "served";
+    std::filesystem::create_directories(served / "dist");
+    LoopbackHttpServer http;
+    std::unique_ptr<LoopbackFtpServer> ftp;
+    if (python) ftp = std::make_unique<LoopbackFtpServer>(*python, served, "setup", "s3cret");
+
+    Start({});
+    form->SetDesigning(true);
+    auto* location = new TCustomNetInstallLocation(form.get());
+    location->SetName("Web");
+    location->LoginInformation().SetProtocol(protocol);
+    location->LoginInformation().SetHostname(ftp ? ftp->Host() : http.Host());
+    location->LoginInformation().SetDirectory("dist");
+    install->SetNetLocation(location);
+    install->SetDistributeType(type);
+    if (type == dtTraditionalNet) dynamic_cast<TFileRelated*>(form->FindComponent("QuellantHlp"))->SetNet(true);
+    form->SetDesigning(false);
+    install->BuildDistribution(kInstaller, "C:\\OUT", false);
+    const std::string definition = WriteComponentText(*form);
+    const std::string folder = "C:\\OUT\\" + install->NetDirectoryName();
+    Close();
+
+    const std::vector<std::string> built = FolderFiles(machine->HostPath(folder).string());
+    ASSERT_GT(built.size(), 1u);
+    for (const std::string& name : built) {
+      http.Serve("/dist/" + name, LoopbackHttpServer::Body(200, Get(folder + "\\" + name)));
+      std::filesystem::copy_file(machine->HostPath(folder + "\\" + name), served / "dist" / name);
+    }
+    const std::string installer = Get("C:\\OUT\\SETUP.EXE");
+    const std::string mainArchive = Get("C:\\OUT\\files.1");
+
+    // The fresh machine holds the installer and the main archive only.
+    TemporaryMachineFolder fresh;
+    for (const auto& [name, bytes] : {std::pair{"SETUP.EXE", installer}, std::pair{"files.1", mainArchive}}) {
+      const std::filesystem::path to = fresh->HostPath(std::string("C:\\FROM\\") + name);
+      std::filesystem::create_directories(to.parent_path());
+      std::ofstream(to, std::ios::binary) << bytes;
+    }
+    Application().SetExeName("C:\\FROM\\SETUP.EXE");
+    SharedCompress().Offset = 0;
+    host.log.clear();
+    Application().SetArguments(std::vector<std::string>{"-sC:\\FROM"});
+    form = std::make_unique<TInstallHostForm>();
+    host.SetMainForm(form.get());
+    ReadComponentText(definition, form.get());
+    form->Activate();
+    EXPECT_TRUE(host.log.empty()) << host.log.front();
+    auto installed = [&](const std::string& name) {
+      std::ifstream in(fresh->HostPath(TargetOf(name)), std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(installed("QUELLANT.EXE"), "the application");
+    EXPECT_EQ(installed("SVENGINE.DLL"), "the engine library");
+    EXPECT_EQ(installed("Help\\QUELLANT.HLP"), "the help");
+    for (const std::string& name : built) {
+      if (name == "filelist.lst") continue;
+      auto* owner = dynamic_cast<TFileRelated*>(form->FindComponent(name.substr(0, name.size() - 2)));
+      ASSERT_NE(owner, nullptr) << name;
+      EXPECT_FALSE(fresh->Exists(owner->LocalArchive())) << owner->LocalArchive();
+    }
+    // Nor any other downloaded archive in the temporary folder.
+    ASSERT_TRUE(std::filesystem::is_directory(fresh->HostPath(fresh->TempDir())));
+    for (const auto& entry : std::filesystem::directory_iterator(fresh->HostPath(fresh->TempDir()))) {
+      EXPECT_NE(entry.path().extension(), ".1") << entry.path();
+    }
+    if (!ftp) {
+      const std::vector<std::string> asked = http.Requests();
+      EXPECT_NE(std::find(asked.begin(), asked.end(), "/dist/filelist.lst"), asked.end());
+      if (type == dtTraditionalNet) {
+        // The help file's folder holds the one net archive; nothing else is fetched.
+        EXPECT_EQ(built, (std::vector<std::string>{"HelpDir.1", "filelist.lst"}));
+        EXPECT_EQ(asked, (std::vector<std::string>{"/dist/filelist.lst", "/dist/HelpDir.1"}));
+      }
+    }
+    Close();
+  }
+};
+
+TEST_F(WebInstallTest, FromTheLoopbackHttpServer) { InstallFromServer(ipHTTP); }
+TEST_F(WebInstallTest, FromTheLoopbackFtpServer) { InstallFromServer(ipFTP); }
+TEST_F(WebInstallTest, TraditionalNetFetchesOnlyItsNetFiles) { InstallFromServer(ipHTTP, dtTraditionalNet); }
+
+}  // namespace
