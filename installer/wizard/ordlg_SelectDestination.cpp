@@ -26,12 +26,12 @@ void RemoveEmptyMachineDirectory(const std::string& windowsPath) {
 TSelectDestinationForm::TSelectDestinationForm(QWidget* owner)
     : TToolkitPage(owner, dmBeforeInstall, "SelectDestinationForm", "Choose Destination Location", 35,
                    kCancel | kNext | kPrevious) {
-  AddText("Label1", " Which directory do you want to install this program into?", 85, 16, 20);
-  AddText("Label2", "To install to the directory displayed below, click Next.", 86, 48, 20);
-  AddText("Label3", "To install to a different directory, click Browse and select another directory.", 87, 76, 36);
+  AddText("Label1", " Which directory do you want to install this program into?", 85, 16, 36);
+  AddText("Label2", "To install to the directory displayed below, click Next.", 86, 60, 20);
+  AddText("Label3", "To install to a different directory, click Browse and select another directory.", 87, 88, 36);
   GroupBox1 = new QGroupBox(QStringLiteral("Destination Directory"), TextArea);
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  GroupBox1->setGeometry(12, 130, TextArea->width() - 24, 60);
+  GroupBox1->setGeometry(12, 140, TextArea->width() - 24, 60);
   edDestDir = new QLineEdit(GroupBox1);
   edDestDir->setObjectName(QStringLiteral("edDestDir"));
   edDestDir->setGeometry(12, 24, GroupBox1->width() - 120, 22);
