@@ -8,6 +8,9 @@
 #include "installer/wizard/ordlg_ChangeDisk.h"
 #include "installer/wizard/ordlg_CopyFile.h"
 #include "installer/wizard/ordlg_InstallStatus.h"
+#include "installer/wizard/dlgcmp_TSelectDestination.h"
+#include "installer/wizard/ordlg_SelectDestination.h"
+#include "installer/wizard/ordlg_WelcomeDlg.h"
 #include "installer/wizard/ordlg_ToolkitPages.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/gui/AnsiText.h"
@@ -161,7 +164,9 @@ void InitializeToolkitUnits() {
   std::vector<TFormClassEntry*> pages = {
       RegisterPageClass(ReadmeFormClass(), nullptr), RegisterPageClass(LicenseFormClass(), nullptr),
       RegisterPageClass(RebootFormClass(), nullptr), RegisterPageClass(GoodInstallFormClass(), nullptr),
-      RegisterPageClass(BadInstallFormClass(), nullptr)};
+      RegisterPageClass(BadInstallFormClass(), nullptr), RegisterPageClass(SelectDestinationFormClass(), nullptr)};
+  // The welcome page has no dialog component: its bare entry stays.
+  RegisterPageClass(WelcomeFormClass(), nullptr);
   TFormClassEntry* changeDisk = RegisterChangeDiskFormClass(ChangeDiskFormClass(), nullptr);
   TFormClassEntry* copy = RegisterDuringCopyFormClass(CopyFileFormClass(), nullptr);
   // The dialog units, each after its form unit: they remove the bare entries.
@@ -206,6 +211,7 @@ void RegisterToolkitDialogClasses() {
                  [](TLicenseDlg& d, const std::vector<std::string>& v) { d.LicenseAgreement = v; });
     TClassBuilder<TRebootDlg>("TRebootDlg", "TBaseInstallDlg").Creatable();
     TClassBuilder<TBadInstallationDlg>("TBadInstallationDlg", "TBaseInstallDlg").Creatable();
+    TClassBuilder<TSelectDestinationDlg>("TSelectDestinationDlg", "TBaseInstallDlg").Creatable();
     TClassBuilder<D> changeDisk("TChangeDiskDlg", "TCustomBaseInstallDlg");
     changeDisk.Info().create = [](TComponent* owner) -> TComponent* { return new TChangeDiskDlg(owner); };
     manager(common(changeDisk));

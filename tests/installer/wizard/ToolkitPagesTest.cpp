@@ -285,9 +285,13 @@ TEST_F(ToolkitPagesTest, BadInstallDialogShowsItsPageAtTheBadInstallNotice) {
 // take them out again: with the toolkit's units started, no wizard shows them.
 TEST_F(ToolkitPagesTest, ReadmeAndGoodInstallPagesNeverAppear) {
   InitializeToolkitUnits();
-  EXPECT_EQ(PageClassCount(), 0);
+  // Only the welcome page, which has no dialog component, stays registered bare.
+  ASSERT_EQ(PageClassCount(), 1);
+  EXPECT_EQ(PageClassEntry(0)->formClass.name, "TWelcomeForm");
+  EXPECT_EQ(PageClassEntry(0)->dialog, nullptr);
   EXPECT_THAT(DuringCopyFormClasses(), IsEmpty());
   EXPECT_THAT(ChangeDiskFormClasses(), IsEmpty());
+  UnregisterPageClass(PageClassEntry(0));
   auto before = Manager(dmBeforeInstall);
   auto good = Manager(dmAfterGoodInstall);
   driver.Start();

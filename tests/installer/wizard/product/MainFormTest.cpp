@@ -26,11 +26,9 @@ using ::testing::ElementsAre;
 constexpr char kRoot3[] = "C:\\Program Files\\Borland\\Delphi 3";
 constexpr char kRoot4[] = "C:\\Program Files\\Borland\\Delphi4";
 
-// The product's definition without the destination page's component, whose class the
-// toolkit has not yet registered.
+// The product's definition as the program embeds it.
 std::string DefinitionText() {
   TFormObject tree = ParseFormText(SndvlInstallDefinitionText());
-  std::erase_if(tree.children, [](const TFormObject& o) { return o.className == "TSelectDestinationDlg"; });
   return FormTextOf(tree);
 }
 

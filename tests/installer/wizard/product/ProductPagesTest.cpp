@@ -13,6 +13,8 @@
 #include "installer/engine/cmp_TInstallContainer.h"
 #include "installer/wizard/dlgcmp_TBaseContainer.h"
 #include "installer/wizard/dlgcmp_ToolkitDialogs.h"
+#include "installer/wizard/ordlg_SelectDestination.h"
+#include "installer/wizard/ordlg_WelcomeDlg.h"
 #include "installer/wizard/product/DelphiVer.h"
 #include "installer/wizard/product/InstallCheck.h"
 #include "installer/wizard/product/ReadMe.h"
@@ -97,11 +99,9 @@ class ProductPagesTest : public ::testing::Test {
   void SeedIDE(const std::string& version, const std::string& root) {
     machine->Registry().WriteString(RegRoot::LocalMachine, "SOFTWARE\\Borland\\Delphi\\" + version, "RootDir", root);
   }
-  // The product's main form, current, with its definition (less the destination page's
-  // component, whose class the toolkit does not register yet).
+  // The product's main form, current, with its whole definition.
   void MakeMainForm() {
     TFormObject tree = ParseFormText(SndvlInstallDefinitionText());
-    std::erase_if(tree.children, [](const TFormObject& o) { return o.className == "TSelectDestinationDlg"; });
     form = std::make_unique<TMainForm>();
     ReadComponentText(FormTextOf(tree), form.get());
     form->DoCreate();
@@ -131,7 +131,24 @@ TEST_F(ProductPagesTest, OnlyVersion4GoingBackAndTheSummaryFollowingTheChoice) {
   MakeMainForm();
   TDialogManager* before = Manager("DialogManager");
   ASSERT_NE(before, nullptr);
+  const std::string folder = dynamic_cast<TInstallContainer*>(form->FindComponent("Install1"))->GetFullDestDir();
+  // The pages in their order: welcome, licence, destination, IDE versions, confirmation.
+  driver.Expect("Welcome", [](ModalDriver::Window& w) {
+    auto* page = dynamic_cast<TWelcomeForm*>(CurrentPage(w));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->PreviousBtn->isHidden());
+    Photograph(w.Widget(), "product_welcome");
+    ClickOnPage(w, "NextBtn");
+  });
   driver.Expect("Software license agreement", [](ModalDriver::Window& w) { ClickOnPage(w, "NextBtn"); });
+  driver.Expect("Choose Destination Location", [folder](ModalDriver::Window& w) {
+    auto* page = dynamic_cast<TSelectDestinationForm*>(CurrentPage(w));
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->GroupBox1->isHidden());
+    EXPECT_EQ(QStringToAnsi(page->edDestDir->text()), folder);
+    Photograph(w.Widget(), "product_destination");
+    ClickOnPage(w, "NextBtn");
+  });
   driver.Expect("Delphi version selection", [](ModalDriver::Window& w) {
     auto* page = dynamic_cast<TIDEVersionDialog*>(CurrentPage(w));
     ASSERT_NE(page, nullptr);
@@ -140,7 +157,6 @@ TEST_F(ProductPagesTest, OnlyVersion4GoingBackAndTheSummaryFollowingTheChoice) {
     Photograph(w.Widget(), "product_ide_versions");
     ClickOnPage(w, "NextBtn");
   });
-  const std::string folder = dynamic_cast<TInstallContainer*>(form->FindComponent("Install1"))->GetFullDestDir();
   driver.Expect("Confirm install details", [folder](ModalDriver::Window& w) {
     auto* page = dynamic_cast<TConfirmInstall*>(CurrentPage(w));
     ASSERT_NE(page, nullptr);
