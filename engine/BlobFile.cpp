@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "engine/EngineMessages.h"
-#include "engine/LittleEndian.h"
+#include "platform/core/LittleEndian.h"
 #include "engine/Sndvldb.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/EngineMessages.h"
-#include "engine/LittleEndian.h"
+#include "platform/core/LittleEndian.h"
 #include "engine/Sndvldb.h"
 
 namespace {

@@ -19,7 +19,7 @@
 
 #include "engine/EngineMessages.h"
 #include "engine/Ind2V1.h"
-#include "engine/LittleEndian.h"
+#include "platform/core/LittleEndian.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <unordered_map>
 
 #include "engine/EngineMessages.h"
-#include "engine/LittleEndian.h"
+#include "platform/core/LittleEndian.h"
 
 namespace {
 

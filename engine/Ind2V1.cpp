@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 #include "engine/EngineMessages.h"
-#include "engine/LittleEndian.h"
+#include "platform/core/LittleEndian.h"
 
 TIndex2V1::TIndex2V1(std::string path, bool readOnly, TEngineFailures& failures)
     : path_(std::move(path)), readOnly_(readOnly), failures_(failures) {}

@@ -22,7 +22,7 @@
 #include <limits>
 
 #include "engine/EngineMessages.h"
-#include "engine/LittleEndian.h"
+#include "platform/core/LittleEndian.h"
 #include "platform/core/Cp1252.h"
 #include "platform/core/SysUtils.h"
 

@@ -12,7 +12,7 @@
 
 #include "engine/DLL_Comm.h"
 #include "engine/EngineMessages.h"
-#include "engine/LittleEndian.h"
+#include "platform/core/LittleEndian.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "engine/FileOps.h"
 #include "engine/Keys.h"
-#include "engine/LittleEndian.h"
+#include "platform/core/LittleEndian.h"
 #include "engine/Sndvldb.h"
 #include "platform/core/DateTime.h"
 

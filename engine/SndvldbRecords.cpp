@@ -14,7 +14,7 @@
 #include "engine/DLL_Comm.h"
 #include "engine/EngineMessages.h"
 #include "engine/Keys.h"
-#include "engine/LittleEndian.h"
+#include "platform/core/LittleEndian.h"
 #include "engine/RecordChangeLog.h"
 #include "engine/Sndvldb.h"
 

@@ -5,7 +5,7 @@
 
 #include "engine/EngineMessages.h"
 #include "engine/FileOps.h"
-#include "engine/LittleEndian.h"
+#include "platform/core/LittleEndian.h"
 #include "engine/SVRecBase.h"
 #include "engine/Sndvldb.h"
 

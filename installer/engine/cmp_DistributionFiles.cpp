@@ -7,31 +7,16 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/LittleEndian.h"
+
 namespace {
 
 constexpr std::int64_t MaxPosition = std::numeric_limits<std::int32_t>::max();
 
-void Put32(std::uint8_t* p, std::int32_t value) {
-  const auto v = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-std::int32_t Get32(const std::uint8_t* p) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(p[i]) << (8 * i);
-  return static_cast<std::int32_t>(v);
-}
-void PutDouble(std::uint8_t* p, double value) {
-  std::uint64_t v = 0;
-  std::memcpy(&v, &value, sizeof v);
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-double GetDouble(const std::uint8_t* p) {
-  std::uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(p[i]) << (8 * i);
-  double value = 0;
-  std::memcpy(&value, &v, sizeof value);
-  return value;
-}
+using LittleEndian::Get32;
+using LittleEndian::GetDouble;
+using LittleEndian::Put32;
+using LittleEndian::PutDouble;
 
 // Appends the whole of part to out; returns the offsets of its first and last byte.
 void AppendArchive(TStream& out, const std::string& setupExe, const std::string& part,

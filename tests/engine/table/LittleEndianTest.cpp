@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/LittleEndian.h"
+#include "platform/core/LittleEndian.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
-// The byte order of the table files. Every integer and real the definition, data, index
-// and blob files hold is stored little-endian, whatever the order of the machine that
-// runs the engine; every unit reads and writes such values through these functions, so
-// the files stay the same from one machine to another.
+// The byte order of the file formats. Every integer and real the table files (definition,
+// data, index and blob files) and the installer's archives and distribution files hold is
+// stored little-endian, whatever the order of the machine; every unit reads and writes
+// such values through these functions, so the files stay the same from one machine to
+// another.
 #pragma once
 
 #include <bit>
