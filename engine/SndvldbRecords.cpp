@@ -92,7 +92,7 @@ std::int32_t TSVSndvlDB::PostNewRecord() {
     throw;
   }
   Recovering([&] {
-    SettleAfterInsert(image.data(), record);
+    cursor_.FollowChangedRecord(image.data(), record);
     FilterAfterChange(record);
     ReRead();
     CheckPosition("Error in index position");
@@ -166,24 +166,6 @@ void TSVSndvlDB::ApplyInsert(std::int32_t record, std::vector<std::uint8_t>& ima
   }
 }
 
-// The range bounds found again; the inserted (or edited) record becomes current when it
-// lies in the range, else the range's first or last record, whichever it passed.
-void TSVSndvlDB::SettleAfterInsert(const std::uint8_t* image, std::int32_t record) {
-  RecomputeRange();
-  if (RangeIsEmpty()) {
-    SetNoCurrent();
-    return;
-  }
-  cursor_.ClearFlags();
-  if (CompareOnCurrent(image, Buffer(rbRangeFirst), true) < 0) {
-    MakeCurrent(cursor_.RangeFirst);
-  } else if (CompareOnCurrent(image, Buffer(rbRangeLast), true) > 0) {
-    MakeCurrent(cursor_.RangeLast);
-  } else {
-    MakeCurrent(record);
-  }
-}
-
 // ---------------------------------------------------------------------------------------
 // Edit
 
@@ -247,7 +229,7 @@ void TSVSndvlDB::EditSoleRecord(std::int32_t c, const std::vector<std::uint8_t>&
     FailAfterUndo(undone, EngineText::kEditUndone, EngineText::kEditNotUndone, processText);
   }
   try {
-    SettleAfterInsert(written.data(), c);
+    cursor_.FollowChangedRecord(written.data(), c);
   } catch (...) {
     RecoverPosition();
     throw;
@@ -306,10 +288,10 @@ void TSVSndvlDB::EditAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& 
 
   try {
     if (std::find(changed.begin(), changed.end(), cursor_.Index) != changed.end()) {
-      SettleAfterInsert(written.data(), c);
+      cursor_.FollowChangedRecord(written.data(), c);
     } else {
       // The record kept its place in the current index; the range images are refreshed.
-      RecomputeRange();
+      cursor_.RecomputeRange();
       MakeCurrent(c);
     }
   } catch (...) {
@@ -357,13 +339,9 @@ std::int32_t TSVSndvlDB::DeleteRecord() {
   try {
     ForgetDeletedRecord(c);
     if (TotalRecords() == 0) {
-      ResetPositionState();
-      const auto size = static_cast<std::size_t>(RecordSize());
-      std::memset(Buffer(rbRangeFirst), kAboveEveryValue, size);
-      std::memset(Buffer(rbRangeLast), 0, size);
-      CurrentIndexFile().First();
+      cursor_.NoRecordsLeft();
     } else {
-      SettleAfterDelete(stored.data(), wasFirst, wasLast);
+      cursor_.FollowDeletedRecord(stored.data(), wasFirst, wasLast);
     }
     ReRead();
     CheckPosition("Error in index position after deletion");
@@ -417,25 +395,4 @@ void TSVSndvlDB::DeleteAnyRecord(std::int32_t c, const std::vector<std::uint8_t>
     if (freed) RemoveFree(c);
     FailAfterUndo(undone, EngineText::kDeleteUndone, EngineText::kDeleteNotUndone, processText);
   }
-}
-
-// The range bounds found again; the record that followed the deleted one in the current
-// index becomes current, or the range's new last record when the deleted one was last.
-void TSVSndvlDB::SettleAfterDelete(const std::uint8_t* stored, bool wasFirst, bool wasLast) {
-  RecomputeRange();
-  if ((wasFirst && wasLast) || RangeIsEmpty()) {
-    SetNoCurrent();
-    return;
-  }
-  cursor_.ClearFlags();
-  if (wasLast) {
-    MakeCurrent(cursor_.RangeLast);
-    return;
-  }
-  TIndex& index = CurrentIndexFile();
-  std::int32_t follower = -1;
-  index.Search(stored, follower);
-  if (follower == -1) follower = index.Next();
-  if (follower == -1) follower = cursor_.RangeLast;
-  MakeCurrent(follower);
 }
