@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "component/common/SVcomm.h"
@@ -325,19 +326,20 @@ class TSVSndvlDB : public TSVRecBase {
   // Opens the blob glue with the table; its failures keep their text as LastError.
   void OpenBlobs(const std::string& definitionPath);
 
-  // --- Cursor (SndvldbCursor.cpp) ---
+  // --- Cursor (SndvldbCursor.cpp; the cursor's own work is TTableCursor's) ---
   // A table-object failure unless a table with its index set is open.
   void RequireTable();
   TSandrovelIndex& IndexList();
   const TTableKeys& Keys();
+  // After a change of index or range: the range's first record current, the range
+  // evaluated anew while filtering.
   void RangeInitialize();
-  // The moves without the filter, after RequireTable.
+  // The moves without the filter (RequireTable, then the cursor's move).
   std::int32_t UnfilteredFirst();
   std::int32_t UnfilteredLast();
   std::int32_t UnfilteredNext();
   std::int32_t UnfilteredPrior();
-
-  // The cursor's operations under the names the filter and record-change code call them by.
+  // The cursor's operations under the names the filter code (SndvldbFilter.cpp) uses.
   TIndex& CurrentIndexFile() { return cursor_.CurrentIndexFile(); }
   std::int32_t CursorRecord() { return cursor_.CursorRecord(); }
   std::vector<std::uint8_t> StoredImage(std::int32_t record) { return cursor_.StoredImage(record); }
@@ -353,9 +355,7 @@ class TSVSndvlDB : public TSVRecBase {
   void CheckEntryImage(TIndex& index, std::int32_t record, const std::uint8_t* image) {
     cursor_.CheckEntryImage(index, record, image);
   }
-  void RecoverPosition(std::int32_t cursorRecord = -1) noexcept {
-    cursor_.RecoverPosition(cursorRecord);
-  }
+  void RecoverPosition() noexcept { cursor_.RecoverPosition(); }
   template <typename Step>
   decltype(auto) Recovering(Step&& step) {
     return cursor_.Recovering(std::forward<Step>(step));

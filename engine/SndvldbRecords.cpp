@@ -55,7 +55,7 @@ bool TSVSndvlDB::EntryOf(int index, const std::uint8_t* image, std::int32_t reco
 void TSVSndvlDB::FailAfterUndo(bool undone, const std::string& undoneText,
                                const std::string& rebuildText,
                                const ShortString255& processText) {
-  RecoverPosition();
+  cursor_.RecoverPosition();
   if (undone) {
     SetProcessLastError(processText.View());
     RaiseError(undoneText);
@@ -82,20 +82,20 @@ std::int32_t TSVSndvlDB::PostNewRecord() {
   std::vector<std::uint8_t> emptyBefore;
   // The key checks move the cursors; a refused insert puts the current index's back also
   // when no record is current.
-  const std::int32_t under = CursorRecord();
+  const std::int32_t under = cursor_.CursorRecord();
   std::int32_t record = -1;
   try {
     record = PrepareInsert(image, emptyBefore);
     ApplyInsert(record, image, emptyBefore);
   } catch (...) {
-    RecoverPosition(under);
+    cursor_.RecoverPosition(under);
     throw;
   }
-  Recovering([&] {
+  cursor_.Recovering([&] {
     cursor_.FollowChangedRecord(image.data(), record);
     FilterAfterChange(record);
     ReRead();
-    CheckPosition("Error in index position");
+    cursor_.CheckPosition("Error in index position");
   });
   return 0;
 }
@@ -182,10 +182,10 @@ void TSVSndvlDB::PostEditedRecord() {
   const std::int32_t c = cursor_.Record;
   std::vector<std::uint8_t> stored;
   try {
-    stored = StoredImage(c);
+    stored = cursor_.StoredImage(c);
     std::memcpy(Buffer(rbPreEdit), stored.data(), stored.size());
   } catch (...) {
-    RecoverPosition();
+    cursor_.RecoverPosition();
     throw;
   }
   if (TotalRecords() == 1) {
@@ -196,9 +196,9 @@ void TSVSndvlDB::PostEditedRecord() {
   try {
     FilterAfterChange(c);
     ReRead();
-    CheckPosition("Error in index position after edit");
+    cursor_.CheckPosition("Error in index position after edit");
   } catch (...) {
-    RecoverPosition();
+    cursor_.RecoverPosition();
     throw;
   }
 }
@@ -231,7 +231,7 @@ void TSVSndvlDB::EditSoleRecord(std::int32_t c, const std::vector<std::uint8_t>&
   try {
     cursor_.FollowChangedRecord(written.data(), c);
   } catch (...) {
-    RecoverPosition();
+    cursor_.RecoverPosition();
     throw;
   }
 }
@@ -264,7 +264,7 @@ void TSVSndvlDB::EditAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& 
       changed.push_back(i);
     }
   } catch (...) {
-    RecoverPosition();
+    cursor_.RecoverPosition();
     throw;
   }
 
@@ -292,10 +292,10 @@ void TSVSndvlDB::EditAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& 
     } else {
       // The record kept its place in the current index; the range images are refreshed.
       cursor_.RecomputeRange();
-      MakeCurrent(c);
+      cursor_.MakeCurrent(c);
     }
   } catch (...) {
-    RecoverPosition();
+    cursor_.RecoverPosition();
     throw;
   }
 }
@@ -312,12 +312,12 @@ std::int32_t TSVSndvlDB::DeleteRecord() {
   const bool wasLast = c == cursor_.RangeLast;
   std::vector<std::uint8_t> stored;
   try {
-    if (RangeIsEmpty()) {
+    if (cursor_.RangeIsEmpty()) {
       RaiseError(EngineText::kDeleteEmpty);
     }
     // The entries are found by the record as stored: the caller's buffer may have been
     // changed since it was read.
-    stored = StoredImage(c);
+    stored = cursor_.StoredImage(c);
     for (int i = 0; i < IndexList().Count(); ++i) {
       if (!EntryOf(i, stored.data(), c)) {
         RaiseError(EngineText::kDeleteMissing);
@@ -327,7 +327,7 @@ std::int32_t TSVSndvlDB::DeleteRecord() {
       RaiseError(EngineText::kIndexListAppend);
     }
   } catch (...) {
-    RecoverPosition();
+    cursor_.RecoverPosition();
     throw;
   }
 
@@ -344,12 +344,12 @@ std::int32_t TSVSndvlDB::DeleteRecord() {
       cursor_.FollowDeletedRecord(stored.data(), wasFirst, wasLast);
     }
     ReRead();
-    CheckPosition("Error in index position after deletion");
+    cursor_.CheckPosition("Error in index position after deletion");
   } catch (...) {
-    RecoverPosition();
+    cursor_.RecoverPosition();
     throw;
   }
-  return CursorRecord();
+  return cursor_.CursorRecord();
 }
 
 // The last record of the table: every index emptied, then the data file cut to nothing

@@ -68,9 +68,6 @@ struct TTableCursorState {
   std::int32_t PositionInRange() const;
   // True without a current record.
   bool Empty() const { return Record == -1; }
-  // True when `record` is the range's first or last record.
-  bool IsRangeFirst(std::int32_t record) const { return record == RangeFirst; }
-  bool IsRangeLast(std::int32_t record) const { return record == RangeLast; }
 
   TSnapshot Snapshot() const { return {Record, Bof, Eof, Position}; }
   // The flags and ordinal of `saved` again; the record is the caller's to restore (it
