@@ -34,12 +34,8 @@ class TSVRecBase {
   enum TRecordBuffer {
     rbCurrent = 0,     // the record the caller sees (DLL_MoveFromDB / DLL_MoveToDB)
     rbPreEdit = 1,     // the image kept by DLL_EditRecord
-    rbRangeStart = 2,  // the range start key
-    rbRangeEnd = 3,    // the range end key
-    rbRangeFirst = 4,  // the image of the range's first record
-    rbRangeLast = 5,   // the image of the range's last record
-    rbScratch = 6,     // the search key, and the scratch image for empty records
-    rbCount = 7,
+    rbScratch = 2,     // a bookmark's record image, and the scratch image for empty records
+    rbCount = 3,
   };
 
   static constexpr int kGrowthRecords = 10;
@@ -52,7 +48,7 @@ class TSVRecBase {
   TSVRecBase(const TSVRecBase&) = delete;
   TSVRecBase& operator=(const TSVRecBase&) = delete;
 
-  // Opens the data file `path` with records of `recordSize` bytes, allocates the seven
+  // Opens the data file `path` with records of `recordSize` bytes, allocates the three
   // record buffers and builds the cache. Record count := whole records in the file.
   // Raises EInOutError when the file does not open, ESndvlDBError when the cache cannot
   // be allocated. REQUIRES: 0 < recordSize <= 32767; no data file open.
@@ -64,7 +60,7 @@ class TSVRecBase {
 
   std::int32_t RecordCount() const { return recordCount_; }
   std::int32_t DataRecordSize() const { return recordSize_; }
-  // One of the seven buffers (record size bytes each). REQUIRES: a data file open.
+  // One of the three buffers (record size bytes each). REQUIRES: a data file open.
   std::uint8_t* Buffer(TRecordBuffer which) { return buffers_[which].data(); }
   int CacheSlotCount() const { return static_cast<int>(slots_.size()); }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -28,6 +29,59 @@ int NextOpenNumber() {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------
+// The table as its cursor sees it
+
+class TSVSndvlDB::TCursorHost final : public TTableCursorHost {
+ public:
+  explicit TCursorHost(TSVSndvlDB& table) : table_(table) {}
+
+  TSandrovelIndex& Indexes() override { return table_.IndexList(); }
+  const TTableKeys& Keys() override { return table_.Keys(); }
+  std::string_view IndexName(int index) override { return table_.IndexName(index); }
+  int FieldCount() override { return table_.FieldCount(); }
+  std::int32_t RecordSize() override { return table_.RecordSize(); }
+  bool IsLiveRecord(std::int32_t record) override {
+    return record >= 0 && record < table_.RecordCount() && !table_.IsFree(record);
+  }
+  void ReadRecord(std::int32_t record, std::uint8_t* image) override {
+    table_.ReadRecordInto(record, image);
+  }
+  void PrefetchRecord(std::int32_t record) override { table_.PrefetchRecord(record); }
+  std::uint8_t* CurrentImage() override { return table_.Buffer(rbCurrent); }
+  void LoadCurrent(std::int32_t record) override {
+    std::uint8_t* buffer = table_.Buffer(rbCurrent);
+    if (record == -1) {
+      std::memset(buffer, 0, static_cast<std::size_t>(table_.RecordSize()));
+    } else {
+      table_.ReadRecordInto(record, buffer);
+    }
+    table_.blobs_.ResetStates();
+  }
+  void ReRead() override { table_.ReRead(); }
+  bool Shows(std::int32_t record, const std::uint8_t* image) override {
+    return table_.VisibleForSearch(record, image);
+  }
+  TKeptTexts KeptTexts() noexcept override { return {table_.LastError, ProcessLastError()}; }
+  void RestoreKeptTexts(const TKeptTexts& texts) noexcept override {
+    table_.LastError = texts.Table;
+    SetProcessLastError(texts.Process.View());
+  }
+  void TableFailure(const std::string& text) override { table_.RaiseError(text); }
+  void ProcessFailure(const std::string& text) override { RaiseProcessError(text); }
+
+ private:
+  TSVSndvlDB& table_;
+};
+
+TSVSndvlDB::TSVSndvlDB()
+    : cursorHost_(std::make_unique<TCursorHost>(*this)), cursor_(*cursorHost_) {}
+
+TSVSndvlDB::~TSVSndvlDB() = default;
+
+// ---------------------------------------------------------------------------------------
+// Errors, open and close
 
 void TSVSndvlDB::RaiseError(const std::string& message) {
   LastError.AssignCut(message);
@@ -135,9 +189,8 @@ int TSVSndvlDB::OpenDataAndIndexes(const std::string& definitionPath) {
     return kOpenBadChain;
   }
 
-  cursor_.Index = 0;
+  cursor_.Clear();
   filtered_ = false;
-  ResetPositionState();
   // Index 0 becomes current, its first record the current record.
   try {
     ChangeIndex(0);
@@ -186,10 +239,9 @@ void TSVSndvlDB::ReleaseDefinition() {
   indexes_.clear();
   blobFlag_ = false;
   autoIncField_ = -1;
-  cursor_.Index = 0;
   filtered_ = false;
   ResetFilterAndBookmarks();
-  ResetPositionState();
+  cursor_.Clear();
   blobs_.Release();  // a failed open writes nothing back; Close trims before this
   definitionFile_.reset();  // releases the table lock
 }
@@ -255,7 +307,7 @@ TSVCursorStatus TSVSndvlDB::CursorStatus() {
   status.FileRecords = SizeCheck();
   status.CurrentRecord = cursor_.Record;
   status.CurrentIndex = cursor_.Index;
-  status.IndexCursorRecord = CursorRecord();
+  status.IndexCursorRecord = cursor_.CursorRecord();
   status.Bof = cursor_.Bof;
   status.RangeFirst = cursor_.RangeFirst;
   status.Eof = cursor_.Eof;
@@ -288,14 +340,13 @@ void TSVSndvlDB::EmptyTable() {
     ResetCache();
     TruncateRecords(-1);
   } catch (const std::exception&) {
-    ResetPositionState();
+    cursor_.Reset();
     RaiseError(EngineText::kEmptyFailed);
   }
   ClearFreeList();
   nextAutoInc_ = 0;
   blobs_.EmptyFile();
   FilterAfterEmpty();
-  ResetPositionState();
-  cursor_.Index = 0;
+  cursor_.Clear();
   ChangeIndex(0);
 }

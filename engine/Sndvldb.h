@@ -5,9 +5,9 @@
 // and contract:
 //   - the record base (SVRecBase.h): the data file, its record cache and free list;
 //   - the index set (TableIndexSet.h): the index files and the key code;
-//   - the cursor: the current index, the range on it and the position in it (its state
-//     and the ways that state changes: TableCursorState.h), with the moves and key
-//     search (the "Cursor" section below, SndvldbCursor.cpp);
+//   - the cursor (TableCursor.h): the current index, the range on it and the position in
+//     it, with the moves, key search and the checks of what they read; it sees the table
+//     through TTableCursorHost, which the table object implements (Sndvldb.cpp);
 //   - the record change log (RecordChangeLog.h): what an insert, edit or delete changed,
 //     so that a change that fails half-way is taken back;
 //   - the filter map (FilterList.h) and the bookmarks (Bookmarks.h);
@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "component/common/SVcomm.h"
@@ -36,7 +37,7 @@
 #include "engine/Ind1.h"
 #include "engine/SVRecBase.h"
 #include "engine/TableBlobs.h"
-#include "engine/TableCursorState.h"
+#include "engine/TableCursor.h"
 #include "engine/TableIndexSet.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ShortString.h"
@@ -79,11 +80,11 @@ class TSVSndvlDB : public TSVRecBase {
   static constexpr int kOpenBadChain = -5;
   static constexpr int kOpenNotCompleted = -6;
 
-  TSVSndvlDB() = default;
+  TSVSndvlDB();
   // Releases memory and operating-system handles WITHOUT writing to any file, so a
   // forked child that frees its copy never changes its parent's tables. Close is the
   // only way that brings a table's files up to date.
-  ~TSVSndvlDB() override = default;
+  ~TSVSndvlDB() override;
   TSVSndvlDB(const TSVSndvlDB&) = delete;
   TSVSndvlDB& operator=(const TSVSndvlDB&) = delete;
 
@@ -158,16 +159,11 @@ class TSVSndvlDB : public TSVRecBase {
   // The index set of the open table (REQUIRES: IsOpen()).
   TTableIndexSet& Indexes() { return *indexSet_; }
 
-  // ===== Cursor: position, navigation, key search and ranges (SndvldbCursor.cpp) =====
-  // Each REQUIRES: IsOpen() (a table-object failure otherwise). The moves and range
-  // changes return the record number under the current index's cursor (-1 for none).
-  //
-  // The position state: the current record (-1 for none, then both flags are set), the
-  // begin and end flags (a move tried to leave the range; the record stays), the range
-  // bounds (a start and an end search image on the current index, and the first and last
-  // record inside them) and the ordinals of the range's first record and of the current
-  // record in the current index. The cursor of the current index always rests on the
-  // current record between calls.
+  // ===== Cursor: position, navigation, key search and ranges =====
+  // The cursor's work (TableCursor.h) as the exports ask for it (SndvldbCursor.cpp), with
+  // the filter where it applies (SndvldbFilter.cpp). Each REQUIRES: IsOpen() (a
+  // table-object failure otherwise). The moves and range changes return the record
+  // number under the current index's cursor (-1 for none).
 
   // Makes index `index` current and the whole index the range, on its first record.
   // REQUIRES: 0 <= index < IndexCount().
@@ -330,57 +326,40 @@ class TSVSndvlDB : public TSVRecBase {
   // Opens the blob glue with the table; its failures keep their text as LastError.
   void OpenBlobs(const std::string& definitionPath);
 
-  // --- Cursor (SndvldbCursor.cpp) ---
+  // --- Cursor (SndvldbCursor.cpp; the cursor's own work is TTableCursor's) ---
+  // A table-object failure unless a table with its index set is open.
+  void RequireTable();
   TSandrovelIndex& IndexList();
   const TTableKeys& Keys();
-  TIndex& CurrentIndexFile();
-  int CompareOnCurrent(const std::uint8_t* x, const std::uint8_t* y, bool tieBreak);
-  void RequireTable();
-  void ResetPositionState();
-  void ResetRange();
+  // After a change of index or range: the range's first record current, the range
+  // evaluated anew while filtering.
   void RangeInitialize();
-  void FindRangeStart();
-  void FindRangeEnd();
-  bool RangeIsEmpty();
-  void LoadCurrent();
-  void PositionOn(std::int32_t record);
-  void MakeCurrent(std::int32_t record);
-  void SetNoCurrent();
-  void CheckPosition(const char* text);
-  // The checks of what a move reads from the current index (SndvldbCursor.cpp); each
-  // failure keeps the text naming the index and suggesting a rebuild.
-  [[noreturn]] void RaiseEntryDamage(std::int32_t record);
-  void CheckEntryRecord(std::int32_t record);
-  void CheckEntryImage(TIndex& index, std::int32_t record, const std::uint8_t* image);
-  void CheckEntryOrder(std::int32_t record, const std::uint8_t* image, std::int32_t neighbour,
-                       const TKey* neighbourKey, bool forward);
-  void ReadCheckedEntry(TIndex& index, std::int32_t record, std::uint8_t* target);
-  void RecoverPosition(std::int32_t cursorRecord = -1) noexcept;
-  // Runs `step`; when it fails, the position is recovered before the failure goes on.
-  template <typename Step>
-  decltype(auto) Recovering(Step&& step) {
-    try {
-      return step();
-    } catch (...) {
-      RecoverPosition();
-      throw;
-    }
-  }
-  std::int32_t CursorRecord();
-  void FillKeyImage(const ShortString255* values, int high, bool rangeEnd, std::uint8_t* target);
-  void MoveByStepping(std::int64_t wanted, std::int64_t& moved);
-  void MoveByOrdinal(std::int64_t wanted, std::int64_t& moved);
-  void RecomputeRange();
-  void CheckRange();
-  bool InRange(const std::uint8_t* image);
-  // A copy of the stored image of `record`.
-  std::vector<std::uint8_t> StoredImage(std::int32_t record);
-
-  // The moves without the filter (SndvldbCursor.cpp).
+  // The moves without the filter (RequireTable, then the cursor's move).
   std::int32_t UnfilteredFirst();
   std::int32_t UnfilteredLast();
   std::int32_t UnfilteredNext();
   std::int32_t UnfilteredPrior();
+  // The cursor's operations under the names the filter code (SndvldbFilter.cpp) uses.
+  TIndex& CurrentIndexFile() { return cursor_.CurrentIndexFile(); }
+  std::int32_t CursorRecord() { return cursor_.CursorRecord(); }
+  std::vector<std::uint8_t> StoredImage(std::int32_t record) { return cursor_.StoredImage(record); }
+  void LoadCurrent() { cursor_.LoadCurrent(); }
+  void PositionOn(std::int32_t record) { cursor_.PositionOn(record); }
+  void MakeCurrent(std::int32_t record) { cursor_.MakeCurrent(record); }
+  void SetNoCurrent() { cursor_.SetNoCurrent(); }
+  void CheckRange() { cursor_.CheckRange(); }
+  bool RangeIsEmpty() { return cursor_.RangeIsEmpty(); }
+  bool InRange(const std::uint8_t* image) { return cursor_.InRange(image); }
+  void CheckPosition(const char* text) { cursor_.CheckPosition(text); }
+  void CheckEntryRecord(std::int32_t record) { cursor_.CheckEntryRecord(record); }
+  void CheckEntryImage(TIndex& index, std::int32_t record, const std::uint8_t* image) {
+    cursor_.CheckEntryImage(index, record, image);
+  }
+  void RecoverPosition() noexcept { cursor_.RecoverPosition(); }
+  template <typename Step>
+  decltype(auto) Recovering(Step&& step) {
+    return cursor_.Recovering(std::forward<Step>(step));
+  }
 
   // --- Filter map, locate and bookmarks (SndvldbFilter.cpp) ---
   // The moves with the filter: true when they reached a visible record.
@@ -429,8 +408,6 @@ class TSVSndvlDB : public TSVRecBase {
                      const std::vector<std::uint8_t>& image);
   void DeleteSoleRecord(std::int32_t c, const std::vector<std::uint8_t>& stored);
   void DeleteAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& stored);
-  void SettleAfterInsert(const std::uint8_t* image, std::int32_t record);
-  void SettleAfterDelete(const std::uint8_t* stored, bool wasFirst, bool wasLast);
 
   // Where the filter and the bookmarks join the record changes; without a filter only
   // the bookmarks learn of a deletion.
@@ -458,10 +435,10 @@ class TSVSndvlDB : public TSVRecBase {
   std::int32_t autoIncField_ = -1;
   std::int32_t nextAutoInc_ = 0;
 
-  // The cursor's position state (TableCursorState.h).
-  TTableCursorState cursor_;
-  // The record a step left, read again when the keys cannot tell the order.
-  std::vector<std::uint8_t> neighbourImage_;
+  // The cursor, and the table as it sees it.
+  class TCursorHost;
+  std::unique_ptr<TCursorHost> cursorHost_;
+  TTableCursor cursor_;
 
   // The filter map and the bookmarks.
   bool filtered_ = false;

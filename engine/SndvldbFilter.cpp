@@ -166,7 +166,7 @@ void TSVSndvlDB::Scan(bool reevaluate) {
   const std::int32_t saved = before.Record;
   filter_.SetVisibleCount(0);
   Recovering([&] {
-    cursor_.Bof = false;
+    cursor_.AwayFromRangeStart();
     UnfilteredFirst();
     CheckRange();
     if (cursor_.Record != -1) ScanRange(reevaluate);
@@ -256,23 +256,23 @@ std::int32_t TSVSndvlDB::Prior() {
 
 bool TSVSndvlDB::FilteredFirst() {
   RequireTable();
-  cursor_.Bof = false;
+  cursor_.AwayFromRangeStart();
   CheckRange();
   UnfilteredFirst();
   const bool found = FilteredSeek(true, true, true) != -1;
   if (!found) SetNoCurrent();
-  cursor_.Bof = true;
+  cursor_.AtRangeStart();
   return found;
 }
 
 bool TSVSndvlDB::FilteredLast() {
   RequireTable();
-  cursor_.Eof = false;
+  cursor_.AwayFromRangeEnd();
   CheckRange();
   UnfilteredLast();
   const bool found = FilteredSeek(true, false, true) != -1;
   if (!found) SetNoCurrent();
-  cursor_.Eof = true;
+  cursor_.AtRangeEnd();
   return found;
 }
 

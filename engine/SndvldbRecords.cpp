@@ -55,7 +55,7 @@ bool TSVSndvlDB::EntryOf(int index, const std::uint8_t* image, std::int32_t reco
 void TSVSndvlDB::FailAfterUndo(bool undone, const std::string& undoneText,
                                const std::string& rebuildText,
                                const ShortString255& processText) {
-  RecoverPosition();
+  cursor_.RecoverPosition();
   if (undone) {
     SetProcessLastError(processText.View());
     RaiseError(undoneText);
@@ -82,20 +82,20 @@ std::int32_t TSVSndvlDB::PostNewRecord() {
   std::vector<std::uint8_t> emptyBefore;
   // The key checks move the cursors; a refused insert puts the current index's back also
   // when no record is current.
-  const std::int32_t under = CursorRecord();
+  const std::int32_t under = cursor_.CursorRecord();
   std::int32_t record = -1;
   try {
     record = PrepareInsert(image, emptyBefore);
     ApplyInsert(record, image, emptyBefore);
   } catch (...) {
-    RecoverPosition(under);
+    cursor_.RecoverPosition(under);
     throw;
   }
-  Recovering([&] {
-    SettleAfterInsert(image.data(), record);
+  cursor_.Recovering([&] {
+    cursor_.FollowChangedRecord(image.data(), record);
     FilterAfterChange(record);
     ReRead();
-    CheckPosition("Error in index position");
+    cursor_.CheckPosition("Error in index position");
   });
   return 0;
 }
@@ -166,24 +166,6 @@ void TSVSndvlDB::ApplyInsert(std::int32_t record, std::vector<std::uint8_t>& ima
   }
 }
 
-// The range bounds found again; the inserted (or edited) record becomes current when it
-// lies in the range, else the range's first or last record, whichever it passed.
-void TSVSndvlDB::SettleAfterInsert(const std::uint8_t* image, std::int32_t record) {
-  RecomputeRange();
-  if (RangeIsEmpty()) {
-    SetNoCurrent();
-    return;
-  }
-  cursor_.ClearFlags();
-  if (CompareOnCurrent(image, Buffer(rbRangeFirst), true) < 0) {
-    MakeCurrent(cursor_.RangeFirst);
-  } else if (CompareOnCurrent(image, Buffer(rbRangeLast), true) > 0) {
-    MakeCurrent(cursor_.RangeLast);
-  } else {
-    MakeCurrent(record);
-  }
-}
-
 // ---------------------------------------------------------------------------------------
 // Edit
 
@@ -200,10 +182,10 @@ void TSVSndvlDB::PostEditedRecord() {
   const std::int32_t c = cursor_.Record;
   std::vector<std::uint8_t> stored;
   try {
-    stored = StoredImage(c);
+    stored = cursor_.StoredImage(c);
     std::memcpy(Buffer(rbPreEdit), stored.data(), stored.size());
   } catch (...) {
-    RecoverPosition();
+    cursor_.RecoverPosition();
     throw;
   }
   if (TotalRecords() == 1) {
@@ -214,9 +196,9 @@ void TSVSndvlDB::PostEditedRecord() {
   try {
     FilterAfterChange(c);
     ReRead();
-    CheckPosition("Error in index position after edit");
+    cursor_.CheckPosition("Error in index position after edit");
   } catch (...) {
-    RecoverPosition();
+    cursor_.RecoverPosition();
     throw;
   }
 }
@@ -247,9 +229,9 @@ void TSVSndvlDB::EditSoleRecord(std::int32_t c, const std::vector<std::uint8_t>&
     FailAfterUndo(undone, EngineText::kEditUndone, EngineText::kEditNotUndone, processText);
   }
   try {
-    SettleAfterInsert(written.data(), c);
+    cursor_.FollowChangedRecord(written.data(), c);
   } catch (...) {
-    RecoverPosition();
+    cursor_.RecoverPosition();
     throw;
   }
 }
@@ -282,7 +264,7 @@ void TSVSndvlDB::EditAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& 
       changed.push_back(i);
     }
   } catch (...) {
-    RecoverPosition();
+    cursor_.RecoverPosition();
     throw;
   }
 
@@ -306,14 +288,14 @@ void TSVSndvlDB::EditAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& 
 
   try {
     if (std::find(changed.begin(), changed.end(), cursor_.Index) != changed.end()) {
-      SettleAfterInsert(written.data(), c);
+      cursor_.FollowChangedRecord(written.data(), c);
     } else {
       // The record kept its place in the current index; the range images are refreshed.
-      RecomputeRange();
-      MakeCurrent(c);
+      cursor_.RecomputeRange();
+      cursor_.MakeCurrent(c);
     }
   } catch (...) {
-    RecoverPosition();
+    cursor_.RecoverPosition();
     throw;
   }
 }
@@ -330,12 +312,12 @@ std::int32_t TSVSndvlDB::DeleteRecord() {
   const bool wasLast = c == cursor_.RangeLast;
   std::vector<std::uint8_t> stored;
   try {
-    if (RangeIsEmpty()) {
+    if (cursor_.RangeIsEmpty()) {
       RaiseError(EngineText::kDeleteEmpty);
     }
     // The entries are found by the record as stored: the caller's buffer may have been
     // changed since it was read.
-    stored = StoredImage(c);
+    stored = cursor_.StoredImage(c);
     for (int i = 0; i < IndexList().Count(); ++i) {
       if (!EntryOf(i, stored.data(), c)) {
         RaiseError(EngineText::kDeleteMissing);
@@ -345,7 +327,7 @@ std::int32_t TSVSndvlDB::DeleteRecord() {
       RaiseError(EngineText::kIndexListAppend);
     }
   } catch (...) {
-    RecoverPosition();
+    cursor_.RecoverPosition();
     throw;
   }
 
@@ -357,21 +339,17 @@ std::int32_t TSVSndvlDB::DeleteRecord() {
   try {
     ForgetDeletedRecord(c);
     if (TotalRecords() == 0) {
-      ResetPositionState();
-      const auto size = static_cast<std::size_t>(RecordSize());
-      std::memset(Buffer(rbRangeFirst), kAboveEveryValue, size);
-      std::memset(Buffer(rbRangeLast), 0, size);
-      CurrentIndexFile().First();
+      cursor_.NoRecordsLeft();
     } else {
-      SettleAfterDelete(stored.data(), wasFirst, wasLast);
+      cursor_.FollowDeletedRecord(stored.data(), wasFirst, wasLast);
     }
     ReRead();
-    CheckPosition("Error in index position after deletion");
+    cursor_.CheckPosition("Error in index position after deletion");
   } catch (...) {
-    RecoverPosition();
+    cursor_.RecoverPosition();
     throw;
   }
-  return CursorRecord();
+  return cursor_.CursorRecord();
 }
 
 // The last record of the table: every index emptied, then the data file cut to nothing
@@ -417,25 +395,4 @@ void TSVSndvlDB::DeleteAnyRecord(std::int32_t c, const std::vector<std::uint8_t>
     if (freed) RemoveFree(c);
     FailAfterUndo(undone, EngineText::kDeleteUndone, EngineText::kDeleteNotUndone, processText);
   }
-}
-
-// The range bounds found again; the record that followed the deleted one in the current
-// index becomes current, or the range's new last record when the deleted one was last.
-void TSVSndvlDB::SettleAfterDelete(const std::uint8_t* stored, bool wasFirst, bool wasLast) {
-  RecomputeRange();
-  if ((wasFirst && wasLast) || RangeIsEmpty()) {
-    SetNoCurrent();
-    return;
-  }
-  cursor_.ClearFlags();
-  if (wasLast) {
-    MakeCurrent(cursor_.RangeLast);
-    return;
-  }
-  TIndex& index = CurrentIndexFile();
-  std::int32_t follower = -1;
-  index.Search(stored, follower);
-  if (follower == -1) follower = index.Next();
-  if (follower == -1) follower = cursor_.RangeLast;
-  MakeCurrent(follower);
 }

@@ -3,8 +3,9 @@
 // first record and of the current record in the current index, and the range count.
 //
 // It holds numbers only: finding records, reading them and checking the index is the
-// table object's work (SndvldbCursor.cpp). The transitions here are the few ways the
-// numbers change together, so that every move leaves them in one of the states below:
+// cursor's work (TableCursor.h), which is this state with its moves. The transitions
+// here are the few ways the numbers change together, so that every move leaves them in
+// one of the states below:
 //   - on a record: Record >= 0, Position its ordinal in the current index;
 //   - no current record: Record == -1, both flags set, Position one before the range's
 //     first ordinal (so the position in the range reads 0).
@@ -41,6 +42,13 @@ struct TTableCursorState {
   // `record`, at ordinal `ordinal` of the current index, becomes current inside the range
   // (both flags cleared). REQUIRES: record >= 0.
   void LandOn(std::int32_t record, std::int64_t ordinal);
+  // The begin (end) flag set: a First (Last) ran, whatever it reached.
+  void AtRangeStart() { Bof = true; }
+  void AtRangeEnd() { Eof = true; }
+  // The begin (end) flag cleared: a First (Last) that follows moves again even when the
+  // last move stopped at that end.
+  void AwayFromRangeStart() { Bof = false; }
+  void AwayFromRangeEnd() { Eof = false; }
   // After a step forward (backward) that `reached` a record or not: the flag of the other
   // end clears, the flag of this end is set when nothing was reached.
   void SteppedForward(bool reached) {
@@ -60,9 +68,6 @@ struct TTableCursorState {
   std::int32_t PositionInRange() const;
   // True without a current record.
   bool Empty() const { return Record == -1; }
-  // True when `record` is the range's first or last record.
-  bool IsRangeFirst(std::int32_t record) const { return record == RangeFirst; }
-  bool IsRangeLast(std::int32_t record) const { return record == RangeLast; }
 
   TSnapshot Snapshot() const { return {Record, Bof, Eof, Position}; }
   // The flags and ordinal of `saved` again; the record is the caller's to restore (it
