@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 
 #include "installer/engine/cmp_TDnwlCompress.h"
 #include "platform/machine/MachineFolder.h"
@@ -54,11 +56,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const EDnwlCompress&) {
     }
   }
-  // Everything written lies in the output folder, with no temporary left.
+  // No temporary of the extraction ("<target>.~<n>") is left behind. A member may be
+  // named that way itself, so a name the archive holds is not taken for one.
+  std::set<std::string> memberNames;
+  for (int i = 0; i < names.Count(); ++i) {
+    const std::string& name = names[i];
+    memberNames.insert(name.substr(name.find_last_of('\\') + 1));
+  }
+  static const std::regex temporaryName(R"(.*\.~[0-9]+$)");
   std::error_code error;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(machine.Root(), error)) {
     const std::string name = entry.path().filename().string();
-    if (name.find(".~") != std::string::npos) {
+    if (std::regex_match(name, temporaryName) && memberNames.count(name) == 0) {
       std::fprintf(stderr, "temporary file left behind: %s\n", entry.path().c_str());
       std::abort();
     }
