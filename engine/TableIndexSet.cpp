@@ -68,6 +68,7 @@ int TTableIndexes::Open(const std::string& definitionPath, int indexCount, int v
   openFailure_.clear();
   try {
     host_->BuildKeys();
+    list_->DeferPageChecks(true);
     if (list_->Open(definitionPath, indexCount, versionTimesTen, readOnly) != 1) {
       openFailure_ = list_->OpenFailure();
     } else if (list_->Count() < 1) {
@@ -107,6 +108,29 @@ void TTableIndexes::WriteTableHeader(const TTableHeaderWords& header) {
 std::int64_t TTableIndexes::EntryCount(int index) {
   if (index < 0 || index >= List().Count()) RaiseProcessError(EngineText::kIndexRead);
   return List().Get(index).TotalEntries();
+}
+
+bool TTableIndexes::ReadCloseWitness(TTableCloseWitness& witness) {
+  TCloseWitness w;
+  if (!List().Get(0).ReadCloseWitness(w)) return false;
+  witness.RecordCount = w.RecordCount;
+  witness.Header = {w.Header.FreeCount, w.Header.FirstFree, w.Header.NextAutoInc};
+  return true;
+}
+
+void TTableIndexes::WriteCloseWitness(const TTableCloseWitness& witness) {
+  const TTableHeaderWords& h = witness.Header;
+  List().Get(0).WriteCloseWitness({witness.RecordCount, {h.FreeCount, h.FirstFree, h.NextAutoInc}});
+}
+
+void TTableIndexes::ClearCloseWitness() { List().Get(0).ClearCloseWitness(); }
+
+bool TTableIndexes::AssumeEntryCount(std::int64_t entries) { return List().AssumeEntries(entries); }
+
+bool TTableIndexes::CompletePageChecks() {
+  if (List().CompletePageChecks()) return true;
+  openFailure_ = list_->OpenFailure();
+  return false;
 }
 
 bool TTableIndexes::ChangeRecordNumber(std::int32_t oldRecord, std::int32_t newRecord,
