@@ -469,8 +469,9 @@ void TIndex::TakeCheckedCount(std::int32_t q, std::int32_t entries) {
   }
 }
 
-// The pages are read in file order, a window of them per read, past the image: most of
-// them may not be needed again soon.
+// Many pages are read in file order, a window of them per read, past the image: most of
+// them may not be needed again soon. A single page (one about to be used) is checked in
+// the image, which then holds it and its neighbours for the reads that follow.
 void TIndex::CheckPages(std::int32_t from, std::int32_t to) {
   struct TListed {
     std::int32_t Page, Record, Q;
@@ -485,9 +486,22 @@ void TIndex::CheckPages(std::int32_t from, std::int32_t to) {
     l.Q = q;
     listed.push_back(l);
   }
+  const auto pageSize = static_cast<std::size_t>(format_.PageSize);
+  if (listed.size() == 1) {
+    const TListed& l = listed.front();
+    const std::uint8_t* raw = nullptr;
+    try {
+      raw = file_->View(static_cast<std::int64_t>(l.Page) * format_.PageSize, pageSize);
+    } catch (const EInOutError&) {
+      RaiseReadError();
+    }
+    if (raw != nullptr) {
+      TakeCheckedCount(l.Q, CheckPageImage(l.Page, l.Record, l.Key, raw, true));
+      return;
+    }
+  }
   std::sort(listed.begin(), listed.end(),
             [](const TListed& a, const TListed& b) { return a.Page < b.Page; });
-  const auto pageSize = static_cast<std::size_t>(format_.PageSize);
   const std::size_t windowPages =
       std::min(listed.size(), std::max<std::size_t>(1, kOpenWindowBytes / pageSize));
   std::vector<std::uint8_t> window(windowPages * pageSize);
@@ -509,20 +523,15 @@ void TIndex::CheckPages(std::int32_t from, std::int32_t to) {
   }
 }
 
-// The page in the buffer stays there (callers may hold its entries).
+// The page in the buffer stays there (callers may hold its entries): the checks read
+// past it, and the image only ever takes what the file holds.
 void TIndex::CheckPageAtRunTime(std::int32_t q) { CheckRangeAtRunTime(q, q + 1); }
 
 void TIndex::CheckRangeAtRunTime(std::int32_t from, std::int32_t to) {
-  const std::int32_t held = bufferPage_;
   try {
     CheckPages(from, to);
   } catch (const DamagedFile& e) {
-    bufferPage_ = -1;
     host_.RaiseProcess(EngineText::IndexFileDamaged(e.InSecondLevel ? secondPath_ : file_->Path(), e.Message()));
-  }
-  if (held >= 0) {
-    bufferPage_ = -1;
-    ReadPage(held);
   }
 }
 
