@@ -565,6 +565,7 @@ bool TIndex::CompletePageChecks() {
 }
 
 std::int64_t TIndex::EntriesBefore(std::int32_t q) {
+  if (unchecked_.Total() == 0) return counts_.PrefixBefore(q);
   const std::int64_t uncheckedBefore = unchecked_.PrefixBefore(q);
   if (uncheckedBefore == 0) return counts_.PrefixBefore(q);
   const std::int64_t uncheckedFrom = unchecked_.Total() - uncheckedBefore;

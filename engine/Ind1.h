@@ -313,7 +313,7 @@ class TIndex : public TInd1FOps {
   std::int32_t PageAt(std::int32_t q);
   // Makes data page q the page in the buffer, checking it first when it was not yet.
   void ReadDataPageAt(std::int32_t q) {
-    if (unchecked_.At(q) != 0) CheckPageAtRunTime(q);
+    if (unchecked_.Total() != 0 && unchecked_.At(q) != 0) CheckPageAtRunTime(q);
     ReadPage(PageAt(q));
   }
   // Checks the pages at second-level positions from .. to - 1 that were not checked yet
@@ -330,7 +330,7 @@ class TIndex : public TInd1FOps {
   // Entries before second-level position q, checking the pages that this needs.
   std::int64_t EntriesBefore(std::int32_t q);
   std::int32_t CountAt(std::int32_t q) {
-    if (unchecked_.At(q) != 0) CheckPageAtRunTime(q);
+    if (unchecked_.Total() != 0 && unchecked_.At(q) != 0) CheckPageAtRunTime(q);
     return counts_.At(q);
   }
   bool SearchEntries(const std::uint8_t* image, std::int32_t& recNo);
