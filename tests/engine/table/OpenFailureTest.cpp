@@ -35,9 +35,15 @@ class OpenFailureTest : public ::testing::Test {
     OneIntTable design;
     DLL_SVIFileOps(h_, 0, &path_, &design.Fields, &design.Indexes);
     ASSERT_EQ(sv_test::CallError(), "");
+    AddRecords(1, 3);
+  }
+  void TearDown() override { DLL_Disconnect(h_); }
+
+  // Opens the table, inserts the records `from` to `to` and closes it.
+  void AddRecords(std::int32_t from, std::int32_t to) {
     ASSERT_GT(DLL_OpenTable(h_, &path_, 34), 0);
     std::vector<std::uint8_t> image(static_cast<std::size_t>(DLL_RecordSize(h_)));
-    for (std::int32_t id = 1; id <= 3; ++id) {
+    for (std::int32_t id = from; id <= to; ++id) {
       DLL_InitNewRecord(h_, image.data());
       image[0] = 1;
       Put32(image, 4, id);
@@ -47,7 +53,6 @@ class OpenFailureTest : public ::testing::Test {
     }
     DLL_CloseTable(h_);
   }
-  void TearDown() override { DLL_Disconnect(h_); }
 
   std::string KeptError() {
     sv_shortstr text{};
@@ -129,17 +134,7 @@ class DeferredPageCheckTest : public OpenFailureTest {
   static constexpr std::size_t kWitness = kPage + 12;  // behind the header in page 1
   void SetUp() override {
     OpenFailureTest::SetUp();
-    ASSERT_GT(DLL_OpenTable(h_, &path_, 34), 0);
-    std::vector<std::uint8_t> image(static_cast<std::size_t>(DLL_RecordSize(h_)));
-    for (std::int32_t id = 4; id <= 600; ++id) {
-      DLL_InitNewRecord(h_, image.data());
-      image[0] = 1;
-      Put32(image, 4, id);
-      DLL_MoveToDB(h_, image.data());
-      DLL_PostNewRecord(h_);
-      ASSERT_EQ(sv_test::CallError(), "");
-    }
-    DLL_CloseTable(h_);
+    AddRecords(4, 600);
   }
   std::string File(const char* name) const { return (dir_ / name); }
   // Steps from the first record to the last; "" when the walk ends whole, else the
