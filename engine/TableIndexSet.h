@@ -67,8 +67,9 @@ class TTableIndexSet {
     (void)witness;
     return false;
   }
-  // Writes the witness (the last step of a close that completed) or takes it off (before
-  // a read-write open changes anything). REQUIRES: opened read-write.
+  // Writes the witness (the last step of a close that completed; a set may decline when
+  // its files failed while open) or takes it off (before a read-write open changes
+  // anything). REQUIRES: opened read-write.
   virtual void WriteCloseWitness(const TTableCloseWitness& witness) { (void)witness; }
   virtual void ClearCloseWitness() {}
   // Every index holds `entries` entries, as the witness says; false when an index's

@@ -11,6 +11,7 @@
 #include "engine/DLL_Comm.h"
 #include "engine/include/sandrovel.h"
 #include "tests/engine/table/TableTestSupport.h"
+#include "tests/support/FaultyFileSystem.h"
 
 using namespace table_test;
 
@@ -164,6 +165,58 @@ TEST_F(DeferredPageCheckTest, ACleanCloseLeavesAWitnessThatAReadWriteOpenTakesOf
   EXPECT_EQ(records, 600);
   DLL_CloseTable(h_);
   EXPECT_EQ(Get32(ReadBytes(File("t.ma1")), kWitness), 0x57435653);
+}
+
+// An insert whose index write fails may leave the page file other than the counts kept
+// in memory: that close leaves no witness, and the next open counts every page. Whatever
+// write fails, a witness that is left vouches for what the files hold: an open that
+// checks every page finds the same table.
+TEST_F(DeferredPageCheckTest, AWitnessIsLeftOnlyWhereTheFilesBearItOut) {
+  sv_test::FaultyFileSystem fs;
+  sv_test::ScopedFileSystem installed(fs);
+  const auto insert = [this](std::int32_t id) {
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(DLL_RecordSize(h_)));
+    DLL_InitNewRecord(h_, image.data());
+    image[0] = 1;
+    Put32(image, 4, id);
+    DLL_MoveToDB(h_, image.data());
+    DLL_PostNewRecord(h_);
+  };
+  ASSERT_GT(DLL_OpenTable(h_, &path_, 34), 0);
+  fs.Count();
+  insert(1000);
+  const int writes = fs.Seen(sv_test::FaultyFileSystem::Op::Write);
+  DLL_CloseTable(h_);
+  int withoutWitness = 0;
+  for (int k = 0; k < writes; ++k) {
+    SCOPED_TRACE("write " + std::to_string(k) + " fails");
+    TempDir copy;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+      std::filesystem::copy_file(entry.path(), copy / entry.path().filename().string());
+    }
+    const sv_shortstr copyPath = sv_test::Text(copy / "t.svi");
+    ASSERT_GT(DLL_OpenTable(h_, &copyPath, 34), 0);
+    fs.Arm(sv_test::FaultyFileSystem::Op::Write, k, sv_test::FaultyFileSystem::Fault::Eio);
+    insert(1001);
+    fs.Disarm();
+    DLL_CloseTable(h_);
+    KeptError();
+    KeptError();
+    if (Get32(ReadBytes(copy / "t.ma1"), kWitness) == 0) {
+      ++withoutWitness;
+      continue;
+    }
+    int records[2] = {};
+    for (int pass = 0; pass < 2; ++pass) {
+      if (pass == 1) PutWord(copy / "t.ma1", kWitness, 0);
+      ASSERT_GT(DLL_OpenTable(h_, &copyPath, 34), 0) << KeptError();
+      EXPECT_EQ(Walk(records[pass]), "");
+      EXPECT_EQ(DLL_TotalRecords(h_), records[pass]);
+      DLL_CloseTable(h_);
+    }
+    EXPECT_EQ(records[0], records[1]);
+  }
+  EXPECT_GT(withoutWitness, 0) << "no failing write left the table without its witness";
 }
 
 // A page damaged behind a closed table: with the witness the open checks only the first
