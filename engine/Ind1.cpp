@@ -67,13 +67,24 @@ void TPageCounts::Set(std::int32_t q, std::int32_t count) {
   }
 }
 
+// A list of zeros (the unchecked pages of an index whose pages are all checked) stays a
+// tree of zeros: no rebuild.
 void TPageCounts::Insert(std::int32_t q, std::int32_t count) {
   counts_.insert(counts_.begin() + q, count);
+  if (total_ == 0 && count == 0) {
+    tree_.push_back(0);
+    return;
+  }
   Rebuild();
 }
 
 void TPageCounts::Erase(std::int32_t q) {
+  const bool zero = total_ == 0;
   counts_.erase(counts_.begin() + q);
+  if (zero) {
+    tree_.pop_back();
+    return;
+  }
   Rebuild();
 }
 
