@@ -10,7 +10,9 @@
 // the capacity, page numbers against the file, the free chain for repeats and for data
 // pages, the second-level entries against the pages they name. A damaged file makes
 // Open fail (the table's open status -4); at run time the "suggest rebuild" texts go to
-// the process's last error.
+// the process's last error. A data page whose check was deferred past the open is
+// checked before its entries are first used; found damaged then, it raises the same
+// text an open would have kept (naming the file and the check) as an index failure.
 #include "engine/Ind1.h"
 
 #include <algorithm>
@@ -65,13 +67,24 @@ void TPageCounts::Set(std::int32_t q, std::int32_t count) {
   }
 }
 
+// A list of zeros (the unchecked pages of an index whose pages are all checked) stays a
+// tree of zeros: no rebuild.
 void TPageCounts::Insert(std::int32_t q, std::int32_t count) {
   counts_.insert(counts_.begin() + q, count);
+  if (total_ == 0 && count == 0) {
+    tree_.push_back(0);
+    return;
+  }
   Rebuild();
 }
 
 void TPageCounts::Erase(std::int32_t q) {
+  const bool zero = total_ == 0;
   counts_.erase(counts_.begin() + q);
+  if (zero) {
+    tree_.pop_back();
+    return;
+  }
   Rebuild();
 }
 
@@ -212,6 +225,48 @@ TIndexTableHeader TInd1FOps::ReadTableHeader() {
   return TIndexTableHeader{words[0], words[1], words[2]};
 }
 
+namespace {
+
+// The close witness's mark and its place: five words behind the table header, inside
+// the 32 bytes of an old-format page too.
+constexpr std::int32_t kWitnessMark = 0x57435653;  // "SVCW"
+constexpr std::size_t kWitnessAt = 12;
+
+}  // namespace
+
+bool TInd1FOps::ReadCloseWitness(TCloseWitness& witness) {
+  std::uint8_t raw[20];
+  try {
+    file_->ReadAt(format_.PageSize + static_cast<std::int64_t>(kWitnessAt), raw, sizeof raw);
+  } catch (const EInOutError&) {
+    RaiseReadError();
+  }
+  std::int32_t words[5];
+  LittleEndian::GetWords(raw, words);
+  if (words[0] != kWitnessMark) return false;
+  witness.RecordCount = words[1];
+  witness.Header = TIndexTableHeader{words[2], words[3], words[4]};
+  return true;
+}
+
+void TInd1FOps::WriteCloseWitness(const TCloseWitness& witness) {
+  WriteWitnessWords({kWitnessMark, witness.RecordCount, witness.Header.FreeCount,
+                     witness.Header.FirstFree, witness.Header.NextAutoInc});
+}
+
+void TInd1FOps::ClearCloseWitness() { WriteWitnessWords({0, 0, 0, 0, 0}); }
+
+void TInd1FOps::WriteWitnessWords(const std::int32_t (&words)[5]) {
+  std::uint8_t raw[20];
+  LittleEndian::PutWords(raw, {words[0], words[1], words[2], words[3], words[4]});
+  try {
+    file_->WriteAt(format_.PageSize + static_cast<std::int64_t>(kWitnessAt), raw, sizeof raw);
+  } catch (const EInOutError&) {
+    host_.RaiseProcess("Error on index1 file write. Sandrovel may be corrupted - suggest rebuild (1/" +
+                       Num(bufferPage_) + ")");
+  }
+}
+
 void TInd1FOps::WriteTableHeader(const TIndexTableHeader& header) {
   std::uint8_t raw[12];
   LittleEndian::PutWords(raw, {header.FreeCount, header.FirstFree, header.NextAutoInc});
@@ -258,16 +313,16 @@ void TInd1FOps::ReturnPage(std::int32_t p) {
 // only at close, so after a process ended without closing it may lead into pages that
 // became data pages since (the consistency check then rescans). A page reached twice
 // cannot come from a stale chain: it means a damaged file.
-void TInd1FOps::LoadFreeList(const std::unordered_set<std::int32_t>& dataPages) {
+void TInd1FOps::LoadFreeList(const TPageSet& dataPages) {
   freePages_.clear();
   const std::int64_t pages = PagesInFile();
   std::int32_t next = -1;
   const std::int32_t count = ReadPageCount(0, &next);
   if (count <= 0) return;
-  std::unordered_set<std::int32_t> seen;
+  TPageSet seen(pages);
   for (std::int64_t i = 0; i < count; ++i) {
-    if (next < 2 || next >= pages || dataPages.count(next) != 0) break;
-    if (!seen.insert(next).second) throw DamagedFile("the free-page chain returns to page " + Num(next));
+    if (next < 2 || next >= pages || dataPages.Contains(next)) break;
+    if (!seen.Insert(next)) throw DamagedFile("the free-page chain returns to page " + Num(next));
     std::int32_t link = -1;
     if (ReadPageCount(next, &link) != 0) break;
     freePages_.push_back(next);
@@ -278,12 +333,12 @@ void TInd1FOps::LoadFreeList(const std::unordered_set<std::int32_t>& dataPages) 
 // Every page from 2 to the end that is not a data page is free, whatever it holds: no
 // entry is reached through it. (A page compaction cut short leaves copies of moved pages
 // behind, and a split cut short a page never listed; both are free.)
-void TInd1FOps::RescanFreePages(const std::unordered_set<std::int32_t>& dataPages) {
+void TInd1FOps::RescanFreePages(const TPageSet& dataPages) {
   freePages_.clear();
   const std::int64_t pages = PagesInFile();
   for (std::int64_t p = 2; p < pages; ++p) {
     const auto page = static_cast<std::int32_t>(p);
-    if (dataPages.count(page) == 0) freePages_.push_back(page);
+    if (!dataPages.Contains(page)) freePages_.push_back(page);
   }
 }
 
@@ -319,12 +374,13 @@ int TIndex::Open(const std::string& pagePath, const std::string& secondLevelPath
       second_ = std::make_unique<TKeyBufSecondIndex>(secondLevelPath, readOnly);
     }
     second_->Open();
+    secondPath_ = secondLevelPath;
     file_ = std::make_unique<TCachedFile>(
         FileSystem().Open(pagePath, readOnly ? FileOpenMode::ReadOnly : FileOpenMode::ReadWrite),
         kPageSize, imageLimit_);
     bufferPage_ = -1;
     scratch_.assign(static_cast<std::size_t>(std::max(host_.RecordSize(), 1)), 0);
-    std::unordered_set<std::int32_t> dataPages;
+    TPageSet dataPages(PagesInFile());
     CheckDataPages(dataPages);
     LoadFreeList(dataPages);
     if (!readOnly) {
@@ -335,7 +391,14 @@ int TIndex::Open(const std::string& pagePath, const std::string& secondLevelPath
       }
       if (freePages_.size() >= 6) Compact(dataPages);
     }
-    BuildPageCounts();
+    // Every data page starts unchecked; the first is checked now (navigation starts
+    // there), the others now or when first read.
+    const std::int32_t count = second_->Count();
+    counts_.Assign(std::vector<std::int32_t>(static_cast<std::size_t>(count), 0));
+    unchecked_.Assign(std::vector<std::int32_t>(static_cast<std::size_t>(count), 1));
+    uncheckedEntries_ = 0;
+    entriesKnown_ = false;
+    CheckPages(0, deferChecks_ ? 1 : count);
     cursorQ_ = 0;
     cursorPos_ = 1;
     savedQ_ = 0;
@@ -357,7 +420,7 @@ int TIndex::Open(const std::string& pagePath, const std::string& secondLevelPath
 
 // The second level must list at least one page, each a page of the file from 2 on,
 // none twice.
-void TIndex::CheckDataPages(std::unordered_set<std::int32_t>& dataPages) {
+void TIndex::CheckDataPages(TPageSet& dataPages) {
   const std::int64_t pages = PagesInFile();
   if (pages < 3) throw DamagedFile("the file holds " + Num(pages) + " pages (at least 3)");
   const std::int32_t count = second_->Count();
@@ -367,37 +430,94 @@ void TIndex::CheckDataPages(std::unordered_set<std::int32_t>& dataPages) {
   for (std::int32_t q = 0; q < count; ++q) {
     std::int32_t page = 0, record = 0;
     second_->Get(q, page, record);
-    if (page < 2 || page >= pages || !dataPages.insert(page).second) {
+    if (page < 2 || !dataPages.Insert(page)) {
       throw DamagedFile("it names page " + Num(page) + " outside the page file or twice", true);
     }
   }
 }
 
-// Reads every data page in order: its count must be 1 .. capacity (0 only for the one
-// page of an empty index) and its first entry must be the one the second level holds.
-void TIndex::BuildPageCounts() {
-  const std::int32_t count = second_->Count();
+// Each data page's count must be 1 .. capacity (0 only for the one page of an empty
+// index) and its first entry must be the one the second level holds for it.
+std::int32_t TIndex::CheckPageImage(std::int32_t page, std::int32_t record, const TKey& key,
+                                    const std::uint8_t* raw, bool whole) {
+  if (!whole) throw DamagedFile("data page " + Num(page) + " is not whole in the file");
+  const std::int32_t entries = Word(raw, 0);
+  if (entries < 0 || entries > format_.Capacity) {
+    throw DamagedFile("data page " + Num(page) + " holds " + Num(entries) + " entries (at most " +
+                      Num(format_.Capacity) + ")");
+  }
+  if (entries == 0) {
+    if (DataPages() != 1 || record >= 0) throw DamagedFile("data page " + Num(page) + " is empty");
+  } else if (Word(raw, RecordAt(0)) != record ||
+             (format_.HasKeys && std::memcmp(raw + KeyAt(0), key.data(), kKeySize) != 0)) {
+    throw DamagedFile("its entry for data page " + Num(page) + " disagrees with the page", true);
+  }
+  return entries;
+}
+
+// The page's count joins the counts; with the index's entries known, the pages still
+// unchecked must be able to hold the rest (all of it once none is left).
+void TIndex::TakeCheckedCount(std::int32_t q, std::int32_t entries) {
+  counts_.Set(q, entries);
+  unchecked_.Set(q, 0);
+  if (!entriesKnown_) {
+    if (unchecked_.Total() == 0) {
+      entriesKnown_ = true;
+      uncheckedEntries_ = 0;
+    }
+    return;
+  }
+  uncheckedEntries_ -= entries;
+  if (uncheckedEntries_ >= unchecked_.Total() && (unchecked_.Total() > 0 || uncheckedEntries_ == 0)) return;
+  const std::int64_t expected = counts_.Total() + uncheckedEntries_;
+  // A reader may share the table with a writer that changed it since this open: it takes
+  // the pages as they are. A writer holds the table alone, so its pages disagree with the
+  // close witness only when the file was changed behind the engine.
+  entriesKnown_ = unchecked_.Total() == 0;
+  uncheckedEntries_ = 0;
+  if (!readOnly_) {
+    throw DamagedFile("its pages do not hold the " + Num(expected) + " entries of the table's records");
+  }
+}
+
+// Many pages are read in file order, a window of them per read, past the image: most of
+// them may not be needed again soon. A single page (one about to be used) is checked in
+// the image, which then holds it and its neighbours for the reads that follow.
+void TIndex::CheckPages(std::int32_t from, std::int32_t to) {
   struct TListed {
     std::int32_t Page, Record, Q;
     TKey Key;
   };
-  std::vector<TListed> listed(static_cast<std::size_t>(count));
-  for (std::int32_t q = 0; q < count; ++q) {
-    TListed& l = listed[static_cast<std::size_t>(q)];
+  std::vector<TListed> listed;
+  for (std::int32_t q = from; q < to; ++q) {
+    if (unchecked_.At(q) == 0) continue;
+    TListed l{};
     second_->Get(q, l.Page, l.Record);
     second_->GetKey(q, l.Key);
     l.Q = q;
+    listed.push_back(l);
   }
-  // The pages are read in file order, a window of them per read, past the image: an
-  // open reads every data page once, and most of them may not be needed again soon.
+  const auto pageSize = static_cast<std::size_t>(format_.PageSize);
+  if (listed.size() == 1) {
+    const TListed& l = listed.front();
+    const std::uint8_t* raw = nullptr;
+    try {
+      raw = file_->View(static_cast<std::int64_t>(l.Page) * format_.PageSize, pageSize);
+    } catch (const EInOutError&) {
+      RaiseReadError();
+    }
+    if (raw != nullptr) {
+      TakeCheckedCount(l.Q, CheckPageImage(l.Page, l.Record, l.Key, raw, true));
+      return;
+    }
+  }
   std::sort(listed.begin(), listed.end(),
             [](const TListed& a, const TListed& b) { return a.Page < b.Page; });
-  const auto pageSize = static_cast<std::size_t>(format_.PageSize);
-  const std::size_t windowPages = std::max<std::size_t>(1, kOpenWindowBytes / pageSize);
+  const std::size_t windowPages =
+      std::min(listed.size(), std::max<std::size_t>(1, kOpenWindowBytes / pageSize));
   std::vector<std::uint8_t> window(windowPages * pageSize);
   std::int64_t windowFirst = -1;
   std::size_t windowBytes = 0;
-  std::vector<std::int32_t> counts(static_cast<std::size_t>(count));
   for (const TListed& l : listed) {
     if (windowFirst < 0 || l.Page >= windowFirst + static_cast<std::int64_t>(windowPages)) {
       windowFirst = l.Page;
@@ -408,29 +528,77 @@ void TIndex::BuildPageCounts() {
       }
     }
     const auto at = static_cast<std::size_t>(l.Page - windowFirst) * pageSize;
-    if (at + pageSize > windowBytes) {
-      throw DamagedFile("data page " + Num(l.Page) + " is not whole in the file");
-    }
-    const std::uint8_t* raw = window.data() + at;
-    const std::int32_t entries = Word(raw, 0);
-    if (entries < 0 || entries > format_.Capacity) {
-      throw DamagedFile("data page " + Num(l.Page) + " holds " + Num(entries) + " entries (at most " +
-                        Num(format_.Capacity) + ")");
-    }
-    if (entries == 0) {
-      if (count != 1 || l.Record >= 0) throw DamagedFile("data page " + Num(l.Page) + " is empty");
-    } else if (Word(raw, RecordAt(0)) != l.Record ||
-               (format_.HasKeys && std::memcmp(raw + KeyAt(0), l.Key.data(), kKeySize) != 0)) {
-      throw DamagedFile("its entry for data page " + Num(l.Page) + " disagrees with the page", true);
-    }
-    counts[static_cast<std::size_t>(l.Q)] = entries;
+    const std::int32_t entries =
+        CheckPageImage(l.Page, l.Record, l.Key, window.data() + at, at + pageSize <= windowBytes);
+    TakeCheckedCount(l.Q, entries);
   }
-  counts_.Assign(std::move(counts));
 }
+
+// The page in the buffer stays there (callers may hold its entries): the checks read
+// past it, and the image only ever takes what the file holds.
+void TIndex::CheckPageAtRunTime(std::int32_t q) { CheckRangeAtRunTime(q, q + 1); }
+
+void TIndex::CheckRangeAtRunTime(std::int32_t from, std::int32_t to) {
+  try {
+    CheckPages(from, to);
+  } catch (const DamagedFile& e) {
+    host_.RaiseProcess(EngineText::IndexFileDamaged(e.InSecondLevel ? secondPath_ : file_->Path(), e.Message()));
+  }
+}
+
+bool TIndex::AssumeEntries(std::int64_t entries) {
+  if (unchecked_.Total() == 0) return counts_.Total() == entries;
+  const std::int64_t rest = entries - counts_.Total();
+  if (rest < unchecked_.Total()) return false;  // each unchecked page holds an entry at least
+  uncheckedEntries_ = rest;
+  entriesKnown_ = true;
+  return true;
+}
+
+void TIndex::ForgetEntries() {
+  if (unchecked_.Total() == 0) return;
+  entriesKnown_ = false;
+  uncheckedEntries_ = 0;
+}
+
+bool TIndex::CompletePageChecks() {
+  openFailure_.clear();
+  try {
+    CheckPages(0, DataPages());
+    return true;
+  } catch (const DamagedFile& e) {
+    openFailure_ = EngineText::IndexFileDamaged(e.InSecondLevel ? secondPath_ : file_->Path(), e.Message());
+  } catch (const std::exception& e) {
+    openFailure_ = EngineText::IndexFileUnusable(file_->Path(), e.what());
+  }
+  bufferPage_ = -1;
+  return false;
+}
+
+std::int64_t TIndex::EntriesBefore(std::int32_t q) {
+  if (unchecked_.Total() == 0) return counts_.PrefixBefore(q);
+  const std::int64_t uncheckedBefore = unchecked_.PrefixBefore(q);
+  if (uncheckedBefore == 0) return counts_.PrefixBefore(q);
+  const std::int64_t uncheckedFrom = unchecked_.Total() - uncheckedBefore;
+  if (entriesKnown_ && uncheckedFrom < uncheckedBefore) {
+    // Fewer pages to check from q on: the entries before q are the rest of the total.
+    CheckRangeAtRunTime(q, DataPages());
+    if (entriesKnown_) return counts_.PrefixBefore(q) + uncheckedEntries_;
+  }
+  CheckRangeAtRunTime(0, q);
+  return counts_.PrefixBefore(q);
+}
+
+std::int64_t TIndex::TotalEntries() {
+  if (!entriesKnown_) CheckRangeAtRunTime(0, DataPages());
+  return counts_.Total() + uncheckedEntries_;
+}
+
+std::int32_t TIndex::PageCountAt(std::int32_t q) { return CountAt(q); }
 
 // Moves the live pages at the file's end into free pages below, so that exactly four
 // free pages remain, and cuts the file.
-void TIndex::Compact(const std::unordered_set<std::int32_t>& dataPages) {
+void TIndex::Compact(const TPageSet& dataPages) {
   RescanFreePages(dataPages);
   if (freePages_.size() <= 4) return;
   const std::int64_t size = PagesInFile();
@@ -438,10 +606,9 @@ void TIndex::Compact(const std::unordered_set<std::int32_t>& dataPages) {
   if (size - freeCount != second_->Count() + 2) return;
   const std::int64_t target = size - freeCount + 4;
   std::vector<std::int32_t> moved;
-  for (std::int32_t p : dataPages) {
-    if (p >= target) moved.push_back(p);
+  for (std::int64_t p = target; p < size; ++p) {
+    if (dataPages.Contains(p)) moved.push_back(static_cast<std::int32_t>(p));
   }
-  std::sort(moved.begin(), moved.end());
   std::sort(freePages_.begin(), freePages_.end());
   bufferPage_ = -1;
   for (std::size_t k = 0; k < moved.size(); ++k) {
@@ -472,6 +639,9 @@ void TIndex::CloseFiles() {
   bufferPage_ = -1;
   freePages_.clear();
   counts_.Assign({});
+  unchecked_.Assign({});
+  uncheckedEntries_ = 0;
+  entriesKnown_ = true;
 }
 
 void TIndex::Close() {
@@ -558,7 +728,7 @@ bool TIndex::SearchEntries(const std::uint8_t* image, std::int32_t& recNo) {
       }
     }
     // Bisect that page.
-    ReadPage(PageAt(low));
+    ReadDataPageAt(low);
     cursorQ_ = low;
     std::int32_t lo = 1;
     const std::int32_t count = PageCount();
@@ -591,7 +761,7 @@ void TIndex::InsertAtCursor(std::int32_t recNo, const TKey& key) {
   try {
     const std::int32_t q = cursorQ_;
     const std::int32_t p = PageAt(q);
-    ReadPage(p);
+    ReadDataPageAt(q);
     const std::int32_t pos = cursorPos_;
     const std::int32_t count = PageCount();
     if (pos < 1 || pos > count + 1) RaiseReadError();
@@ -647,6 +817,7 @@ std::int32_t TIndex::SplitWorkPage(std::int32_t q) {
   if (format_.HasKeys) std::memcpy(firstMoved.data(), moved.data() + KeyAt(0), kKeySize);
   second_->Insert(q + 1, newPage, firstMoved.data(), Word(moved.data(), RecordAt(0)));
   counts_.Insert(q + 1, rest);
+  unchecked_.Insert(q + 1, 0);
   if (cursorQ_ == q && cursorPos_ > keep) {
     cursorQ_ = q + 1;
     cursorPos_ -= keep;
@@ -667,7 +838,9 @@ void TIndex::DeleteAtCursor(bool adjustCursor) {
   try {
     const std::int32_t q = cursorQ_;
     const std::int32_t p = PageAt(q);
-    ReadPage(p);
+    // The page before may give the saved cursor its new place: its count is needed.
+    if (q > 0) CountAt(q - 1);
+    ReadDataPageAt(q);
     const std::int32_t b = cursorPos_;
     const std::int32_t count = PageCount();
     if (b < 1 || b > count) RaiseReadError();
@@ -701,9 +874,10 @@ void TIndex::DeleteAtCursor(bool adjustCursor) {
       second_->Delete(q);
       ReturnPage(p);
       counts_.Erase(q);
+      unchecked_.Erase(q);
       if (cursorQ_ >= DataPages()) {
         cursorQ_ = DataPages() - 1;
-        cursorPos_ = counts_.At(cursorQ_) + 1;
+        cursorPos_ = CountAt(cursorQ_) + 1;
       } else {
         cursorPos_ = 1;
       }
@@ -754,7 +928,7 @@ void TIndex::UpdateAtCursor(std::int32_t recNo) {
   ++changes_;
   try {
     const std::int32_t p = PageAt(cursorQ_);
-    ReadPage(p);
+    ReadDataPageAt(cursorQ_);
     if (cursorPos_ < 1 || cursorPos_ > PageCount()) RaiseReadError();
     std::memcpy(work_.data(), view_, static_cast<std::size_t>(format_.PageSize));
     SetWord(work_.data(), RecordAt(cursorPos_ - 1), recNo);
@@ -772,14 +946,14 @@ void TIndex::UpdateAtCursor(std::int32_t recNo) {
 // ---------------------------------------------------------------------------------------
 
 std::int32_t TIndex::RecordAtCursor() {
-  ReadPage(PageAt(cursorQ_));
+  ReadDataPageAt(cursorQ_);
   if (cursorPos_ < 1 || cursorPos_ > PageCount()) return -1;
   return PageRecord(cursorPos_ - 1);
 }
 
 bool TIndex::KeyAtCursor(TKey& key) {
   if (!format_.HasKeys) return false;
-  ReadPage(PageAt(cursorQ_));
+  ReadDataPageAt(cursorQ_);
   if (cursorPos_ < 1 || cursorPos_ > PageCount()) return false;
   std::memcpy(key.data(), PageKey(cursorPos_ - 1), key.size());
   return true;
@@ -802,13 +976,13 @@ std::int32_t TIndex::First() {
 
 std::int32_t TIndex::Last() {
   cursorQ_ = DataPages() - 1;
-  ReadPage(PageAt(cursorQ_));
+  ReadDataPageAt(cursorQ_);
   cursorPos_ = std::max<std::int32_t>(PageCount(), 1);
   return RecordAtCursor();
 }
 
 std::int32_t TIndex::Next() {
-  ReadPage(PageAt(cursorQ_));
+  ReadDataPageAt(cursorQ_);
   if (cursorPos_ < PageCount()) {
     ++cursorPos_;
     return RecordAtCursor();
@@ -820,20 +994,20 @@ std::int32_t TIndex::Next() {
 }
 
 std::int32_t TIndex::Prior() {
-  ReadPage(PageAt(cursorQ_));
+  ReadDataPageAt(cursorQ_);
   if (cursorPos_ > 1 && PageCount() > 0) {
     cursorPos_ = std::min(cursorPos_ - 1, PageCount());
     return RecordAtCursor();
   }
   if (cursorQ_ == 0) return -1;
   --cursorQ_;
-  ReadPage(PageAt(cursorQ_));
+  ReadDataPageAt(cursorQ_);
   cursorPos_ = std::max<std::int32_t>(PageCount(), 1);
   return RecordAtCursor();
 }
 
 int TIndex::Nearest(std::int32_t& recNo) {
-  ReadPage(PageAt(cursorQ_));
+  ReadDataPageAt(cursorQ_);
   int result = 0;
   if (cursorPos_ > PageCount()) {
     if (cursorQ_ >= DataPages() - 1) {
@@ -865,28 +1039,28 @@ std::int32_t TIndex::RestoreCursor() {
   return RecordAtCursor();
 }
 
-std::int64_t TIndex::OrdinalPosition() const { return counts_.PrefixBefore(cursorQ_) + cursorPos_; }
+std::int64_t TIndex::OrdinalPosition() { return EntriesBefore(cursorQ_) + cursorPos_; }
 
 std::int32_t TIndex::GoToOrdinal(std::int64_t n) {
-  if (n < 1 || n > counts_.Total()) return -1;
+  if (n < 1 || n > TotalEntries()) return -1;
   // The last page whose entries before it are fewer than n holds entry n.
   std::int32_t low = 0;
   std::int32_t high = counts_.Size() - 1;
   while (low < high) {
     const std::int32_t middle = low + (high - low + 1) / 2;
-    if (counts_.PrefixBefore(middle) < n) {
+    if (EntriesBefore(middle) < n) {
       low = middle;
     } else {
       high = middle - 1;
     }
   }
   cursorQ_ = low;
-  cursorPos_ = static_cast<std::int32_t>(n - counts_.PrefixBefore(low));
+  cursorPos_ = static_cast<std::int32_t>(n - EntriesBefore(low));
   return RecordAtCursor();
 }
 
 TInd1FOps::TPage TIndex::ReadDataPage(std::int32_t q) {
-  ReadPage(PageAt(q));
+  ReadDataPageAt(q);
   TPage page;
   DecodePage(view_, page);
   return page;
@@ -924,6 +1098,9 @@ void TIndex::Empty() {
   freePages_.clear();
   second_->Clear();
   counts_.Assign({0});
+  unchecked_.Assign({0});
+  uncheckedEntries_ = 0;
+  entriesKnown_ = true;
   cursorQ_ = 0;
   cursorPos_ = 1;
   savedPos_ = -1;
@@ -947,6 +1124,7 @@ int TSandrovelIndex::Open(const std::string& definitionPath, int indexCount, int
   openFailure_.clear();
   for (int i = 0; i < indexCount; ++i) {
     auto index = std::make_unique<TIndex>(host_, i);
+    index->DeferPageChecks(deferChecks_);
     index->SetImageLimit(TInd1FOps::kTableImageBytes / indexCount);
     std::string pagePath = PageFileName(definitionPath, i);
     try {
@@ -966,6 +1144,27 @@ int TSandrovelIndex::Open(const std::string& definitionPath, int indexCount, int
     indexes_.push_back(std::move(index));
   }
   return 1;
+}
+
+bool TSandrovelIndex::AssumeEntries(std::int64_t entries) {
+  for (auto& index : indexes_) {
+    if (!index->AssumeEntries(entries)) {
+      for (auto& taken : indexes_) taken->ForgetEntries();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TSandrovelIndex::CompletePageChecks() {
+  openFailure_.clear();
+  for (auto& index : indexes_) {
+    if (!index->CompletePageChecks()) {
+      openFailure_ = index->OpenFailure();
+      return false;
+    }
+  }
+  return true;
 }
 
 void TSandrovelIndex::Close() {

@@ -18,10 +18,23 @@
 //  - TIndex: one index: the second-level index, the page-count list, the cursor, search,
 //    insert (splitting a full page 125/126), delete, update, cursor moves and ordinal
 //    positions; open-time checks, the free-page rescan and the page compaction.
+//    A data page's own checks (its count, its first entry against the second level) are
+//    made when the page is first read; an open that defers them (the table's open)
+//    checks only the first data page and learns the other pages' counts as it reads
+//    them, the index's entry total coming from the table's close witness (below) or,
+//    without one, from checking every page.
 //  - TSandrovelIndex: the indexes of one table and the current one.
 //
 // The page counts live in a Fenwick tree so that ordinal positions and totals cost a
 // logarithm, not a sum over every page.
+//
+// The close witness: a close that completed writes, in page 1 of index 0 behind the
+// table header, a mark, the data file's size in records and a copy of the header it
+// wrote. It says that every index then held one entry per live record and that the
+// header's free chain was whole. A read-write open takes it off again before it changes
+// anything, so a witness is only ever found on a table that was closed whole since its
+// last change. Files without one (written before it existed, or by a process that ended
+// without closing) are checked page by page at open, as always.
 //
 // The page file is read through a write-through image of its pages (TCachedFile, up to
 // a limit per table), so a search reads its pages from memory and a page change costs
@@ -30,11 +43,11 @@
 // holds what the file does not.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/Ind2.h"
@@ -68,6 +81,30 @@ class TPageCounts {
   std::vector<std::int32_t> counts_;
   std::vector<std::int64_t> tree_;  // 1-based Fenwick tree over counts_
   std::int64_t total_ = 0;
+};
+
+// What a close that completed leaves behind the table header (see the file comment).
+struct TCloseWitness {
+  std::int32_t RecordCount = 0;  // records of the data file at that close
+  TIndexTableHeader Header;      // the table header that close wrote
+};
+
+// A set of page numbers from 0 to a bound, one bit each.
+class TPageSet {
+ public:
+  explicit TPageSet(std::int64_t bound = 0) : bits_(static_cast<std::size_t>(std::max<std::int64_t>(bound, 0))) {}
+  // Adds p; false when p is outside 0 .. bound - 1 or already in the set.
+  bool Insert(std::int64_t p) {
+    if (p < 0 || p >= static_cast<std::int64_t>(bits_.size()) || bits_[static_cast<std::size_t>(p)]) return false;
+    bits_[static_cast<std::size_t>(p)] = true;
+    return true;
+  }
+  bool Contains(std::int64_t p) const {
+    return p >= 0 && p < static_cast<std::int64_t>(bits_.size()) && bits_[static_cast<std::size_t>(p)];
+  }
+
+ private:
+  std::vector<bool> bits_;
 };
 
 // The sizes of a page-file format.
@@ -106,6 +143,13 @@ class TInd1FOps {
   // Table header words (index 0). Failures raise the index-file read or write texts.
   TIndexTableHeader ReadTableHeader();
   void WriteTableHeader(const TIndexTableHeader& header);
+  // The close witness behind the table header (index 0): true with `witness` filled when
+  // its mark is there. Failures raise the index-file read text.
+  bool ReadCloseWitness(TCloseWitness& witness);
+  // Writes the witness (a close that completed), or zeros in its place (ClearCloseWitness,
+  // before a read-write open changes anything). Failures raise the index-file write text.
+  void WriteCloseWitness(const TCloseWitness& witness);
+  void ClearCloseWitness();
 
   int IndexNumber() const { return indexNumber_; }
   bool IsReadOnly() const { return readOnly_; }
@@ -145,11 +189,12 @@ class TInd1FOps {
   void WritePage(std::int32_t p, const std::uint8_t* raw);
   std::int64_t FileRecords();
   std::int32_t ReadPageCount(std::int32_t p, std::int32_t* firstSlot);
+  void WriteWitnessWords(const std::int32_t (&words)[5]);
 
   std::int32_t AllocatePage();
   void ReturnPage(std::int32_t p);
-  void LoadFreeList(const std::unordered_set<std::int32_t>& dataPages);
-  void RescanFreePages(const std::unordered_set<std::int32_t>& dataPages);
+  void LoadFreeList(const TPageSet& dataPages);
+  void RescanFreePages(const TPageSet& dataPages);
   void WriteFreeChain();
 
   [[noreturn]] void RaiseReadError();
@@ -180,8 +225,21 @@ class TIndex : public TInd1FOps {
   // when read-only) and builds the page-count list. Returns 1, or -1 when a file cannot
   // be opened or is damaged (then nothing stays open and OpenFailure() names the file and
   // the check that failed). versionTimesTen below 30 selects the old format of both files.
+  // With DeferPageChecks(true) before it, Open checks only the first data page; the
+  // others are checked when first read, and the entry total waits for AssumeEntries or
+  // CompletePageChecks.
   int Open(const std::string& pagePath, const std::string& secondLevelPath, int versionTimesTen,
            bool readOnly);
+  void DeferPageChecks(bool defer) { deferChecks_ = defer; }
+  // Takes `entries` as the index's number of entries (the table's close witness vouches
+  // for it); the pages not yet checked hold the rest. False when the pages checked so
+  // far already hold more (nothing is taken then).
+  bool AssumeEntries(std::int64_t entries);
+  // Takes back what AssumeEntries took.
+  void ForgetEntries();
+  // Checks every page not checked yet, as an open that defers nothing does. Returns
+  // false when one is damaged or cannot be read; OpenFailure() then says which and why.
+  bool CompletePageChecks();
   // Why the last Open failed ("" after one that succeeded).
   const std::string& OpenFailure() const { return openFailure_; }
   // Writes the free-page chain back (unless read-only) and closes both files. Never raises.
@@ -225,13 +283,14 @@ class TIndex : public TInd1FOps {
   void SaveCursor();
   std::int32_t RestoreCursor();
 
-  // 1-based position of the cursor among all entries; total entries.
-  std::int64_t OrdinalPosition() const;
+  // 1-based position of the cursor among all entries; total entries. Either may first
+  // check pages whose counts it needs (raising a damaged page's text).
+  std::int64_t OrdinalPosition();
   // Puts the cursor on the entry at 1-based position n among all entries (found through
   // the page counts, reading only that entry's page) and returns its record number;
   // -1 with the cursor unchanged when n is not from 1 to the number of entries.
   std::int32_t GoToOrdinal(std::int64_t n);
-  std::int64_t TotalEntries() const { return counts_.Total(); }
+  std::int64_t TotalEntries();
 
   // Back to the empty form: pages 0, 1, 2 only, one empty data page.
   void Empty();
@@ -241,7 +300,7 @@ class TIndex : public TInd1FOps {
 
   // Inspection (tests, diagnostics).
   std::int32_t DataPages() const { return counts_.Size(); }
-  std::int32_t PageCountAt(std::int32_t q) const { return counts_.At(q); }
+  std::int32_t PageCountAt(std::int32_t q);
   std::int32_t CursorPagePosition() const { return cursorQ_; }
   std::int32_t CursorPosition() const { return cursorPos_; }
   std::int32_t SavedPagePosition() const { return savedQ_; }
@@ -252,11 +311,32 @@ class TIndex : public TInd1FOps {
 
  private:
   std::int32_t PageAt(std::int32_t q);
-  int Compare(const std::uint8_t* image, std::int32_t recNo, const std::uint8_t* key);
+  // Makes data page q the page in the buffer, checking it first when it was not yet.
+  void ReadDataPageAt(std::int32_t q) {
+    if (unchecked_.Total() != 0 && unchecked_.At(q) != 0) CheckPageAtRunTime(q);
+    ReadPage(PageAt(q));
+  }
+  // Checks the pages at second-level positions from .. to - 1 that were not checked yet
+  // (DamagedFile names the check that failed) and takes their counts.
+  void CheckPages(std::int32_t from, std::int32_t to);
+  // CheckPages of q alone, or of every page before or from q, with a damaged page's
+  // text raised as an index failure.
+  void CheckPageAtRunTime(std::int32_t q);
+  void CheckRangeAtRunTime(std::int32_t from, std::int32_t to);
+  // Checks one page image (the whole page when `whole`) against its second-level entry.
+  std::int32_t CheckPageImage(std::int32_t page, std::int32_t record, const TKey& key,
+                              const std::uint8_t* raw, bool whole);
+  void TakeCheckedCount(std::int32_t q, std::int32_t entries);
+  // Entries before second-level position q, checking the pages that this needs.
+  std::int64_t EntriesBefore(std::int32_t q);
+  std::int32_t CountAt(std::int32_t q) {
+    if (unchecked_.Total() != 0 && unchecked_.At(q) != 0) CheckPageAtRunTime(q);
+    return counts_.At(q);
+  }
   bool SearchEntries(const std::uint8_t* image, std::int32_t& recNo);
-  void CheckDataPages(std::unordered_set<std::int32_t>& dataPages);
-  void BuildPageCounts();
-  void Compact(const std::unordered_set<std::int32_t>& dataPages);
+  int Compare(const std::uint8_t* image, std::int32_t recNo, const std::uint8_t* key);
+  void CheckDataPages(TPageSet& dataPages);
+  void Compact(const TPageSet& dataPages);
   std::int32_t SplitWorkPage(std::int32_t q);
   void AdjustSavedCursorForDelete(std::int32_t q, std::int32_t b, std::int32_t newCount,
                                   bool pageRemoved);
@@ -268,7 +348,14 @@ class TIndex : public TInd1FOps {
   std::int32_t memoQ_ = -1;
   std::int32_t memoPage_ = -1;
   std::uint64_t memoChanges_ = 0;
+  // Entry counts of the data pages checked so far (0 for the others), and 1 for each
+  // page not checked yet; the entries those pages hold together when that is known.
   TPageCounts counts_;
+  TPageCounts unchecked_;
+  std::int64_t uncheckedEntries_ = 0;
+  bool entriesKnown_ = true;
+  bool deferChecks_ = false;
+  std::string secondPath_;
   std::int32_t cursorQ_ = 0;
   std::int32_t cursorPos_ = 1;
   std::int32_t savedQ_ = 0;
@@ -308,7 +395,15 @@ class TSandrovelIndex {
   // when any of them cannot be opened (all are closed again; OpenFailure() says which
   // file and why).
   int Open(const std::string& definitionPath, int indexCount, int versionTimesTen, bool readOnly);
-  // Why the last Open failed ("" after one that succeeded).
+  // Opens that follow check only each index's first data page (TIndex::DeferPageChecks).
+  void DeferPageChecks(bool defer) { deferChecks_ = defer; }
+  // Every index holds `entries` entries (the close witness vouches for it); false when
+  // an index's checked pages already hold more.
+  bool AssumeEntries(std::int64_t entries);
+  // TIndex::CompletePageChecks for every index; false (OpenFailure() says why) on the
+  // first that fails.
+  bool CompletePageChecks();
+  // Why the last Open (or CompletePageChecks) failed ("" after one that succeeded).
   const std::string& OpenFailure() const { return openFailure_; }
   // Closes every index (free-page chains written back unless read-only). Never raises.
   void Close();
@@ -338,5 +433,6 @@ class TSandrovelIndex {
   TIndexHost& host_;
   std::vector<std::unique_ptr<TIndex>> indexes_;
   int current_ = -1;
+  bool deferChecks_ = false;
   std::string openFailure_;
 };

@@ -210,6 +210,13 @@ int TSVSndvlDB::OpenDataAndIndexes(const std::string& definitionPath) {
 // inside an insert): the table is refused until rebuilt. A read-only open may share the
 // table with a writer whose change is half made at that moment, so it does not judge
 // the counts: it only reads, and the writer's own next open does.
+//
+// All of this needs every index's entry count, which costs a read of every index page,
+// unless the close witness vouches for the counts: a close that completed wrote it
+// after the header and the chain, and no read-write open has been made since (each
+// takes it off before it changes anything). With the data file's size and the header as
+// the witness recorded them and the chain loading whole, every index holds one entry
+// per live record; its pages are then checked as they are first read.
 int TSVSndvlDB::LoadChain() {
   const TTableHeaderWords header = indexSet_->ReadTableHeader();
   nextAutoInc_ = header.NextAutoInc;
@@ -217,6 +224,19 @@ int TSVSndvlDB::LoadChain() {
     return std::int64_t{RecordCount()} - static_cast<std::int64_t>(FreeList().size());
   };
   const bool writable = !IsReadOnly();
+  TTableCloseWitness witness;
+  const bool witnessed = indexSet_->ReadCloseWitness(witness);
+  if (witnessed && writable) indexSet_->ClearCloseWitness();
+  const TTableHeaderWords& w = witness.Header;
+  if (witnessed && witness.RecordCount == RecordCount() && w.FreeCount == header.FreeCount &&
+      w.FirstFree == header.FirstFree && w.NextAutoInc == header.NextAutoInc &&
+      LoadFreeList(header.FreeCount, header.FirstFree) && indexSet_->AssumeEntryCount(live())) {
+    return CompactIfDue();
+  }
+  if (!indexSet_->CompletePageChecks()) {
+    LastError.AssignCut(indexSet_->OpenFailure());
+    return kOpenNoIndexFiles;
+  }
   if (!LoadFreeList(header.FreeCount, header.FirstFree) ||
       (writable && indexSet_->EntryCount(0) != live())) {
     RescanFreeList();
@@ -228,7 +248,11 @@ int TSVSndvlDB::LoadChain() {
       return kOpenNoIndexFiles;
     }
   }
-  if (FreeList().size() > kCompactAbove && writable) {
+  return CompactIfDue();
+}
+
+int TSVSndvlDB::CompactIfDue() {
+  if (FreeList().size() > kCompactAbove && !IsReadOnly()) {
     if (Compact(*indexSet_) < 0) return kOpenNotCompleted;
   }
   return 0;
@@ -257,13 +281,16 @@ int TSVSndvlDB::Close() {
     }
   };
   if (!IsReadOnly() && DataFileOpen() && indexSet_) {
+    TTableHeaderWords header;
     step([&] {
       std::vector<std::int32_t> sorted = FreeList();
       std::sort(sorted.begin(), sorted.end());
-      indexSet_->WriteTableHeader({static_cast<std::int32_t>(sorted.size()),
-                                   sorted.empty() ? -1 : sorted.front(), nextAutoInc_});
+      header = {static_cast<std::int32_t>(sorted.size()), sorted.empty() ? -1 : sorted.front(),
+                nextAutoInc_};
+      indexSet_->WriteTableHeader(header);
     });
     step([&] { WriteBackFreeList(); });
+    if (!first) WriteCloseWitness(header);
   }
   step([&] {
     if (indexSet_) indexSet_->Close();
@@ -274,6 +301,21 @@ int TSVSndvlDB::Close() {
   ReleaseDefinition();
   if (first) std::rethrow_exception(first);
   return 0;
+}
+
+// The last step of a close whose header and chain were written whole: the witness, when
+// every index holds one entry per live record. A witness that cannot be written costs
+// the next open its full check, nothing else, so its failure is not reported.
+void TSVSndvlDB::WriteCloseWitness(const TTableHeaderWords& header) {
+  try {
+    const std::int64_t live = std::int64_t{RecordCount()} - static_cast<std::int64_t>(FreeList().size());
+    for (int i = 0; i < IndexCount(); ++i) {
+      if (indexSet_->EntryCount(i) != live) return;
+    }
+    indexSet_->WriteCloseWitness({RecordCount(), header});
+  } catch (const std::exception&) {
+    // The next open checks every page.
+  }
 }
 
 std::uint8_t* TSVSndvlDB::CurrentRecordBuffer() {

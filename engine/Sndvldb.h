@@ -321,6 +321,9 @@ class TSVSndvlDB : public TSVRecBase {
   int OpenDefinition(const std::string& definitionPath, int mode);
   int OpenDataAndIndexes(const std::string& definitionPath);
   int LoadChain();
+  // The compaction of the data file when the open found more than 20 empty records.
+  int CompactIfDue();
+  void WriteCloseWitness(const TTableHeaderWords& header);
   void ReleaseDefinition();
 
   // Opens the blob glue with the table; its failures keep their text as LastError.

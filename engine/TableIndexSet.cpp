@@ -50,10 +50,19 @@ class TTableIndexes::THost final : public TIndexHost {
     table_.ReadRecordInto(recNo, image);
   }
   void TableFailure(const std::string& text) override { table_.RaiseError(text); }
-  void ProcessFailure(const std::string& text) override { RaiseProcessError(text); }
+  // An index file failed: a change may have stopped half-way, so what the index holds
+  // may differ from the counts kept in memory.
+  void ProcessFailure(const std::string& text) override {
+    indexFailed_ = true;
+    RaiseProcessError(text);
+  }
+  // Whether an index file failed since the set was opened.
+  bool IndexFailed() const { return indexFailed_; }
+  void ForgetFailures() { indexFailed_ = false; }
 
  private:
   TSVSndvlDB& table_;
+  bool indexFailed_ = false;
   std::unique_ptr<TTableKeys> keys_;
 };
 
@@ -68,6 +77,8 @@ int TTableIndexes::Open(const std::string& definitionPath, int indexCount, int v
   openFailure_.clear();
   try {
     host_->BuildKeys();
+    host_->ForgetFailures();
+    list_->DeferPageChecks(true);
     if (list_->Open(definitionPath, indexCount, versionTimesTen, readOnly) != 1) {
       openFailure_ = list_->OpenFailure();
     } else if (list_->Count() < 1) {
@@ -107,6 +118,32 @@ void TTableIndexes::WriteTableHeader(const TTableHeaderWords& header) {
 std::int64_t TTableIndexes::EntryCount(int index) {
   if (index < 0 || index >= List().Count()) RaiseProcessError(EngineText::kIndexRead);
   return List().Get(index).TotalEntries();
+}
+
+bool TTableIndexes::ReadCloseWitness(TTableCloseWitness& witness) {
+  TCloseWitness w;
+  if (!List().Get(0).ReadCloseWitness(w)) return false;
+  witness.RecordCount = w.RecordCount;
+  witness.Header = {w.Header.FreeCount, w.Header.FirstFree, w.Header.NextAutoInc};
+  return true;
+}
+
+// Not after an index file failed in this open: its entry counts kept in memory may then
+// differ from what the files hold, and the next open counts them page by page.
+void TTableIndexes::WriteCloseWitness(const TTableCloseWitness& witness) {
+  if (host_->IndexFailed()) return;
+  const TTableHeaderWords& h = witness.Header;
+  List().Get(0).WriteCloseWitness({witness.RecordCount, {h.FreeCount, h.FirstFree, h.NextAutoInc}});
+}
+
+void TTableIndexes::ClearCloseWitness() { List().Get(0).ClearCloseWitness(); }
+
+bool TTableIndexes::AssumeEntryCount(std::int64_t entries) { return List().AssumeEntries(entries); }
+
+bool TTableIndexes::CompletePageChecks() {
+  if (List().CompletePageChecks()) return true;
+  openFailure_ = list_->OpenFailure();
+  return false;
 }
 
 bool TTableIndexes::ChangeRecordNumber(std::int32_t oldRecord, std::int32_t newRecord,

@@ -8,6 +8,12 @@
 // its own in front of the table's index files (SetIndexSetFactory): a double that keeps
 // the header and entry counts in memory and forwards the rest.
 //
+// The close witness (see Ind1.h) lets an open skip reading every index page: when the
+// last close completed since the table's last change, each index holds one entry per
+// live record, so the open checks only the first data page of each index and the rest
+// when first read. A set without a witness (the default) always has its pages checked
+// whole at open.
+//
 // TTableIndexes is the set a table object opens: the key maps and record comparisons of
 // the table's definition (TTableKeys) and the list of its indexes (TSandrovelIndex),
 // which reads candidate records through the table's record cache and reports failures
@@ -31,6 +37,12 @@ struct TTableHeaderWords {
   std::int32_t NextAutoInc = 0;
 };
 
+// What a close that completed left behind the table header.
+struct TTableCloseWitness {
+  std::int32_t RecordCount = 0;  // records of the data file then
+  TTableHeaderWords Header;      // the header written then
+};
+
 class TTableIndexSet {
  public:
   virtual ~TTableIndexSet() = default;
@@ -50,6 +62,25 @@ class TTableIndexSet {
   virtual void WriteTableHeader(const TTableHeaderWords& header) = 0;
   // Number of entries of an index.
   virtual std::int64_t EntryCount(int index) = 0;
+  // The close witness: true with `witness` filled when one is there.
+  virtual bool ReadCloseWitness(TTableCloseWitness& witness) {
+    (void)witness;
+    return false;
+  }
+  // Writes the witness (the last step of a close that completed; a set may decline when
+  // its files failed while open) or takes it off (before a read-write open changes
+  // anything). REQUIRES: opened read-write.
+  virtual void WriteCloseWitness(const TTableCloseWitness& witness) { (void)witness; }
+  virtual void ClearCloseWitness() {}
+  // Every index holds `entries` entries, as the witness says; false when an index's
+  // pages read so far already contradict it.
+  virtual bool AssumeEntryCount(std::int64_t entries) {
+    (void)entries;
+    return false;
+  }
+  // Checks every index page the open left unchecked; false when one is damaged
+  // (OpenFailure() then names the file and the check).
+  virtual bool CompletePageChecks() { return true; }
   // Changes the record number of `oldRecord`'s entry to `newRecord` in every index;
   // `image` is the record's image (for a search by key). False when an index holds no
   // entry for `oldRecord`. REQUIRES: opened read-write.
@@ -75,8 +106,9 @@ class TTableIndexes final : public TTableIndexSet {
   TTableIndexes(const TTableIndexes&) = delete;
   TTableIndexes& operator=(const TTableIndexes&) = delete;
 
-  // Builds the key maps from the table's definition, then opens every index and makes
-  // index 0 current. Returns 1, or -1 (nothing stays open; OpenFailure() says why).
+  // Builds the key maps from the table's definition, then opens every index (checking
+  // each one's first data page; CompletePageChecks or the witness settle the rest) and
+  // makes index 0 current. Returns 1, or -1 (nothing stays open; OpenFailure() says why).
   // REQUIRES: the table's definition and data file are loaded.
   int Open(const std::string& definitionPath, int indexCount, int versionTimesTen,
            bool readOnly) override;
@@ -85,6 +117,11 @@ class TTableIndexes final : public TTableIndexSet {
   TTableHeaderWords ReadTableHeader() override;
   void WriteTableHeader(const TTableHeaderWords& header) override;
   std::int64_t EntryCount(int index) override;
+  bool ReadCloseWitness(TTableCloseWitness& witness) override;
+  void WriteCloseWitness(const TTableCloseWitness& witness) override;
+  void ClearCloseWitness() override;
+  bool AssumeEntryCount(std::int64_t entries) override;
+  bool CompletePageChecks() override;
   bool ChangeRecordNumber(std::int32_t oldRecord, std::int32_t newRecord,
                           const std::uint8_t* image) override;
   void EmptyAll() override;

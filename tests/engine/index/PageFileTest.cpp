@@ -160,6 +160,9 @@ class PageFileTest : public ::testing::Test {
   void RunCompactionAtOpen();
   // The table header words survive a reopen; Empty leaves pages 0 to 2 only.
   void RunTableHeaderAndEmpty();
+  // An open that defers its page checks gives the positions, walks and changes of one
+  // that checks every page, with the entry total assumed or found by checking.
+  void RunDeferredChecks();
   // A full page of even values takes `newValue`: it splits into Half() and the rest.
   void RunSplit(std::int32_t newValue);
   // Random words written over the files are refused or reported, never a crash.
@@ -590,6 +593,69 @@ TEST_F(PageFileTest, DamageFoundAtRunTimeSuggestsARebuild) {
 // whose use fails with a text; nothing crashes, hangs or allocates without bound.
 TEST_F(PageFileTest, RandomDamageIsRefusedOrReportedNeverACrash) { RunRandomDamage(); }
 TEST_F(OldPageFileTest, RandomDamageIsRefusedOrReportedNeverACrash) { RunRandomDamage(); }
+
+void PageFileTest::RunDeferredChecks() {
+  std::mt19937 rng(31);
+  InsertRange(0, 40 * Capacity());
+  // Pages of uneven counts, and a page emptied (freed) at the front and the back.
+  for (std::int32_t v = 0; v < 40 * Capacity(); ++v) {
+    if (rng() % 3 == 0 || v < Half() + 2 || v >= 40 * Capacity() - Capacity()) Delete(v);
+  }
+  index->Close();
+  for (const bool assume : {true, false}) {
+    for (int round = 0; round < 6; ++round) {
+      SCOPED_TRACE(std::string(assume ? "assumed" : "counted") + " round " + std::to_string(round));
+      const auto size = static_cast<std::int64_t>(model.size());
+      index = std::make_unique<TIndex>(host, 0);
+      index->DeferPageChecks(true);
+      ASSERT_EQ(index->Open(pages, second, Version(), false), 1);
+      index->SetCurrent(true);
+      if (assume) {
+        ASSERT_FALSE(index->AssumeEntries(0)) << "the first page alone holds more";
+        ASSERT_TRUE(index->AssumeEntries(size));
+      }
+      const std::vector<std::int32_t> recs = ModelRecords();
+      // Each round starts somewhere else: positions from the front, the back or the
+      // middle, ordinal jumps, a change.
+      switch (round) {
+        case 0:
+          ASSERT_EQ(index->Last(), recs.back());
+          ASSERT_EQ(index->OrdinalPosition(), size);
+          break;
+        case 1:
+        case 2:
+          for (int probe = 0; probe < 30; ++probe) {
+            const auto n = static_cast<std::int64_t>(rng() % recs.size()) + 1;
+            ASSERT_EQ(index->GoToOrdinal(n), recs[static_cast<std::size_t>(n - 1)]) << n;
+            ASSERT_EQ(index->OrdinalPosition(), n);
+          }
+          break;
+        case 3: {
+          std::vector<std::int32_t> backward;
+          for (std::int32_t r = index->Last(); r != -1; r = index->Prior()) backward.push_back(r);
+          std::reverse(backward.begin(), backward.end());
+          ASSERT_EQ(backward, recs);
+          break;
+        }
+        case 4:
+          Insert(40 * Capacity() + (assume ? 1 : 2));
+          Delete(model.begin()->first, true);
+          Delete(std::prev(model.end(), 2)->first, true);
+          break;
+        default:
+          break;
+      }
+      ASSERT_EQ(index->TotalEntries(), static_cast<std::int64_t>(model.size()));
+      ASSERT_NO_FATAL_FAILURE(ExpectPositionsAndWalks(rng));
+      ASSERT_NO_FATAL_FAILURE(ExpectAgreesWithModel());
+      index->Close();
+    }
+  }
+  Open();
+}
+
+TEST_F(PageFileTest, DeferredChecksGiveWhatAFullOpenGives) { RunDeferredChecks(); }
+TEST_F(OldPageFileTest, DeferredChecksGiveWhatAFullOpenGives) { RunDeferredChecks(); }
 
 TEST_F(PageFileTest, ReadOnlyOpenWritesNothing) {
   InsertRange(0, 600);
