@@ -17,7 +17,6 @@
 #include "installer/wizard/product/SndvlInstallDefinition.h"
 #include "installer/wizard/product/SndvlInstallMain.h"
 #include "platform/core/Application.h"
-#include "platform/core/FormText.h"
 #include "platform/gui/DialogService.h"
 #include "platform/machine/MachineFolder.h"
 #include "tests/installer/wizard/ModalDriverSupport.h"
@@ -42,14 +41,6 @@ class MessageRecorder : public TDialogService {
  private:
   TDialogService* previous_;
 };
-
-// The product's definition less the destination page's component, whose class the
-// wizard does not provide yet.
-std::string DefinitionWithoutDestinationPage() {
-  TFormObject tree = ParseFormText(SndvlInstallDefinitionText());
-  std::erase_if(tree.children, [](const TFormObject& o) { return o.className == "TSelectDestinationDlg"; });
-  return FormTextOf(tree);
-}
 
 // Clicks the shown button of that name on the wizard's current page.
 void ClickShown(ModalDriver::Window& w, const char* name) {
@@ -98,7 +89,7 @@ TEST(SndvlInstallProgramTest, WithoutItsArchiveTheProgramShowsTheFailureAndEndsW
   char name[] = "SndvlInstall";
   char source[] = "-sC:\\DIST";
   char* argv[] = {name, source, nullptr};
-  EXPECT_EQ(SndvlInstallMain(argc, argv, DefinitionWithoutDestinationPage(), hooks), 0);
+  EXPECT_EQ(SndvlInstallMain(argc, argv, SndvlInstallDefinitionText(), hooks), 0);
 
   Application().SetExeName("");
   EXPECT_TRUE(loopRan);
