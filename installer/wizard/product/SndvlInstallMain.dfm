@@ -2359,7 +2359,7 @@ object MainForm: TMainForm
     DestName = 'Sndvl.hlp'
     DestDirType = psContainerDestDir
     FileName = 'Sndvl.hlp'
-    IncludeFromDir = 'C:\SndvlDist\Help'
+    IncludeFromDir = 'C:\SndvlDist\Help\Delphi3'
     InstallTypes = [itFull, itDefault, itCompact]
     RegisterAsHelp = True
     UniqueID = 97
@@ -2370,7 +2370,7 @@ object MainForm: TMainForm
     DestName = 'sndvl.cnt'
     DestDirType = psContainerDestDir
     FileName = 'sndvl.cnt'
-    IncludeFromDir = 'C:\SndvlDist\Help'
+    IncludeFromDir = 'C:\SndvlDist\Help\Delphi3'
     InstallTypes = [itFull, itDefault, itCompact]
     RegisterAsHelp = True
     UniqueID = 98
@@ -2381,7 +2381,7 @@ object MainForm: TMainForm
     DestName = 'Sndvl.hlp'
     DestDirType = psContainerDestDir
     FileName = 'Sndvl.hlp'
-    IncludeFromDir = 'C:\SndvlDist\Help'
+    IncludeFromDir = 'C:\SndvlDist\Help\Delphi4'
     InstallTypes = [itFull, itDefault, itCompact]
     RegisterAsHelp = True
     UniqueID = 99
@@ -2392,7 +2392,7 @@ object MainForm: TMainForm
     DestName = 'sndvl.cnt'
     DestDirType = psContainerDestDir
     FileName = 'sndvl.cnt'
-    IncludeFromDir = 'C:\SndvlDist\Help'
+    IncludeFromDir = 'C:\SndvlDist\Help\Delphi4'
     InstallTypes = [itFull, itDefault, itCompact]
     RegisterAsHelp = True
     UniqueID = 100
