@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -46,8 +45,8 @@ inline std::vector<std::string> MachineSnapshot(MachineFolder& machine) {
       if (entry.is_directory()) {
         lines.push_back("folder " + name);
       } else {
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        std::string bytes(entry.file_size(), '\0');
+        std::ifstream(entry.path(), std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         lines.push_back("file " + name + " " + std::to_string(bytes.size()) + " " +
                         std::to_string(std::hash<std::string>{}(bytes)));
       }

@@ -17,7 +17,6 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 
@@ -130,9 +129,14 @@ constexpr char kIDE3[] = "C:\\Program Files\\Borland\\Delphi3";
 constexpr char kIDE4[] = "C:\\Program Files\\Borland\\Delphi4";
 constexpr char kUninstallKey[] = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Sandrovel";
 
+// The file's bytes, read whole ("" when it cannot be read).
 std::string HostFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) return {};
+  std::string bytes(size, '\0');
+  std::ifstream(path, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(size));
+  return bytes;
 }
 
 void Photograph(ModalDriver::Window& w, const std::string& name) {
@@ -405,10 +409,10 @@ TEST_F(SndvlEndToEndTest, BothIDEsInstallAndTheInstalledUninstallerRemovesWhatTh
   CheckRegistered(3, kIDE3, std::string(kProduct) + "\\Delphi3\\sndvlD34.dpl");
   CheckRegistered(4, kIDE4, std::string(kProduct) + "\\Delphi4\\sndvlD44.bpl");
 
-  // The uninstall program as installed (the host wants it marked runnable).
+  // The uninstall program runs where it was installed.
   const std::string uninstaller = std::string(kProduct) + "\\Uninstall\\uninstall.exe";
-  std::filesystem::permissions(machine->HostPath(uninstaller), std::filesystem::perms::owner_exec,
-                               std::filesystem::perm_options::add);
+  EXPECT_NE(std::filesystem::status(machine->HostPath(uninstaller)).permissions() & std::filesystem::perms::owner_exec,
+            std::filesystem::perms::none);
   machine->FlushAll();
   const std::string command = "'" + machine->HostPath(uninstaller).string() + "'";
   EXPECT_EQ(std::system(command.c_str()), 0);
