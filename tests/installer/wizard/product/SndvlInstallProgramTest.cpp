@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
@@ -384,6 +385,27 @@ TEST_F(SndvlEndToEndTest, Version4OnlyFromTheSetupFileInstallsEveryFileAndRegist
   CheckRegistered(4, kIDE4, std::string(kProduct) + "\\Delphi4\\sndvlD44.bpl");
   EXPECT_EQ(Value(RegRoot::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\Help", "SNDVL.HLP"),
             std::string(kIDE4) + "\\Help");
+
+  // The installed application starts from its folder with the installed table Expenses,
+  // keeps its window size in the key the install made, and finds it again at its next
+  // start (as if the user had resized the window in between).
+  const std::filesystem::path folder = machine->HostPath(std::string(kProduct) + "\\Quellant");
+  const auto runQuellant = [&](const std::string& shot) {
+    machine->FlushAll();
+    const std::string command = "cd '" + folder.string() + "' && QUELLANT_SCREENSHOT='" + std::string(SV_SHOT_DIR) +
+                                "/" + shot + "' ./Quellant.exe Tables/Expenses.SVI";
+    return std::system(command.c_str());
+  };
+  ASSERT_EQ(runQuellant("sndvl_installed_quellant.png"), 0);
+  const std::string settings = "SOFTWARE\\Corva\\Quellant\\Settings";
+  EXPECT_NE(Value(RegRoot::CurrentUser, settings, "Width"), "<none>");
+  machine->Registry().WriteString(RegRoot::CurrentUser, settings, "Width", "700");
+  machine->Registry().WriteString(RegRoot::CurrentUser, settings, "Height", "500");
+  ASSERT_EQ(runQuellant("sndvl_installed_quellant_again.png"), 0);
+  const QImage again(QString::fromStdString(std::string(SV_SHOT_DIR) + "/sndvl_installed_quellant_again.png"));
+  EXPECT_EQ(again.width(), 700);
+  EXPECT_EQ(again.height(), 500);
+  EXPECT_EQ(Value(RegRoot::CurrentUser, settings, "Width"), "700");
 }
 
 // Both IDEs, from files.1 beside the program; then the installed uninstall program
