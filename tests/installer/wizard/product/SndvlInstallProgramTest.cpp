@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
@@ -201,7 +203,7 @@ class SndvlEndToEndTest : public ::testing::Test {
     SndvlInstallHooks hooks;
     hooks.beforeLoop = [&](TMainForm&) {
       driver.Start();
-      QTimer::singleShot(600000, qApp, [] { QApplication::exit(2); });
+      QTimer::singleShot(120000, qApp, [] { QApplication::exit(2); });
     };
     hooks.afterLoop = [&](TMainForm& form) {
       driver.Finish();
@@ -458,7 +460,10 @@ TEST_F(SndvlEndToEndTest, CancelOnTheWelcomePageLeavesNothingBehind) {
   machine->FlushAll();
   const std::vector<std::string> before = Snapshot();
   driver.Expect("Welcome", [](ModalDriver::Window& w) { ClickShown(w, "CancelBtn"); });
-  driver.Expect("Setup incomplete", [](ModalDriver::Window& w) { ClickShown(w, "FinishBtn"); });
+  driver.Expect("Setup incomplete", [](ModalDriver::Window& w) {
+    Photograph(w, "setup_incomplete");
+    ClickShown(w, "FinishBtn");
+  });
   RunSetup({"-sC:\\DIST"});
 
   EXPECT_TRUE(aborted);
@@ -527,6 +532,45 @@ TEST_F(SndvlEndToEndTest, ATypedDestinationAndAVersionUntickedAfterGoingBack) {
   // Version 3 stays as it was.
   EXPECT_EQ(Value(RegRoot::CurrentUser, "SOFTWARE\\Borland\\Delphi\\3.0\\Palette", "Data Access"), "TDataSource;TTable");
   EXPECT_EQ(Lines(std::string(kIDE3) + "\\Help\\Delphi3.cfg").back(), ":Link delphi.hlp");
+}
+
+// Browse on the destination page: the folder chosen in the browser, followed by the
+// product's own folder, is where everything goes.
+TEST_F(SndvlEndToEndTest, ABrowsedDestinationGetsTheProductsFolderBelowIt) {
+  SeedIDE("4.0", kIDE4, "delphi4.ohl");
+  Distribute("files.1");
+  std::filesystem::create_directories(machine->HostPath("C:\\Apps"));
+  const std::string chosen = "C:\\Apps\\Sandrovel";
+  driver.Expect("Welcome", [](ModalDriver::Window& w) { ClickShown(w, "NextBtn"); });
+  driver.Expect("Software license agreement", [](ModalDriver::Window& w) { ClickShown(w, "NextBtn"); });
+  // The browser is a window of its own: clicked once this step has ended, so the driver
+  // watches it from its modal loop.
+  driver.Expect("Choose Destination Location", [](ModalDriver::Window& w) {
+    auto* browse = w.ShownPage()->findChild<QPushButton*>("BrowseBtn");
+    ASSERT_NE(browse, nullptr);
+    QMetaObject::invokeMethod(browse, &QPushButton::click, Qt::QueuedConnection);
+  });
+  // The folder typed into the browser's path edit, as a user types it.
+  driver.Expect("Browse for Folder", [](ModalDriver::Window& w) {
+    w.SetField("PathEdit", "C:\\Apps");
+    QKeyEvent typed(QEvent::KeyRelease, Qt::Key_S, Qt::NoModifier);
+    QApplication::sendEvent(w.Find<QLineEdit>("PathEdit"), &typed);
+    Photograph(w, "browse_for_folder");
+    w.Click("OKBtn");
+  });
+  driver.Expect("Choose Destination Location", [chosen](ModalDriver::Window& w) {
+    EXPECT_EQ(w.Text("edDestDir"), chosen);
+    ClickShown(w, "NextBtn");
+  });
+  ExpectIDEPage(false, true);
+  ExpectConfirmAndFinish("Installation directory:\n" + chosen);
+  RunSetup({"-sC:\\DIST"});
+
+  EXPECT_THAT(dialogs.shown, IsEmpty());
+  ASSERT_FALSE(aborted);
+  EXPECT_EQ(CheckFiles(), 81);
+  EXPECT_TRUE(machine->Exists(chosen + "\\Quellant\\Tables\\Expenses.SVI"));
+  EXPECT_FALSE(machine->Exists(kProduct));
 }
 
 }  // namespace
