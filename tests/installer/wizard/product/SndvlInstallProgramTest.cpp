@@ -280,6 +280,13 @@ class SndvlEndToEndTest : public ::testing::Test {
     });
   }
 
+  // After a run that should have installed: no message, no abort, and every file of the
+  // definition checked (CheckFiles); how many were installed, or -1 for a failed run.
+  int InstalledFiles() {
+    EXPECT_THAT(dialogs.shown, IsEmpty());
+    if (aborted) return -1;
+    return CheckFiles();
+  }
   // Every file of the definition: an included one in place byte for byte, an excluded
   // one absent. Returns how many were installed.
   int CheckFiles() {
@@ -375,9 +382,7 @@ TEST_F(SndvlEndToEndTest, Version4OnlyFromTheSetupFileInstallsEveryFileAndRegist
   ExpectConfirmAndFinish("Delphi versions to install:\n     Delphi 4\n \nInstallation directory:\n", true);
   RunSetup({"-esetup.exe", "-sC:\\DIST"}, installer);
 
-  EXPECT_THAT(dialogs.shown, IsEmpty());
-  ASSERT_FALSE(aborted);
-  EXPECT_EQ(CheckFiles(), 81);  // all but the 20 files of the version 3 IDE
+  ASSERT_EQ(InstalledFiles(), 81);  // all but the 20 files of the version 3 IDE
   EXPECT_EQ(Get(std::string(kProduct) + "\\Quellant\\Quellant.exe"), HostFile(std::string(SV_SNDVL_STAGE) + "/Quellant/Quellant.exe"));
   EXPECT_TRUE(machine->Exists(std::string(kIDE4) + "\\Help\\Sndvl.hlp"));
   EXPECT_TRUE(machine->Exists(std::string(kProduct) + "\\Uninstall\\uninstall.exe"));
@@ -425,9 +430,7 @@ TEST_F(SndvlEndToEndTest, BothIDEsInstallAndTheInstalledUninstallerRemovesWhatTh
   ExpectConfirmAndFinish("     Delphi 3\n     Delphi 4\n");
   RunSetup({"-sC:\\DIST"});
 
-  EXPECT_THAT(dialogs.shown, IsEmpty());
-  ASSERT_FALSE(aborted);
-  EXPECT_EQ(CheckFiles(), 101);
+  ASSERT_EQ(InstalledFiles(), 101);
   EXPECT_EQ(Get(std::string(kIDE3) + "\\Help\\Sndvl.hlp"), Get(std::string(kIDE4) + "\\Help\\Sndvl.hlp"));
   CheckProductRegistry(101);
   CheckRegistered(3, kIDE3, std::string(kProduct) + "\\Delphi3\\sndvlD34.dpl");
@@ -521,9 +524,7 @@ TEST_F(SndvlEndToEndTest, ATypedDestinationAndAVersionUntickedAfterGoingBack) {
   ExpectConfirmAndFinish("Delphi versions to install:\n     Delphi 4\n \nInstallation directory:\n" + typed);
   RunSetup({"-sC:\\DIST"});
 
-  EXPECT_THAT(dialogs.shown, IsEmpty());
-  ASSERT_FALSE(aborted);
-  EXPECT_EQ(CheckFiles(), 81);
+  ASSERT_EQ(InstalledFiles(), 81);
   EXPECT_TRUE(machine->Exists(typed + "\\Quellant\\Quellant.exe"));
   EXPECT_FALSE(machine->Exists(typed + "\\Delphi3"));
   EXPECT_FALSE(machine->Exists(kProduct));
@@ -566,9 +567,7 @@ TEST_F(SndvlEndToEndTest, ABrowsedDestinationGetsTheProductsFolderBelowIt) {
   ExpectConfirmAndFinish("Installation directory:\n" + chosen);
   RunSetup({"-sC:\\DIST"});
 
-  EXPECT_THAT(dialogs.shown, IsEmpty());
-  ASSERT_FALSE(aborted);
-  EXPECT_EQ(CheckFiles(), 81);
+  ASSERT_EQ(InstalledFiles(), 81);
   EXPECT_TRUE(machine->Exists(chosen + "\\Quellant\\Tables\\Expenses.SVI"));
   EXPECT_FALSE(machine->Exists(kProduct));
 }
