@@ -4,7 +4,7 @@ ASAN_DIR := build/asan
 RELEASE_DIR := build/release
 CMAKE_GEN := -G Ninja
 
-.PHONY: setup run test bench fuzz clean
+.PHONY: setup run test bench fuzz dist clean
 
 setup:
 	bash scripts/setup.sh
@@ -65,6 +65,18 @@ fuzz:
 	  $(FUZZ_DIR)/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -timeout=20 \
 	    -artifact_prefix=$(FUZZ_DIR)/crashes/$$t/ $(FUZZ_DIR)/corpus/$$t fuzz/corpus/$$t; \
 	done
+
+# The product's distribution in build/dist: a Release build of the setup program and of
+# everything it installs, the product's files staged as the install definition's source
+# folders (build/release/SndvlDist), and the setup program's own build (-b) on a machine
+# folder seeded for it (build/dist-machine): setup.exe with setup.1 and files.1 behind
+# it, and the two archives beside it.
+DIST_DIR := $(CURDIR)/build/dist
+dist: setup
+	cmake -S . -B $(RELEASE_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target sndvl_stage SndvlDist SndvlInstall DornwellLoadProgram
+	$(RELEASE_DIR)/installer/wizard/SndvlDist $(CURDIR)/build/dist-machine $(CURDIR)/$(RELEASE_DIR)/SndvlDist \
+	  $(RELEASE_DIR)/installer/wizard/SndvlInstall $(RELEASE_DIR)/installer/engine/DornwellLoadProgram $(DIST_DIR)
 
 clean:
 	rm -rf build

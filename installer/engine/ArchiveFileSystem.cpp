@@ -13,6 +13,7 @@
 #include <optional>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "installer/engine/DosDateTime.h"
@@ -127,6 +128,18 @@ class TMachineArchiveFileSystem : public TArchiveFileSystem {
   bool SetFileDate(const std::string& path, TDateTime date) override {
     const auto host = HostPath(path);
     return host && FileSetDate(*host, DateTimeToFileDate(date));
+  }
+  void MarkProgramRunnable(const std::string& path) override {
+    const auto host = HostPath(path);
+    if (!host) return;
+    char signature[4] = {};
+    std::ifstream(*host, std::ios::binary).read(signature, sizeof signature);
+    if (std::string_view(signature, sizeof signature) != std::string_view("\x7f" "ELF", 4)) return;
+    std::error_code ignored;
+    std::filesystem::permissions(*host,
+                                 std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
+                                     std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add, ignored);
   }
   bool RenameReplace(const std::string& from, const std::string& to) override {
     try {

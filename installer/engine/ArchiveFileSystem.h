@@ -43,6 +43,11 @@ class TArchiveFileSystem {
   }
   // Deletes the file; false on failure.
   virtual bool DeleteFile(const std::string& path) = 0;
+  // Lets a program just extracted run where it is installed: on this host a program
+  // needs its execute permission, which the archive does not carry, so a file that is a
+  // host program (it begins with the ELF signature) gets it. Other files and a file
+  // system without permissions are left as they are.
+  virtual void MarkProgramRunnable(const std::string& path) { (void)path; }
 };
 
 // The real file system of the machine the installer runs on.

@@ -702,6 +702,7 @@ void TDnwlCompress::ExtractMember(const std::string& entry) {
     if (!Files->SetFileDate(tempPath, h.FileDate)) {
       throw EDnwlCompress("Cannot set the date of the file just extracted.");
     }
+    Files->MarkProgramRunnable(tempPath);
     const bool renamed = replacing ? Files->RenameReplace(tempPath, target)
                                    : Files->RenameToNew(tempPath, target);
     if (!renamed) throw EDnwlCompress("Cannot create the file " + target);

@@ -46,8 +46,10 @@ DIRECTORIES = [
      ["SVReg.dcu", "sndvlD44.bpl", "sndvlD44.dcu", "SVReg.pas", "SVcomm.pas", "SVFilt.pas", "SVImport.pas",
       "Sandrovel.pas"]),
     # The IDE help folders are absolute: the main form sets them to the IDE's folder + "\Help".
-    ("D3Help", "Directory", "D3Help", "\\Help", None, False, "Help", ["Sndvl.hlp", "sndvl.cnt"]),
-    ("D4Help", "Directory", "D4Help", "\\Help", None, False, "Help", ["Sndvl.hlp", "sndvl.cnt"]),
+    # Each takes its files from a folder of its own: an archive member is named by its
+    # source folder and file name, so two versions' help files must not share a folder.
+    ("D3Help", "Directory", "D3Help", "\\Help", None, False, "Help\\Delphi3", ["Sndvl.hlp", "sndvl.cnt"]),
+    ("D4Help", "Directory", "D4Help", "\\Help", None, False, "Help\\Delphi4", ["Sndvl.hlp", "sndvl.cnt"]),
 ]
 
 SPECIFIERS = ["BDEDLL", "CommonFiles", "ContainerArchiveFile", "ContainerDestDir", "DesktopMenu", "InstallSource",

@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 
+#include "installer/engine/SetupLoader.h"
 #include "installer/wizard/QtInstallUserInterface.h"
 #include "installer/wizard/dlgcmp_ToolkitDialogs.h"
 #include "installer/wizard/product/DelphiVer.h"
@@ -34,11 +35,25 @@ void InitializeUnitsOnce() {
   (void)done;
 }
 
+// The install run names its program by Windows path (its folder is the source folder,
+// BUILD.INF lies beside it, the resume command starts it again): a program started from
+// the machine's drives takes its Windows path; one started from elsewhere keeps the
+// host path, and a run that needs its folder then reports it missing.
+void NameTheProgramOnTheMachine() {
+  const std::string self = Application().ExeName();
+  if (self.empty() || self.front() != '/') return;  // already a Windows path (a test sets one)
+  try {
+    Application().SetExeName(WindowsPathOnMachine(Machine(), self));
+  } catch (const EMachinePath&) {
+  }
+}
+
 }  // namespace
 
 int SndvlInstallMain(int argc, char** argv, std::string_view definition, const SndvlInstallHooks& hooks) {
   TGuiApplication app(argc, argv);
   Application().SetArguments(argc, argv);
+  NameTheProgramOnTheMachine();
   TQtInstallUserInterface ui;
   InitializeUnitsOnce();
 

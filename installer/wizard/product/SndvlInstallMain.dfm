@@ -2359,7 +2359,7 @@ object MainForm: TMainForm
     DestName = 'Sndvl.hlp'
     DestDirType = psContainerDestDir
     FileName = 'Sndvl.hlp'
-    IncludeFromDir = 'C:\SndvlDist\Help'
+    IncludeFromDir = 'C:\SndvlDist\Help\Delphi3'
     InstallTypes = [itFull, itDefault, itCompact]
     RegisterAsHelp = True
     UniqueID = 97
@@ -2370,7 +2370,7 @@ object MainForm: TMainForm
     DestName = 'sndvl.cnt'
     DestDirType = psContainerDestDir
     FileName = 'sndvl.cnt'
-    IncludeFromDir = 'C:\SndvlDist\Help'
+    IncludeFromDir = 'C:\SndvlDist\Help\Delphi3'
     InstallTypes = [itFull, itDefault, itCompact]
     RegisterAsHelp = True
     UniqueID = 98
@@ -2381,7 +2381,7 @@ object MainForm: TMainForm
     DestName = 'Sndvl.hlp'
     DestDirType = psContainerDestDir
     FileName = 'Sndvl.hlp'
-    IncludeFromDir = 'C:\SndvlDist\Help'
+    IncludeFromDir = 'C:\SndvlDist\Help\Delphi4'
     InstallTypes = [itFull, itDefault, itCompact]
     RegisterAsHelp = True
     UniqueID = 99
@@ -2392,7 +2392,7 @@ object MainForm: TMainForm
     DestName = 'sndvl.cnt'
     DestDirType = psContainerDestDir
     FileName = 'sndvl.cnt'
-    IncludeFromDir = 'C:\SndvlDist\Help'
+    IncludeFromDir = 'C:\SndvlDist\Help\Delphi4'
     InstallTypes = [itFull, itDefault, itCompact]
     RegisterAsHelp = True
     UniqueID = 100
@@ -2480,17 +2480,12 @@ object MainForm: TMainForm
       ''
       'Please read this agreement before you install Sandrovel.'
       ''
-      '1. Corva Software grants you a licence to install and use one copy of'
-      '   Sandrovel on each computer on which you develop programs.'
-      '2. Programs you build with Sandrovel may be distributed with the run-time'
-      '   library Sandrovel.dll without further fee.'
-      '3. You may not sell, rent or pass on the component sources, compiled units'
-      '   or packages of Sandrovel on their own.'
-      '4. Sandrovel is supplied as it is. Corva Software is not liable for any'
-      '   loss or damage that arises from its use.'
+      '1. Corva Software grants you a licence to install and use one copy of Sandrovel on each computer on which you develop programs.'
+      '2. Programs you build with Sandrovel may be distributed with the run-time library Sandrovel.dll without further fee.'
+      '3. You may not sell, rent or pass on the component sources, compiled units or packages of Sandrovel on their own.'
+      '4. Sandrovel is supplied as it is. Corva Software is not liable for any loss or damage that arises from its use.'
       ''
-      'By clicking Next you accept this agreement. If you do not accept it,'
-      'click Cancel to quit the setup.')
+      'By clicking Next you accept this agreement. If you do not accept it, click Cancel to quit the setup.')
   end
   object SelectDestinationDlg: TSelectDestinationDlg
     Container = Install1

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 
 #include "installer/engine/cmp_TBaseDornwellForm.h"
+#include "installer/wizard/dlgcmp_TBaseContainer.h"
 #include "platform/core/Exception.h"
 #include "platform/gui/AnsiText.h"
 
@@ -17,6 +18,11 @@ constexpr int kTickMs = 10;
 }
 
 std::string ModalDriver::Window::Caption() const { return QStringToAnsi(window_->windowTitle()); }
+
+QWidget* ModalDriver::Window::ShownPage() const {
+  if (auto* wizard = dynamic_cast<TBaseFormContainer*>(window_)) return wizard->CurrentPage();
+  return window_;
+}
 
 void ModalDriver::Window::Click(const std::string& name) {
   auto* button = Find<QAbstractButton>(name);

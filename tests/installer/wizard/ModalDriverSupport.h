@@ -30,6 +30,9 @@ class ModalDriver {
     Window(ModalDriver& driver, QWidget* window) : driver_(driver), window_(window) {}
     QWidget* Widget() const { return window_; }
     std::string Caption() const;
+    // The page the window shows: a wizard's current page (each page of a wizard has
+    // its own buttons of the same names), else the window itself.
+    QWidget* ShownPage() const;
     // Clicks the button of that object name (a failure when there is none or it is off).
     void Click(const std::string& name);
     // Types text into the edit of that name.

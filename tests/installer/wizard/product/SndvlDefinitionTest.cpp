@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <optional>
 #include <set>
@@ -257,6 +258,18 @@ TEST_F(SndvlDefinitionTest, EveryFileHasItsOwnIdentifierAndTheCommonSettings) {
     EXPECT_EQ(Value(*f, "ArchiveFileType"), "psContainerArchiveFile");
     EXPECT_EQ(Value(*f, "InstallTypes"), kAllTypes);
     EXPECT_EQ(Value(*f, "IncludeFromDir").rfind("C:\\SndvlDist\\", 0), 0u) << Value(*f, "IncludeFromDir");
+  }
+}
+
+// A file's archive member is named by its source folder and file name; two files with
+// the same source (the two IDE versions' help files, say) would fetch one member for both.
+TEST_F(SndvlDefinitionTest, EveryFileHasASourceOfItsOwn) {
+  std::map<std::string, std::string> owner;
+  for (const TFormObject* f : OfClass("TInstallFile")) {
+    std::string source = Value(*f, "IncludeFromDir") + "\\" + Value(*f, "FileName");
+    std::transform(source.begin(), source.end(), source.begin(), [](unsigned char c) { return std::toupper(c); });
+    const auto [at, fresh] = owner.emplace(source, f->name);
+    EXPECT_TRUE(fresh) << f->name << " and " << at->second << " both come from " << source;
   }
 }
 

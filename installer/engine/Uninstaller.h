@@ -1,0 +1,52 @@
+// The uninstaller: removes an installed product by the uninstall data its install run
+// recorded under HKEY_LOCAL_MACHINE "\Software\Microsoft\Windows\CurrentVersion\
+// Uninstall\<product>" (the "Files", "Files1", ..., "ActiveX" and "RegistryKeys"
+// subkeys). What the install wrote goes; what the user added stays:
+//
+// - each recorded file is deleted, unless it is a shared library that other products
+//   still count (its count under "SharedDLLs" is lowered instead); its help
+//   registration goes with it;
+// - folders left empty by the deletions are removed up to the standard folders (the
+//   drive roots, Windows, System, Program Files, Common Files), so a folder that still
+//   holds a user's files stays with them;
+// - each recorded registry key loses the values the install recorded for it and is
+//   removed once it holds nothing else (the application's own settings keep it);
+//   registry keys left empty above it go too;
+// - last the product's uninstall key itself.
+//
+// Usage (the uninstall program does this):
+//   std::string product = ProductOfInstalledFile(selfPath);   // or a name given
+//   TUninstallReport report = UninstallProduct(product);
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Exception.h"
+
+// A product without uninstall data on this machine.
+class EUninstall : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+struct TUninstallReport {
+  std::vector<std::string> removedFiles;   // Windows paths, in the order removed
+  std::vector<std::string> sharedKept;     // shared files other products still count
+  std::vector<std::string> removedKeys;    // registry keys removed (the recorded ones)
+  std::vector<std::string> problems;       // what could not be removed, one line each
+};
+
+// The files the product's uninstall data records, in the order they were installed
+// (Windows paths; ActiveX files without their ";0" or ";1" flag). EUninstall when the
+// product has no uninstall key.
+std::vector<std::string> RecordedFiles(const std::string& productName);
+
+// Removes the product as described above and flushes the registry. EUninstall when the
+// product has no uninstall key; a file or key that cannot be removed is listed in the
+// report's problems and the rest still goes.
+TUninstallReport UninstallProduct(const std::string& productName);
+
+// The product whose uninstall data records the file (compared without regard to case);
+// "" when none does. The uninstall program finds its product by its own path.
+std::string ProductOfInstalledFile(const std::string& windowsPath);
