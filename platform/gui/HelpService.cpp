@@ -49,5 +49,8 @@ std::string HelpPageOf(const std::string& helpFile) {
   if (helpFile.empty()) return {};
   std::filesystem::path page(helpFile);
   page.replace_extension(".html");
+  // An installed program has its page under the help file's own name.
+  std::error_code error;
+  if (!std::filesystem::exists(page, error) && std::filesystem::exists(helpFile, error)) return helpFile;
   return page.string();
 }

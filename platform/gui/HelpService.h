@@ -24,7 +24,9 @@ THelpService* SetHelpService(THelpService* service);
 // Help of the application's help file at context.
 void HelpContext(int context);
 
-// The page the browser service opens for a help file: its extension replaced by ".html".
+// The page the browser service opens for a help file: its extension replaced by ".html",
+// or, where no such page is but the help file is, the help file itself (the setup installs
+// the page under the help file's name).
 std::string HelpPageOf(const std::string& helpFile);
 
 // Records every request; installed for its lifetime.
