@@ -16,6 +16,7 @@
 #include "tests/support/FailingWrites.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/ScopedFileSystem.h"
+#include "tests/engine/index/Version2Table.h"
 #include "tests/support/TableDesign.h"
 
 namespace engine_fuzz {
@@ -81,17 +82,71 @@ void BuildSample(const Folder& folder) {
   DLL_Disconnect(h);
 }
 
+// Records in the old-format sample: every fifth of them empty, the others spread over
+// about thirty data pages per index, so that changes split, merge and free pages and
+// grow or shrink the second level.
+constexpr std::int32_t kOldSampleRecords = 260;
+
+// Creates the old-format sample as "o.svi" in `folder`, the way the engine's tests make
+// such tables: created by the engine, marked version 2.0, its data file and old-format
+// index files written from record images. Ids fall as record numbers rise, so that no
+// index lists the records in data-file order.
+void BuildOldSample(const Folder& folder) {
+  using namespace indextest;
+  Version2Table old(folder / "o.svi", {{'I'}, {'S', 12}, {'S', 8}, {'F'}},
+                    {{0}, {1}, {2, 0}});
+  const TableDef& def = old.Def();
+  std::vector<Image> records;
+  std::int32_t freeCount = 0;
+  for (std::int32_t r = 0; r < kOldSampleRecords; ++r) {
+    if (r % 5 == 4) {
+      records.push_back(old.EmptyRecord(r + 5 < kOldSampleRecords ? r + 5 : -1));
+      ++freeCount;
+      continue;
+    }
+    Image image = old.EmptyImage();
+    const std::int32_t id = 2 * (kOldSampleRecords - r);
+    SetInt(def, image, 0, id);
+    SetText(def, image, 1, "N" + std::to_string(id * 7919 % 500));
+    SetText(def, image, 2, "C" + std::to_string(id % 7));
+    if (r % 9 != 0) SetDouble(def, image, 3, id * 1.25);
+    records.push_back(image);
+  }
+  old.Write(records, freeCount, freeCount > 0 ? 4 : -1, 0);
+}
+
+std::map<std::string, Bytes> FilesOf(const Folder& folder, const std::string& stem) {
+  std::map<std::string, Bytes> result;
+  for (const auto& entry : fs::directory_iterator(fs::path(folder / "t").parent_path())) {
+    if (entry.path().stem() == stem) {
+      result[entry.path().extension().string()] = sv_test::ReadBytes(entry.path().string());
+    }
+  }
+  return result;
+}
+
 }  // namespace
+
+const std::map<std::string, Bytes>& OldSampleFiles() {
+  static const std::map<std::string, Bytes> files = [] {
+    Folder folder;
+    BuildOldSample(folder);
+    return FilesOf(folder, "o");
+  }();
+  return files;
+}
+
+void WriteOldSample(const Folder& folder, const std::string& stem) {
+  for (const auto& [extension, bytes] : OldSampleFiles()) {
+    sv_test::WriteBytes(folder / (stem + extension), bytes);
+  }
+}
 
 const std::map<std::string, Bytes>& SampleFiles() {
   static const std::map<std::string, Bytes> files = [] {
-    std::map<std::string, Bytes> result;
     Folder folder;
     BuildSample(folder);
-    for (const auto& entry : fs::directory_iterator(fs::path(folder / "t").parent_path())) {
-      result[entry.path().extension().string()] = sv_test::ReadBytes(entry.path().string());
-    }
-    return result;
+    return FilesOf(folder, "t");
   }();
   return files;
 }

@@ -44,6 +44,15 @@ class Folder : public sv_test::TempDir {
   Folder() : TempDir("svfuzz", Place::Memory) {}
 };
 
+// The files of the old-format sample, a table of definition version 2.0 whose indexes are
+// in the old layout (seven entries to a data page, a second level without keys): fields
+// Id (I), Name (S 12), City (S 8) and Amount (F); index 0 on Id, "I1" on Name, "I2" on
+// City and Id; a few hundred records with a chain of empty ones. Built on the first call.
+const std::map<std::string, Bytes>& OldSampleFiles();
+
+// Writes the old-format sample's files into `folder` as `stem` plus their extensions.
+void WriteOldSample(const Folder& folder, const std::string& stem);
+
 // Writes the sample's files into `folder` as "t" plus their extensions, with the patches
 // of `data` applied to the files whose extensions `targets` lists; returns what it wrote.
 // REQUIRES: every entry of `targets` is an extension of SampleFiles().
