@@ -210,8 +210,11 @@ class Session {
                            buffer_.data(), buffer_.size()};
     handles_ = SharedHandles();
     filterBits = 0;
-    Open(handles_[0], paths_[kSample], 34);
-    Open(handles_[1], paths_[kOldSample], 34);
+    // Both tables are the same at every start: the oracle judges them at the first.
+    static bool judged = false;
+    Open(handles_[0], paths_[kSample], 34, !judged);
+    Open(handles_[1], paths_[kOldSample], 34, !judged);
+    judged = true;
   }
   // Leaves the shared handles as the next input expects them: connected, with no table
   // open, no filter and no bookmarks (closing drops both). Filter callbacks a handle
@@ -229,18 +232,20 @@ class Session {
       if (Invoke<SV_ORD_DLL_CheckOpen>(h) && !sv_last_call_failed()) Invoke<SV_ORD_DLL_CloseTable>(h);
     }
     // What the calls left on disk: both tables, where they still open, walk whole.
+    if (!changed_) return;
     for (const std::size_t table : {kSample, kOldSample}) {
-      if (Open(shared[0], paths_[table], 34)) DLL_CloseTable(shared[0]);
+      if (Open(shared[0], paths_[table], 34, true)) DLL_CloseTable(shared[0]);
     }
   }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // Opens the table at `path` on `h` in `mode`; when it opens, runs the oracle of every
-  // open (a read-write open must walk every live record) and leaves index 0 current on
-  // its first record. Returns whether the table opened.
-  bool Open(std::int32_t h, const sv_shortstr& path, std::int32_t mode) {
+  // Opens the table at `path` on `h` in `mode`; when it opens and `check` is set, runs
+  // the oracle of every open (a read-write open must walk every live record) and leaves
+  // index 0 current on its first record. Returns whether the table opened.
+  bool Open(std::int32_t h, const sv_shortstr& path, std::int32_t mode, bool check) {
     if (Invoke<SV_ORD_DLL_OpenTable>(h, &path, mode) <= 0) return false;
+    if (!check) return true;
     CheckWalks(h, (mode & 0xF) != 0);
     DLL_ChangeIndex(h, 0);
     DLL_First(h);
@@ -289,7 +294,16 @@ class Session {
     }
   }
 
+  // The calls that may change a table's files.
+  static bool Changes(std::uint8_t op) {
+    switch (op % 34) {
+      case 10: case 12: case 14: case 21: case 30: case 33: return true;
+      default: return false;
+    }
+  }
+
   void Call(std::uint8_t op) {
+    changed_ = changed_ || Changes(op);
     sv_shortstr s{}, t{};
     std::int32_t a = 0, b = 0, c = 0;
     char letter = 0;
@@ -448,7 +462,7 @@ class Session {
           case 0: {
             const std::int32_t h = Handle();
             const sv_shortstr& path = Path();
-            Open(h, path, in_.Int());
+            Open(h, path, in_.Int(), true);
             break;
           }
           case 1: Invoke<SV_ORD_DLL_CloseTable>(Handle()); break;
@@ -515,6 +529,7 @@ class Session {
   std::vector<std::int32_t> handles_;
   std::set<std::int32_t> disconnected_;  // shared handles this input disconnected
   std::vector<std::int32_t> blobs_;
+  bool changed_ = false;  // a call that may change a table ran
   std::vector<std::uint8_t> buffer_;
   std::array<sv_shortstr, kKeys> keys_{};
 };
