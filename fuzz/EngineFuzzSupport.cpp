@@ -136,11 +136,15 @@ const std::map<std::string, Bytes>& OldSampleFiles() {
   return files;
 }
 
-void WriteOldSample(const Folder& folder, const std::string& stem) {
-  for (const auto& [extension, bytes] : OldSampleFiles()) {
-    sv_test::WriteBytes(folder / (stem + extension), bytes);
-  }
+namespace {
+
+const std::map<std::string, Bytes>& FilesOf(Sample sample) {
+  return sample == Sample::Old ? OldSampleFiles() : SampleFiles();
 }
+
+std::string StemOf(Sample sample) { return sample == Sample::Old ? "o" : "t"; }
+
+}  // namespace
 
 const std::map<std::string, Bytes>& SampleFiles() {
   static const std::map<std::string, Bytes> files = [] {
@@ -151,9 +155,9 @@ const std::map<std::string, Bytes>& SampleFiles() {
   return files;
 }
 
-std::vector<std::string> IndexExtensions() {
+std::vector<std::string> IndexExtensions(Sample sample) {
   std::vector<std::string> result;
-  for (const auto& [extension, bytes] : SampleFiles()) {
+  for (const auto& [extension, bytes] : FilesOf(sample)) {
     if (extension.size() > 1 && (extension[1] == 'm' || extension[1] == 'M')) {
       result.push_back(extension);
     }
@@ -162,8 +166,8 @@ std::vector<std::string> IndexExtensions() {
 }
 
 std::map<std::string, Bytes> WriteSample(const Folder& folder, const std::vector<std::string>& targets,
-                 const std::uint8_t* data, std::size_t size) {
-  std::map<std::string, Bytes> files = SampleFiles();
+                 const std::uint8_t* data, std::size_t size, Sample sample) {
+  std::map<std::string, Bytes> files = FilesOf(sample);
   std::size_t at = 0;
   while (!targets.empty() && at + 4 <= size) {
     const std::uint8_t selector = data[at];
@@ -183,14 +187,16 @@ std::map<std::string, Bytes> WriteSample(const Folder& folder, const std::vector
     std::memcpy(file.data() + offset, data + at, length);
     at += length;
   }
-  for (const auto& [extension, bytes] : files) sv_test::WriteBytes(folder / ("t" + extension), bytes);
+  for (const auto& [extension, bytes] : files) {
+    sv_test::WriteBytes(folder / (StemOf(sample) + extension), bytes);
+  }
   return files;
 }
 
-std::map<std::string, Bytes> ReadSample(const Folder& folder) {
+std::map<std::string, Bytes> ReadSample(const Folder& folder, Sample sample) {
   std::map<std::string, Bytes> files;
-  for (const auto& [extension, bytes] : SampleFiles()) {
-    const fs::path path = folder / ("t" + extension);
+  for (const auto& [extension, bytes] : FilesOf(sample)) {
+    const fs::path path = folder / (StemOf(sample) + extension);
     if (fs::exists(path)) files[extension] = sv_test::ReadBytes(path.string());
   }
   return files;
@@ -335,10 +341,10 @@ void CheckWalks(std::int32_t h, bool exact) {
 }
 
 void OpenAndWalk(const std::vector<std::string>& targets, const std::uint8_t* data,
-                 std::size_t size) {
+                 std::size_t size, Sample sample) {
   Folder folder;
-  const auto written = WriteSample(folder, targets, data, size);
-  const sv_shortstr path = Text(folder / "t.svi");
+  const auto written = WriteSample(folder, targets, data, size, sample);
+  const sv_shortstr path = Text(folder / (StemOf(sample) + ".svi"));
   const std::int32_t h = SessionHandle();
   for (const std::int32_t mode : {64, 34}) {
     if (DLL_OpenTable(h, &path, mode) > 0) {
@@ -346,15 +352,16 @@ void OpenAndWalk(const std::vector<std::string>& targets, const std::uint8_t* da
       WalkTable(h, 100);
       DLL_CloseTable(h);
     }
-    if (mode == 64 && ReadSample(folder) != written) Fail("a read-only open changed the files");
+    if (mode == 64 && ReadSample(folder, sample) != written) Fail("a read-only open changed the files");
   }
 }
 
 void ChangeAndReopen(const std::vector<std::string>& targets, const std::uint8_t* data,
-                     std::size_t size, void (*change)(std::int32_t h), std::int32_t reopenMode) {
+                     std::size_t size, void (*change)(std::int32_t h), std::int32_t reopenMode,
+                     Sample sample) {
   Folder folder;
-  WriteSample(folder, targets, data, size);
-  const sv_shortstr path = Text(folder / "t.svi");
+  WriteSample(folder, targets, data, size, sample);
+  const sv_shortstr path = Text(folder / (StemOf(sample) + ".svi"));
   const std::int32_t h = SessionHandle();
   // The files are opened through a file system that refuses the write the input's last
   // byte names during the change (when its top bit is set), so the undo of a change cut

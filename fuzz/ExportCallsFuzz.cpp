@@ -539,7 +539,7 @@ class Session {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Folder folder;
   WriteSample(folder, {}, nullptr, 0);
-  WriteOldSample(folder, "o");
+  WriteSample(folder, {}, nullptr, 0, Sample::Old);
   Session(folder, data, size).Run();
   return 0;
 }
