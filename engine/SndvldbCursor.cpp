@@ -136,6 +136,18 @@ void TSVSndvlDB::CheckEntryOrder(std::int32_t record, const std::uint8_t* image,
   if (forward ? order <= 0 : order >= 0) RaiseEntryDamage(record);
 }
 
+// The current record is the range's first or last record, reached at the current
+// ordinal: it must stand at that end's ordinal. An index whose entries keep no keys can
+// name the record at another entry as well (one changed byte), and a walk that ended
+// there would silently leave out every record between.
+void TSVSndvlDB::CheckRangeEdgeOrdinal(std::int64_t ordinal) {
+  if (cursor_.Position != ordinal) RaiseEntryDamage(cursor_.Record);
+}
+
+std::int64_t TSVSndvlDB::RangeEndPosition() const {
+  return cursor_.RangeStartPosition + cursor_.RangeCount - 1;
+}
+
 // Reads the record the entry under `index`'s cursor names into `target`, checked.
 void TSVSndvlDB::ReadCheckedEntry(TIndex& index, std::int32_t record, std::uint8_t* target) {
   CheckEntryRecord(record);
@@ -340,6 +352,7 @@ std::int32_t TSVSndvlDB::UnfilteredFirst() {
       SetNoCurrent();
     } else {
       MakeCurrent(cursor_.RangeFirst);
+      CheckRangeEdgeOrdinal(cursor_.RangeStartPosition);
       cursor_.Eof = false;
       cursor_.Bof = true;
     }
@@ -355,6 +368,7 @@ std::int32_t TSVSndvlDB::UnfilteredLast() {
       SetNoCurrent();
     } else {
       MakeCurrent(cursor_.RangeLast);
+      CheckRangeEdgeOrdinal(RangeEndPosition());
       cursor_.Eof = true;
       cursor_.Bof = false;
     }
@@ -374,6 +388,7 @@ std::int32_t TSVSndvlDB::UnfilteredNext() {
     if (cursor_.Record == -1) {
       SetNoCurrent();
     } else if (cursor_.Record == cursor_.RangeLast) {
+      CheckRangeEdgeOrdinal(RangeEndPosition());
       cursor_.Eof = true;
     } else {
       if (index.RecordAtCursor() != cursor_.Record) RaiseError(text);
@@ -406,6 +421,7 @@ std::int32_t TSVSndvlDB::UnfilteredPrior() {
     if (cursor_.Record == -1) {
       SetNoCurrent();
     } else if (cursor_.Record == cursor_.RangeFirst) {
+      CheckRangeEdgeOrdinal(cursor_.RangeStartPosition);
       cursor_.Bof = true;
     } else {
       CheckPosition(text);
