@@ -76,10 +76,9 @@ std::uint8_t FilterPass(void* context, const std::uint8_t*) {
 // Every export is called through the library's ordinal table (sv_exports), cast back to
 // the export's own pointer type, the way the dataset component binds the library. With
 // SV_FUZZ_TRACE naming a file, each call is written to it with its decoded arguments
-// (the record buffer by a hash of its contents, the texts passed in by content,
-// out parameters by a mark), so that the traces
-// of one input from a gcc and a clang build can be compared: the decoder must read the
-// input the same way under both.
+// (the record buffer by a hash of its contents, the texts passed in by content, out
+// parameters by a mark), so that the traces of one input from a gcc and a clang build
+// can be compared: the decoder must read the input the same way under both.
 
 template <sv_ordinal Ordinal>
 struct Export;
