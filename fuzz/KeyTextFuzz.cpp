@@ -29,6 +29,7 @@
 
 #include "component/Sandrovel.h"
 #include "component/common/SVcomm.h"
+#include "fuzz/FuzzFormatSettings.h"
 #include "platform/core/Exception.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/core/Variant.h"
@@ -82,21 +83,6 @@ MemDataSet& Data() {
     return t;
   }();
   return *table;
-}
-
-void ChooseSettings(std::uint8_t b) {
-  ResetGlobalFormatSettings();
-  FormatSettings& s = GlobalFormatSettings();
-  if (b & 1) {
-    s.DecimalSeparator = ',';
-    s.ThousandSeparator = '.';
-  }
-  static const char* const kDates[] = {"m/d/yyyy", "dd/mm/yyyy", "yyyy/mm/dd", "d/m/yy"};
-  s.ShortDateFormat = kDates[(b >> 1) % 4];
-  s.DateSeparator = (b & 8) ? '.' : '-';
-  s.TimeSeparator = (b & 16) ? '.' : ':';
-  s.CurrencyString = (b & 32) ? "EUR" : "$";
-  s.TwoDigitYearCenturyWindow = (b & 64) ? 50 : 0;
 }
 
 // The engine converts with its own formats, the defaults, whatever the application set:
@@ -266,7 +252,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 2) return 0;
   Engine();
   Data();
-  ChooseSettings(data[0]);
+  fuzz_settings::ChooseFormatSettings(data[0]);
   const int choice = (data[1] & 0x0F) % (kFieldCount + 1);
   const bool rangeEnd = (data[1] & 0x10) != 0;
   const std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);

@@ -992,6 +992,36 @@ TEST_F(Rebuild, TemporariesThatAKilledRebuildLeftAsTheOnlyCopyAreKept) {
 
 }  // namespace
 
+namespace {
+
+// A walk of index 0 of the table at `definition`, opened in `mode`: the Int ids of field 0
+// it read, in key order, from the first record (forward) or from the last, and the text
+// of the failure that stopped it, the open's or a move's ("" for a whole walk).
+std::pair<std::vector<std::int32_t>, std::string> WalkIds(const std::string& definition, int mode,
+                                                         const indextest::TableDef& def, bool forward) {
+  TSVSndvlDB table;
+  std::vector<std::int32_t> ids;
+  if (table.Open(ShortString255::Cut(definition), mode) <= 0) {
+    return {ids, std::string(table.LastError.View())};
+  }
+  std::string failure;
+  try {
+    for (forward ? table.First() : table.Last(); !(forward ? table.Eof() : table.Bof());
+         forward ? table.Next() : table.Prior()) {
+      std::int32_t id = 0;
+      std::memcpy(&id, table.CurrentRecordBuffer() + def.fields[0].Offset, 4);
+      ids.push_back(id);
+    }
+  } catch (const ESndvlDBError&) {
+    failure = table.LastError.View();
+  }
+  table.Close();
+  if (!forward) std::reverse(ids.begin(), ids.end());
+  return {ids, failure};
+}
+
+}  // namespace
+
 // The old index format keeps no keys, so a key changed in the data file shows only in the
 // order of what a walk reads: the step that meets it fails and asks for a rebuild, in
 // both directions; the rebuild (to the current format) walks whole.
@@ -1014,25 +1044,7 @@ TEST_F(Rebuild, AVersion2TableWhoseDataChangedFailsItsWalksUntilRebuilt) {
               &changed, 4);
   table_test::WriteBytes(ChangeFileExt(definition, ".svd"), data);
 
-  const auto walk = [&](bool forward) {
-    TSVSndvlDB table;
-    EXPECT_GT(table.Open(ShortString255::Cut(definition), 64), 0);
-    std::vector<std::int32_t> ids;
-    std::string failure;
-    try {
-      for (forward ? table.First() : table.Last(); !(forward ? table.Eof() : table.Bof());
-           forward ? table.Next() : table.Prior()) {
-        std::int32_t id = 0;
-        std::memcpy(&id, table.CurrentRecordBuffer() + def.fields[0].Offset, 4);
-        ids.push_back(id);
-      }
-    } catch (const ESndvlDBError&) {
-      failure = table.LastError.View();
-    }
-    table.Close();
-    if (!forward) std::reverse(ids.begin(), ids.end());
-    return std::make_pair(ids, failure);
-  };
+  const auto walk = [&](bool forward) { return WalkIds(definition, 64, def, forward); };
   for (const bool forward : {true, false}) {
     SCOPED_TRACE(forward ? "forwards" : "backwards");
     EXPECT_EQ(walk(forward).second,
@@ -1084,29 +1096,8 @@ TEST_F(Rebuild, AVersion2IndexThatRepeatsItsFirstOrLastRecordFailsItsWalksUntilR
     std::memcpy(bytes.data() + at, &c.repeated, 4);
     table_test::WriteBytes(pages, bytes);
 
-    // The ids a walk read and the failure that stopped it: a failure of the open itself
-    // (whose first move meets the damage) or of a move.
-    const auto walk = [&](bool forward) {
-      TSVSndvlDB table;
-      std::vector<std::int32_t> ids;
-      std::string failure;
-      if (table.Open(ShortString255::Cut(definition), 34) <= 0) {
-        return std::make_pair(ids, std::string(table.LastError.View()));
-      }
-      try {
-        for (forward ? table.First() : table.Last(); !(forward ? table.Eof() : table.Bof());
-             forward ? table.Next() : table.Prior()) {
-          std::int32_t id = 0;
-          std::memcpy(&id, table.CurrentRecordBuffer() + def.fields[0].Offset, 4);
-          ids.push_back(id);
-        }
-      } catch (const ESndvlDBError&) {
-        failure = table.LastError.View();
-      }
-      table.Close();
-      if (!forward) std::reverse(ids.begin(), ids.end());
-      return std::make_pair(ids, failure);
-    };
+    // The open (whose first move may meet the damage) or a move may fail.
+    const auto walk = [&](bool forward) { return WalkIds(definition, 34, def, forward); };
     const std::string expected = "Index 0 does not match the data file at record " +
                                  std::to_string(c.repeated) + ". Sandrovel may be corrupted - suggest rebuild.";
     for (const bool forward : {true, false}) {
