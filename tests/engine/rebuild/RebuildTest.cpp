@@ -994,6 +994,17 @@ TEST_F(Rebuild, TemporariesThatAKilledRebuildLeftAsTheOnlyCopyAreKept) {
 
 namespace {
 
+// The records of a table whose field 0 is an Int: the ids 1 to `count` in record order.
+std::vector<indextest::Image> IdRecords(const indextest::Version2Table& old, std::int32_t count) {
+  std::vector<indextest::Image> records;
+  for (std::int32_t id = 1; id <= count; ++id) {
+    indextest::Image im = old.EmptyImage();
+    indextest::SetInt(old.Def(), im, 0, id);
+    records.push_back(im);
+  }
+  return records;
+}
+
 // A walk of index 0 of the table at `definition`, opened in `mode`: the Int ids of field 0
 // it read, in key order, from the first record (forward) or from the last, and the text
 // of the failure that stopped it, the open's or a move's ("" for a whole walk).
@@ -1030,12 +1041,7 @@ TEST_F(Rebuild, AVersion2TableWhoseDataChangedFailsItsWalksUntilRebuilt) {
   const std::string definition = tables_ / "oldorder.svi";
   Version2Table old(definition, {{'I'}}, {{0}});
   const TableDef& def = old.Def();
-  std::vector<Image> records;
-  for (std::int32_t id = 1; id <= 10; ++id) {
-    Image im = old.EmptyImage();
-    SetInt(def, im, 0, id);
-    records.push_back(im);
-  }
+  const std::vector<Image> records = IdRecords(old, 10);
   old.Write(records, 0, -1, 0);
   // Record 3 (id 4) now holds 100: the index still lists it between 3 and 5.
   std::vector<std::uint8_t> data = table_test::ReadBytes(ChangeFileExt(definition, ".svd"));
@@ -1083,13 +1089,7 @@ TEST_F(Rebuild, AVersion2IndexThatRepeatsItsFirstOrLastRecordFailsItsWalksUntilR
     const std::string definition = tables_ / (std::string("repeat") + std::to_string(c.ordinal) + ".svi");
     Version2Table old(definition, {{'I'}}, {{0}});
     const TableDef& def = old.Def();
-    std::vector<Image> records;
-    for (std::int32_t id = 1; id <= 10; ++id) {
-      Image im = old.EmptyImage();
-      SetInt(def, im, 0, id);
-      records.push_back(im);
-    }
-    old.Write(records, 0, -1, 11);  // data pages of seven entries, from page 2 on
+    old.Write(IdRecords(old, 10), 0, -1, 11);  // data pages of seven entries, from page 2 on
     const std::string pages = TSandrovelIndex::PageFileName(definition, 0);
     std::vector<std::uint8_t> bytes = table_test::ReadBytes(pages);
     const std::size_t at = 32 * (2 + (c.ordinal - 1) / 7) + 4 * (1 + (c.ordinal - 1) % 7);
