@@ -51,10 +51,10 @@ bench: setup
 # leaves its input in the build folder.
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 300
-FUZZ_TARGETS := filter definition table_files index_files blob_file rebuild export_calls merge_doc wpdat_names \
+FUZZ_TARGETS := filter definition table_files index_files old_index_files blob_file rebuild export_calls merge_doc wpdat_names \
   form_text language_text archive report_file \
   text_split date_text store_text template_design \
-  paradox_table core_format rich_text field_text
+  paradox_table core_format rich_text field_text key_text
 fuzz:
 	bash scripts/setup.sh fuzz
 	cmake -S . -B $(FUZZ_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSV_SANITIZE=ON -DSV_FUZZ=ON \

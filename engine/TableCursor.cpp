@@ -115,6 +115,14 @@ void TTableCursor::CheckEntryOrder(std::int32_t record, const std::uint8_t* imag
   if (forward ? order <= 0 : order >= 0) RaiseEntryDamage(record);
 }
 
+// The current record is the range's first or last record, reached at the current
+// ordinal: it must stand at that end's ordinal. An index whose entries keep no keys can
+// name the record at another entry as well (one changed byte), and a walk that ended
+// there would silently leave out every record between.
+void TTableCursor::CheckRangeEdgeOrdinal(std::int64_t ordinal) {
+  if (Position != ordinal) RaiseEntryDamage(Record);
+}
+
 // Reads the record the entry under `index`'s cursor names into `target`, checked.
 void TTableCursor::ReadCheckedEntry(TIndex& index, std::int32_t record, std::uint8_t* target) {
   CheckEntryRecord(record);
@@ -311,6 +319,7 @@ std::int32_t TTableCursor::First() {
       SetNoCurrent();
     } else {
       MakeCurrent(RangeFirst);
+      CheckRangeEdgeOrdinal(RangeStartPosition);
       AwayFromRangeEnd();
       AtRangeStart();
     }
@@ -325,6 +334,7 @@ std::int32_t TTableCursor::Last() {
       SetNoCurrent();
     } else {
       MakeCurrent(RangeLast);
+      CheckRangeEdgeOrdinal(RangeEndPosition());
       AtRangeEnd();
       AwayFromRangeStart();
     }
@@ -343,6 +353,7 @@ std::int32_t TTableCursor::Next() {
     if (Record == -1) {
       SetNoCurrent();
     } else if (Record == RangeLast) {
+      CheckRangeEdgeOrdinal(RangeEndPosition());
       Eof = true;
     } else {
       if (index.RecordAtCursor() != Record) host_.RaiseTable(text);
@@ -374,6 +385,7 @@ std::int32_t TTableCursor::Prior() {
     if (Record == -1) {
       SetNoCurrent();
     } else if (Record == RangeFirst) {
+      CheckRangeEdgeOrdinal(RangeStartPosition);
       Bof = true;
     } else {
       CheckPosition(text);

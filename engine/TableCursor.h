@@ -167,6 +167,11 @@ class TTableCursor : public TTableCursorState {
   void FindRangeEnd();
   void CheckEntryOrder(std::int32_t record, const std::uint8_t* image, std::int32_t neighbour,
                        const TKey* neighbourKey, bool forward);
+  // Raises the entry damage of the current record unless it stands at `ordinal`, the
+  // ordinal of the range's edge it was reached as.
+  void CheckRangeEdgeOrdinal(std::int64_t ordinal);
+  // The ordinal of the range's last record.
+  std::int64_t RangeEndPosition() const { return RangeStartPosition + RangeCount - 1; }
   void ReadCheckedEntry(TIndex& index, std::int32_t record, std::uint8_t* target);
 
   TTableCursorHost& host_;

@@ -16,6 +16,7 @@
 #include "tests/support/FailingWrites.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/ScopedFileSystem.h"
+#include "tests/engine/index/Version2Table.h"
 #include "tests/support/TableDesign.h"
 
 namespace engine_fuzz {
@@ -81,24 +82,82 @@ void BuildSample(const Folder& folder) {
   DLL_Disconnect(h);
 }
 
-}  // namespace
+// Records in the old-format sample: every fifth of them empty, the others spread over
+// about thirty data pages per index, so that changes split, merge and free pages and
+// grow or shrink the second level.
+constexpr std::int32_t kOldSampleRecords = 260;
 
-const std::map<std::string, Bytes>& SampleFiles() {
-  static const std::map<std::string, Bytes> files = [] {
-    std::map<std::string, Bytes> result;
-    Folder folder;
-    BuildSample(folder);
-    for (const auto& entry : fs::directory_iterator(fs::path(folder / "t").parent_path())) {
+// Creates the old-format sample as "o.svi" in `folder`, the way the engine's tests make
+// such tables: created by the engine, marked version 2.0, its data file and old-format
+// index files written from record images. Ids fall as record numbers rise, so that no
+// index lists the records in data-file order.
+void BuildOldSample(const Folder& folder) {
+  using namespace indextest;
+  Version2Table old(folder / "o.svi", {{'I'}, {'S', 12}, {'S', 8}, {'F'}},
+                    {{0}, {1}, {2, 0}});
+  const TableDef& def = old.Def();
+  std::vector<Image> records;
+  std::int32_t freeCount = 0;
+  for (std::int32_t r = 0; r < kOldSampleRecords; ++r) {
+    if (r % 5 == 4) {
+      records.push_back(old.EmptyRecord(r + 5 < kOldSampleRecords ? r + 5 : -1));
+      ++freeCount;
+      continue;
+    }
+    Image image = old.EmptyImage();
+    const std::int32_t id = 2 * (kOldSampleRecords - r);
+    SetInt(def, image, 0, id);
+    SetText(def, image, 1, "N" + std::to_string(id * 7919 % 500));
+    SetText(def, image, 2, "C" + std::to_string(id % 7));
+    if (r % 9 != 0) SetDouble(def, image, 3, id * 1.25);
+    records.push_back(image);
+  }
+  old.Write(records, freeCount, freeCount > 0 ? 4 : -1, 0);
+}
+
+std::map<std::string, Bytes> FilesOf(const Folder& folder, const std::string& stem) {
+  std::map<std::string, Bytes> result;
+  for (const auto& entry : fs::directory_iterator(fs::path(folder / "t").parent_path())) {
+    if (entry.path().stem() == stem) {
       result[entry.path().extension().string()] = sv_test::ReadBytes(entry.path().string());
     }
-    return result;
+  }
+  return result;
+}
+
+}  // namespace
+
+const std::map<std::string, Bytes>& OldSampleFiles() {
+  static const std::map<std::string, Bytes> files = [] {
+    Folder folder;
+    BuildOldSample(folder);
+    return FilesOf(folder, "o");
   }();
   return files;
 }
 
-std::vector<std::string> IndexExtensions() {
+namespace {
+
+const std::map<std::string, Bytes>& FilesOf(Sample sample) {
+  return sample == Sample::Old ? OldSampleFiles() : SampleFiles();
+}
+
+std::string StemOf(Sample sample) { return sample == Sample::Old ? "o" : "t"; }
+
+}  // namespace
+
+const std::map<std::string, Bytes>& SampleFiles() {
+  static const std::map<std::string, Bytes> files = [] {
+    Folder folder;
+    BuildSample(folder);
+    return FilesOf(folder, "t");
+  }();
+  return files;
+}
+
+std::vector<std::string> IndexExtensions(Sample sample) {
   std::vector<std::string> result;
-  for (const auto& [extension, bytes] : SampleFiles()) {
+  for (const auto& [extension, bytes] : FilesOf(sample)) {
     if (extension.size() > 1 && (extension[1] == 'm' || extension[1] == 'M')) {
       result.push_back(extension);
     }
@@ -107,8 +166,8 @@ std::vector<std::string> IndexExtensions() {
 }
 
 std::map<std::string, Bytes> WriteSample(const Folder& folder, const std::vector<std::string>& targets,
-                 const std::uint8_t* data, std::size_t size) {
-  std::map<std::string, Bytes> files = SampleFiles();
+                 const std::uint8_t* data, std::size_t size, Sample sample) {
+  std::map<std::string, Bytes> files = FilesOf(sample);
   std::size_t at = 0;
   while (!targets.empty() && at + 4 <= size) {
     const std::uint8_t selector = data[at];
@@ -128,14 +187,16 @@ std::map<std::string, Bytes> WriteSample(const Folder& folder, const std::vector
     std::memcpy(file.data() + offset, data + at, length);
     at += length;
   }
-  for (const auto& [extension, bytes] : files) sv_test::WriteBytes(folder / ("t" + extension), bytes);
+  for (const auto& [extension, bytes] : files) {
+    sv_test::WriteBytes(folder / (StemOf(sample) + extension), bytes);
+  }
   return files;
 }
 
-std::map<std::string, Bytes> ReadSample(const Folder& folder) {
+std::map<std::string, Bytes> ReadSample(const Folder& folder, Sample sample) {
   std::map<std::string, Bytes> files;
-  for (const auto& [extension, bytes] : SampleFiles()) {
-    const fs::path path = folder / ("t" + extension);
+  for (const auto& [extension, bytes] : FilesOf(sample)) {
+    const fs::path path = folder / (StemOf(sample) + extension);
     if (fs::exists(path)) files[extension] = sv_test::ReadBytes(path.string());
   }
   return files;
@@ -280,10 +341,10 @@ void CheckWalks(std::int32_t h, bool exact) {
 }
 
 void OpenAndWalk(const std::vector<std::string>& targets, const std::uint8_t* data,
-                 std::size_t size) {
+                 std::size_t size, Sample sample) {
   Folder folder;
-  const auto written = WriteSample(folder, targets, data, size);
-  const sv_shortstr path = Text(folder / "t.svi");
+  const auto written = WriteSample(folder, targets, data, size, sample);
+  const sv_shortstr path = Text(folder / (StemOf(sample) + ".svi"));
   const std::int32_t h = SessionHandle();
   for (const std::int32_t mode : {64, 34}) {
     if (DLL_OpenTable(h, &path, mode) > 0) {
@@ -291,15 +352,16 @@ void OpenAndWalk(const std::vector<std::string>& targets, const std::uint8_t* da
       WalkTable(h, 100);
       DLL_CloseTable(h);
     }
-    if (mode == 64 && ReadSample(folder) != written) Fail("a read-only open changed the files");
+    if (mode == 64 && ReadSample(folder, sample) != written) Fail("a read-only open changed the files");
   }
 }
 
 void ChangeAndReopen(const std::vector<std::string>& targets, const std::uint8_t* data,
-                     std::size_t size, void (*change)(std::int32_t h), std::int32_t reopenMode) {
+                     std::size_t size, void (*change)(std::int32_t h), std::int32_t reopenMode,
+                     Sample sample) {
   Folder folder;
-  WriteSample(folder, targets, data, size);
-  const sv_shortstr path = Text(folder / "t.svi");
+  WriteSample(folder, targets, data, size, sample);
+  const sv_shortstr path = Text(folder / (StemOf(sample) + ".svi"));
   const std::int32_t h = SessionHandle();
   // The files are opened through a file system that refuses the write the input's last
   // byte names during the change (when its top bit is set), so the undo of a change cut

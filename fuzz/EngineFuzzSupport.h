@@ -27,6 +27,10 @@ namespace engine_fuzz {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Which sample a run works on: the current one, written as "t" plus its extensions, or
+// the old-format one, written as "o" plus its extensions.
+enum class Sample { Current, Old };
+
 // Field numbers of the sample table.
 enum SampleField { kId = 0, kName = 1, kCity = 2, kAmount = 3, kBorn = 4, kMemo = 5 };
 
@@ -35,7 +39,7 @@ enum SampleField { kId = 0, kName = 1, kCity = 2, kAmount = 3, kBorn = 4, kMemo 
 const std::map<std::string, Bytes>& SampleFiles();
 
 // The extensions of the sample's index files (page and second-level files).
-std::vector<std::string> IndexExtensions();
+std::vector<std::string> IndexExtensions(Sample sample = Sample::Current);
 
 // A folder of its own in memory (where the machine offers it), removed with its contents
 // at the end.
@@ -44,14 +48,20 @@ class Folder : public sv_test::TempDir {
   Folder() : TempDir("svfuzz", Place::Memory) {}
 };
 
-// Writes the sample's files into `folder` as "t" plus their extensions, with the patches
-// of `data` applied to the files whose extensions `targets` lists; returns what it wrote.
-// REQUIRES: every entry of `targets` is an extension of SampleFiles().
-std::map<std::string, Bytes> WriteSample(const Folder& folder, const std::vector<std::string>& targets,
-                 const std::uint8_t* data, std::size_t size);
+// The files of the old-format sample, a table of definition version 2.0 whose indexes are
+// in the old layout (seven entries to a data page, a second level without keys): fields
+// Id (I), Name (S 12), City (S 8) and Amount (F); index 0 on Id, "I1" on Name, "I2" on
+// City and Id; a few hundred records with a chain of empty ones. Built on the first call.
+const std::map<std::string, Bytes>& OldSampleFiles();
 
-// The files of the table "t" in `folder`, by extension.
-std::map<std::string, Bytes> ReadSample(const Folder& folder);
+// Writes the files of `sample` into `folder`, with the patches of `data` applied to the
+// files whose extensions `targets` lists; returns what it wrote.
+// REQUIRES: every entry of `targets` is an extension of the sample's files.
+std::map<std::string, Bytes> WriteSample(const Folder& folder, const std::vector<std::string>& targets,
+                 const std::uint8_t* data, std::size_t size, Sample sample = Sample::Current);
+
+// The files of `sample`'s table in `folder`, by extension.
+std::map<std::string, Bytes> ReadSample(const Folder& folder, Sample sample = Sample::Current);
 
 using sv_test::Text;
 inline std::string LastError() { return sv_test::LastCallError(); }
@@ -84,7 +94,7 @@ void CheckWalks(std::int32_t h, bool exact);
 // the read-only open changed any file.
 // REQUIRES: every entry of `targets` is an extension of SampleFiles().
 void OpenAndWalk(const std::vector<std::string>& targets, const std::uint8_t* data,
-                 std::size_t size);
+                 std::size_t size, Sample sample = Sample::Current);
 
 // The run of a target that writes: writes the sample with the patches of `data` applied
 // to the files `targets` lists, opens the table read-write, walks it, calls `change` on
@@ -93,10 +103,12 @@ void OpenAndWalk(const std::vector<std::string>& targets, const std::uint8_t* da
 // fails (half written when bit 0x40 is set too), as on a full disk.
 // REQUIRES: every entry of `targets` is an extension of SampleFiles().
 void ChangeAndReopen(const std::vector<std::string>& targets, const std::uint8_t* data,
-                     std::size_t size, void (*change)(std::int32_t h), std::int32_t reopenMode);
+                     std::size_t size, void (*change)(std::int32_t h), std::int32_t reopenMode,
+                     Sample sample = Sample::Current);
 
-// Fills a record image for the sample table: Id `id`, a name and a city made from it.
-// REQUIRES: `image` holds DLL_RecordSize bytes of an open sample table.
+// Fills a record image for the sample table: Id `id`, a name and a city made from it
+// (and the fields the old-format sample lacks, where the table has them).
+// REQUIRES: `image` holds DLL_RecordSize bytes of an open sample table of either kind.
 void SampleRecord(std::int32_t h, std::int32_t id, Bytes& image);
 
 }  // namespace engine_fuzz

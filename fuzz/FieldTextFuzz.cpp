@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "component/common/SVcomm.h"
+#include "fuzz/FuzzFormatSettings.h"
 #include "platform/core/Exception.h"
 #include "platform/core/FormatSettings.h"
 
@@ -25,21 +26,6 @@ namespace {
 [[noreturn]] void Fail(const char* what, const std::string& detail) {
   std::fprintf(stderr, "field text fuzz: %s: %s\n", what, detail.c_str());
   std::abort();
-}
-
-void ChooseSettings(std::uint8_t b) {
-  ResetGlobalFormatSettings();
-  FormatSettings& s = GlobalFormatSettings();
-  if (b & 1) {
-    s.DecimalSeparator = ',';
-    s.ThousandSeparator = '.';
-  }
-  static const char* const kDates[] = {"m/d/yyyy", "dd/mm/yyyy", "yyyy/mm/dd", "d/m/yy"};
-  s.ShortDateFormat = kDates[(b >> 1) % 4];
-  s.DateSeparator = (b & 8) ? '.' : '/';
-  s.TimeSeparator = (b & 16) ? '.' : ':';
-  s.CurrencyString = (b & 32) ? "EUR" : "$";
-  s.TwoDigitYearCenturyWindow = (b & 64) ? 50 : 0;
 }
 
 void CheckReal48(const std::uint8_t* data, std::size_t size) {
@@ -72,7 +58,7 @@ void CheckReal48(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  ChooseSettings(data[0]);
+  fuzz_settings::ChooseFormatSettings(data[0]);
   static const char kTypes[] = {'A', 'B', 'C', 'D', 'F', 'I', 'R', 'S', 'M', 'X'};
   const char type = kTypes[data[1] % sizeof kTypes];
   const int maxLen = static_cast<int>(data[1] >> 2) * 5 - 20;  // also below 0 and above 255

@@ -992,6 +992,47 @@ TEST_F(Rebuild, TemporariesThatAKilledRebuildLeftAsTheOnlyCopyAreKept) {
 
 }  // namespace
 
+namespace {
+
+// The records of a table whose field 0 is an Int: the ids 1 to `count` in record order.
+std::vector<indextest::Image> IdRecords(const indextest::Version2Table& old, std::int32_t count) {
+  std::vector<indextest::Image> records;
+  for (std::int32_t id = 1; id <= count; ++id) {
+    indextest::Image im = old.EmptyImage();
+    indextest::SetInt(old.Def(), im, 0, id);
+    records.push_back(im);
+  }
+  return records;
+}
+
+// A walk of index 0 of the table at `definition`, opened in `mode`: the Int ids of field 0
+// it read, in key order, from the first record (forward) or from the last, and the text
+// of the failure that stopped it, the open's or a move's ("" for a whole walk).
+std::pair<std::vector<std::int32_t>, std::string> WalkIds(const std::string& definition, int mode,
+                                                         const indextest::TableDef& def, bool forward) {
+  TSVSndvlDB table;
+  std::vector<std::int32_t> ids;
+  if (table.Open(ShortString255::Cut(definition), mode) <= 0) {
+    return {ids, std::string(table.LastError.View())};
+  }
+  std::string failure;
+  try {
+    for (forward ? table.First() : table.Last(); !(forward ? table.Eof() : table.Bof());
+         forward ? table.Next() : table.Prior()) {
+      std::int32_t id = 0;
+      std::memcpy(&id, table.CurrentRecordBuffer() + def.fields[0].Offset, 4);
+      ids.push_back(id);
+    }
+  } catch (const ESndvlDBError&) {
+    failure = table.LastError.View();
+  }
+  table.Close();
+  if (!forward) std::reverse(ids.begin(), ids.end());
+  return {ids, failure};
+}
+
+}  // namespace
+
 // The old index format keeps no keys, so a key changed in the data file shows only in the
 // order of what a walk reads: the step that meets it fails and asks for a rebuild, in
 // both directions; the rebuild (to the current format) walks whole.
@@ -1000,12 +1041,7 @@ TEST_F(Rebuild, AVersion2TableWhoseDataChangedFailsItsWalksUntilRebuilt) {
   const std::string definition = tables_ / "oldorder.svi";
   Version2Table old(definition, {{'I'}}, {{0}});
   const TableDef& def = old.Def();
-  std::vector<Image> records;
-  for (std::int32_t id = 1; id <= 10; ++id) {
-    Image im = old.EmptyImage();
-    SetInt(def, im, 0, id);
-    records.push_back(im);
-  }
+  const std::vector<Image> records = IdRecords(old, 10);
   old.Write(records, 0, -1, 0);
   // Record 3 (id 4) now holds 100: the index still lists it between 3 and 5.
   std::vector<std::uint8_t> data = table_test::ReadBytes(ChangeFileExt(definition, ".svd"));
@@ -1014,25 +1050,7 @@ TEST_F(Rebuild, AVersion2TableWhoseDataChangedFailsItsWalksUntilRebuilt) {
               &changed, 4);
   table_test::WriteBytes(ChangeFileExt(definition, ".svd"), data);
 
-  const auto walk = [&](bool forward) {
-    TSVSndvlDB table;
-    EXPECT_GT(table.Open(ShortString255::Cut(definition), 64), 0);
-    std::vector<std::int32_t> ids;
-    std::string failure;
-    try {
-      for (forward ? table.First() : table.Last(); !(forward ? table.Eof() : table.Bof());
-           forward ? table.Next() : table.Prior()) {
-        std::int32_t id = 0;
-        std::memcpy(&id, table.CurrentRecordBuffer() + def.fields[0].Offset, 4);
-        ids.push_back(id);
-      }
-    } catch (const ESndvlDBError&) {
-      failure = table.LastError.View();
-    }
-    table.Close();
-    if (!forward) std::reverse(ids.begin(), ids.end());
-    return std::make_pair(ids, failure);
-  };
+  const auto walk = [&](bool forward) { return WalkIds(definition, 64, def, forward); };
   for (const bool forward : {true, false}) {
     SCOPED_TRACE(forward ? "forwards" : "backwards");
     EXPECT_EQ(walk(forward).second,
@@ -1046,5 +1064,54 @@ TEST_F(Rebuild, AVersion2TableWhoseDataChangedFailsItsWalksUntilRebuilt) {
     const auto [ids, failure] = walk(forward);
     EXPECT_EQ(failure, "");
     EXPECT_EQ(ids, (std::vector<std::int32_t>{1, 2, 3, 5, 6, 7, 8, 9, 10, 100}));
+  }
+}
+
+// An old-format entry that repeats the index's last (first) record in place of another,
+// where the order still rises (falls) around it, used to end a forward (backward) walk
+// there as if the range were done, and a search for that record could land on it: the
+// records between were silently missing. The open (whose first move meets it) or every
+// walk must fail instead and ask for a rebuild, whichever end the walk starts from; the
+// rebuild walks whole again.
+TEST_F(Rebuild, AVersion2IndexThatRepeatsItsFirstOrLastRecordFailsItsWalksUntilRebuilt) {
+  using namespace indextest;
+  struct Case {
+    const char* name;
+    int ordinal;               // the 1-based entry of index 0 that is overwritten
+    std::int32_t repeated;     // the record it names instead of its own
+  };
+  const Case cases[] = {
+      {"last record repeated before its place", 7, 9},
+      {"first record repeated after its place", 4, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string definition = tables_ / (std::string("repeat") + std::to_string(c.ordinal) + ".svi");
+    Version2Table old(definition, {{'I'}}, {{0}});
+    const TableDef& def = old.Def();
+    old.Write(IdRecords(old, 10), 0, -1, 11);  // data pages of seven entries, from page 2 on
+    const std::string pages = TSandrovelIndex::PageFileName(definition, 0);
+    std::vector<std::uint8_t> bytes = table_test::ReadBytes(pages);
+    const std::size_t at = 32 * (2 + (c.ordinal - 1) / 7) + 4 * (1 + (c.ordinal - 1) % 7);
+    std::memcpy(bytes.data() + at, &c.repeated, 4);
+    table_test::WriteBytes(pages, bytes);
+
+    // The open (whose first move may meet the damage) or a move may fail.
+    const auto walk = [&](bool forward) { return WalkIds(definition, 34, def, forward); };
+    const std::string expected = "Index 0 does not match the data file at record " +
+                                 std::to_string(c.repeated) + ". Sandrovel may be corrupted - suggest rebuild.";
+    for (const bool forward : {true, false}) {
+      SCOPED_TRACE(forward ? "forwards" : "backwards");
+      const auto [ids, failure] = walk(forward);
+      EXPECT_EQ(failure, expected) << testing::PrintToString(ids);
+    }
+
+    ASSERT_GT(RebuildTable(definition).Status, 0);
+    for (const bool forward : {true, false}) {
+      SCOPED_TRACE(forward ? "rebuilt, forwards" : "rebuilt, backwards");
+      const auto [ids, failure] = walk(forward);
+      EXPECT_EQ(failure, "");
+      EXPECT_EQ(ids, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    }
   }
 }
