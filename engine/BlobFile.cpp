@@ -158,12 +158,18 @@ void TBlobFile::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
 }
 
 void TBlobFile::WriteAt(std::int64_t offset, const void* buffer, std::size_t count) {
+  runBlocks_ = 0;  // the run read before may hold blocks this write changes
   try {
     file_->WriteAt(offset, buffer, count);
   } catch (const EInOutError& e) {
     ++fileFailures_;
     Fail(e.Message());
   }
+}
+
+void TBlobFile::TruncateFile(std::int64_t size) {
+  runBlocks_ = 0;
+  file_->Truncate(size);
 }
 
 void TBlobFile::WriteWord(std::int32_t blockOffset, int word, std::int32_t value) {
@@ -240,30 +246,44 @@ void TBlobFile::ReadRun(std::int32_t offset, std::int32_t count) {
 // the rest of the chain could; when a chain leaves a run early, the next run is only a
 // little longer than the part of the last one it used, so a scattered chain costs one
 // small read per block instead of reading far ahead each time.
+//
+// The last run stays for the next walk until the file is written or cut: blobs read one
+// after another in the order they were written (a walk through the records) lie one
+// behind the other, and a chain that starts just behind the last one read doubles the
+// first run, up to 64 KB, so that small blobs read in order cost one call
+// per many blobs rather than one each. A chain elsewhere starts again with a few blocks.
 TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* brokenText,
                                        std::vector<std::uint8_t>* data,
                                        std::vector<std::uint8_t>* blocks) {
   if (!IsBlockOffset(reference)) Fail(EngineText::kBlobAccess);
   const std::int32_t maxRun = std::max<std::int32_t>(1, (1 << 20) / blockSize_);
   constexpr std::int32_t kFirstRun = 8;  // the first blocks of a blob, before its size is known
+  const std::int32_t maxFirstRun = std::max(kFirstRun, kMaxFirstRunBytes / blockSize_);
+  // A file opened to be salvaged is read chain by chain, each from the file itself, so
+  // that a read that fails is the read of the blob it stops.
+  if (salvage_) runBlocks_ = 0;
+  const bool behindLast = !salvage_ && std::int64_t{reference} >= nextChain_ &&
+                          std::int64_t{reference} - nextChain_ < std::int64_t{firstRun_} * blockSize_;
+  firstRun_ = behindLast ? std::min(2 * firstRun_, maxFirstRun) : kFirstRun;
   TChain chain;
   std::int32_t count = 0;
   std::int32_t runUsed = 0;
-  std::int32_t nextRun = kFirstRun;
+  std::int32_t nextRun = firstRun_;
   std::int32_t at = reference;
-  runBlocks_ = 0;  // run_ may hold blocks written since: never reuse them
   if (blocks != nullptr) blocks->clear();
   for (std::int32_t i = 0; i == 0 || i < count; ++i) {
     if (i > 0 && !IsBlockOffset(at)) Fail(brokenText);
     const std::int64_t inRun = std::int64_t{at} - runStart_;
     if (runBlocks_ == 0 || inRun < 0 || inRun >= std::int64_t{runBlocks_} * blockSize_) {
       // A chain that ran through the whole last run is read to its end next.
-      if (runBlocks_ > 0) {
-        nextRun = runUsed >= runBlocks_ ? maxRun : std::max(kFirstRun, 2 * runUsed);
+      if (i > 0 && runBlocks_ > 0) {
+        nextRun = runUsed >= runBlocks_ ? maxRun : std::max(firstRun_, 2 * runUsed);
       }
-      const std::int32_t left = i == 0 ? kFirstRun : count - i;
+      // Read in order, the run reaches past the chain's end into the chains behind it.
+      const std::int32_t left = i == 0 ? firstRun_ : count - i;
+      const std::int32_t want = behindLast ? std::max(left, firstRun_) : left;
       const std::int32_t toEnd = blocks_ - at / blockSize_;
-      ReadRun(at, std::min({left, nextRun, maxRun, toEnd}));
+      ReadRun(at, std::min({want, nextRun, maxRun, toEnd}));
       runUsed = 0;
     }
     const std::uint8_t* b = run_.data() + (at - runStart_);
@@ -279,7 +299,10 @@ TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* broke
       if (count > blocks_ - 1) Fail(brokenText);
       chain.Head = {h.Owner, h.Total, h.Field};
       chain.Blocks.reserve(static_cast<std::size_t>(std::min(count, 4096)));
-      if (data != nullptr) data->resize(static_cast<std::size_t>(h.Total));
+      if (data != nullptr) {
+        data->clear();
+        data->reserve(static_cast<std::size_t>(h.Total));
+      }
     } else if (h.Owner != -1 || h.Total != chain.Head.Size || h.Field != chain.Head.Field) {
       Fail(brokenText);
     } else if (h.Previous != chain.Blocks.back()) {
@@ -291,14 +314,12 @@ TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* broke
     const bool last = i == count - 1;
     const std::int32_t used = last ? chain.Head.Size - i * DataSize() : DataSize();
     if (h.Used != used || (last ? h.Next != -1 : h.Next < 0)) Fail(brokenText);
-    if (data != nullptr) {
-      std::memcpy(data->data() + std::int64_t{i} * DataSize(), b + kBlockHeaderSize,
-                  static_cast<std::size_t>(used));
-    }
+    if (data != nullptr) data->insert(data->end(), b + kBlockHeaderSize, b + kBlockHeaderSize + used);
     if (blocks != nullptr) blocks->insert(blocks->end(), b, b + blockSize_);
     chain.Blocks.push_back(at);
     at = h.Next;
   }
+  nextChain_ = std::int64_t{chain.Blocks.back()} + blockSize_;
   return chain;
 }
 
@@ -363,7 +384,7 @@ void TBlobFile::AddFreeBlocks() {
       } else {
         WriteWord(last, wTotal, -1);
       }
-      if (file_->Size() > first) file_->Truncate(first);
+      if (file_->Size() > first) TruncateFile(first);
     } catch (...) {
       lost_ = true;  // the first failure is the one reported
     }
@@ -671,7 +692,7 @@ void TBlobFile::Restore(const TRollback& rollback) {
   // taken back: the file is cut back to its former length.
   try {
     const std::int64_t former = std::int64_t{rollback.BlockCount} * blockSize_;
-    if (file_->Size() > former) file_->Truncate(former);
+    if (file_->Size() > former) TruncateFile(former);
   } catch (const EInOutError& e) {
     Fail(e.Message());
   }
@@ -696,7 +717,7 @@ void TBlobFile::Empty() {
   Put32(block_.data() + 4, -1);
   try {
     WriteAt(0, block_.data(), block_.size());
-    file_->Truncate(blockSize_);
+    TruncateFile(blockSize_);
   } catch (const EInOutError& e) {
     lost_ = true;
     Fail(e.Message());
@@ -795,7 +816,7 @@ void TBlobFile::Trim() {
       Fail("Fatal error in blob file trim [" + std::to_string(free_.size()) + "]");
     }
     try {
-      file_->Truncate(std::int64_t{target} * blockSize_);
+      TruncateFile(std::int64_t{target} * blockSize_);
     } catch (const EInOutError& e) {
       Fail(e.Message());
     }
