@@ -378,6 +378,12 @@ std::int32_t TSVSndvlDB::FilteredSeek(bool checkCurrent, bool forward, bool move
       CheckEntryRecord(r);
       end = r == bound;
       hit = Visible(r);
+      // A walk forward reads the records it lands on: a visible one a few entries ahead
+      // is fetched meanwhile.
+      if (forward) {
+        const std::int32_t ahead = index.RecordAhead(kFetchAhead);
+        if (ahead >= 0 && filter_.Get(ahead) == TFilterList::fvPassed) PrefetchRecord(ahead);
+      }
     }
     RaiseError(RangeWalkText());
   });
