@@ -17,6 +17,7 @@
 #include "engine/EngineMessages.h"
 #include "platform/core/LittleEndian.h"
 #include "engine/Sndvldb.h"
+#include "platform/io/CachedFile.h"
 
 namespace {
 
@@ -45,6 +46,12 @@ TBlobFile::TBlobFile(const std::string& path, bool readOnly, std::vector<std::in
                      TBlobRecords* records)
     : readOnly_(readOnly), blobFields_(std::move(blobFields)), records_(records) {
   OpenFile(path);
+  // Blocks read or written are kept in memory, written through, up to kImageBytes: the
+  // blobs of the records a caller walks, reads again or has just written cost no call.
+  auto image = std::make_unique<TCachedFile>(std::move(file_), static_cast<std::size_t>(blockSize_),
+                                              kImageBytes);
+  image_ = image.get();
+  file_ = std::move(image);
   LoadFreeChain();
   // Every change leaves at least 4 blocks free, so fewer beside data blocks means that a
   // trim or an emptying stopped part-way after unlinking the free chain: the blocks it
@@ -125,6 +132,7 @@ void TBlobFile::Close() noexcept {
     // Closing goes on; the rebuild repairs a file left damaged.
   }
   file_.reset();
+  image_ = nullptr;
   free_.clear();
   block_.clear();
   run_.clear();
@@ -149,7 +157,24 @@ bool TBlobFile::IsBlockOffset(std::int64_t offset) const {
 void TBlobFile::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
   if (!file_) Fail("Blob file is not open");
   try {
-    file_->ReadAt(offset, buffer, count);
+    if (image_ == nullptr) {
+      file_->ReadAt(offset, buffer, count);
+      return;
+    }
+    // What the image holds comes from memory. The rest, when it is more than one load of
+    // the image, goes to the file in one call without filling the image; a read that
+    // comes up short is read again through the image, which reports it with the file's
+    // own text.
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    const std::size_t held = image_->ReadHeld(offset, out, count);
+    if (held == count) return;
+    const auto at = offset + static_cast<std::int64_t>(held);
+    const std::size_t rest = count - held;
+    if (rest > TCachedFile::kSlabBlocks * static_cast<std::size_t>(blockSize_) &&
+        image_->ReadSomeAround(at, out + held, rest) == rest) {
+      return;
+    }
+    file_->ReadAt(at, out + held, rest);
   } catch (const EInOutError& e) {
     ++fileFailures_;
     if (salvage_) throw;  // the salvaging caller stops on it instead of dropping the blob
@@ -160,7 +185,11 @@ void TBlobFile::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
 void TBlobFile::WriteAt(std::int64_t offset, const void* buffer, std::size_t count) {
   runBlocks_ = 0;  // the run read before may hold blocks this write changes
   try {
-    file_->WriteAt(offset, buffer, count);
+    if (image_ != nullptr && count > kDirectBytes) {
+      image_->WriteAround(offset, buffer, count);
+    } else {
+      file_->WriteAt(offset, buffer, count);
+    }
   } catch (const EInOutError& e) {
     ++fileFailures_;
     Fail(e.Message());

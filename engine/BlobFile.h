@@ -61,6 +61,8 @@
 
 #include "platform/io/File.h"
 
+class TCachedFile;
+
 // One blob reference held by a live record.
 struct TBlobReference {
   std::int32_t Record = -1;
@@ -98,6 +100,10 @@ class TBlobFile {
   // Free blocks prepared before writing, and the most kept at rest (close trims above).
   static constexpr std::int32_t kGrowthBlocks = 5;
   static constexpr std::int32_t kMaxFreeAtRest = 10;
+  // The most bytes of the file kept in memory (see the constructor), and the reads and
+  // writes larger than kDirectBytes, which pass the image by.
+  static constexpr std::int64_t kImageBytes = std::int64_t{4} << 20;
+  static constexpr std::size_t kDirectBytes = std::size_t{64} << 10;
   // The longest first run of a chain read in the order the chains were written.
   static constexpr std::int32_t kMaxFirstRunBytes = 64 << 10;
 
@@ -306,6 +312,7 @@ class TBlobFile {
   }
 
   std::unique_ptr<IFile> file_;
+  TCachedFile* image_ = nullptr;  // file_ as the image that serves it; none when salvaging
   bool readOnly_ = false;
   bool salvage_ = false;  // opened by OpenToSalvage: read failures pass as EInOutError
   std::int32_t blockSize_ = kCreatedBlockSize;
