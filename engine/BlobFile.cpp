@@ -46,8 +46,10 @@ TBlobFile::TBlobFile(const std::string& path, bool readOnly, std::vector<std::in
                      TBlobRecords* records)
     : readOnly_(readOnly), blobFields_(std::move(blobFields)), records_(records) {
   OpenFile(path);
-  // Blocks read or written are kept in memory, written through, up to kImageBytes: the
-  // blobs of the records a caller walks, reads again or has just written cost no call.
+  // Blocks read a few at a time are kept in memory, up to kImageBytes, so blobs read
+  // again cost no call. Writes go to the file; those of whole blocks pass the image by
+  // (keeping what a table writes would cost every write a copy into memory), smaller
+  // ones (header words) update the blocks the image holds.
   auto image = std::make_unique<TCachedFile>(std::move(file_), static_cast<std::size_t>(blockSize_),
                                               kImageBytes);
   image_ = image.get();
@@ -185,7 +187,7 @@ void TBlobFile::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
 void TBlobFile::WriteAt(std::int64_t offset, const void* buffer, std::size_t count) {
   runBlocks_ = 0;  // the run read before may hold blocks this write changes
   try {
-    if (image_ != nullptr && count > kDirectBytes) {
+    if (image_ != nullptr && count >= static_cast<std::size_t>(blockSize_)) {
       image_->WriteAround(offset, buffer, count);
     } else {
       file_->WriteAt(offset, buffer, count);
@@ -295,6 +297,8 @@ TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* broke
                           std::int64_t{reference} - nextChain_ < std::int64_t{firstRun_} * blockSize_;
   firstRun_ = behindLast ? std::min(2 * firstRun_, maxFirstRun) : kFirstRun;
   TChain chain;
+  chain.Blocks.swap(spareBlocks_);
+  chain.Blocks.clear();
   std::int32_t count = 0;
   std::int32_t runUsed = 0;
   std::int32_t nextRun = firstRun_;
@@ -368,12 +372,18 @@ void TBlobFile::RepairBackLinks(TChain& chain) {
   chain.StaleLinks.clear();
 }
 
+// The two reads below keep the list of the chain's blocks for the next walk, which then
+// allocates nothing for it.
 TBlobHeader TBlobFile::ReadHeader(std::int32_t reference) {
-  return WalkChain(reference, EngineText::kBlobCorrupted).Head;
+  TChain chain = WalkChain(reference, EngineText::kBlobCorrupted);
+  spareBlocks_.swap(chain.Blocks);
+  return chain.Head;
 }
 
 TBlobHeader TBlobFile::ReadBlob(std::int32_t reference, std::vector<std::uint8_t>& data) {
-  return WalkChain(reference, EngineText::kBlobCorrupted, &data).Head;
+  TChain chain = WalkChain(reference, EngineText::kBlobCorrupted, &data);
+  spareBlocks_.swap(chain.Blocks);
+  return chain.Head;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -864,10 +874,13 @@ TBlob::TBlob(std::int32_t field, std::int32_t fieldOffset)
 void TBlob::Load(TBlobFile& file, std::int32_t record, const std::uint8_t* image) {
   if (state_ != bsNotLoaded && record_ == record) return;
   if (HasBlob(image)) {
-    std::vector<std::uint8_t> data;
-    const TBlobHeader h = file.ReadBlob(Reference(image), data);
+    // Read into the spare buffer, which becomes the contents only when the read succeeds;
+    // the two buffers take turns, so loading allocates only for a larger blob.
+    const TBlobHeader h = file.ReadBlob(Reference(image), spare_);
     if (h.Owner != record || h.Field != field_) Fail(EngineText::kBlobMismatch);
-    contents_ = std::move(data);
+    contents_.swap(spare_);
+    spare_.clear();
+    if (spare_.capacity() > kKeptCapacity) std::vector<std::uint8_t>().swap(spare_);
   } else {
     contents_.clear();
   }
@@ -902,7 +915,7 @@ void TBlob::Clear() {
 
 void TBlob::Reset() {
   contents_.clear();
-  contents_.shrink_to_fit();
+  if (contents_.capacity() > kKeptCapacity) contents_.shrink_to_fit();
   state_ = bsNotLoaded;
   record_ = -1;
 }

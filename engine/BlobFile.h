@@ -100,10 +100,8 @@ class TBlobFile {
   // Free blocks prepared before writing, and the most kept at rest (close trims above).
   static constexpr std::int32_t kGrowthBlocks = 5;
   static constexpr std::int32_t kMaxFreeAtRest = 10;
-  // The most bytes of the file kept in memory (see the constructor), and the reads and
-  // writes larger than kDirectBytes, which pass the image by.
+  // The most bytes of the file kept in memory (see the constructor).
   static constexpr std::int64_t kImageBytes = std::int64_t{4} << 20;
-  static constexpr std::size_t kDirectBytes = std::size_t{64} << 10;
   // The longest first run of a chain read in the order the chains were written.
   static constexpr std::int32_t kMaxFirstRunBytes = 64 << 10;
 
@@ -324,6 +322,7 @@ class TBlobFile {
   std::vector<std::uint8_t> run_;    // consecutive blocks read in one call
   std::int32_t runStart_ = 0;        // where run_ starts in the file, and its blocks
   std::int32_t runBlocks_ = 0;       // (0: none; every write and cut sets 0)
+  std::vector<std::int32_t> spareBlocks_;  // room for the next walk's list of blocks
   std::int64_t nextChain_ = -1;      // the block behind the last chain walked
   std::int32_t firstRun_ = 8;        // the first run's blocks of the next walk
   std::vector<std::uint8_t> writing_;  // the block images of a chain being written
@@ -426,4 +425,7 @@ class TBlob {
   std::int32_t record_ = -1;
   TState state_ = bsNotLoaded;
   std::vector<std::uint8_t> contents_;
+  std::vector<std::uint8_t> spare_;  // the buffer the next load reads into
+  // The most room an empty buffer keeps for the next load.
+  static constexpr std::size_t kKeptCapacity = std::size_t{64} << 10;
 };
