@@ -61,11 +61,14 @@ const TSandrovel::TSVFieldLayout& TSandrovel::LayoutOf(const TField* field) cons
 // ---- reading --------------------------------------------------------------------
 
 bool TSandrovel::GetFieldData(TField* field, void* buffer) {
-  TRecordBuffer record = StateBuffer();
+  // Browsing, the state of nearly every read, is answered without the state switch.
+  TRecordBuffer record = State() == dsBrowse ? (IsEmpty() ? nullptr : ActiveBuffer()) : StateBuffer();
   if (record == nullptr) return false;
-  if (field->FieldNo() > 0) {
-    const TSVFieldLayout& at = LayoutOf(field);
-    if (record[field->FieldNo() - 1] == 0) return false;
+  const int fieldNo = field->FieldNo();
+  if (fieldNo > 0) {
+    const auto index = static_cast<std::size_t>(fieldNo - 1);
+    const TSVFieldLayout& at = index < layouts_.size() ? layouts_[index] : LayoutOf(field);
+    if (record[index] == 0) return false;
     if (buffer != nullptr) ReadDataField(field, at, record, buffer);
     return true;
   }
@@ -78,9 +81,17 @@ bool TSandrovel::GetFieldData(TField* field, void* buffer) {
 void TSandrovel::ReadDataField(const TField* field, const TSVFieldLayout& at,
                                const std::uint8_t* record, void* buffer) const {
   const auto dataSize = static_cast<std::size_t>(field->DataSize());
-  std::memset(buffer, 0, dataSize);
   const std::uint8_t* value = record + at.Offset;
-  switch (field->DataType()) {
+  const TFieldType type = field->DataType();
+  // A value that fills the buffer is copied as it is (integers, Booleans of a byte's
+  // slot and words fill theirs; floats and dates are converted below).
+  if ((type == ftInteger || type == ftSmallint || type == ftWord || type == ftAutoInc) &&
+      static_cast<std::size_t>(at.Size) >= dataSize) {
+    std::memcpy(buffer, value, dataSize);
+    return;
+  }
+  std::memset(buffer, 0, dataSize);
+  switch (type) {
     case ftDate:
     case ftTime:
     case ftDateTime: {

@@ -17,6 +17,7 @@
 #include "engine/EngineMessages.h"
 #include "platform/core/LittleEndian.h"
 #include "engine/Sndvldb.h"
+#include "platform/io/CachedFile.h"
 
 namespace {
 
@@ -45,6 +46,14 @@ TBlobFile::TBlobFile(const std::string& path, bool readOnly, std::vector<std::in
                      TBlobRecords* records)
     : readOnly_(readOnly), blobFields_(std::move(blobFields)), records_(records) {
   OpenFile(path);
+  // Blocks read a few at a time are kept in memory, up to kImageBytes, so blobs read
+  // again cost no call. Writes go to the file; those of whole blocks pass the image by
+  // (keeping what a table writes would cost every write a copy into memory), smaller
+  // ones (header words) update the blocks the image holds.
+  auto image = std::make_unique<TCachedFile>(std::move(file_), static_cast<std::size_t>(blockSize_),
+                                              kImageBytes);
+  image_ = image.get();
+  file_ = std::move(image);
   LoadFreeChain();
   // Every change leaves at least 4 blocks free, so fewer beside data blocks means that a
   // trim or an emptying stopped part-way after unlinking the free chain: the blocks it
@@ -125,6 +134,7 @@ void TBlobFile::Close() noexcept {
     // Closing goes on; the rebuild repairs a file left damaged.
   }
   file_.reset();
+  image_ = nullptr;
   free_.clear();
   block_.clear();
   run_.clear();
@@ -149,7 +159,24 @@ bool TBlobFile::IsBlockOffset(std::int64_t offset) const {
 void TBlobFile::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
   if (!file_) Fail("Blob file is not open");
   try {
-    file_->ReadAt(offset, buffer, count);
+    if (image_ == nullptr) {
+      file_->ReadAt(offset, buffer, count);
+      return;
+    }
+    // What the image holds comes from memory. The rest, when it is more than one load of
+    // the image, goes to the file in one call without filling the image; a read that
+    // comes up short is read again through the image, which reports it with the file's
+    // own text.
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    const std::size_t held = image_->ReadHeld(offset, out, count);
+    if (held == count) return;
+    const auto at = offset + static_cast<std::int64_t>(held);
+    const std::size_t rest = count - held;
+    if (rest > TCachedFile::kSlabBlocks * static_cast<std::size_t>(blockSize_) &&
+        image_->ReadSomeAround(at, out + held, rest) == rest) {
+      return;
+    }
+    file_->ReadAt(at, out + held, rest);
   } catch (const EInOutError& e) {
     ++fileFailures_;
     if (salvage_) throw;  // the salvaging caller stops on it instead of dropping the blob
@@ -158,12 +185,22 @@ void TBlobFile::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
 }
 
 void TBlobFile::WriteAt(std::int64_t offset, const void* buffer, std::size_t count) {
+  runBlocks_ = 0;  // the run read before may hold blocks this write changes
   try {
-    file_->WriteAt(offset, buffer, count);
+    if (image_ != nullptr && count >= static_cast<std::size_t>(blockSize_)) {
+      image_->WriteAround(offset, buffer, count);
+    } else {
+      file_->WriteAt(offset, buffer, count);
+    }
   } catch (const EInOutError& e) {
     ++fileFailures_;
     Fail(e.Message());
   }
+}
+
+void TBlobFile::TruncateFile(std::int64_t size) {
+  runBlocks_ = 0;
+  file_->Truncate(size);
 }
 
 void TBlobFile::WriteWord(std::int32_t blockOffset, int word, std::int32_t value) {
@@ -240,30 +277,46 @@ void TBlobFile::ReadRun(std::int32_t offset, std::int32_t count) {
 // the rest of the chain could; when a chain leaves a run early, the next run is only a
 // little longer than the part of the last one it used, so a scattered chain costs one
 // small read per block instead of reading far ahead each time.
+//
+// The last run stays for the next walk until the file is written or cut: blobs read one
+// after another in the order they were written (a walk through the records) lie one
+// behind the other, and a chain that starts just behind the last one read doubles the
+// first run, up to 32 KB, so that small blobs read in order cost one call
+// per many blobs rather than one each. A chain elsewhere starts again with a few blocks.
 TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* brokenText,
                                        std::vector<std::uint8_t>* data,
                                        std::vector<std::uint8_t>* blocks) {
   if (!IsBlockOffset(reference)) Fail(EngineText::kBlobAccess);
   const std::int32_t maxRun = std::max<std::int32_t>(1, (1 << 20) / blockSize_);
   constexpr std::int32_t kFirstRun = 8;  // the first blocks of a blob, before its size is known
+  const std::int32_t maxFirstRun = std::max(kFirstRun, kMaxFirstRunBytes / blockSize_);
+  // A file opened to be salvaged is read chain by chain, each from the file itself, so
+  // that a read that fails is the read of the blob it stops.
+  if (salvage_) runBlocks_ = 0;
+  const bool behindLast = !salvage_ && std::int64_t{reference} >= nextChain_ &&
+                          std::int64_t{reference} - nextChain_ < std::int64_t{firstRun_} * blockSize_;
+  firstRun_ = behindLast ? std::min(2 * firstRun_, maxFirstRun) : kFirstRun;
   TChain chain;
+  chain.Blocks.swap(spareBlocks_);
+  chain.Blocks.clear();
   std::int32_t count = 0;
   std::int32_t runUsed = 0;
-  std::int32_t nextRun = kFirstRun;
+  std::int32_t nextRun = firstRun_;
   std::int32_t at = reference;
-  runBlocks_ = 0;  // run_ may hold blocks written since: never reuse them
   if (blocks != nullptr) blocks->clear();
   for (std::int32_t i = 0; i == 0 || i < count; ++i) {
     if (i > 0 && !IsBlockOffset(at)) Fail(brokenText);
     const std::int64_t inRun = std::int64_t{at} - runStart_;
     if (runBlocks_ == 0 || inRun < 0 || inRun >= std::int64_t{runBlocks_} * blockSize_) {
       // A chain that ran through the whole last run is read to its end next.
-      if (runBlocks_ > 0) {
-        nextRun = runUsed >= runBlocks_ ? maxRun : std::max(kFirstRun, 2 * runUsed);
+      if (i > 0 && runBlocks_ > 0) {
+        nextRun = runUsed >= runBlocks_ ? maxRun : std::max(firstRun_, 2 * runUsed);
       }
-      const std::int32_t left = i == 0 ? kFirstRun : count - i;
+      // Read in order, the run reaches past the chain's end into the chains behind it.
+      const std::int32_t left = i == 0 ? firstRun_ : count - i;
+      const std::int32_t want = behindLast ? std::max(left, firstRun_) : left;
       const std::int32_t toEnd = blocks_ - at / blockSize_;
-      ReadRun(at, std::min({left, nextRun, maxRun, toEnd}));
+      ReadRun(at, std::min({want, nextRun, maxRun, toEnd}));
       runUsed = 0;
     }
     const std::uint8_t* b = run_.data() + (at - runStart_);
@@ -279,7 +332,10 @@ TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* broke
       if (count > blocks_ - 1) Fail(brokenText);
       chain.Head = {h.Owner, h.Total, h.Field};
       chain.Blocks.reserve(static_cast<std::size_t>(std::min(count, 4096)));
-      if (data != nullptr) data->resize(static_cast<std::size_t>(h.Total));
+      if (data != nullptr) {
+        data->clear();
+        data->reserve(static_cast<std::size_t>(h.Total));
+      }
     } else if (h.Owner != -1 || h.Total != chain.Head.Size || h.Field != chain.Head.Field) {
       Fail(brokenText);
     } else if (h.Previous != chain.Blocks.back()) {
@@ -291,14 +347,12 @@ TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* broke
     const bool last = i == count - 1;
     const std::int32_t used = last ? chain.Head.Size - i * DataSize() : DataSize();
     if (h.Used != used || (last ? h.Next != -1 : h.Next < 0)) Fail(brokenText);
-    if (data != nullptr) {
-      std::memcpy(data->data() + std::int64_t{i} * DataSize(), b + kBlockHeaderSize,
-                  static_cast<std::size_t>(used));
-    }
+    if (data != nullptr) data->insert(data->end(), b + kBlockHeaderSize, b + kBlockHeaderSize + used);
     if (blocks != nullptr) blocks->insert(blocks->end(), b, b + blockSize_);
     chain.Blocks.push_back(at);
     at = h.Next;
   }
+  nextChain_ = std::int64_t{chain.Blocks.back()} + blockSize_;
   return chain;
 }
 
@@ -318,12 +372,18 @@ void TBlobFile::RepairBackLinks(TChain& chain) {
   chain.StaleLinks.clear();
 }
 
+// The two reads below keep the list of the chain's blocks for the next walk, which then
+// allocates nothing for it.
 TBlobHeader TBlobFile::ReadHeader(std::int32_t reference) {
-  return WalkChain(reference, EngineText::kBlobCorrupted).Head;
+  TChain chain = WalkChain(reference, EngineText::kBlobCorrupted);
+  spareBlocks_.swap(chain.Blocks);
+  return chain.Head;
 }
 
 TBlobHeader TBlobFile::ReadBlob(std::int32_t reference, std::vector<std::uint8_t>& data) {
-  return WalkChain(reference, EngineText::kBlobCorrupted, &data).Head;
+  TChain chain = WalkChain(reference, EngineText::kBlobCorrupted, &data);
+  spareBlocks_.swap(chain.Blocks);
+  return chain.Head;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -363,7 +423,7 @@ void TBlobFile::AddFreeBlocks() {
       } else {
         WriteWord(last, wTotal, -1);
       }
-      if (file_->Size() > first) file_->Truncate(first);
+      if (file_->Size() > first) TruncateFile(first);
     } catch (...) {
       lost_ = true;  // the first failure is the one reported
     }
@@ -671,7 +731,7 @@ void TBlobFile::Restore(const TRollback& rollback) {
   // taken back: the file is cut back to its former length.
   try {
     const std::int64_t former = std::int64_t{rollback.BlockCount} * blockSize_;
-    if (file_->Size() > former) file_->Truncate(former);
+    if (file_->Size() > former) TruncateFile(former);
   } catch (const EInOutError& e) {
     Fail(e.Message());
   }
@@ -696,7 +756,7 @@ void TBlobFile::Empty() {
   Put32(block_.data() + 4, -1);
   try {
     WriteAt(0, block_.data(), block_.size());
-    file_->Truncate(blockSize_);
+    TruncateFile(blockSize_);
   } catch (const EInOutError& e) {
     lost_ = true;
     Fail(e.Message());
@@ -795,7 +855,7 @@ void TBlobFile::Trim() {
       Fail("Fatal error in blob file trim [" + std::to_string(free_.size()) + "]");
     }
     try {
-      file_->Truncate(std::int64_t{target} * blockSize_);
+      TruncateFile(std::int64_t{target} * blockSize_);
     } catch (const EInOutError& e) {
       Fail(e.Message());
     }
@@ -814,10 +874,13 @@ TBlob::TBlob(std::int32_t field, std::int32_t fieldOffset)
 void TBlob::Load(TBlobFile& file, std::int32_t record, const std::uint8_t* image) {
   if (state_ != bsNotLoaded && record_ == record) return;
   if (HasBlob(image)) {
-    std::vector<std::uint8_t> data;
-    const TBlobHeader h = file.ReadBlob(Reference(image), data);
+    // Read into the spare buffer, which becomes the contents only when the read succeeds;
+    // the two buffers take turns, so loading allocates only for a larger blob.
+    const TBlobHeader h = file.ReadBlob(Reference(image), spare_);
     if (h.Owner != record || h.Field != field_) Fail(EngineText::kBlobMismatch);
-    contents_ = std::move(data);
+    contents_.swap(spare_);
+    spare_.clear();
+    if (spare_.capacity() > kKeptCapacity) std::vector<std::uint8_t>().swap(spare_);
   } else {
     contents_.clear();
   }
@@ -852,7 +915,7 @@ void TBlob::Clear() {
 
 void TBlob::Reset() {
   contents_.clear();
-  contents_.shrink_to_fit();
+  if (contents_.capacity() > kKeptCapacity) contents_.shrink_to_fit();
   state_ = bsNotLoaded;
   record_ = -1;
 }

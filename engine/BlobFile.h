@@ -61,6 +61,8 @@
 
 #include "platform/io/File.h"
 
+class TCachedFile;
+
 // One blob reference held by a live record.
 struct TBlobReference {
   std::int32_t Record = -1;
@@ -98,6 +100,10 @@ class TBlobFile {
   // Free blocks prepared before writing, and the most kept at rest (close trims above).
   static constexpr std::int32_t kGrowthBlocks = 5;
   static constexpr std::int32_t kMaxFreeAtRest = 10;
+  // The most bytes of the file kept in memory (see the constructor).
+  static constexpr std::int64_t kImageBytes = std::int64_t{4} << 20;
+  // The longest first run of a chain read in the order the chains were written.
+  static constexpr std::int32_t kMaxFirstRunBytes = 32 << 10;
 
   // Opens the blob file `path` (read-only or read-write). `blobFields` are the field
   // numbers of the table's blob fields: a block naming another field is damage.
@@ -269,6 +275,8 @@ class TBlobFile {
   void RepairBackLinks(TChain& chain);
   // Makes [offset, offset + count blocks) the run held in run_, read in one call.
   void ReadRun(std::int32_t offset, std::int32_t count);
+  // Cuts the file at `size` bytes (the run read before is dropped).
+  void TruncateFile(std::int64_t size);
   void PutBlockHeader(std::uint8_t* at, const TBlockHeader& h) const;
   void AddFreeBlocks();
   void FreeBlock(std::int32_t offset);
@@ -302,6 +310,7 @@ class TBlobFile {
   }
 
   std::unique_ptr<IFile> file_;
+  TCachedFile* image_ = nullptr;  // file_ as the image that serves it; none when salvaging
   bool readOnly_ = false;
   bool salvage_ = false;  // opened by OpenToSalvage: read failures pass as EInOutError
   std::int32_t blockSize_ = kCreatedBlockSize;
@@ -312,7 +321,10 @@ class TBlobFile {
   std::vector<std::uint8_t> block_;  // one block's bytes
   std::vector<std::uint8_t> run_;    // consecutive blocks read in one call
   std::int32_t runStart_ = 0;        // where run_ starts in the file, and its blocks
-  std::int32_t runBlocks_ = 0;
+  std::int32_t runBlocks_ = 0;       // (0: none; every write and cut sets 0)
+  std::vector<std::int32_t> spareBlocks_;  // room for the next walk's list of blocks
+  std::int64_t nextChain_ = -1;      // the block behind the last chain walked
+  std::int32_t firstRun_ = 8;        // the first run's blocks of the next walk
   std::vector<std::uint8_t> writing_;  // the block images of a chain being written
   bool lost_ = false;                  // see MayHaveLostBlocks
   std::int64_t fileFailures_ = 0;      // see FileFailures
@@ -413,4 +425,7 @@ class TBlob {
   std::int32_t record_ = -1;
   TState state_ = bsNotLoaded;
   std::vector<std::uint8_t> contents_;
+  std::vector<std::uint8_t> spare_;  // the buffer the next load reads into
+  // The most room an empty buffer keeps for the next load.
+  static constexpr std::size_t kKeptCapacity = std::size_t{64} << 10;
 };

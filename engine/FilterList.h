@@ -36,6 +36,8 @@ class TFilterList {
   // True when at least one callback is installed (enabled or not).
   bool HasCallback() const;
   bool Enabled(TWhich which) const { return Slot(which).Enabled; }
+  // True when Ask would call callback `which` (it is installed and enabled).
+  bool Calls(TWhich which) const { return Slot(which).Enabled && Slot(which).Proc.Code != nullptr; }
 
   // Asks callback `which` about `image` (record-size bytes, valid during the call).
   // `verdict` := true when the callback is disabled or missing, else its answer.

@@ -374,6 +374,9 @@ class TSVSndvlDB : public TSVRecBase {
   std::int32_t FilteredMoveTo(std::int32_t position);
   void Scan(bool reevaluate);
   void ScanRange(bool reevaluate);
+  bool ScanRangeInFileOrder(bool reevaluate);
+  void ScanMarkedRecords(bool reevaluate);
+  void ScanVisit(std::int32_t record, bool reevaluate, std::uint8_t* image);
   bool Evaluate(std::int32_t record, const std::uint8_t* image, bool counting);
   void Forget(std::int32_t record);
   bool Visible(std::int32_t record);
@@ -449,6 +452,7 @@ class TSVSndvlDB : public TSVRecBase {
   bool findResult_ = false;
   TBookmarks bookmarks_;
   std::vector<std::uint8_t> filterImage_;  // the copy of a record a callback receives
+  std::vector<std::uint64_t> scanMarks_;   // the records of the range a scan gathered
 
   // The blob glue.
   TTableBlobs blobs_{*this};

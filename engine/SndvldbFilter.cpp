@@ -17,6 +17,7 @@
 // callback that fails or misbehaves leaves no cache slot locked and cannot change a
 // stored image.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <span>
 #include <string>
@@ -183,19 +184,13 @@ void TSVSndvlDB::Scan(bool reevaluate) {
 // The walk of a scan: only the current index's cursor moves, from the range's first
 // record to its last. REQUIRES: the range is not empty.
 void TSVSndvlDB::ScanRange(bool reevaluate) {
+  if (!filter_.Calls(TFilterList::fcRecord) && ScanRangeInFileOrder(reevaluate)) return;
   TIndex& index = CurrentIndexFile();
   std::uint8_t* image = FilterImage();
   std::int32_t r = cursor_.RangeFirst;
   PositionOn(r);
   for (std::int64_t steps = 0; steps <= std::int64_t{RecordCount()}; ++steps) {
-    const std::uint8_t verdict = filter_.Get(r);
-    if (verdict == TFilterList::fvUnknown || reevaluate) {
-      ReadRecordInto(r, image);
-      Evaluate(r, image, true);
-    } else if (verdict == TFilterList::fvPassed) {
-      ReadRecordInto(r, image);
-      if (AskFilter(TFilterList::fcRecord, image)) filter_.CountVisible();
-    }
+    ScanVisit(r, reevaluate, image);
     if (r == cursor_.RangeLast) return;
     r = index.Next();
     if (r == -1) break;
@@ -205,6 +200,68 @@ void TSVSndvlDB::ScanRange(bool reevaluate) {
     if (ahead >= 0) PrefetchRecord(ahead);
   }
   RaiseError(RangeWalkText());
+}
+
+// A scan that asks no record callback, whose only caller code is the expression
+// callback, visits the range's records in file order: the index walk first gathers them,
+// then the data file is read front to back instead of jumping through it in index order.
+// Every record gets the verdict and the count it gets in index order. Returns false,
+// having evaluated nothing, when the walk meets anything the walk in index order reports
+// or must count twice (an entry outside the data file, on a free record or on a record an
+// earlier entry named, a walk that fails or does not end): that walk then does the scan,
+// with its failure after the records before it.
+bool TSVSndvlDB::ScanRangeInFileOrder(bool reevaluate) {
+  const std::int32_t records = RecordCount();
+  scanMarks_.assign((static_cast<std::size_t>(records) + 63) / 64, 0);
+  try {
+    TIndex& index = CurrentIndexFile();
+    std::int32_t r = cursor_.RangeFirst;
+    PositionOn(r);
+    for (std::int64_t steps = 0;; ++steps) {
+      if (r < 0 || r >= records || steps > std::int64_t{records}) return false;
+      std::uint64_t& word = scanMarks_[static_cast<std::size_t>(r) / 64];
+      const std::uint64_t bit = std::uint64_t{1} << (r % 64);
+      if ((word & bit) != 0) return false;
+      word |= bit;
+      if (r == cursor_.RangeLast) break;
+      r = index.Next();
+    }
+  } catch (...) {
+    return false;
+  }
+  // The entries' check that the walk above left out: no entry on a free record.
+  for (std::size_t w = 0; w < scanMarks_.size(); ++w) {
+    for (std::uint64_t bits = scanMarks_[w]; bits != 0; bits &= bits - 1) {
+      if (IsFree(static_cast<std::int32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))))) {
+        return false;
+      }
+    }
+  }
+  ScanMarkedRecords(reevaluate);
+  return true;
+}
+
+void TSVSndvlDB::ScanMarkedRecords(bool reevaluate) {
+  std::uint8_t* image = FilterImage();
+  for (std::size_t w = 0; w < scanMarks_.size(); ++w) {
+    for (std::uint64_t bits = scanMarks_[w]; bits != 0; bits &= bits - 1) {
+      const auto r = static_cast<std::int32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+      ScanVisit(r, reevaluate, image);
+    }
+  }
+}
+
+// One record of a scan: those without a verdict (or all, when re-evaluating) are
+// evaluated; those that passed are counted when the record callback accepts them.
+void TSVSndvlDB::ScanVisit(std::int32_t record, bool reevaluate, std::uint8_t* image) {
+  const std::uint8_t verdict = filter_.Get(record);
+  if (verdict == TFilterList::fvUnknown || reevaluate) {
+    ReadRecordInto(record, image);
+    Evaluate(record, image, true);
+  } else if (verdict == TFilterList::fvPassed) {
+    ReadRecordInto(record, image);
+    if (AskFilter(TFilterList::fcRecord, image)) filter_.CountVisible();
+  }
 }
 
 std::string TSVSndvlDB::RangeWalkText() const {
@@ -321,6 +378,12 @@ std::int32_t TSVSndvlDB::FilteredSeek(bool checkCurrent, bool forward, bool move
       CheckEntryRecord(r);
       end = r == bound;
       hit = Visible(r);
+      // A walk forward reads the records it lands on: a visible one a few entries ahead
+      // is fetched meanwhile.
+      if (forward) {
+        const std::int32_t ahead = index.RecordAhead(kFetchAhead);
+        if (ahead >= 0 && filter_.Get(ahead) == TFilterList::fvPassed) PrefetchRecord(ahead);
+      }
     }
     RaiseError(RangeWalkText());
   });

@@ -252,10 +252,6 @@ void TDataSet::ClearBuffers() {
   bof_ = eof_ = true;
 }
 
-TRecordBuffer TDataSet::ActiveBuffer() const {
-  return buffers_.empty() ? nullptr : buffers_[static_cast<std::size_t>(activeRecord_)];
-}
-
 void TDataSet::SetActiveRecord(int index) {
   if (index >= 0 && index < std::max(recordCount_, 1) && index < bufferCount_) activeRecord_ = index;
 }

@@ -250,7 +250,9 @@ class TDataSet : public TComponent {
   virtual void InitRecord(TRecordBuffer buffer);
 
   // ---- helpers for derived datasets -------------------------------------------
-  TRecordBuffer ActiveBuffer() const;
+  TRecordBuffer ActiveBuffer() const {
+    return buffers_.empty() ? nullptr : buffers_[static_cast<std::size_t>(activeRecord_)];
+  }
   TRecordBuffer CalcBuffer() const { return calcBuffer_; }
   int ActiveRecord() const { return activeRecord_; }
   int BufferedRecordCount() const { return recordCount_; }

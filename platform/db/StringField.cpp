@@ -13,10 +13,20 @@ void TStringField::CheckTypeSize(int size) const {
 }
 
 std::string TStringField::GetAsString() const {
-  std::vector<char> buffer(static_cast<std::size_t>(DataSize()) + 1, '\0');
-  if (!GetData(buffer.data())) return std::string();
+  // The values of the usual sizes are read on the stack: reading one allocates nothing
+  // but the result.
+  const auto size = static_cast<std::size_t>(DataSize()) + 1;
+  char local[260];
+  std::vector<char> large;
+  char* buffer = local;
+  if (size > sizeof local) {
+    large.resize(size);
+    buffer = large.data();
+  }
+  std::memset(buffer, 0, size);
+  if (!GetData(buffer)) return std::string();
   // The stored text ends at its zero byte, and never runs past Size characters.
-  return std::string(buffer.data(), strnlen(buffer.data(), static_cast<std::size_t>(Size())));
+  return std::string(buffer, strnlen(buffer, static_cast<std::size_t>(Size())));
 }
 
 void TStringField::SetAsStringValue(const std::string& text) {

@@ -93,6 +93,35 @@ void TCachedFile::WriteAt(std::int64_t offset, const void* buffer, std::size_t c
   Store(offset, static_cast<const std::uint8_t*>(buffer), count);
 }
 
+std::size_t TCachedFile::ReadHeld(std::int64_t offset, void* buffer, std::size_t count) {
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  const auto blockSize = static_cast<std::int64_t>(blockSize_);
+  std::size_t done = 0;
+  while (done < count && offset >= 0) {
+    const std::int64_t at = offset + static_cast<std::int64_t>(done);
+    const std::int64_t b = at / blockSize;
+    const TSlab* slab = SlabFor(b, false);
+    const auto i = static_cast<std::size_t>(b) % kSlabBlocks;
+    if (slab == nullptr || (slab->Held >> i & 1) == 0) break;
+    const auto within = static_cast<std::size_t>(at % blockSize);
+    const std::size_t n = std::min(blockSize_ - within, count - done);
+    std::memcpy(out + done, slab->Bytes + i * blockSize_ + within, n);
+    done += n;
+  }
+  return done;
+}
+
+void TCachedFile::WriteAround(std::int64_t offset, const void* buffer, std::size_t count) {
+  Drop(offset, static_cast<std::int64_t>(count));
+  try {
+    file_->WriteAt(offset, buffer, count);
+  } catch (...) {
+    size_ = -1;
+    throw;
+  }
+  if (size_ >= 0) size_ = std::max(size_, offset + static_cast<std::int64_t>(count));
+}
+
 void TCachedFile::Store(std::int64_t offset, const std::uint8_t* bytes, std::size_t count) {
   const auto blockSize = static_cast<std::int64_t>(blockSize_);
   std::size_t done = 0;

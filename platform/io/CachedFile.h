@@ -65,6 +65,15 @@ class TCachedFile final : public IFile {
     return file_->ReadSomeAt(offset, buffer, count);
   }
 
+  // Copies the bytes from `offset` on that the image holds, up to `count` and up to the
+  // first block it does not hold; loads nothing. Returns the bytes copied.
+  std::size_t ReadHeld(std::int64_t offset, void* buffer, std::size_t count);
+
+  // Writes like WriteAt, but the image forgets the blocks the write touches instead of
+  // taking its bytes: for large writes, whose copy in the image would cost more than a
+  // later read of them from the file.
+  void WriteAround(std::int64_t offset, const void* buffer, std::size_t count);
+
   // Blocks held now (tests, diagnostics).
   std::size_t BlocksHeld() const;
 

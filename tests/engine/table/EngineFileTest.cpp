@@ -146,6 +146,13 @@ class CachedFileTest : public ::testing::TestWithParam<ImageCase> {
       if (got < n) {
         EXPECT_THROW(cached_->ReadAt(at, out.data(), n), EInOutError);
       }
+      // What the image holds from `at` on reads as the file does, and never past its end.
+      std::vector<std::uint8_t> held(n, 0xEE);
+      const std::size_t heldBytes = cached_->ReadHeld(at, held.data(), n);
+      ASSERT_LE(static_cast<std::int64_t>(heldBytes), expected) << "held at " << at;
+      for (std::size_t k = 0; k < heldBytes; ++k) {
+        ASSERT_EQ(held[k], whole[static_cast<std::size_t>(at) + k]) << "held byte " << at + static_cast<std::int64_t>(k);
+      }
       if (const std::uint8_t* view = cached_->View(at, std::min<std::size_t>(n, 16))) {
         for (std::size_t k = 0; k < std::min<std::size_t>(n, 16); ++k) {
           ASSERT_EQ(view[k], whole.at(static_cast<std::size_t>(at) + k)) << "view at " << at;
@@ -158,12 +165,22 @@ class CachedFileTest : public ::testing::TestWithParam<ImageCase> {
   IFile* raw_ = nullptr;
   HalfFailingFile* failing_ = nullptr;
   std::unique_ptr<TCachedFile> cached_;
+
+  // Random writes, reads, truncates and failures, checking the image after every step;
+  // with `around`, every other write passes the image by.
+  void RunRandomSteps(bool around);
 };
 
 // Random writes, reads, truncates and failures: after every step the image reads as the
 // file does (blocks at the end held only partly, slabs past the image's limit, blocks a
 // failed write touched, blocks behind a cut).
-TEST_P(CachedFileTest, ReadsAlwaysShowWhatTheFileHolds) {
+TEST_P(CachedFileTest, ReadsAlwaysShowWhatTheFileHolds) { RunRandomSteps(false); }
+
+// The same with writes that pass the image by: the blocks they touched are read from the
+// file again, whether the write went through or failed half-way.
+TEST_P(CachedFileTest, WritesAroundTheImageLeaveNoStaleBlocks) { RunRandomSteps(true); }
+
+void CachedFileTest::RunRandomSteps(bool around) {
   std::mt19937 rng(99);
   const auto bytes = [&](std::size_t n) {
     std::vector<std::uint8_t> v(n);
@@ -178,7 +195,11 @@ TEST_P(CachedFileTest, ReadsAlwaysShowWhatTheFileHolds) {
       const auto data = bytes(std::uniform_int_distribution<std::size_t>(1, 10000)(rng));
       failing_->failWrites = what == 5;
       try {
-        cached_->WriteAt(at, data.data(), data.size());
+        if (around && step % 2 == 1) {
+          cached_->WriteAround(at, data.data(), data.size());
+        } else {
+          cached_->WriteAt(at, data.data(), data.size());
+        }
         EXPECT_FALSE(failing_->failWrites);
       } catch (const EInOutError&) {
         EXPECT_TRUE(failing_->failWrites);
