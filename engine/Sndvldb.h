@@ -375,6 +375,11 @@ class TSVSndvlDB : public TSVRecBase {
   void Scan(bool reevaluate);
   void ScanRange(bool reevaluate);
   bool ScanRangeInFileOrder(bool reevaluate);
+  // True when a walk from the range's first record met its last after `steps` steps, as
+  // many as the range has records less one. An index whose entries keep no keys can name
+  // the last record at an earlier entry too; a walk that ended there would leave out the
+  // records between.
+  bool WalkEndsAtRangeEnd(std::int64_t steps) const { return steps == std::int64_t{cursor_.RangeCount} - 1; }
   void ScanMarkedRecords(bool reevaluate);
   void ScanVisit(std::int32_t record, bool reevaluate, std::uint8_t* image);
   bool Evaluate(std::int32_t record, const std::uint8_t* image, bool counting);

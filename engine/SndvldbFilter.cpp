@@ -191,7 +191,10 @@ void TSVSndvlDB::ScanRange(bool reevaluate) {
   PositionOn(r);
   for (std::int64_t steps = 0; steps <= std::int64_t{RecordCount()}; ++steps) {
     ScanVisit(r, reevaluate, image);
-    if (r == cursor_.RangeLast) return;
+    if (r == cursor_.RangeLast) {
+      if (!WalkEndsAtRangeEnd(steps)) cursor_.RaiseEntryDamage(r);
+      return;
+    }
     r = index.Next();
     if (r == -1) break;
     CheckEntryRecord(r);
@@ -223,7 +226,10 @@ bool TSVSndvlDB::ScanRangeInFileOrder(bool reevaluate) {
       const std::uint64_t bit = std::uint64_t{1} << (r % 64);
       if ((word & bit) != 0) return false;
       word |= bit;
-      if (r == cursor_.RangeLast) break;
+      if (r == cursor_.RangeLast) {
+        if (!WalkEndsAtRangeEnd(steps)) return false;
+        break;
+      }
       r = index.Next();
     }
   } catch (...) {
@@ -565,7 +571,10 @@ bool TSVSndvlDB::LookUpByScan(const std::vector<std::int32_t>& fields, std::uint
             break;
           }
         }
-        if (r == cursor_.RangeLast) break;
+        if (r == cursor_.RangeLast) {
+          if (!WalkEndsAtRangeEnd(steps)) cursor_.RaiseEntryDamage(r);
+          break;
+        }
         r = index.Next();
         if (r == -1) RaiseError(EngineText::kLocateScan);
       }

@@ -1031,6 +1031,26 @@ std::pair<std::vector<std::int32_t>, std::string> WalkIds(const std::string& def
   return {ids, failure};
 }
 
+// Opens the table, switches on a filter that passes every record and gives the visible
+// records' count, or the kept text of the open or the scan that failed.
+std::string FilteredCountOrFailure(const std::string& definition) {
+  TSVSndvlDB table;
+  if (table.Open(ShortString255::Cut(definition), 34) <= 0) return std::string(table.LastError.View());
+  TRecordFilterProc passAll;
+  passAll.Code = [](void*, const std::uint8_t*) -> std::uint8_t { return 1; };
+  std::string result;
+  try {
+    table.SetFilterProcs(TRecordFilterProc{}, passAll);
+    table.SetFilterStatus(false, true);
+    table.SetFiltered(true);
+    result = std::to_string(table.VisibleRangeCount());
+  } catch (const ESndvlDBError&) {
+    result = table.LastError.View();
+  }
+  table.Close();
+  return result;
+}
+
 }  // namespace
 
 // The old index format keeps no keys, so a key changed in the data file shows only in the
@@ -1105,8 +1125,12 @@ TEST_F(Rebuild, AVersion2IndexThatRepeatsItsFirstOrLastRecordFailsItsWalksUntilR
       const auto [ids, failure] = walk(forward);
       EXPECT_EQ(failure, expected) << testing::PrintToString(ids);
     }
+    // Switching a filter on walks the index too: it fails the same way instead of
+    // counting the records before the repeated entry only.
+    EXPECT_EQ(FilteredCountOrFailure(definition), expected);
 
     ASSERT_GT(RebuildTable(definition).Status, 0);
+    EXPECT_EQ(FilteredCountOrFailure(definition), "10");
     for (const bool forward : {true, false}) {
       SCOPED_TRACE(forward ? "rebuilt, forwards" : "rebuilt, backwards");
       const auto [ids, failure] = walk(forward);
