@@ -1,7 +1,9 @@
 // The uninstaller: removes an installed product by the uninstall data its install run
-// recorded under HKEY_LOCAL_MACHINE "\Software\Microsoft\Windows\CurrentVersion\
-// Uninstall\<product>" (the "Files", "Files1", ..., "ActiveX" and "RegistryKeys"
-// subkeys). What the install wrote goes; what the user added stays:
+// recorded under HKEY_LOCAL_MACHINE, key
+// "\Software\Microsoft\Windows\CurrentVersion\Uninstall\<product>" (the "Files",
+// "Files1", ..., "ActiveX" and "RegistryKeys" subkeys, and "ChangedValues", "AddedLines"
+// and "OrderLog" for what the install changed in other programs' files and settings).
+// What the install wrote goes; what the user added stays:
 //
 // - each recorded file is deleted, unless it is a shared library that other products
 //   still count (its count under "SharedDLLs" is lowered instead); its help

@@ -81,8 +81,9 @@ void TMainForm::RegisterWithIDE(int index, const char* full, const std::string& 
 }
 
 void TMainForm::RecordIDEChanges() {
-  if (packageInstaller_ == nullptr) return;
   const std::string key = ProductUninstallKey();
+  // Without a product name there is no uninstall data to write into.
+  if (packageInstaller_ == nullptr || key.back() == '\\') return;
   const std::vector<TRecordedValueChange>& values = packageInstaller_->ValueChanges();
   for (; valuesRecorded_ < values.size(); ++valuesRecorded_) RecordValueChange(key, values[valuesRecorded_]);
   const std::vector<TAddedLine>& lines = packageInstaller_->AddedLines();
