@@ -192,7 +192,8 @@ void TPackageInstaller::AddToPalette(int index, std::string_view page, const std
     registry_.WriteString(page, JoinList(classes, ';'));
     NoteChange(page, std::nullopt, JoinList(classes, ';'));
   } else {
-    std::string text = registry_.ReadString(page);
+    const std::string before = registry_.ReadString(page);
+    std::string text = before;
     bool appended = false;
     for (const std::string& name : classes) {
       // Whole items only: a page listing a longer class name still gets this one.
@@ -203,7 +204,6 @@ void TPackageInstaller::AddToPalette(int index, std::string_view page, const std
       appended = true;
     }
     if (appended) {
-      const std::string before = registry_.ReadString(page);
       registry_.WriteString(page, text);
       NoteChange(page, before, text);
     }
