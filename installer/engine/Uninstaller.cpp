@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <system_error>
 
@@ -188,7 +190,191 @@ void RemoveKeys(const std::string& productName, TUninstallReport& report) {
   }
 }
 
+// The first "<prefix>N" subkey of the key that does not exist yet (N from 1).
+std::string NextRecordKey(const std::string& key, const std::string& prefix) {
+  TdnwlRegistry reg = LocalMachine();
+  for (int n = 1;; ++n) {
+    const std::string subkey = key + "\\" + prefix + std::to_string(n);
+    if (!reg.KeyExists(subkey)) return subkey;
+  }
+}
+
+// The "<prefix>1".."<prefix>N" subkeys of the key, last first.
+std::vector<std::string> RecordKeysLastFirst(const std::string& key, const std::string& prefix) {
+  std::vector<std::string> keys;
+  TdnwlRegistry reg = LocalMachine();
+  for (int n = 1;; ++n) {
+    const std::string subkey = key + "\\" + prefix + std::to_string(n);
+    if (!reg.KeyExists(subkey)) break;
+    keys.push_back(subkey);
+  }
+  std::reverse(keys.begin(), keys.end());
+  return keys;
+}
+
+// A string value of the record's key; nullopt when it is missing or not a string.
+std::optional<std::string> RecordString(const std::string& subkey, const char* name) {
+  TdnwlRegistry reg = LocalMachine();
+  if (!reg.OpenKey(subkey, false) || !reg.ValueExists(name)) return std::nullopt;
+  try {
+    return reg.ReadString(name);
+  } catch (const ERegistryException&) {
+    return std::nullopt;
+  }
+}
+
+std::string ValueLabel(const TRecordedValueChange& c) { return c.key + " [" + c.name + "]"; }
+
+// Puts one recorded value back. A key that is gone (its program removed) is left gone.
+void UndoValueChange(const TRecordedValueChange& c, TUninstallReport& report) {
+  TdnwlRegistry reg;
+  SetRootKey(reg, static_cast<TRootKeys>(c.root));
+  if (!reg.OpenKey(c.key, false)) return;
+  std::optional<std::string> current;
+  bool readable = true;
+  if (reg.ValueExists(c.name)) {
+    try {
+      current = reg.ReadString(c.name);
+    } catch (const ERegistryException&) {
+      readable = false;  // no longer the string the install wrote
+    }
+  }
+  if (!readable || current != c.after) {
+    report.changedKept.push_back(ValueLabel(c));
+    return;
+  }
+  try {
+    if (c.before) {
+      reg.WriteString(c.name, *c.before);
+    } else {
+      reg.DeleteValue(c.name);
+    }
+  } catch (const ERegistryException&) {
+    report.problems.push_back("Cannot restore the registry value " + ValueLabel(c));
+  }
+}
+
+void UndoValueChanges(const std::string& uninstallKey, TUninstallReport& report) {
+  for (const std::string& subkey : RecordKeysLastFirst(uninstallKey + "\\ChangedValues", "Value")) {
+    TRecordedValueChange c;
+    c.root = ReadRegInteger(hkLocalMachine, subkey, "Root", hkLocalMachine);
+    c.key = ReadRegString(hkLocalMachine, subkey, "Key", "");
+    c.name = ReadRegString(hkLocalMachine, subkey, "Name", "");
+    c.before = RecordString(subkey, "Before");
+    c.after = RecordString(subkey, "After");
+    if (!c.key.empty()) UndoValueChange(c, report);
+  }
+}
+
+std::optional<std::string> ReadHostFile(const std::filesystem::path& host) {
+  std::ifstream in(host, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Removes the last line of the file that reads line (its CR LF or LF with it); every
+// other byte stays. A file that is gone is left gone.
+void RemoveAddedLine(const std::string& path, const std::string& line, TUninstallReport& report) {
+  if (path.empty() || !Machine().Exists(path)) return;
+  const std::optional<std::string> text = ReadHostFile(Machine().HostPath(path));
+  if (!text) {
+    report.problems.push_back("Cannot read the file " + path);
+    return;
+  }
+  std::size_t found = std::string::npos;
+  std::size_t foundEnd = 0;
+  for (std::size_t start = 0; start < text->size();) {
+    std::size_t end = text->find('\n', start);
+    end = end == std::string::npos ? text->size() : end + 1;
+    std::string content = text->substr(start, end - start);
+    while (!content.empty() && (content.back() == '\n' || content.back() == '\r')) content.pop_back();
+    if (content == line) {
+      found = start;
+      foundEnd = end;
+    }
+    start = end;
+  }
+  if (found == std::string::npos) {
+    report.changedKept.push_back(path + " (" + line + ")");
+    return;
+  }
+  const std::string rest = text->substr(0, found) + text->substr(foundEnd);
+  try {
+    MachineFileWriter writer(Machine(), path);
+    if (writer.Write(rest.data(), rest.size()) != rest.size()) throw EMachineError("short write");
+    writer.Close();
+  } catch (const Exception&) {
+    report.problems.push_back("Cannot remove the line \"" + line + "\" from " + path);
+  }
+}
+
+void RemoveAddedLines(const std::string& uninstallKey, TUninstallReport& report) {
+  for (const std::string& subkey : RecordKeysLastFirst(uninstallKey + "\\AddedLines", "Line")) {
+    RemoveAddedLine(ReadRegString(hkLocalMachine, subkey, "File", ""), ReadRegString(hkLocalMachine, subkey, "Line", ""),
+                    report);
+  }
+}
+
+std::int64_t ParseOffset(const std::string& text) {
+  try {
+    return text.empty() ? -2 : std::stoll(text);
+  } catch (const std::exception&) {
+    return -2;  // not a number: not a record to act on
+  }
+}
+
+// Cuts the order log back to its size before the run, or deletes it when the run made
+// it; a log that later runs appended to stays.
+void UndoOrderLog(const std::string& uninstallKey, TUninstallReport& report) {
+  const std::string key = uninstallKey + "\\OrderLog";
+  const std::string path = ReadRegString(hkLocalMachine, key, "File", "");
+  const std::int64_t start = ParseOffset(ReadRegString(hkLocalMachine, key, "Start", ""));
+  const std::int64_t end = ParseOffset(ReadRegString(hkLocalMachine, key, "End", ""));
+  if (path.empty() || start < -1 || end < 0 || !Machine().Exists(path)) return;
+  std::error_code ec;
+  const std::filesystem::path host = Machine().HostPath(path);
+  const auto size = std::filesystem::file_size(host, ec);
+  if (ec || static_cast<std::int64_t>(size) != end) {
+    report.changedKept.push_back(path);
+    return;
+  }
+  if (start < 0) {
+    if (Machine().DeleteFile(path)) {
+      report.removedFiles.push_back(path);
+    } else {
+      report.problems.push_back("Cannot remove the file " + path);
+    }
+    return;
+  }
+  std::filesystem::resize_file(host, static_cast<std::uintmax_t>(start), ec);
+  if (ec) report.problems.push_back("Cannot restore the file " + path);
+}
+
 }  // namespace
+
+void RecordValueChange(const std::string& uninstallKey, const TRecordedValueChange& change) {
+  const std::string subkey = NextRecordKey(uninstallKey + "\\ChangedValues", "Value");
+  WriteRegInteger(hkLocalMachine, subkey, "Root", change.root);
+  WriteRegString(hkLocalMachine, subkey, "Key", change.key);
+  WriteRegString(hkLocalMachine, subkey, "Name", change.name);
+  if (change.before) WriteRegString(hkLocalMachine, subkey, "Before", *change.before);
+  if (change.after) WriteRegString(hkLocalMachine, subkey, "After", *change.after);
+}
+
+void RecordAddedLine(const std::string& uninstallKey, const std::string& windowsPath, const std::string& line) {
+  const std::string subkey = NextRecordKey(uninstallKey + "\\AddedLines", "Line");
+  WriteRegString(hkLocalMachine, subkey, "File", windowsPath);
+  WriteRegString(hkLocalMachine, subkey, "Line", line);
+}
+
+void RecordOrderLog(const std::string& uninstallKey, const std::string& windowsPath, std::int64_t start,
+                    std::int64_t end) {
+  if (!LocalMachine().KeyExists(uninstallKey)) return;
+  const std::string key = uninstallKey + "\\OrderLog";
+  WriteRegString(hkLocalMachine, key, "File", windowsPath);
+  WriteRegString(hkLocalMachine, key, "Start", std::to_string(start));
+  WriteRegString(hkLocalMachine, key, "End", std::to_string(end));
+}
 
 std::vector<std::string> RecordedFiles(const std::string& productName) {
   const std::string key = UninstallKeyOf(productName);
@@ -217,8 +403,11 @@ TUninstallReport UninstallProduct(const std::string& productName) {
   TUninstallReport report;
   RemoveFiles(productName, report);
   RemoveKeys(productName, report);
-  TdnwlRegistry reg = LocalMachine();
   const std::string key = UninstallKeyOf(productName);
+  UndoValueChanges(key, report);
+  RemoveAddedLines(key, report);
+  UndoOrderLog(key, report);
+  TdnwlRegistry reg = LocalMachine();
   if (!reg.DeleteKey(key)) report.problems.push_back("Cannot remove the registry key " + key);
   RemoveEmptyKeys(reg, RemoveBackslash(kUninstallKey));
   Machine().FlushAll();

@@ -3,6 +3,7 @@
 #include "installer/engine/cmp_TCustomInstall.h"
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <ctime>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include "installer/engine/cmp_DistributionFiles.h"
 #include "installer/engine/InstallLanguage.h"
 #include "installer/engine/InstallThemeBitmap.h"
+#include "installer/engine/Uninstaller.h"
 #include "installer/engine/routines_API.h"
 #include "installer/engine/routines_Strings.h"
 #include "platform/core/Application.h"
@@ -61,6 +63,23 @@ TDateTime Now() {
 std::string DirectoryOf(const std::string& path) {
   const std::size_t at = path.find_last_of("\\/");
   return at == std::string::npos ? std::string() : path.substr(0, at);
+}
+
+// The size of the install's order log; -1 when there is none.
+std::int64_t OrderLogSize() {
+  std::error_code ec;
+  const std::filesystem::path host = Machine().HostPath(InstallOrderLogPath());
+  if (!std::filesystem::is_regular_file(host, ec)) return -1;
+  const auto size = std::filesystem::file_size(host, ec);
+  return ec ? -1 : static_cast<std::int64_t>(size);
+}
+
+// Records in the product's uninstall data (when the product keeps one) which bytes of
+// the order log this run appended.
+void RecordOrderLogLines(std::int64_t start) {
+  const std::int64_t end = OrderLogSize();
+  if (end < 0 || end == start) return;
+  RecordOrderLog(ProductUninstallKey(), InstallOrderLogPath(), start, end);
 }
 
 }  // namespace
@@ -366,6 +385,9 @@ void TCustomInstall::Run() {
     afterInstallCalled = true;
     if (OnAfterInstallObjects) OnAfterInstallObjects(this, SharedCompress().Abort);
   };
+  // The order log's size before the run (-1: none), so the uninstall can take the
+  // run's lines out again.
+  const std::int64_t orderLogStart = OrderLogSize();
   // The component's own container pass must not call the event a second time.
   NotifyAfterInstallObjects = false;
   try {
@@ -388,6 +410,7 @@ void TCustomInstall::Run() {
   }
   NotifyAfterInstallObjects = true;
   afterInstall();
+  RecordOrderLogLines(orderLogStart);
 
   if (unfinishedCount_ > 0 || reboot_) WriteRunOnce();
   const bool rebootAsked = reboot_;

@@ -88,6 +88,7 @@ std::string ReadableClassName(const char* mangled) {
 
 void AppendCompressOrder(const std::string& line) { AppendOrderLine("DnwlCompressOrder.txt", line); }
 void AppendInstallOrder(const std::string& line) { AppendOrderLine("DnwlInstallOrder.txt", line); }
+std::string InstallOrderLogPath() { return AddBackslash(GetWindowsDir()) + "DnwlInstallOrder.txt"; }
 
 const std::vector<TInstallContainer*>& InstallContainers() { return Containers(); }
 bool IsInstallRunning() { return gInstallRunning; }

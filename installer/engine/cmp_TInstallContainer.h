@@ -306,6 +306,8 @@ void SetInstallRunning(bool running);
 // (EMachineError, EMachinePath): the pass that writes the line ends with it.
 void AppendCompressOrder(const std::string& line);
 void AppendInstallOrder(const std::string& line);
+// The Windows path of the install's order log.
+std::string InstallOrderLogPath();
 
 // Registers TInstallContainer and TInstallObject (abstract) with the class registry:
 // Include, InstallTypes, Uninstall, DestDir, DestDirType, OnBeforeProcess,

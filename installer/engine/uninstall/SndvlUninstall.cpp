@@ -1,8 +1,9 @@
 // The uninstall program installed as "uninstall.exe" in the product's Uninstall folder.
 // Started without arguments it finds the product whose uninstall data records the
 // program itself; a product name may be given instead. It removes the product (see
-// Uninstaller.h), prints what went and what stayed, and ends with 0, or 1 when nothing
-// of the product is recorded or something could not be removed.
+// Uninstaller.h), prints what went and what stayed (shared files, settings changed
+// since the install), and ends with 0, or 1 when nothing of the product is recorded or
+// something could not be removed.
 //
 //   uninstall.exe              the product this program was installed with
 //   uninstall.exe Sandrovel    the product of that name
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     const TUninstallReport report = UninstallProduct(product);
     for (const std::string& f : report.removedFiles) std::cout << "Removed " << f << "\n";
     for (const std::string& f : report.sharedKept) std::cout << "Kept (still used by other programs) " << f << "\n";
+    for (const std::string& c : report.changedKept) std::cout << "Kept (changed since the install) " << c << "\n";
     for (const std::string& k : report.removedKeys) std::cout << "Removed the registry key " << k << "\n";
     for (const std::string& p : report.problems) std::cerr << p << "\n";
     std::cout << product << (report.problems.empty() ? " was removed.\n" : " was removed in part.\n");

@@ -80,9 +80,27 @@ void TMainForm::RegisterWithIDE(int index, const char* full, const std::string& 
   packageInstaller_->LinkHelpFile(index, "sndvl.hlp");
 }
 
+void TMainForm::RecordIDEChanges() {
+  const std::string key = ProductUninstallKey();
+  // Without a product name there is no uninstall data to write into.
+  if (packageInstaller_ == nullptr || key.back() == '\\') return;
+  const std::vector<TRecordedValueChange>& values = packageInstaller_->ValueChanges();
+  for (; valuesRecorded_ < values.size(); ++valuesRecorded_) RecordValueChange(key, values[valuesRecorded_]);
+  const std::vector<TAddedLine>& lines = packageInstaller_->AddedLines();
+  for (; linesRecorded_ < lines.size(); ++linesRecorded_) {
+    RecordAddedLine(key, lines[linesRecorded_].file, lines[linesRecorded_].line);
+  }
+}
+
 void TMainForm::Install1BeforeNotifyGoodInstall(TObject*) {
-  if (version3_ && Folder("D3Base")->Include()) RegisterWithIDE(kIDEVersion3, "D3Full", "sndvlD34.dpl");
-  if (version4_ && Folder("D4Base")->Include()) RegisterWithIDE(kIDEVersion4, "D4Full", "sndvlD44.bpl");
+  try {
+    if (version3_ && Folder("D3Base")->Include()) RegisterWithIDE(kIDEVersion3, "D3Full", "sndvlD34.dpl");
+    if (version4_ && Folder("D4Base")->Include()) RegisterWithIDE(kIDEVersion4, "D4Full", "sndvlD44.bpl");
+  } catch (...) {
+    RecordIDEChanges();
+    throw;
+  }
+  RecordIDEChanges();
 }
 
 void RegisterMainFormClasses() {

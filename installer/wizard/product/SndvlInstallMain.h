@@ -48,7 +48,9 @@ class TMainForm : public TInstallHostForm {
   // the install folder.
   void FillSummary(std::vector<std::string>& memo);
   // Registers the installed package with each chosen IDE whose Base folder is
-  // included: palette page, known packages and search path, help link. Failures of the
+  // included: palette page, known packages and search path, help link. What it changed
+  // in the IDEs' settings goes into the product's uninstall data (also when a step
+  // fails), so the uninstall puts the IDEs back as they were. Failures of the
   // registration leave as exceptions to the install run.
   void Install1BeforeNotifyGoodInstall(TObject* sender);
 
@@ -62,10 +64,14 @@ class TMainForm : public TInstallHostForm {
  private:
   TInstallContainer* Folder(const std::string& name) const;
   void RegisterWithIDE(int index, const char* full, const std::string& packageFile);
+  // Writes the package installer's changes not yet written into the uninstall data.
+  void RecordIDEChanges();
 
   std::unique_ptr<TPackageInstaller> packageInstaller_;
   bool version3_ = false;
   bool version4_ = false;
+  std::size_t valuesRecorded_ = 0;
+  std::size_t linesRecorded_ = 0;
 };
 
 // The application's one main form while a setup program runs (null before and after);

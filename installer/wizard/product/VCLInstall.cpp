@@ -133,6 +133,27 @@ TIDEVersionInfo& TPackageInstaller::Record(int index) {
   return ides_[static_cast<std::size_t>(index)];
 }
 
+std::optional<std::string> TPackageInstaller::CurrentText(std::string_view name) {
+  if (!registry_.ValueExists(name)) return std::nullopt;
+  try {
+    return registry_.ReadString(name);
+  } catch (const ERegistryException&) {
+    return std::nullopt;
+  }
+}
+
+void TPackageInstaller::NoteChange(std::string_view name, std::optional<std::string> before,
+                                   std::optional<std::string> after) {
+  valueChanges_.push_back(
+      {hkCurrentUser, "\\" + registry_.CurrentPath(), std::string(name), std::move(before), std::move(after)});
+}
+
+void TPackageInstaller::DeleteNoted(const std::string& name) {
+  std::optional<std::string> before = CurrentText(name);
+  // A value of another type cannot be put back as text: it is deleted unnoted.
+  if (registry_.DeleteValue(name) && before) NoteChange(name, std::move(before), std::nullopt);
+}
+
 TIDEVersionInfo TPackageInstaller::GetVersionInfo(int index) const {
   return const_cast<TPackageInstaller*>(this)->Record(index);
 }
@@ -169,8 +190,10 @@ void TPackageInstaller::AddToPalette(int index, std::string_view page, const std
   if (!registry_.OpenKey(key, false)) return;
   if (!registry_.ValueExists(page)) {
     registry_.WriteString(page, JoinList(classes, ';'));
+    NoteChange(page, std::nullopt, JoinList(classes, ';'));
   } else {
-    std::string text = registry_.ReadString(page);
+    const std::string before = registry_.ReadString(page);
+    std::string text = before;
     bool appended = false;
     for (const std::string& name : classes) {
       // Whole items only: a page listing a longer class name still gets this one.
@@ -180,7 +203,10 @@ void TPackageInstaller::AddToPalette(int index, std::string_view page, const std
       text += name + ";";
       appended = true;
     }
-    if (appended) registry_.WriteString(page, text);
+    if (appended) {
+      registry_.WriteString(page, text);
+      NoteChange(page, before, text);
+    }
   }
   registry_.CloseKey();
 }
@@ -192,7 +218,7 @@ void TPackageInstaller::RegisterPackage(int index, std::string_view packagePath,
 
   if (registry_.OpenKey(ide.RegKey + "\\Disabled Packages", false)) {
     for (const std::string& name : registry_.GetValueNames()) {
-      if (InReplaceList(name, replaceList)) registry_.DeleteValue(name);
+      if (InReplaceList(name, replaceList)) DeleteNoted(name);
     }
     registry_.CloseKey();
   }
@@ -200,11 +226,12 @@ void TPackageInstaller::RegisterPackage(int index, std::string_view packagePath,
   if (!registry_.OpenKey(ide.RegKey + "\\Known Packages", false)) return;
   const std::vector<std::string> known = registry_.GetValueNames();
   for (const std::string& name : known) {
-    if (InReplaceList(name, replaceList)) registry_.DeleteValue(name);
+    if (InReplaceList(name, replaceList)) DeleteNoted(name);
   }
   if (!ContainsText(known, packagePath)) {
     try {
       registry_.WriteString(packagePath, description);
+      NoteChange(packagePath, std::nullopt, std::string(description));
     } catch (const ERegistryException&) {
       registry_.CloseKey();
       throw Exception("Unable to insert package");
@@ -215,9 +242,10 @@ void TPackageInstaller::RegisterPackage(int index, std::string_view packagePath,
   const char* valueName = kSearchPathValue[static_cast<std::size_t>(index)];
   if (!registry_.OpenKey(ide.RegKey + "\\Library", false)) return;
   std::string before;
+  const bool hadPath = registry_.ValueExists(valueName);
   try {
     // A path never set reads as empty.
-    if (registry_.ValueExists(valueName)) before = registry_.ReadString(valueName);
+    if (hadPath) before = registry_.ReadString(valueName);
   } catch (const ERegistryException&) {
     registry_.CloseKey();
     throw Exception("Unable to update Library");
@@ -237,6 +265,7 @@ void TPackageInstaller::RegisterPackage(int index, std::string_view packagePath,
   if (after != before) {
     try {
       registry_.WriteString(valueName, after);
+      NoteChange(valueName, hadPath ? std::optional<std::string>(before) : std::nullopt, after);
     } catch (const ERegistryException&) {
       registry_.CloseKey();
       throw Exception("Unable to update library");
@@ -262,6 +291,7 @@ int TPackageInstaller::LinkHelpFile(int index, std::string_view helpFile) {
   if (!linked) {
     lines.push_back(":Link " + std::string(helpFile));
     SaveLines(ide.HelpConfigFile, lines);
+    addedLines_.push_back({ide.HelpConfigFile, lines.back()});
   }
   const std::string helpIndex = ChangeExtension(ide.HelpConfigFile, ".gid");
   try {

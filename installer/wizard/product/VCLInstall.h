@@ -4,6 +4,9 @@
 // its help file linked into the IDE's help configuration. Everything it touches belongs
 // to the IDE: its keys in the machine folder's registry and its help configuration file
 // (a text file with CR LF line ends, read through the machine folder's drives).
+// Every change it makes there is kept in a list (the value's text before and after, the
+// line it added), which the setup writes into the product's uninstall data so that the
+// uninstall can put the IDE back as it was.
 //
 //   TPackageInstaller installer;                       // detects the IDEs
 //   if (installer.GetVersionInfo(1).Present) {
@@ -14,11 +17,19 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "installer/engine/Uninstaller.h"
 #include "installer/engine/routines_Registry.h"
+
+// A line added to the end of a text file.
+struct TAddedLine {
+  std::string file;  // Windows path
+  std::string line;
+};
 
 // One IDE as detection found it; an IDE that is not present has empty texts.
 struct TIDEVersionInfo {
@@ -61,8 +72,23 @@ class TPackageInstaller {
   // 1 when done, -1 when the configuration file does not exist.
   int LinkHelpFile(int index, std::string_view helpFile);
 
+  // The registry values the calls above added, replaced or deleted, in the order made
+  // (only values that were strings or absent), and the lines they added to help
+  // configurations.
+  const std::vector<TRecordedValueChange>& ValueChanges() const { return valueChanges_; }
+  const std::vector<TAddedLine>& AddedLines() const { return addedLines_; }
+
  private:
   TIDEVersionInfo& Record(int index);
+  // The open key's string value (nullopt: none, or not a string).
+  std::optional<std::string> CurrentText(std::string_view name);
+  // Notes a change of the open key's value (under HKEY_CURRENT_USER).
+  void NoteChange(std::string_view name, std::optional<std::string> before, std::optional<std::string> after);
+  // Deletes the open key's value, noting its text first.
+  void DeleteNoted(const std::string& name);
+
+  std::vector<TRecordedValueChange> valueChanges_;
+  std::vector<TAddedLine> addedLines_;
 
   std::array<TIDEVersionInfo, 2> ides_;
   unsigned detected_ = 0;

@@ -1,7 +1,8 @@
 // The setup program's main form on the product's own definition, in a fresh machine
 // seeded with the IDEs: the help folders follow the IDEs found, the IDE choice decides
 // which IDE folders are installed (also when the user goes back and clears a version),
-// the confirmation summary, and the package registration with the chosen IDEs only.
+// the confirmation summary, and the package registration with the chosen IDEs only,
+// recorded in the uninstall data also when it fails part way.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "installer/engine/Uninstaller.h"
 #include "installer/engine/cmp_TCustomInstall.h"
 #include "installer/engine/cmp_TFileContainer.h"
 #include "installer/wizard/product/SndvlInstallDefinition.h"
@@ -18,6 +20,7 @@
 #include "platform/core/FormReader.h"
 #include "platform/core/FormText.h"
 #include "platform/machine/MachineFolder.h"
+#include "tests/installer/engine/MachineSnapshotSupport.h"
 
 namespace {
 
@@ -167,6 +170,28 @@ TEST_F(MainFormTest, OnlyTheChosenIDEGetsThePackageItsPaletteAndItsHelp) {
   EXPECT_EQ(reg.ReadString(RegRoot::CurrentUser, "Software\\Borland\\Delphi\\3.0\\Palette", "Data Access"),
             std::nullopt);
   EXPECT_EQ(ReadHostFile(std::string(kRoot3) + "\\Help\\Delphi3.cfg"), ":Link delphi.hlp\r\n");
+}
+
+// Version 3 registers whole, version 4 fails at its search path (not text): what both
+// changed before the failure is in the uninstall data, so the uninstall takes it back.
+TEST_F(MainFormTest, ARegistrationThatFailsPartWayIsStillRecordedForTheUninstall) {
+  SeedIDE("3.0", kRoot3);
+  SeedIDE("4.0", kRoot4);
+  WriteHelpConfig(std::string(kRoot3) + "\\Help\\Delphi3.cfg");
+  RegistryStore& reg = (*machine)->Registry();
+  reg.WriteString(RegRoot::CurrentUser, "Software\\Borland\\Delphi\\3.0\\Library", "SearchPath", "$(DELPHI)\\Lib");
+  reg.WriteDWord(RegRoot::CurrentUser, "Software\\Borland\\Delphi\\4.0\\Library", "Search Path", 7);
+  auto form = MakeForm();
+  const std::vector<std::string> before = MachineSnapshot(**machine);  // the form keeps a key of its own
+  form->SelectIDEVersions(true, true);
+  EXPECT_THROW(form->Install1()->OnBeforeNotifyGoodInstall(form->Install1()), Exception);
+  EXPECT_EQ(reg.ReadString(RegRoot::CurrentUser, "Software\\Borland\\Delphi\\4.0\\Palette", "Data Access"),
+            std::optional<std::string>("TSandrovel"));
+  form.reset();
+
+  const TUninstallReport report = UninstallProduct("Sandrovel");
+  EXPECT_THAT(report.problems, ::testing::IsEmpty());
+  EXPECT_EQ(MachineSnapshot(**machine), before);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // IDE package registration against a fresh machine seeded with the keys and help
 // configuration files of the version 3 and version 4 IDE: detection, palette pages,
 // known and disabled packages, the library search path with its stale folders, the help
-// link with its stop rule and CR LF line ends, and the error texts.
+// link with its stop rule and CR LF line ends, and the error texts; the changes it
+// notes, which the uninstall puts back so the IDE is as it was, with the user's own
+// entries kept.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "installer/engine/Uninstaller.h"
 #include "installer/wizard/product/VCLInstall.h"
 #include "platform/core/Exception.h"
 #include "platform/machine/MachineFolder.h"
+#include "tests/installer/engine/MachineSnapshotSupport.h"
 
 namespace {
 
@@ -259,6 +263,83 @@ TEST_F(PackageInstallerTest, HelpLinkWithoutAConfigurationFileIsMinusOne) {
   EXPECT_EQ(installer.LinkHelpFile(kIDEVersion4, "sndvl.hlp"), -1);
   // An IDE that is not there has no configuration file either.
   EXPECT_EQ(installer.LinkHelpFile(kIDEVersion3, "sndvl.hlp"), -1);
+}
+
+// Registration with an IDE as the user left it, then the uninstall by the noted changes:
+// the IDE's settings and help configuration are as before, byte for byte (the help
+// index aside: the IDE rebuilds it), whatever the user had in them.
+TEST_F(PackageInstallerTest, TheNotedChangesLetTheUninstallPutTheIDEBackAsItWas) {
+  struct Case {
+    const char* name;
+    const char* searchPath;  // nullptr: never set
+    const char* palette;     // nullptr: the page has no value
+    std::string helpConfig;
+    std::vector<std::string> replace;
+  };
+  const Case cases[] = {
+      {"a used IDE", "$(DELPHI)\\Lib;C:\\Mine", "TTable;TQuery", ":Index D=delphi.hlp\r\n:Link mine.hlp\r\n", {}},
+      {"a fresh IDE", nullptr, nullptr, "", {}},
+      {"an old package replaced", "$(DELPHI)\\Lib;C:\\Old", "TSandrovel;TTable", ":Link sndvl.hlp\r\n:Link a.hlp\r\n",
+       {"oldpkg.bpl"}},
+      {"already linked and on the path", "C:\\S\\Full", "", ";Third-party Help\r\n:Link sndvl.hlp\r\n", {}},
+  };
+  const std::string uninstallKey = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Sandrovel";
+  const std::string package = "C:\\S\\Full\\sndvlD44.bpl";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* folder : {"C:\\Old", "C:\\Program Files\\Borland"}) {
+      std::filesystem::remove_all(machine->HostPath(folder));
+    }
+    Reg().DeleteKey(RegRoot::LocalMachine, "SOFTWARE\\Borland");
+    Reg().DeleteKey(RegRoot::CurrentUser, "Software\\Borland");
+    SeedIDE(kIDEVersion4, kRoot4);
+    Reg().WriteString(RegRoot::CurrentUser, std::string(kUser4) + "\\Known Packages", "$(DELPHI)\\Bin\\dclstd.bpl", "Std");
+    Reg().WriteString(RegRoot::CurrentUser, std::string(kUser4) + "\\Known Packages", "C:\\Old\\oldpkg.bpl", "Old");
+    Reg().WriteString(RegRoot::CurrentUser, std::string(kUser4) + "\\Disabled Packages", "C:\\Old\\oldpkg.bpl", "Old");
+    WriteFile("C:\\Old\\oldpkg.bpl", "old");
+    if (c.searchPath != nullptr) {
+      Reg().WriteString(RegRoot::CurrentUser, std::string(kUser4) + "\\Library", "Search Path", c.searchPath);
+    }
+    if (c.palette != nullptr) {
+      Reg().WriteString(RegRoot::CurrentUser, std::string(kUser4) + "\\Palette", "Data Access", c.palette);
+    }
+    WriteFile(std::string(kRoot4) + "\\Help\\delphi4.ohl", c.helpConfig);
+    const std::vector<std::string> before = MachineSnapshot(*machine);
+
+    TPackageInstaller installer;
+    installer.AddToPalette(kIDEVersion4, "Data Access", {"TSandrovel"});
+    installer.RegisterPackage(kIDEVersion4, package, c.replace, "Sandrovel");
+    installer.LinkHelpFile(kIDEVersion4, "sndvl.hlp");
+    EXPECT_EQ(User(std::string(kUser4) + "\\Known Packages", package), "Sandrovel");
+    for (const TRecordedValueChange& change : installer.ValueChanges()) RecordValueChange(uninstallKey, change);
+    for (const TAddedLine& added : installer.AddedLines()) RecordAddedLine(uninstallKey, added.file, added.line);
+    machine->FlushAll();
+
+    const TUninstallReport report = UninstallProduct("Sandrovel");
+    EXPECT_THAT(report.problems, ::testing::IsEmpty());
+    EXPECT_THAT(report.changedKept, ::testing::IsEmpty());
+    EXPECT_EQ(MachineSnapshot(*machine), before);
+  }
+}
+
+// What the user changed in the IDE after the install stays: a folder of their own
+// added to the search path keeps the whole path, another package added keeps its value.
+TEST_F(PackageInstallerTest, TheUninstallKeepsWhatTheUserChangedAfterTheInstall) {
+  SeedIDE(kIDEVersion4, kRoot4);
+  const std::string library = std::string(kUser4) + "\\Library";
+  const std::string known = std::string(kUser4) + "\\Known Packages";
+  Reg().WriteString(RegRoot::CurrentUser, library, "Search Path", "$(DELPHI)\\Lib");
+  const std::string uninstallKey = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Sandrovel";
+  TPackageInstaller installer;
+  installer.RegisterPackage(kIDEVersion4, "C:\\S\\sndvlD44.bpl", {}, "Sandrovel");
+  for (const TRecordedValueChange& change : installer.ValueChanges()) RecordValueChange(uninstallKey, change);
+  Reg().WriteString(RegRoot::CurrentUser, library, "Search Path", "$(DELPHI)\\Lib;C:\\S;C:\\Mine");
+  Reg().WriteString(RegRoot::CurrentUser, known, "C:\\Mine\\mine.bpl", "Mine");
+
+  const TUninstallReport report = UninstallProduct("Sandrovel");
+  EXPECT_THAT(report.changedKept, ElementsAre("\\software\\Borland\\Delphi\\4.0\\Library [Search Path]"));
+  EXPECT_EQ(User(library, "Search Path"), "$(DELPHI)\\Lib;C:\\S;C:\\Mine");
+  EXPECT_THAT(Reg().ValueNames(RegRoot::CurrentUser, known), ElementsAre("C:\\Mine\\mine.bpl"));
 }
 
 TEST(PackageInstallerListsTest, SplitAndJoin) {

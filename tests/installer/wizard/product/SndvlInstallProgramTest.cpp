@@ -28,6 +28,7 @@
 #include "installer/engine/cmp_TCustomInstall.h"
 #include "installer/engine/cmp_TCustomInstallBuild.h"
 #include "installer/engine/cmp_TCustomInstallFile.h"
+#include "installer/engine/cmp_TInstallContainer.h"
 #include "installer/engine/routines_Registry.h"
 #include "installer/wizard/product/SndvlInstall.h"
 #include "installer/wizard/product/SndvlInstallDefinition.h"
@@ -416,15 +417,21 @@ TEST_F(SndvlEndToEndTest, Version4OnlyFromTheSetupFileInstallsEveryFileAndRegist
 }
 
 // Both IDEs, from files.1 beside the program; then the installed uninstall program
-// leaves nothing of ours: the machine is as before but for the IDEs' registration of
-// the package, which the uninstall data does not record.
-TEST_F(SndvlEndToEndTest, BothIDEsInstallAndTheInstalledUninstallerRemovesWhatTheInstallWrote) {
+// leaves the machine as it was before the install: the IDEs' settings and help
+// configurations with the user's own entries (a search path, another package, another
+// help link) and the installer's order log included. Only the IDEs' help indexes stay
+// deleted: the install deletes them and the IDE rebuilds them.
+TEST_F(SndvlEndToEndTest, BothIDEsInstallAndTheInstalledUninstallerLeavesTheMachineAsItWas) {
   SeedIDE("3.0", kIDE3, "Delphi3.cfg");
   SeedIDE("4.0", kIDE4, "delphi4.ohl");
   Distribute("files.1");
   Put("C:\\DIST\\SETUP.EXE", "the setup program");
   machine->FlushAll();
-  const std::vector<std::string> before = Snapshot();
+  const auto helpIndex = [](const std::string& line) {
+    return line.find("/Help/Delphi3.gid") != std::string::npos || line.find("/Help/delphi4.gid") != std::string::npos;
+  };
+  std::vector<std::string> before = MachineSnapshot(*machine);
+  std::erase_if(before, helpIndex);
   ExpectPagesToConfirmation();
   ExpectIDEPage(true, true);
   ExpectConfirmAndFinish("     Delphi 3\n     Delphi 4\n");
@@ -435,6 +442,7 @@ TEST_F(SndvlEndToEndTest, BothIDEsInstallAndTheInstalledUninstallerRemovesWhatTh
   CheckProductRegistry(101);
   CheckRegistered(3, kIDE3, std::string(kProduct) + "\\Delphi3\\sndvlD34.dpl");
   CheckRegistered(4, kIDE4, std::string(kProduct) + "\\Delphi4\\sndvlD44.bpl");
+  EXPECT_TRUE(machine->Exists(InstallOrderLogPath()));
 
   // The uninstall program runs where it was installed.
   const std::string uninstaller = std::string(kProduct) + "\\Uninstall\\uninstall.exe";
@@ -443,16 +451,12 @@ TEST_F(SndvlEndToEndTest, BothIDEsInstallAndTheInstalledUninstallerRemovesWhatTh
   machine->FlushAll();
   const std::string command = "'" + machine->HostPath(uninstaller).string() + "'";
   EXPECT_EQ(std::system(command.c_str()), 0);
-  // The IDEs keep their registration: their keys and their help configuration and index.
-  const auto ideRegistration = [](const std::string& line) {
-    return line.find("Borland\\Delphi") != std::string::npos || line.find("/Help/Delphi3.") != std::string::npos ||
-           line.find("/Help/delphi4.") != std::string::npos;
-  };
-  std::vector<std::string> after = Snapshot();
-  std::vector<std::string> expected = before;
-  std::erase_if(after, ideRegistration);
-  std::erase_if(expected, ideRegistration);
-  EXPECT_EQ(after, expected);
+  EXPECT_THAT(Lines(std::string(kIDE4) + "\\Help\\delphi4.ohl"),
+              ElementsAre(":Index Delphi Help=delphi.hlp", ":Link delphi.hlp"));
+  EXPECT_EQ(Value(RegRoot::CurrentUser, "SOFTWARE\\Borland\\Delphi\\3.0\\Library", "SearchPath"), "$(DELPHI)\\Lib");
+  std::vector<std::string> after = MachineSnapshot(*machine);
+  std::erase_if(after, helpIndex);
+  EXPECT_EQ(after, before);
 }
 
 // Cancel on the first page: nothing installed, no install record, no message.
