@@ -71,7 +71,49 @@ struct TSVCursorStatus {
 };
 
 class TSVSndvlDB : public TSVRecBase {
+ private:
+  // ===== The parts =====
+  // The record base is the class this one derives from; the record change log is made
+  // for each change (SndvldbRecords.cpp). The rest are held here.
+
+  // What the definition file said, and the open mode.
+  struct TIndexDescriptor {
+    std::string Name;
+    std::vector<std::int32_t> KeyFields;
+  };
+  std::unique_ptr<IFile> definitionFile_;  // held open: it carries the table lock
+  std::vector<TSVFieldDef> fields_;
+  std::vector<TIndexDescriptor> indexes_;
+  bool readOnlyMode_ = false;
+  std::int32_t recordSizeFromDefinition_ = 0;
+  bool blobFlag_ = false;
+  std::int32_t versionTimesTen_ = 0;
+  std::int32_t autoIncField_ = -1;
+  std::int32_t nextAutoInc_ = 0;
+
+  // The index set (TableIndexSet.h).
+  std::unique_ptr<TTableIndexSet> indexSet_;
+
+  // The cursor (TableCursor.h), and the table as it sees it (Sndvldb.cpp).
+  class TCursorHost;
+  std::unique_ptr<TCursorHost> cursorHost_;
+  TTableCursor cursor_;
+
+  // The filter map (FilterList.h) and the bookmarks (Bookmarks.h).
+  bool filtered_ = false;
+  TFilterList filter_;
+  bool findResult_ = false;
+  TBookmarks bookmarks_;
+  std::vector<std::uint8_t> filterImage_;  // the copy of a record a callback receives
+  std::vector<std::uint64_t> scanMarks_;   // the records of the range a scan gathered
+
+  // The blob glue (TableBlobs.h).
+  TTableBlobs blobs_{*this};
+
  public:
+  // ===== The operations at the library boundary =====
+  // What the exports (DLL_*.cpp) and the rebuild (Rebuild.cpp) call on a handle's table.
+
   // Open statuses (the success status is positive).
   static constexpr int kOpenDefinitionUnavailable = -1;
   static constexpr int kOpenBadDefinition = -2;
@@ -312,10 +354,7 @@ class TSVSndvlDB : public TSVRecBase {
   void MoveRecordOwners(const std::uint8_t* image, std::int32_t newRecord) override;
 
  private:
-  struct TIndexDescriptor {
-    std::string Name;
-    std::vector<std::int32_t> KeyFields;
-  };
+  // ===== Private coordination: the steps of the operations above =====
 
   // --- Open and close (Sndvldb.cpp) ---
   int OpenDefinition(const std::string& definitionPath, int mode);
@@ -325,13 +364,13 @@ class TSVSndvlDB : public TSVRecBase {
   int CompactIfDue();
   void WriteCloseWitness(const TTableHeaderWords& header);
   void ReleaseDefinition();
-
   // Opens the blob glue with the table; its failures keep their text as LastError.
   void OpenBlobs(const std::string& definitionPath);
 
-  // --- Cursor (SndvldbCursor.cpp; the cursor's own work is TTableCursor's) ---
+  // --- The table behind the cursor (SndvldbCursor.cpp) ---
   // A table-object failure unless a table with its index set is open.
   void RequireTable();
+  // The index set's list and key code; a table-object failure without an index set.
   TSandrovelIndex& IndexList();
   const TTableKeys& Keys();
   // After a change of index or range: the range's first record current, the range
@@ -342,27 +381,6 @@ class TSVSndvlDB : public TSVRecBase {
   std::int32_t UnfilteredLast();
   std::int32_t UnfilteredNext();
   std::int32_t UnfilteredPrior();
-  // The cursor's operations under the names the filter code (SndvldbFilter.cpp) uses.
-  TIndex& CurrentIndexFile() { return cursor_.CurrentIndexFile(); }
-  std::int32_t CursorRecord() { return cursor_.CursorRecord(); }
-  std::vector<std::uint8_t> StoredImage(std::int32_t record) { return cursor_.StoredImage(record); }
-  void LoadCurrent() { cursor_.LoadCurrent(); }
-  void PositionOn(std::int32_t record) { cursor_.PositionOn(record); }
-  void MakeCurrent(std::int32_t record) { cursor_.MakeCurrent(record); }
-  void SetNoCurrent() { cursor_.SetNoCurrent(); }
-  void CheckRange() { cursor_.CheckRange(); }
-  bool RangeIsEmpty() { return cursor_.RangeIsEmpty(); }
-  bool InRange(const std::uint8_t* image) { return cursor_.InRange(image); }
-  void CheckPosition(const char* text) { cursor_.CheckPosition(text); }
-  void CheckEntryRecord(std::int32_t record) { cursor_.CheckEntryRecord(record); }
-  void CheckEntryImage(TIndex& index, std::int32_t record, const std::uint8_t* image) {
-    cursor_.CheckEntryImage(index, record, image);
-  }
-  void RecoverPosition() noexcept { cursor_.RecoverPosition(); }
-  template <typename Step>
-  decltype(auto) Recovering(Step&& step) {
-    return cursor_.Recovering(std::forward<Step>(step));
-  }
 
   // --- Filter map, locate and bookmarks (SndvldbFilter.cpp) ---
   // The moves with the filter: true when they reached a visible record.
@@ -375,11 +393,6 @@ class TSVSndvlDB : public TSVRecBase {
   void Scan(bool reevaluate);
   void ScanRange(bool reevaluate);
   bool ScanRangeInFileOrder(bool reevaluate);
-  // True when a walk from the range's first record met its last after `steps` steps, as
-  // many as the range has records less one. An index whose entries keep no keys can name
-  // the last record at an earlier entry too; a walk that ended there would leave out the
-  // records between.
-  bool WalkEndsAtRangeEnd(std::int64_t steps) const { return steps == std::int64_t{cursor_.RangeCount} - 1; }
   void ScanMarkedRecords(bool reevaluate);
   void ScanVisit(std::int32_t record, bool reevaluate, std::uint8_t* image);
   bool Evaluate(std::int32_t record, const std::uint8_t* image, bool counting);
@@ -433,32 +446,4 @@ class TSVSndvlDB : public TSVRecBase {
   bool RepeatsKey(const std::uint8_t* image);
   bool CopyBlobs(TBlobFile& oldBlobs, std::uint8_t* image, std::vector<std::int32_t>& copies);
   void FreeCopies(std::vector<std::int32_t>& copies) noexcept;
-
-  // --- The parts and the table's own state ---
-  std::unique_ptr<IFile> definitionFile_;
-  std::vector<TSVFieldDef> fields_;
-  std::vector<TIndexDescriptor> indexes_;
-  std::unique_ptr<TTableIndexSet> indexSet_;
-  bool readOnlyMode_ = false;
-  std::int32_t recordSizeFromDefinition_ = 0;
-  bool blobFlag_ = false;
-  std::int32_t versionTimesTen_ = 0;
-  std::int32_t autoIncField_ = -1;
-  std::int32_t nextAutoInc_ = 0;
-
-  // The cursor, and the table as it sees it.
-  class TCursorHost;
-  std::unique_ptr<TCursorHost> cursorHost_;
-  TTableCursor cursor_;
-
-  // The filter map and the bookmarks.
-  bool filtered_ = false;
-  TFilterList filter_;
-  bool findResult_ = false;
-  TBookmarks bookmarks_;
-  std::vector<std::uint8_t> filterImage_;  // the copy of a record a callback receives
-  std::vector<std::uint64_t> scanMarks_;   // the records of the range a scan gathered
-
-  // The blob glue.
-  TTableBlobs blobs_{*this};
 };

@@ -72,7 +72,7 @@ void TSVSndvlDB::SetFiltered(bool on) {
   if (!on) {
     filter_.Free();
     filtered_ = false;
-    Recovering([&] { SettleAfterFilterOff(); });
+    cursor_.Recovering([&] { SettleAfterFilterOff(); });
     return;
   }
   if (!filter_.HasCallback()) RaiseError(EngineText::kFilterInit);
@@ -84,7 +84,7 @@ void TSVSndvlDB::SetFiltered(bool on) {
     // A filter that cannot be evaluated is not switched on.
     filter_.Free();
     filtered_ = false;
-    RecoverPosition();
+    cursor_.RecoverPosition();
     throw;
   }
 }
@@ -93,13 +93,13 @@ void TSVSndvlDB::SetFiltered(bool on) {
 // under the cursor when it lies in the range, else the range's first record.
 void TSVSndvlDB::SettleAfterFilterOff() {
   if (cursor_.Record == -1) {
-    const std::int32_t under = CursorRecord();
-    if (under != -1 && InRange(StoredImage(under).data())) {
-      MakeCurrent(under);
+    const std::int32_t under = cursor_.CursorRecord();
+    if (under != -1 && cursor_.InRange(cursor_.StoredImage(under).data())) {
+      cursor_.MakeCurrent(under);
       cursor_.ClearFlags();
     }
   }
-  CheckRange();
+  cursor_.CheckRange();
   if (cursor_.Record == -1 && !cursor_.Bof) UnfilteredFirst();
 }
 
@@ -166,18 +166,18 @@ void TSVSndvlDB::Scan(bool reevaluate) {
   const TTableCursorState::TSnapshot before = cursor_.Snapshot();
   const std::int32_t saved = before.Record;
   filter_.SetVisibleCount(0);
-  Recovering([&] {
+  cursor_.Recovering([&] {
     cursor_.AwayFromRangeStart();
     UnfilteredFirst();
-    CheckRange();
+    cursor_.CheckRange();
     if (cursor_.Record != -1) ScanRange(reevaluate);
     if (saved == -1 || saved >= RecordCount() || IsFree(saved)) {
-      SetNoCurrent();
+      cursor_.SetNoCurrent();
     } else {
-      MakeCurrent(saved);
+      cursor_.MakeCurrent(saved);
     }
     cursor_.RestoreFlags(before);
-    if (filter_.VisibleCount() == 0) SetNoCurrent();
+    if (filter_.VisibleCount() == 0) cursor_.SetNoCurrent();
   });
 }
 
@@ -185,19 +185,19 @@ void TSVSndvlDB::Scan(bool reevaluate) {
 // record to its last. REQUIRES: the range is not empty.
 void TSVSndvlDB::ScanRange(bool reevaluate) {
   if (!filter_.Calls(TFilterList::fcRecord) && ScanRangeInFileOrder(reevaluate)) return;
-  TIndex& index = CurrentIndexFile();
+  TIndex& index = cursor_.CurrentIndexFile();
   std::uint8_t* image = FilterImage();
   std::int32_t r = cursor_.RangeFirst;
-  PositionOn(r);
+  cursor_.PositionOn(r);
   for (std::int64_t steps = 0; steps <= std::int64_t{RecordCount()}; ++steps) {
     ScanVisit(r, reevaluate, image);
     if (r == cursor_.RangeLast) {
-      if (!WalkEndsAtRangeEnd(steps)) cursor_.RaiseEntryDamage(r);
+      if (!cursor_.WalkEndsAtRangeEnd(steps)) cursor_.RaiseEntryDamage(r);
       return;
     }
     r = index.Next();
     if (r == -1) break;
-    CheckEntryRecord(r);
+    cursor_.CheckEntryRecord(r);
     // The walk reads every record: the ones a few entries ahead are fetched meanwhile.
     const std::int32_t ahead = index.RecordAhead(kFetchAhead);
     if (ahead >= 0) PrefetchRecord(ahead);
@@ -217,9 +217,9 @@ bool TSVSndvlDB::ScanRangeInFileOrder(bool reevaluate) {
   const std::int32_t records = RecordCount();
   scanMarks_.assign((static_cast<std::size_t>(records) + 63) / 64, 0);
   try {
-    TIndex& index = CurrentIndexFile();
+    TIndex& index = cursor_.CurrentIndexFile();
     std::int32_t r = cursor_.RangeFirst;
-    PositionOn(r);
+    cursor_.PositionOn(r);
     for (std::int64_t steps = 0;; ++steps) {
       if (r < 0 || r >= records || steps > std::int64_t{records}) return false;
       std::uint64_t& word = scanMarks_[static_cast<std::size_t>(r) / 64];
@@ -227,7 +227,7 @@ bool TSVSndvlDB::ScanRangeInFileOrder(bool reevaluate) {
       if ((word & bit) != 0) return false;
       word |= bit;
       if (r == cursor_.RangeLast) {
-        if (!WalkEndsAtRangeEnd(steps)) return false;
+        if (!cursor_.WalkEndsAtRangeEnd(steps)) return false;
         break;
       }
       r = index.Next();
@@ -296,34 +296,34 @@ void TSVSndvlDB::ForgetDeletedRecord(std::int32_t record) {
 std::int32_t TSVSndvlDB::First() {
   if (!filtered_) return UnfilteredFirst();
   findResult_ = FilteredFirst();
-  return CursorRecord();
+  return cursor_.CursorRecord();
 }
 
 std::int32_t TSVSndvlDB::Last() {
   if (!filtered_) return UnfilteredLast();
   findResult_ = FilteredLast();
-  return CursorRecord();
+  return cursor_.CursorRecord();
 }
 
 std::int32_t TSVSndvlDB::Next() {
   if (!filtered_) return UnfilteredNext();
   findResult_ = FilteredNext();
-  return CursorRecord();
+  return cursor_.CursorRecord();
 }
 
 std::int32_t TSVSndvlDB::Prior() {
   if (!filtered_) return UnfilteredPrior();
   findResult_ = FilteredPrior();
-  return CursorRecord();
+  return cursor_.CursorRecord();
 }
 
 bool TSVSndvlDB::FilteredFirst() {
   RequireTable();
   cursor_.AwayFromRangeStart();
-  CheckRange();
+  cursor_.CheckRange();
   UnfilteredFirst();
   const bool found = FilteredSeek(true, true, true) != -1;
-  if (!found) SetNoCurrent();
+  if (!found) cursor_.SetNoCurrent();
   cursor_.AtRangeStart();
   return found;
 }
@@ -331,10 +331,10 @@ bool TSVSndvlDB::FilteredFirst() {
 bool TSVSndvlDB::FilteredLast() {
   RequireTable();
   cursor_.AwayFromRangeEnd();
-  CheckRange();
+  cursor_.CheckRange();
   UnfilteredLast();
   const bool found = FilteredSeek(true, false, true) != -1;
-  if (!found) SetNoCurrent();
+  if (!found) cursor_.SetNoCurrent();
   cursor_.AtRangeEnd();
   return found;
 }
@@ -360,11 +360,11 @@ bool TSVSndvlDB::FilteredPrior() {
 // record found becomes current; otherwise, and when none is found, the cursor goes back
 // to the current record. Returns the record or -1.
 std::int32_t TSVSndvlDB::FilteredSeek(bool checkCurrent, bool forward, bool move) {
-  return Recovering([&]() -> std::int32_t {
+  return cursor_.Recovering([&]() -> std::int32_t {
     const std::int32_t bound = forward ? cursor_.RangeLast : cursor_.RangeFirst;
-    TIndex& index = CurrentIndexFile();
+    TIndex& index = cursor_.CurrentIndexFile();
     std::int32_t r = cursor_.Record;
-    if (r != -1 && CursorRecord() != r) PositionOn(r);
+    if (r != -1 && cursor_.CursorRecord() != r) cursor_.PositionOn(r);
     bool hit = checkCurrent && r != -1 && Visible(r);
     bool end = r == -1 || r == bound;
     for (std::int64_t steps = 0; steps <= std::int64_t{RecordCount()}; ++steps) {
@@ -372,16 +372,16 @@ std::int32_t TSVSndvlDB::FilteredSeek(bool checkCurrent, bool forward, bool move
         const std::int32_t result = hit ? r : -1;
         if (move && result != -1) {
           cursor_.LandOn(r, index.OrdinalPosition());
-          LoadCurrent();
-          CheckEntryImage(index, r, Buffer(rbCurrent));
+          cursor_.LoadCurrent();
+          cursor_.CheckEntryImage(index, r, Buffer(rbCurrent));
         } else if (cursor_.Record != -1) {
-          PositionOn(cursor_.Record);
+          cursor_.PositionOn(cursor_.Record);
         }
         return result;
       }
       r = forward ? index.Next() : index.Prior();
       if (r == -1) break;
-      CheckEntryRecord(r);
+      cursor_.CheckEntryRecord(r);
       end = r == bound;
       hit = Visible(r);
       // A walk forward reads the records it lands on: a visible one a few entries ahead
@@ -409,7 +409,7 @@ std::int32_t TSVSndvlDB::FilteredMoveTo(std::int32_t position) {
     }
   }
   ReRead();
-  CheckPosition(EngineText::kMoveBy);
+  cursor_.CheckPosition(EngineText::kMoveBy);
   return CurrentRecordPosition() - before;
 }
 
@@ -420,12 +420,12 @@ std::int32_t TSVSndvlDB::VisibleRangeCount() {
   // rested on (the current record, or where a filtered move left it without one), so a
   // record being inserted or edited keeps its buffer and its blobs, and switching the
   // filter off finds the same record under the cursor as before the count.
-  return Recovering([&] {
-    const std::int32_t under = CursorRecord();
+  return cursor_.Recovering([&] {
+    const std::int32_t under = cursor_.CursorRecord();
     filter_.SetVisibleCount(0);
-    if (!RangeIsEmpty()) ScanRange(false);
-    if (under != -1) PositionOn(under);
-    if (filter_.VisibleCount() == 0 && cursor_.Record != -1) SetNoCurrent();
+    if (!cursor_.RangeIsEmpty()) ScanRange(false);
+    if (under != -1) cursor_.PositionOn(under);
+    if (filter_.VisibleCount() == 0 && cursor_.Record != -1) cursor_.SetNoCurrent();
     return filter_.VisibleCount();
   });
 }
@@ -436,18 +436,18 @@ std::int32_t TSVSndvlDB::VisibleRangeCount() {
 bool TSVSndvlDB::ReRead() {
   RequireTable();
   if (cursor_.Record == -1) {
-    SetNoCurrent();
+    cursor_.SetNoCurrent();
     return false;
   }
-  LoadCurrent();
+  cursor_.LoadCurrent();
   if (!filtered_ || VisibleForSearch(cursor_.Record, Buffer(rbCurrent))) return true;
   // The current record is hidden now: the next visible one, else the one before.
   if (FilteredSeek(false, true, true) == -1 && FilteredSeek(false, false, true) == -1) {
-    SetNoCurrent();
+    cursor_.SetNoCurrent();
     return false;
   }
   cursor_.ClearFlags();
-  LoadCurrent();
+  cursor_.LoadCurrent();
   return true;
 }
 
@@ -516,7 +516,7 @@ bool TSVSndvlDB::LocateByScan(const std::vector<std::int32_t>& fields, std::uint
   const std::int32_t saved = before.Record;
   const std::span<const int> list(fields.data(), fields.size());
   bool found = false;
-  Recovering([&] {
+  cursor_.Recovering([&] {
     if (filtered_) {
       FilteredFirst();
     } else {
@@ -536,13 +536,13 @@ bool TSVSndvlDB::LocateByScan(const std::vector<std::int32_t>& fields, std::uint
     if (found) std::memcpy(key, Buffer(rbCurrent), static_cast<std::size_t>(RecordSize()));
     if (!found || !move) {
       if (saved == -1) {
-        SetNoCurrent();
+        cursor_.SetNoCurrent();
       } else {
-        MakeCurrent(saved);
+        cursor_.MakeCurrent(saved);
       }
       cursor_.RestoreFlagsAndPosition(before);
     }
-    CheckPosition(EngineText::kLocateScan);
+    cursor_.CheckPosition(EngineText::kLocateScan);
   });
   return found;
 }
@@ -553,13 +553,13 @@ bool TSVSndvlDB::LocateByScan(const std::vector<std::int32_t>& fields, std::uint
 bool TSVSndvlDB::LookUpByScan(const std::vector<std::int32_t>& fields, std::uint8_t* key,
                               int partialLength, bool caseInsensitive) {
   const std::span<const int> list(fields.data(), fields.size());
-  return Recovering([&] {
+  return cursor_.Recovering([&] {
     bool found = false;
-    if (cursor_.Record != -1 && !RangeIsEmpty()) {
-      TIndex& index = CurrentIndexFile();
+    if (cursor_.Record != -1 && !cursor_.RangeIsEmpty()) {
+      TIndex& index = cursor_.CurrentIndexFile();
       std::vector<std::uint8_t> image(static_cast<std::size_t>(RecordSize()));
       std::int32_t r = cursor_.RangeFirst;
-      PositionOn(r);
+      cursor_.PositionOn(r);
       for (std::int64_t steps = 0;; ++steps) {
         if (steps > std::int64_t{RecordCount()}) RaiseError(EngineText::kLocateScan);
         if (!filtered_ || Visible(r)) {
@@ -572,15 +572,15 @@ bool TSVSndvlDB::LookUpByScan(const std::vector<std::int32_t>& fields, std::uint
           }
         }
         if (r == cursor_.RangeLast) {
-          if (!WalkEndsAtRangeEnd(steps)) cursor_.RaiseEntryDamage(r);
+          if (!cursor_.WalkEndsAtRangeEnd(steps)) cursor_.RaiseEntryDamage(r);
           break;
         }
         r = index.Next();
         if (r == -1) RaiseError(EngineText::kLocateScan);
       }
-      PositionOn(cursor_.Record);
+      cursor_.PositionOn(cursor_.Record);
     }
-    CheckPosition(EngineText::kLocateScan);
+    cursor_.CheckPosition(EngineText::kLocateScan);
     return found;
   });
 }
@@ -592,7 +592,7 @@ bool TSVSndvlDB::LocateByIndex(const std::vector<std::int32_t>& fields, std::uin
   const std::int32_t saved = cursor_.Record;
   std::int32_t found = -1;
   std::vector<std::uint8_t> image(static_cast<std::size_t>(RecordSize()));
-  Recovering([&] {
+  cursor_.Recovering([&] {
     // The search image holds the listed fields only: the others stay null, so the search
     // lands before every record with these values, whatever else the key holds.
     std::vector<std::uint8_t> probe(image.size(), 0);
@@ -611,7 +611,7 @@ bool TSVSndvlDB::LocateByIndex(const std::vector<std::int32_t>& fields, std::uin
       if (Keys().CompareFieldList(list, image.data(), key, caseInsensitive, partialLength) != 0) {
         break;
       }
-      if (InRange(image.data()) && VisibleForSearch(r, image.data())) {
+      if (cursor_.InRange(image.data()) && VisibleForSearch(r, image.data())) {
         found = r;
         break;
       }
@@ -620,13 +620,13 @@ bool TSVSndvlDB::LocateByIndex(const std::vector<std::int32_t>& fields, std::uin
     if (found != -1) {
       std::memcpy(key, image.data(), image.size());
       if (move) {
-        MakeCurrent(found);
+        cursor_.MakeCurrent(found);
         cursor_.ClearFlags();
       }
     }
     // Without a move only the cursor goes back: the current record keeps its buffer.
-    if (found == -1 || !move) PositionOn(saved);
-    CheckPosition(EngineText::kLocateIndex);
+    if (found == -1 || !move) cursor_.PositionOn(saved);
+    cursor_.CheckPosition(EngineText::kLocateIndex);
   });
   return found != -1;
 }
@@ -656,11 +656,11 @@ bool TSVSndvlDB::GoToBookmark(std::int32_t slot) {
   if (record == -1) return false;
   std::uint8_t* key = Buffer(rbScratch);
   ReadRecordInto(record, key);
-  return Recovering([&] {
-    if (!InRange(key) || !VisibleForSearch(record, key)) return false;
-    MakeCurrent(record);
+  return cursor_.Recovering([&] {
+    if (!cursor_.InRange(key) || !VisibleForSearch(record, key)) return false;
+    cursor_.MakeCurrent(record);
     cursor_.ClearFlags();
-    CheckPosition("Error in index position after Find Key");
+    cursor_.CheckPosition("Error in index position after Find Key");
     return true;
   });
 }

@@ -63,6 +63,13 @@ class TTableCursor : public TTableCursorState {
   void CheckRange();
   // True when `image` lies between the range's first and last records (inclusive).
   bool InRange(const std::uint8_t* image);
+  // True when a walk from the range's first record met its last after `steps` steps, as
+  // many as the range has records less one. An index whose entries keep no keys can name
+  // the last record at an earlier entry too; a walk that ended there would leave out the
+  // records between.
+  bool WalkEndsAtRangeEnd(std::int64_t steps) const {
+    return steps == std::int64_t{RangeCount} - 1;
+  }
 
   // ===== Landing on records =====
 

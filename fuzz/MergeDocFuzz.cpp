@@ -10,19 +10,18 @@
 
 #include "docout/Merge.h"
 #include "platform/io/File.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 const std::string& Folder() {
-  static const std::string folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mergedocXXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    std::ofstream(pattern + "/C:src.TXT") << "A,B\r\n";
-    static const std::string removed = pattern;
-    std::atexit([] { std::filesystem::remove_all(removed); });
-    return pattern;
+  static const sv_test::TempDir folder("mergedoc");
+  static const bool sourceWritten = [] {
+    std::ofstream(folder / "C:src.TXT") << "A,B\r\n";
+    return true;
   }();
-  return folder;
+  (void)sourceWritten;
+  return folder.Path();
 }
 
 }  // namespace

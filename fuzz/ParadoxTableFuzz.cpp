@@ -19,17 +19,15 @@
 #include "platform/db/BlobField.h"
 #include "platform/db/Field.h"
 #include "platform/paradox/ParadoxTable.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const fs::path& Folder() {
-  static const fs::path folder = [] {
-    fs::path f = fs::temp_directory_path() / ("paradox_fuzz_" + std::to_string(::getpid()));
-    fs::create_directories(f);
-    return f;
-  }();
+  static const sv_test::TempDir dir("paradox_fuzz");
+  static const fs::path folder = dir.Path();
   return folder;
 }
 

@@ -17,29 +17,19 @@
 #include "engine/include/sandrovel.h"
 #include "platform/core/Exception.h"
 #include "platform/core/StringList.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 constexpr int kMaxTemplates = 8;
 
-// A temporary folder of this process, made on first use and removed at its end.
-struct TempFolder {
-  TempFolder() {
-    SVBindExportTable(sv_exports());
-    std::string pattern = (std::filesystem::temp_directory_path() / "svtemplatefuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::string path;
-};
-
+// A temporary folder of this process, made on first use (with the engine's exports bound)
+// and removed at its end.
 const std::string& Folder() {
-  static const TempFolder folder;
-  return folder.path;
+  static const bool bound = (SVBindExportTable(sv_exports()), true);
+  static const sv_test::TempDir folder("svtemplatefuzz");
+  (void)bound;
+  return folder.Path();
 }
 
 void EmptyFolder() {

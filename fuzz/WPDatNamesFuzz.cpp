@@ -9,17 +9,13 @@
 #include <string>
 
 #include "docout/WPDatFile.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 const std::string& DataFile() {
-  static const std::string path = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "wpdatXXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    static const std::string removed = pattern;
-    std::atexit([] { std::filesystem::remove_all(removed); });
-    return pattern + "/names.dat";
-  }();
+  static const sv_test::TempDir folder("wpdat");
+  static const std::string path = folder / "names.dat";
   return path;
 }
 

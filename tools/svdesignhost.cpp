@@ -34,6 +34,7 @@
 #include "platform/gui/ModalForm.h"
 #include "platform/gui/OpenDialog.h"
 #include "tests/support/TableDesign.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -187,12 +188,11 @@ int Run(const Options& given) {
   }
   std::string folder;
   if (o.detailTable.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "svdesignhost-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
+    folder = sv_test::MakeTempDir("svdesignhost");
+    if (folder.empty()) {
       std::printf("Cannot make a temporary folder\n");
       return 1;
     }
-    folder = pattern;
     const std::string failure = CreateDemoTables(folder, o);
     if (!failure.empty()) {
       std::printf("Cannot create the demo tables: %s\n", failure.c_str());

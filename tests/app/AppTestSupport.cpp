@@ -50,20 +50,17 @@ void Pump() {
 
 void AppWindowTest::SetUp() {
   machine_ = std::make_unique<TemporaryMachineFolder>();
-  std::string pattern = (std::filesystem::temp_directory_path() / "quellant-test-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  dir_ = pattern;
-  savedCwd_ = std::filesystem::current_path();
-  std::filesystem::current_path(dir_);
+  folder_ = std::make_unique<sv_test::TempDir>("quellant-test");
+  dir_ = folder_->Path();
+  currentDir_ = std::make_unique<sv_test::ScopedCurrentDir>(folder_->Path());
   Application().SetArguments(std::vector<std::string>{});
 }
 
 void AppWindowTest::TearDown() {
   main_.reset();
   Pump();
-  std::filesystem::current_path(savedCwd_);
-  std::error_code error;
-  std::filesystem::remove_all(dir_, error);
+  currentDir_.reset();
+  folder_.reset();
   machine_.reset();
   ResetGlobalFormatSettings();
 }

@@ -14,6 +14,7 @@
 #include "platform/db/DBTypes.h"
 #include "platform/gui/ScriptedDialogService.h"
 #include "platform/machine/MachineFolder.h"
+#include "tests/support/TempDir.h"
 
 class QWidget;
 class TMDIChild;
@@ -51,8 +52,9 @@ class AppWindowTest : public ::testing::Test {
 
   // The machine of the test: its registry starts empty (no application key).
   std::unique_ptr<TemporaryMachineFolder> machine_;
+  std::unique_ptr<sv_test::TempDir> folder_;
   std::filesystem::path dir_;
-  std::filesystem::path savedCwd_;
+  std::unique_ptr<sv_test::ScopedCurrentDir> currentDir_;
   ScriptedDialogService dialogs_;
   std::unique_ptr<TMainForm> main_;
 };

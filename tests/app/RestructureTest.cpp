@@ -25,6 +25,7 @@
 #include "component/Sandrovel.h"
 #include "component/common/SVcomm.h"
 #include "platform/db/Field.h"
+#include "tests/support/TableDesign.h"
 #include "tools/DemoTables.h"
 
 namespace fs = std::filesystem;
@@ -108,17 +109,9 @@ class RestructureTest : public AppWindowTest {
 // A table whose Amount is a real (R) field, made through the engine's own creation call,
 // with one record.
 void MakeRealTable(const std::string& path) {
-  TSVFieldList fields;
-  TSVIndexList indexes;
-  fields.AddField(true, 0, ShortString255::Cut("Id"), 'I', 0, 0, false, {}, {}, {});
-  fields.AddField(true, 0, ShortString255::Cut("Amount"), 'R', 0, 0, false, {}, {}, {});
-  indexes.AddIndex(true, 0, "", {1});
-  sv_shortstr shortPath{};
-  shortPath.len = static_cast<std::uint8_t>(path.size());
-  std::memcpy(shortPath.text, path.data(), path.size());
-  const std::int32_t h = DLL_Connect(1);
-  DLL_SVIFileOps(h, 0, &shortPath, &fields, &indexes);
-  DLL_Disconnect(h);
+  sv_test::TableDesign design;
+  design.Field("Id", 'I').Field("Amount", 'R').Index("", {1});
+  sv_test::CreateTable(path, design);
   TSandrovel table;
   table.SetTableName(path);
   table.Open();

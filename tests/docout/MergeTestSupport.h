@@ -17,23 +17,16 @@
 #include "platform/db/StringField.h"
 #include "platform/core/StringList.h"
 #include "platform/shell/ShellApi.h"
+#include "tests/support/TempDir.h"
 
 namespace merge_test {
 
 // A fresh folder, removed with everything in it at the end of the test.
-class TempDir {
+class TempDir : public sv_test::TempDir {
  public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& Path() const { return path_; }
+  TempDir() : sv_test::TempDir("merge") {}
   // Names of the entries in the folder, sorted.
   std::vector<std::string> Entries() const;
-
- private:
-  std::string path_;
 };
 
 // A text passed by reference as the call log writes it: Q("a.doc") is &"a.doc".

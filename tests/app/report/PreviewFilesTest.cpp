@@ -12,28 +12,26 @@
 #include "TestTable.h"
 #include "app/report/PreviewFiles.h"
 #include "app/report/QRPrintLayout.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 class PreviewFilesTest : public ::testing::Test {
  protected:
   PreviewFilesTest() : table(60) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "svpreview-XXXXXX").string();
-    dir = ::mkdtemp(pattern.data());
     TReportGrid grid;
     grid.Columns = {{"ID", 300}, {"Name", 300}, {"Amount", 300}};
     layout.SetupReport(&table.ds, grid, "people.svi", false, false);
     printer.Title = "people.svi";
     layout.QuickRep1->Prepare(printer);
   }
-  ~PreviewFilesTest() override { std::filesystem::remove_all(dir); }
-
   std::string Bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  std::string dir;
+  sv_test::TempDir folder{"svpreview"};
+  const std::string dir = folder.Path();
   TestTable table;
   TQRPrintLayout layout;  // registers the spreadsheet filter
   TQRPrinter printer;

@@ -10,10 +10,11 @@
 #include <string>
 
 #include "component/common/SVcomm.h"
+#include "tests/support/ShortText.h"
 
 namespace {
 
-ShortString255 S(std::string_view text) { return ShortString255::Cut(text); }
+using sv_test::S;
 
 // The 16- and 32-bit members of the packed record may sit at odd addresses, so the
 // checks below read them as values (+def.Size) rather than bind references to them.

@@ -284,27 +284,6 @@ TEST_F(TableStructureTest, AnIncompleteDesignCreatesNothing) {
   EXPECT_FALSE(std::ifstream(path).good());
 }
 
-// The index names and ";"-joined key field names of an engine table.
-std::vector<std::string> EngineIndexes(const std::string& path) {
-  std::vector<std::string> out;
-  const std::int32_t h = DLL_Connect(1);
-  sv_shortstr p{};
-  p.len = static_cast<std::uint8_t>(path.size());
-  path.copy(p.text, path.size());
-  if (DLL_OpenTable(h, &p, 0) >= 0) {
-    for (std::int32_t i = 0; i < DLL_IndexCount(h); ++i) {
-      sv_shortstr name{};
-      sv_shortstr fields{};
-      std::int32_t status = -1;
-      DLL_GetIndexDetails(h, i, &name, 255, &fields, 255, &status);
-      out.push_back(std::string(name.text, name.len) + "=" + std::string(fields.text, fields.len));
-    }
-    DLL_CloseTable(h);
-  }
-  DLL_Disconnect(h);
-  return out;
-}
-
 TEST_F(TableStructureTest, ACreatedTableReopensWithItsFieldsParametersAndIndexes) {
   S().AddNewField("Id", ftAutoInc, 0, false, "", "", "");
   S().AddNewField("Name", ftString, 20, true, "anon", "", "");

@@ -182,8 +182,8 @@ TEST(TableWithIndexes, OpensWithItsIndexesAndRefusesADamagedOne) {
   TempDir dir;
   const std::string path = dir.File("t.svi");
   TSVFieldList fields;
-  fields.AddField(true, 0, SS("Id"), 'I', 0, 0, false, SS(""), SS(""), SS(""));
-  fields.AddField(true, 1, SS("Name"), 'S', 20, 0, false, SS(""), SS(""), SS(""));
+  fields.AddField(true, 0, S("Id"), 'I', 0, 0, false, S(""), S(""), S(""));
+  fields.AddField(true, 1, S("Name"), 'S', 20, 0, false, S(""), S(""), S(""));
   TSVIndexList indexes;
   indexes.AddIndex(true, 0, "", {0});
   indexes.AddIndex(true, 1, "ByName", {1});
@@ -191,7 +191,7 @@ TEST(TableWithIndexes, OpensWithItsIndexesAndRefusesADamagedOne) {
 
   {
     TSVSndvlDB table;
-    ASSERT_GT(table.Open(SS(path), 34), 0);
+    ASSERT_GT(table.Open(S(path), 34), 0);
     auto* set = dynamic_cast<TTableIndexes*>(&table.Indexes());
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set->List().Count(), 2);
@@ -203,7 +203,7 @@ TEST(TableWithIndexes, OpensWithItsIndexesAndRefusesADamagedOne) {
   // A second-level entry naming page 1 makes the index files unusable: open status -4.
   WriteInt(dir.File("t.mb2"), 4096, 1);
   TSVSndvlDB table;
-  EXPECT_EQ(table.Open(SS(path), 34), TSVSndvlDB::kOpenNoIndexFiles);
+  EXPECT_EQ(table.Open(S(path), 34), TSVSndvlDB::kOpenNoIndexFiles);
   EXPECT_FALSE(table.IsOpen());
 }
 
@@ -213,7 +213,7 @@ TEST(TableWithIndexes, CompactionAtOpenRenumbersTheIndexEntries) {
   TempDir dir;
   const std::string path = dir.File("t.svi");
   TSVFieldList fields;
-  fields.AddField(true, 0, SS("Id"), 'I', 0, 0, false, SS(""), SS(""), SS(""));
+  fields.AddField(true, 0, S("Id"), 'I', 0, 0, false, S(""), S(""), S(""));
   TSVIndexList indexes;
   indexes.AddIndex(true, 0, "", {0});
   TMiscFileOps::CreateTable(path, fields, indexes);
@@ -265,18 +265,18 @@ TEST(TableWithIndexes, CompactionAtOpenRenumbersTheIndexEntries) {
   };
   {
     TSVSndvlDB readOnly;
-    ASSERT_GT(readOnly.Open(SS(path), 64), 0);
+    ASSERT_GT(readOnly.Open(S(path), 64), 0);
     EXPECT_EQ(readOnly.RecordCount(), 60);
     EXPECT_EQ(valuesInIndexOrder(readOnly), liveValues);
     readOnly.Close();
   }
   TSVSndvlDB table;
-  ASSERT_GT(table.Open(SS(path), 34), 0);
+  ASSERT_GT(table.Open(S(path), 34), 0);
   EXPECT_EQ(table.RecordCount(), 30);
   EXPECT_EQ(table.TotalRecords(), 20);
   EXPECT_EQ(valuesInIndexOrder(table), liveValues);
   table.Close();
-  ASSERT_GT(table.Open(SS(path), 34), 0);
+  ASSERT_GT(table.Open(S(path), 34), 0);
   EXPECT_EQ(table.RecordCount(), 30);
   EXPECT_EQ(valuesInIndexOrder(table), liveValues);
   table.Close();
@@ -334,7 +334,7 @@ TEST(TableWithIndexes, Version2TableWorksWithItsOldIndexes) {
 
   {
     TSVSndvlDB readOnly;
-    ASSERT_GT(readOnly.Open(SS(path), 64), 0);
+    ASSERT_GT(readOnly.Open(S(path), 64), 0);
     EXPECT_EQ(readOnly.VersionTimesTen(), 20);
     EXPECT_EQ(readOnly.RecordCount(), 70);
     EXPECT_EQ(ids(walk(readOnly, 0)), expectedById);
@@ -344,7 +344,7 @@ TEST(TableWithIndexes, Version2TableWorksWithItsOldIndexes) {
   // Read-write, the 46 empty records are compacted away: live records move down and
   // their entries in both old indexes are found (by record compare) and renumbered.
   TSVSndvlDB table;
-  ASSERT_GT(table.Open(SS(path), 34), 0);
+  ASSERT_GT(table.Open(S(path), 34), 0);
   EXPECT_LT(table.RecordCount(), 70);
   EXPECT_EQ(table.TotalRecords(), 24);
   EXPECT_EQ(ids(walk(table, 0)), expectedById);
@@ -361,14 +361,14 @@ TEST(TableWithIndexes, Version2TableWorksWithItsOldIndexes) {
   // The files are still in the old format, the definition still 2.0.
   EXPECT_EQ(FileSize(dir.File("t.ma2")), 8 * 4);  // 24 entries, 7 to a page
   EXPECT_EQ(FileSize(dir.File("t.ma1")) % 32, 0);
-  ASSERT_GT(table.Open(SS(path), 34), 0);
+  ASSERT_GT(table.Open(S(path), 34), 0);
   EXPECT_EQ(table.VersionTimesTen(), 20);
   EXPECT_EQ(ids(walk(table, 0)), expectedById);
   table.Close();
 
   // A damaged old index refuses the open with status -4.
   WriteInt(dir.File("t.mb2"), 8, 1);
-  EXPECT_EQ(table.Open(SS(path), 34), TSVSndvlDB::kOpenNoIndexFiles);
+  EXPECT_EQ(table.Open(S(path), 34), TSVSndvlDB::kOpenNoIndexFiles);
   EXPECT_FALSE(table.IsOpen());
 }
 
@@ -383,7 +383,7 @@ TEST(TableWithIndexes, Version2TableTakesInsertsAndDeletesThroughItsOldIndexes) 
   const TableDef& def = old.Def();
 
   TSVSndvlDB table;
-  ASSERT_GT(table.Open(SS(path), 34), 0);
+  ASSERT_GT(table.Open(S(path), 34), 0);
   auto post = [&](std::int32_t id) {
     std::uint8_t* buffer = table.CurrentRecordBuffer();
     std::memset(buffer, 0, static_cast<std::size_t>(table.RecordSize()));
@@ -401,7 +401,7 @@ TEST(TableWithIndexes, Version2TableTakesInsertsAndDeletesThroughItsOldIndexes) 
 
   // Every third id leaves again.
   for (std::int32_t id = 100; id < 160; id += 3) {
-    const ShortString255 key = SS(std::to_string(id));
+    const ShortString255 key = S(std::to_string(id));
     ASSERT_TRUE(table.FindKey(&key, 0)) << id;
     table.DeleteRecord();
   }
@@ -446,7 +446,7 @@ TEST(TableWithIndexes, Version2TableTakesInsertsAndDeletesThroughItsOldIndexes) 
 
   EXPECT_EQ(FileSize(dir.File("t.ma1")) % 32, 0);
   EXPECT_EQ(FileSize(dir.File("t.mb2")) % 8, 0);
-  ASSERT_GT(table.Open(SS(path), 34), 0);
+  ASSERT_GT(table.Open(S(path), 34), 0);
   EXPECT_EQ(table.VersionTimesTen(), 20);
   check();
   table.Close();

@@ -19,6 +19,7 @@
 #include "engine/IndexHost.h"
 #include "engine/Keys.h"
 #include "platform/io/File.h"
+#include "tests/support/ShortText.h"
 #include "tests/support/TempDir.h"
 
 namespace indextest {
@@ -103,7 +104,7 @@ inline void SetText(const TableDef& t, Image& image, int field, const std::strin
   std::memcpy(slot, s.data(), s.size());
 }
 
-inline ShortString255 SS(const std::string& s) { return ShortString255::Cut(s); }
+using sv_test::S;
 
 inline int Sign(int v) { return (v > 0) - (v < 0); }
 

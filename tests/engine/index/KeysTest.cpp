@@ -391,7 +391,7 @@ TEST_P(FillSearchImageTest, NullWordsAndShortArrays) {
   ThrowingFailures failures;
   TTableKeys keys(t.fields, {{1}, {0, 1}}, t.recordSize, failures);
   std::vector<ShortString255> array;
-  for (const std::string& v : c.values) array.push_back(SS(v));
+  for (const std::string& v : c.values) array.push_back(S(v));
   Image target(static_cast<std::size_t>(t.recordSize), 0xAA);
   keys.FillSearchImage(array.data(), c.high, 1, c.rangeEnd, target.data());
   for (int f = 0; f < 3; ++f) EXPECT_EQ(target[f], c.presence[f]) << "field " << f;
@@ -426,7 +426,7 @@ TEST(FillSearchImage, HighIndexFarBeyondTheArrayReadsOnlyTheKeyCount) {
   TableDef t{{'I'}};
   ThrowingFailures failures;
   TTableKeys keys(t.fields, {{0}}, t.recordSize, failures);
-  const ShortString255 one = SS("5");  // a single element; high claims 1000
+  const ShortString255 one = S("5");  // a single element; high claims 1000
   Image target = t.EmptyImage();
   keys.FillSearchImage(&one, 1000, 0, false, target.data());
   EXPECT_EQ(target[0], 1);
@@ -438,7 +438,7 @@ TEST(FillSearchImage, ConversionFailureIsATableFailureAndLeavesTheTarget) {
   TTableKeys keys(t.fields, {{0, 1}}, t.recordSize, failures);
   for (const std::vector<std::string>& values :
        {std::vector<std::string>{"null", "true"}, std::vector<std::string>{"1", "maybe"}}) {
-    const ShortString255 array[] = {SS(values[0]), SS(values[1])};
+    const ShortString255 array[] = {S(values[0]), S(values[1])};
     Image target(static_cast<std::size_t>(t.recordSize), 0xAA);
     try {
       keys.FillSearchImage(array, 1, 0, false, target.data());

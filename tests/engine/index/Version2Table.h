@@ -26,9 +26,9 @@ class Version2Table {
       : path_(std::move(definitionPath)), host_(TableDef(fields), indexes) {
     TSVFieldList fieldList;
     for (std::size_t f = 0; f < fields.size(); ++f) {
-      fieldList.AddField(true, static_cast<int>(f), SS("F" + std::to_string(f)), fields[f].letter,
-                         fields[f].letter == 'S' ? fields[f].declaredLength : 0, 0, false, SS(""),
-                         SS(""), SS(""));
+      fieldList.AddField(true, static_cast<int>(f), S("F" + std::to_string(f)), fields[f].letter,
+                         fields[f].letter == 'S' ? fields[f].declaredLength : 0, 0, false, S(""),
+                         S(""), S(""));
     }
     TSVIndexList indexList;
     for (std::size_t i = 0; i < indexes.size(); ++i) {

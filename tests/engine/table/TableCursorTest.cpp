@@ -143,8 +143,8 @@ class TableCursorTest : public ::testing::Test {
   }
   void ApplyRange(const std::vector<std::string>& start, const std::vector<std::string>& end) {
     std::vector<ShortString255> from, to;
-    for (const std::string& s : start) from.push_back(SS(s));
-    for (const std::string& s : end) to.push_back(SS(s));
+    for (const std::string& s : start) from.push_back(S(s));
+    for (const std::string& s : end) to.push_back(S(s));
     cursor.SetRangeKeys(from.data(), static_cast<int>(from.size()) - 1, to.data(),
                         static_cast<int>(to.size()) - 1);
     cursor.RecomputeRange();
@@ -323,9 +323,9 @@ TEST_F(TableCursorTest, ARangeHoldsExactlyTheRecordsBetweenItsKeys) {
 TEST_F(TableCursorTest, KeySearchFindsInsideTheRangeOnlyAndSkipsHiddenRecords) {
   Select(1);
   ApplyRange({"bob"}, {"dan"});
-  const ShortString255 bob[] = {SS("bob")};
-  const ShortString255 ann[] = {SS("ann")};
-  const ShortString255 bob20[] = {SS("bob"), SS("20")};
+  const ShortString255 bob[] = {S("bob")};
+  const ShortString255 ann[] = {S("ann")};
+  const ShortString255 bob20[] = {S("bob"), S("20")};
 
   EXPECT_TRUE(cursor.FindKey(bob, 0));
   EXPECT_EQ(Id(), 10) << "the first bob of the range";
@@ -341,7 +341,7 @@ TEST_F(TableCursorTest, KeySearchFindsInsideTheRangeOnlyAndSkipsHiddenRecords) {
 
   cursor.FindNearest(ann, 0);
   EXPECT_EQ(Id(), 10) << "held at the range's first record";
-  const ShortString255 zed[] = {SS("zed")};
+  const ShortString255 zed[] = {S("zed")};
   cursor.FindNearest(zed, 0);
   EXPECT_EQ(Id(), 40) << "held at the range's last record";
 }

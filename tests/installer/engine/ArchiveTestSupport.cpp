@@ -22,21 +22,8 @@ namespace fs = std::filesystem;
 
 // ---- files -------------------------------------------------------------------------
 
-TempFolder::TempFolder() {
-  std::string pattern = (fs::temp_directory_path() / "sv_archive_XXXXXX").string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
-  root_ = name.data();
-}
-
-TempFolder::~TempFolder() {
-  std::error_code error;
-  fs::remove_all(root_, error);
-}
-
 std::string TempFolder::Path(const std::string& relative) const {
-  return relative.empty() ? root_.string() : (root_ / relative).string();
+  return relative.empty() ? dir_.Path() : (fs::path(dir_.Path()) / relative).string();
 }
 
 Bytes RandomBytes(std::size_t size, std::uint32_t seed) {

@@ -13,21 +13,18 @@
 #include <vector>
 
 #include "installer/engine/ArchiveFileSystem.h"
+#include "tests/support/TempDir.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
 // A fresh folder removed with everything in it at the end.
 class TempFolder {
  public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
   // The folder, or a path inside it ("a/b" → "<folder>/a/b").
   std::string Path(const std::string& relative = "") const;
 
  private:
-  std::filesystem::path root_;
+  sv_test::TempDir dir_{"sv_archive"};
 };
 
 Bytes RandomBytes(std::size_t size, std::uint32_t seed);

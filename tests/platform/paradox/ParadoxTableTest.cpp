@@ -14,6 +14,7 @@
 #include "platform/db/Field.h"
 #include "platform/paradox/ParadoxHeader.h"
 #include "platform/paradox/ParadoxTable.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -21,16 +22,10 @@ namespace {
 
 class ParadoxTableTest : public testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = (fs::temp_directory_path() / ("pxtable_" + std::to_string(::getpid()) + "_" +
-                                            testing::UnitTest::GetInstance()->current_test_info()->name()))
-                  .string();
-    fs::remove_all(folder_);
-    path_ = WritePeopleTable(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
+  void SetUp() override { path_ = WritePeopleTable(folder_); }
 
-  std::string folder_;
+  sv_test::TempDir folderDir_{"pxtable"};
+  const std::string folder_ = folderDir_.Path();
   std::string path_;
 };
 

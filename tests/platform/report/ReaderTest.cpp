@@ -9,6 +9,7 @@
 #include "platform/report/QRExport.h"
 #include "platform/report/QtPrinterHost.h"
 #include "tests/support/ShellCommand.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -36,12 +37,8 @@ TQRTextItem Number(std::int32_t x, std::int32_t y, const std::string& text, doub
 
 class ReaderTest : public ::testing::Test {
  protected:
-  ReaderTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "svreader-XXXXXX").string();
-    dir = ::mkdtemp(pattern.data());
-  }
-  ~ReaderTest() override { std::filesystem::remove_all(dir); }
-  std::string dir;
+  sv_test::TempDir folder{"svreader"};
+  const std::string dir = folder.Path();
 };
 
 TEST_F(ReaderTest, PdfHoldsEachPageOnItsPaperWithItsTexts) {

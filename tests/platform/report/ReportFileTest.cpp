@@ -15,6 +15,7 @@
 #include "platform/core/Stream.h"
 #include "platform/report/QRPrinter.h"
 #include "platform/report/QRReportFile.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -60,16 +61,12 @@ void PutU32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t v) {
 
 class ReportFileTest : public ::testing::Test {
  protected:
-  ReportFileTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "svreport-XXXXXX").string();
-    dir = ::mkdtemp(pattern.data());
-  }
-  ~ReportFileTest() override { std::filesystem::remove_all(dir); }
   void Write(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                  static_cast<std::streamsize>(bytes.size()));
   }
-  std::string dir;
+  sv_test::TempDir folder{"svreport"};
+  const std::string dir = folder.Path();
 };
 
 TEST_F(ReportFileTest, SavedPagesLoadIdentically) {
