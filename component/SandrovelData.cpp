@@ -96,14 +96,16 @@ void TSandrovel::ReadDataField(const TField* field, const TSVFieldLayout& at,
     case ftTime:
     case ftDateTime: {
       // A day count that is no date (NaN, out of the years 1..9999) raises EConvertError.
-      const TTimeStamp stamp = DateTimeToTimeStamp(LoadDouble(value));
-      if (field->DataType() == ftDate) {
-        std::memcpy(buffer, &stamp.Date, 4);
-      } else if (field->DataType() == ftTime) {
-        std::memcpy(buffer, &stamp.Time, 4);
-      } else {
-        const double msecs = TimeStampToMSecs(stamp);
+      if (type == ftDateTime) {
+        const double msecs = DateTimeToMSecs(LoadDouble(value));
         std::memcpy(buffer, &msecs, 8);
+        break;
+      }
+      const TTimeStamp stamp = DateTimeToTimeStamp(LoadDouble(value));
+      if (type == ftDate) {
+        std::memcpy(buffer, &stamp.Date, 4);
+      } else {
+        std::memcpy(buffer, &stamp.Time, 4);
       }
       break;
     }
