@@ -83,14 +83,17 @@ void TSandrovel::ReadDataField(const TField* field, const TSVFieldLayout& at,
   const auto dataSize = static_cast<std::size_t>(field->DataSize());
   const std::uint8_t* value = record + at.Offset;
   const TFieldType type = field->DataType();
+  auto* out = static_cast<std::uint8_t*>(buffer);
   // A value that fills the buffer is copied as it is (integers, Booleans of a byte's
   // slot and words fill theirs; floats and dates are converted below).
   if ((type == ftInteger || type == ftSmallint || type == ftWord || type == ftAutoInc) &&
       static_cast<std::size_t>(at.Size) >= dataSize) {
-    std::memcpy(buffer, value, dataSize);
+    std::memcpy(out, value, dataSize);
     return;
   }
-  std::memset(buffer, 0, dataSize);
+  // Every case writes the bytes it converts or copies and zeroes the rest of the
+  // buffer, so no byte of the buffer is left from before.
+  std::size_t written = 0;
   switch (type) {
     case ftDate:
     case ftTime:
@@ -98,35 +101,37 @@ void TSandrovel::ReadDataField(const TField* field, const TSVFieldLayout& at,
       // A day count that is no date (NaN, out of the years 1..9999) raises EConvertError.
       if (type == ftDateTime) {
         const double msecs = DateTimeToMSecs(LoadDouble(value));
-        std::memcpy(buffer, &msecs, 8);
+        written = std::min<std::size_t>(sizeof msecs, dataSize);
+        std::memcpy(out, &msecs, written);
         break;
       }
       const TTimeStamp stamp = DateTimeToTimeStamp(LoadDouble(value));
-      if (type == ftDate) {
-        std::memcpy(buffer, &stamp.Date, 4);
-      } else {
-        std::memcpy(buffer, &stamp.Time, 4);
-      }
+      const std::int32_t part = type == ftDate ? stamp.Date : stamp.Time;
+      written = std::min<std::size_t>(sizeof part, dataSize);
+      std::memcpy(out, &part, written);
       break;
     }
     case ftFloat: {
       const double number = at.Letter == 'R' ? Real48ToDouble(value) : LoadDouble(value);
-      std::memcpy(buffer, &number, 8);
+      written = std::min<std::size_t>(sizeof number, dataSize);
+      std::memcpy(out, &number, written);
       break;
     }
     case ftString: {
       // The slot is read only as far as it goes and always ends in a zero byte, even
       // when the stored text filled it without one.
-      const std::size_t n = std::min<std::size_t>(at.Size, dataSize);
-      if (n == 0) break;
-      std::memcpy(buffer, value, n);
-      static_cast<char*>(buffer)[n - 1] = '\0';
+      written = std::min<std::size_t>(at.Size, dataSize);
+      if (written == 0) break;
+      std::memcpy(out, value, written);
+      out[written - 1] = '\0';
       break;
     }
     default:
-      std::memcpy(buffer, value, std::min<std::size_t>(at.Size, dataSize));
+      written = std::min<std::size_t>(at.Size, dataSize);
+      std::memcpy(out, value, written);
       break;
   }
+  if (written < dataSize) std::memset(out + written, 0, dataSize - written);
 }
 
 // ---- writing --------------------------------------------------------------------
