@@ -28,6 +28,17 @@ double LoadDouble(const std::uint8_t* at) {
 
 void StoreDouble(std::uint8_t* at, double value) { std::memcpy(at, &value, sizeof value); }
 
+// Copies n bytes; the sizes of the usual values are copied without a library call.
+inline void CopyValue(std::uint8_t* out, const std::uint8_t* in, std::size_t n) {
+  switch (n) {
+    case 1: out[0] = in[0]; break;
+    case 2: std::memcpy(out, in, 2); break;
+    case 4: std::memcpy(out, in, 4); break;
+    case 8: std::memcpy(out, in, 8); break;
+    default: std::memcpy(out, in, n); break;
+  }
+}
+
 template <typename T>
 T LoadFrom(const void* buffer) {
   T value{};
@@ -60,6 +71,63 @@ const TSandrovel::TSVFieldLayout& TSandrovel::LayoutOf(const TField* field) cons
 
 // ---- reading --------------------------------------------------------------------
 
+// Inline: every field read of every record goes through here.
+inline void TSandrovel::ReadDataField(const TField* field, const TSVFieldLayout& at,
+                                      const std::uint8_t* record, void* buffer) const {
+  const auto dataSize = static_cast<std::size_t>(field->DataSize());
+  const std::uint8_t* value = record + at.Offset;
+  const TFieldType type = field->DataType();
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  // A value that fills the buffer is copied as it is (integers, Booleans of a byte's
+  // slot and words fill theirs; floats and dates are converted below).
+  if ((type == ftInteger || type == ftSmallint || type == ftWord || type == ftAutoInc) &&
+      static_cast<std::size_t>(at.Size) >= dataSize) {
+    CopyValue(out, value, dataSize);
+    return;
+  }
+  // Every case writes the bytes it converts or copies and zeroes the rest of the
+  // buffer, so no byte of the buffer is left from before.
+  std::size_t written = 0;
+  switch (type) {
+    case ftDate:
+    case ftTime:
+    case ftDateTime: {
+      // A day count that is no date (NaN, out of the years 1..9999) raises EConvertError.
+      if (type == ftDateTime) {
+        const double msecs = DateTimeToMSecs(LoadDouble(value));
+        written = std::min<std::size_t>(sizeof msecs, dataSize);
+        CopyValue(out, reinterpret_cast<const std::uint8_t*>(&msecs), written);
+        break;
+      }
+      const TTimeStamp stamp = DateTimeToTimeStamp(LoadDouble(value));
+      const std::int32_t part = type == ftDate ? stamp.Date : stamp.Time;
+      written = std::min<std::size_t>(sizeof part, dataSize);
+      CopyValue(out, reinterpret_cast<const std::uint8_t*>(&part), written);
+      break;
+    }
+    case ftFloat: {
+      const double number = at.Letter == 'R' ? Real48ToDouble(value) : LoadDouble(value);
+      written = std::min<std::size_t>(sizeof number, dataSize);
+      CopyValue(out, reinterpret_cast<const std::uint8_t*>(&number), written);
+      break;
+    }
+    case ftString: {
+      // The slot is read only as far as it goes and always ends in a zero byte, even
+      // when the stored text filled it without one.
+      written = std::min<std::size_t>(at.Size, dataSize);
+      if (written == 0) break;
+      std::memcpy(out, value, written);
+      out[written - 1] = '\0';
+      break;
+    }
+    default:
+      written = std::min<std::size_t>(at.Size, dataSize);
+      CopyValue(out, value, written);
+      break;
+  }
+  if (written < dataSize) std::memset(out + written, 0, dataSize - written);
+}
+
 bool TSandrovel::GetFieldData(TField* field, void* buffer) {
   // Browsing, the state of nearly every read, is answered without the state switch.
   TRecordBuffer record = State() == dsBrowse ? (IsEmpty() ? nullptr : ActiveBuffer()) : StateBuffer();
@@ -76,55 +144,6 @@ bool TSandrovel::GetFieldData(TField* field, void* buffer) {
   if (calc[0] == 0) return false;
   if (buffer != nullptr) std::memcpy(buffer, calc + 1, static_cast<std::size_t>(field->DataSize()));
   return true;
-}
-
-void TSandrovel::ReadDataField(const TField* field, const TSVFieldLayout& at,
-                               const std::uint8_t* record, void* buffer) const {
-  const auto dataSize = static_cast<std::size_t>(field->DataSize());
-  const std::uint8_t* value = record + at.Offset;
-  const TFieldType type = field->DataType();
-  // A value that fills the buffer is copied as it is (integers, Booleans of a byte's
-  // slot and words fill theirs; floats and dates are converted below).
-  if ((type == ftInteger || type == ftSmallint || type == ftWord || type == ftAutoInc) &&
-      static_cast<std::size_t>(at.Size) >= dataSize) {
-    std::memcpy(buffer, value, dataSize);
-    return;
-  }
-  std::memset(buffer, 0, dataSize);
-  switch (type) {
-    case ftDate:
-    case ftTime:
-    case ftDateTime: {
-      // A day count that is no date (NaN, out of the years 1..9999) raises EConvertError.
-      const TTimeStamp stamp = DateTimeToTimeStamp(LoadDouble(value));
-      if (field->DataType() == ftDate) {
-        std::memcpy(buffer, &stamp.Date, 4);
-      } else if (field->DataType() == ftTime) {
-        std::memcpy(buffer, &stamp.Time, 4);
-      } else {
-        const double msecs = TimeStampToMSecs(stamp);
-        std::memcpy(buffer, &msecs, 8);
-      }
-      break;
-    }
-    case ftFloat: {
-      const double number = at.Letter == 'R' ? Real48ToDouble(value) : LoadDouble(value);
-      std::memcpy(buffer, &number, 8);
-      break;
-    }
-    case ftString: {
-      // The slot is read only as far as it goes and always ends in a zero byte, even
-      // when the stored text filled it without one.
-      const std::size_t n = std::min<std::size_t>(at.Size, dataSize);
-      if (n == 0) break;
-      std::memcpy(buffer, value, n);
-      static_cast<char*>(buffer)[n - 1] = '\0';
-      break;
-    }
-    default:
-      std::memcpy(buffer, value, std::min<std::size_t>(at.Size, dataSize));
-      break;
-  }
 }
 
 // ---- writing --------------------------------------------------------------------

@@ -17,14 +17,19 @@ constexpr double kDayAfterLast = MaxTimeStampDate - DateDelta + 1;  // 2958466
 
 [[noreturn]] void InvalidDateTime() { throw EConvertError("Invalid date/time value"); }
 
-}  // namespace
+[[noreturn]] void InvalidTimeStamp(const TTimeStamp& stamp) {
+  throw EConvertError("'" + std::to_string(stamp.Time) + "." + std::to_string(stamp.Date) +
+                      "' is not a valid timestamp");
+}
 
-bool IsValidTimeStamp(const TTimeStamp& stamp) {
+// The bodies of the conversions, inlined into the public functions and into the two
+// combined ones below, so that a field value's round trip costs no calls.
+inline bool ValidStamp(const TTimeStamp& stamp) {
   return stamp.Date >= 1 && stamp.Date <= MaxTimeStampDate && stamp.Time >= 0 &&
          stamp.Time < MSecsPerDay;
 }
 
-TTimeStamp DateTimeToTimeStamp(TDateTime value) {
+inline TTimeStamp ToTimeStamp(TDateTime value) {
   // The values before day 0 count backwards by whole days only; -693593.x is still year 1.
   if (!std::isfinite(value) || value <= -693594.0 || value >= kDayAfterLast) InvalidDateTime();
   const double day = std::trunc(value);
@@ -36,29 +41,23 @@ TTimeStamp DateTimeToTimeStamp(TDateTime value) {
     stamp.Time -= MSecsPerDay;
     stamp.Date += 1;
   }
-  if (!IsValidTimeStamp(stamp)) InvalidDateTime();
+  if (!ValidStamp(stamp)) InvalidDateTime();
   return stamp;
 }
 
-TDateTime TimeStampToDateTime(const TTimeStamp& stamp) {
-  if (!IsValidTimeStamp(stamp)) {
-    throw EConvertError("'" + std::to_string(stamp.Time) + "." + std::to_string(stamp.Date) +
-                        "' is not a valid timestamp");
-  }
+inline TDateTime ToDateTime(const TTimeStamp& stamp) {
+  if (!ValidStamp(stamp)) InvalidTimeStamp(stamp);
   const double day = static_cast<double>(stamp.Date - DateDelta);
   const double fraction = static_cast<double>(stamp.Time) / MSecsPerDay;
   return day >= 0 ? day + fraction : day - fraction;
 }
 
-double TimeStampToMSecs(const TTimeStamp& stamp) {
-  if (!IsValidTimeStamp(stamp)) {
-    throw EConvertError("'" + std::to_string(stamp.Time) + "." + std::to_string(stamp.Date) +
-                        "' is not a valid timestamp");
-  }
+inline double ToMSecs(const TTimeStamp& stamp) {
+  if (!ValidStamp(stamp)) InvalidTimeStamp(stamp);
   return static_cast<double>(stamp.Date) * MSecsPerDay + stamp.Time;
 }
 
-TTimeStamp MSecsToTimeStamp(double msecs) {
+inline TTimeStamp FromMSecs(double msecs) {
   if (!std::isfinite(msecs)) InvalidDateTime();
   const double rounded = std::round(msecs);
   const double limit = (static_cast<double>(MaxTimeStampDate) + 1) * MSecsPerDay;
@@ -68,3 +67,19 @@ TTimeStamp MSecsToTimeStamp(double msecs) {
   stamp.Time = static_cast<std::int32_t>(rounded - static_cast<double>(stamp.Date) * MSecsPerDay);
   return stamp;
 }
+
+}  // namespace
+
+bool IsValidTimeStamp(const TTimeStamp& stamp) { return ValidStamp(stamp); }
+
+TTimeStamp DateTimeToTimeStamp(TDateTime value) { return ToTimeStamp(value); }
+
+TDateTime TimeStampToDateTime(const TTimeStamp& stamp) { return ToDateTime(stamp); }
+
+double TimeStampToMSecs(const TTimeStamp& stamp) { return ToMSecs(stamp); }
+
+TTimeStamp MSecsToTimeStamp(double msecs) { return FromMSecs(msecs); }
+
+double DateTimeToMSecs(TDateTime value) { return ToMSecs(ToTimeStamp(value)); }
+
+TDateTime MSecsToDateTime(double msecs) { return ToDateTime(FromMSecs(msecs)); }

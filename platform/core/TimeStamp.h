@@ -43,5 +43,11 @@ double TimeStampToMSecs(const TTimeStamp& stamp);
 // or too large counts (beyond 31 December 9999) raise EConvertError "Invalid date/time value".
 TTimeStamp MSecsToTimeStamp(double msecs);
 
+// The two steps a date-time field's value takes between a stored TDateTime and its
+// buffer form, done in one call each: TimeStampToMSecs(DateTimeToTimeStamp(value)) and
+// TimeStampToDateTime(MSecsToTimeStamp(msecs)), with the same results and errors.
+double DateTimeToMSecs(TDateTime value);
+TDateTime MSecsToDateTime(double msecs);
+
 // True when the stamp lies in the valid range above.
 bool IsValidTimeStamp(const TTimeStamp& stamp);

@@ -22,7 +22,7 @@ TDateTime TDateTimeField::GetAsDateTime() const {
     default: {
       double ms = 0;
       if (!GetData(&ms)) return 0;
-      return TimeStampToDateTime(MSecsToTimeStamp(ms));
+      return MSecsToDateTime(ms);
     }
   }
 }

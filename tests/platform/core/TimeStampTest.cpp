@@ -75,4 +75,21 @@ TEST(TimeStampTest, RefusedInputsRaise) {
   }
 }
 
+TEST(TimeStampTest, OneStepConversionsMatchTheTwoSteps) {
+  // The field read path uses the one-step forms: same bits, same refusals.
+  for (double v : {0.0, 0.5, 1.25, -1.25, -693593.5, 1.0 - 1e-10, 36525.123456789, 2958465.9999999,
+                   41000.5}) {
+    SCOPED_TRACE(v);
+    const double ms = DateTimeToMSecs(v);
+    EXPECT_EQ(ms, TimeStampToMSecs(DateTimeToTimeStamp(v)));
+    EXPECT_EQ(MSecsToDateTime(ms), TimeStampToDateTime(MSecsToTimeStamp(ms)));
+    EXPECT_EQ(MSecsToDateTime(ms + 0.4), TimeStampToDateTime(MSecsToTimeStamp(ms + 0.4)));
+  }
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (double v : {nan, 2958466.0, -693594.0}) EXPECT_THROW(DateTimeToMSecs(v), EConvertError);
+  for (double ms : {nan, 0.0, -1.0, (MaxTimeStampDate + 1.0) * MSecsPerDay}) {
+    EXPECT_THROW(MSecsToDateTime(ms), EConvertError);
+  }
+}
+
 }  // namespace
