@@ -941,6 +941,120 @@ void TIndex::UpdateAtCursor(std::int32_t recNo) {
   }
 }
 
+// A search costs a few page visits and key compares, and a read of the record where
+// keys tie; a walk costs one visit of every data page. Records fewer than a quarter of
+// the pages are searched for.
+void TIndex::FindEntries(std::span<const std::int32_t> olds, std::span<const std::uint8_t* const> images,
+                         std::vector<TEntryPlace>& places) {
+  places.assign(olds.size(), TEntryPlace{});
+  if (olds.empty()) return;
+  if (4 * static_cast<std::int64_t>(olds.size()) >= DataPages()) {
+    FindEntriesByWalk(olds, images, places);
+    return;
+  }
+  for (std::size_t k = 0; k < olds.size(); ++k) {
+    std::int32_t found = -1;
+    if (Search(images[k], found) && found == olds[k]) places[k] = TEntryPlace{cursorQ_, cursorPos_};
+  }
+}
+
+void TIndex::FindEntriesByWalk(std::span<const std::int32_t> olds,
+                               std::span<const std::uint8_t* const> images, std::vector<TEntryPlace>& places) {
+  const std::int32_t low = olds.front();
+  const std::int32_t high = olds.back();
+  // k + 1 for record olds[k], 0 for the records between them.
+  std::vector<std::int32_t> slotOf(static_cast<std::size_t>(high - low) + 1, 0);
+  for (std::size_t k = 0; k < olds.size(); ++k) {
+    slotOf[static_cast<std::size_t>(olds[k] - low)] = static_cast<std::int32_t>(k) + 1;
+  }
+  std::vector<bool> twice(olds.size(), false);
+  const TTableKeys* keys = format_.HasKeys ? &host_.Keys() : nullptr;
+  if (unchecked_.Total() != 0) CheckRangeAtRunTime(0, DataPages());
+  for (std::int32_t q = 0; q < DataPages(); ++q) {
+    ReadDataPageAt(q);
+    const std::int32_t count = PageCount();
+    for (int s = 0; s < count; ++s) {
+      const std::int32_t record = PageRecord(s);
+      if (record < low || record > high) continue;
+      const std::int32_t slot = slotOf[static_cast<std::size_t>(record - low)];
+      if (slot == 0) continue;
+      const auto k = static_cast<std::size_t>(slot - 1);
+      if (keys != nullptr && keys->CompareImageWithKey(images[k], PageKey(s), indexNumber_) != 0) continue;
+      if (places[k].Q >= 0) twice[k] = true;
+      places[k] = TEntryPlace{q, s + 1};
+    }
+  }
+  for (std::size_t k = 0; k < olds.size(); ++k) {
+    if (twice[k]) places[k] = TEntryPlace{};
+  }
+}
+
+void TIndex::UpdateEntries(std::span<const TEntryPlace> places, std::span<const std::int32_t> news) {
+  ++changes_;
+  try {
+    struct TChange {
+      std::int32_t Page, Q, Pos, Record;
+    };
+    std::vector<TChange> changes;
+    changes.reserve(places.size());
+    for (std::size_t k = 0; k < places.size(); ++k) {
+      const TEntryPlace& at = places[k];
+      if (at.Q < 0 || at.Q >= DataPages()) RaiseReadError();
+      changes.push_back({PageAt(at.Q), at.Q, at.Pos, news[k]});
+    }
+    std::sort(changes.begin(), changes.end(), [](const TChange& a, const TChange& b) {
+      return a.Page != b.Page ? a.Page < b.Page : a.Pos < b.Pos;
+    });
+    // The changed pages, in page order; a run of pages that follow each other in the
+    // file is written at once (up to a bounded run).
+    constexpr std::int32_t kRunPages = 64;
+    const auto pageSize = static_cast<std::size_t>(format_.PageSize);
+    std::vector<std::uint8_t> run(kRunPages * pageSize);
+    std::int32_t runFirst = -1, runCount = 0;
+    std::vector<TChange> firsts;  // first entries changed, for the second level
+    for (std::size_t i = 0; i < changes.size();) {
+      const TChange& c = changes[i];
+      if (runCount > 0 && (c.Page != runFirst + runCount || runCount == kRunPages)) {
+        WritePageRun(runFirst, runCount, run.data());
+        runCount = 0;
+      }
+      if (runCount == 0) runFirst = c.Page;
+      ReadDataPageAt(c.Q);
+      std::uint8_t* page = run.data() + static_cast<std::size_t>(runCount) * pageSize;
+      std::memcpy(page, view_, pageSize);
+      for (; i < changes.size() && changes[i].Page == c.Page; ++i) {
+        const TChange& e = changes[i];
+        if (e.Pos < 1 || e.Pos > Word(page, 0)) RaiseReadError();
+        SetWord(page, RecordAt(e.Pos - 1), e.Record);
+        if (e.Pos == 1) firsts.push_back(e);
+      }
+      ClearReserved(page);
+      ++runCount;
+    }
+    if (runCount > 0) WritePageRun(runFirst, runCount, run.data());
+    for (const TChange& c : firsts) second_->Put(c.Q, c.Page, nullptr, c.Record);
+  } catch (...) {
+    bufferPage_ = -1;
+    host_.RaiseProcess(EngineText::kIndexUpdate);
+  }
+}
+
+void TIndex::WritePageRun(std::int32_t first, std::int32_t count, const std::uint8_t* pages) {
+  if (count == 1) {
+    WritePage(first, pages);
+    return;
+  }
+  const auto size = static_cast<std::size_t>(format_.PageSize) * static_cast<std::size_t>(count);
+  // The buffer's page may be one of those written: it is read again when next needed.
+  bufferPage_ = -1;
+  try {
+    file_->WriteAt(static_cast<std::int64_t>(first) * format_.PageSize, pages, size);
+  } catch (const EInOutError&) {
+    host_.RaiseProcess("Error on index1 file write. Sandrovel may be corrupted - suggest rebuild (" +
+                       Num(first) + "/-1)");
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // TIndex: cursor
 // ---------------------------------------------------------------------------------------
@@ -1191,4 +1305,22 @@ bool TSandrovelIndex::ChangeRecordNumber(std::int32_t oldRecord, std::int32_t ne
     index->UpdateAtCursor(newRecord);
   }
   return true;
+}
+
+std::size_t TSandrovelIndex::ChangeRecordNumbers(std::span<const std::int32_t> olds,
+                                                 std::span<const std::int32_t> news,
+                                                 std::span<const std::uint8_t* const> images) {
+  std::size_t whole = olds.size();
+  std::vector<std::vector<TIndex::TEntryPlace>> places(indexes_.size());
+  for (std::size_t i = 0; i < indexes_.size() && whole > 0; ++i) {
+    indexes_[i]->FindEntries(olds.first(whole), images.first(whole), places[i]);
+    for (std::size_t k = 0; k < whole; ++k) {
+      if (places[i][k].Q < 0) whole = k;
+    }
+  }
+  if (whole == 0) return 0;
+  for (std::size_t i = 0; i < indexes_.size(); ++i) {
+    indexes_[i]->UpdateEntries(std::span<const TIndex::TEntryPlace>(places[i]).first(whole), news.first(whole));
+  }
+  return whole;
 }

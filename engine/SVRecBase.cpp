@@ -29,6 +29,16 @@ std::string RangeText(std::int32_t n, std::int64_t fileRecords) {
   return std::to_string(n) + "/" + std::to_string(fileRecords) + ")";
 }
 
+// The group limit of compactions (0: the default), and the most bytes of record images
+// one group holds.
+std::int32_t compactionGroupLimit = 0;
+constexpr std::int64_t kGroupImageBytes = std::int64_t{16} << 20;
+
+// A group's records near each other are written together: at most this many bytes per
+// write, and no write carries more than this gap of records it does not change.
+constexpr std::int64_t kGroupWriteBytes = std::int64_t{1} << 20;
+constexpr std::int64_t kGroupGapBytes = std::int64_t{16} << 10;
+
 }  // namespace
 
 void TSVRecBase::TableFailure(const std::string& text) { RaiseProcessError(text); }
@@ -566,6 +576,83 @@ void TSVRecBase::WriteBackFreeList() {
   }
 }
 
+void TSVRecBase::SetCompactionGroupLimit(std::int32_t records) {
+  compactionGroupLimit = std::max<std::int32_t>(records, 0);
+}
+
+void TSVRecBase::WriteRecordGroup(std::span<const std::int32_t> numbers, const std::uint8_t* images) {
+  RequireWritable();
+  const auto size = static_cast<std::size_t>(recordSize_);
+  std::vector<std::uint8_t> empty(size);
+  MakeEmptyImage(empty.data(), -1);
+  auto imageOf = [&](std::size_t k) { return images != nullptr ? images + k * size : empty.data(); };
+  std::vector<std::uint8_t> span;
+  lastPosition_ = -2;
+  for (std::size_t i = 0; i < numbers.size();) {
+    const std::int32_t first = numbers[i];
+    std::size_t j = i + 1;
+    while (j < numbers.size() &&
+           std::int64_t{numbers[j] - numbers[j - 1] - 1} * recordSize_ <= kGroupGapBytes &&
+           std::int64_t{numbers[j] - first + 1} * recordSize_ <= kGroupWriteBytes) {
+      ++j;
+    }
+    const std::int32_t last = numbers[j - 1];
+    if (first < 0 || last >= recordCount_ || first > last) {
+      RaiseProcessError("Error on data file write1. Sandrovel may be corrupted - suggest rebuild (" +
+                        RangeText(first < 0 || first > last ? first : last, FileRecords()));
+    }
+    const std::size_t bytes = static_cast<std::size_t>(last - first + 1) * size;
+    const std::int64_t at = std::int64_t{first} * recordSize_;
+    span.resize(bytes);
+    if (j - i < static_cast<std::size_t>(last - first + 1)) {
+      // Records between the changed ones go back as the file holds them.
+      std::size_t got = 0;
+      try {
+        got = file_->ReadSomeAt(at, span.data(), bytes);
+      } catch (const EInOutError&) {
+        got = 0;
+      }
+      if (got != bytes) RaiseProcessError(EngineText::kDataRead2);
+    }
+    for (std::size_t k = i; k < j; ++k) {
+      std::memcpy(span.data() + static_cast<std::size_t>(numbers[k] - first) * size, imageOf(k), size);
+    }
+    try {
+      if (images != nullptr) {
+        // Live records go out marked empty first, and get their own first byte in a
+        // second write: a write cut short then leaves each record either whole or still
+        // empty, never a torn live record beside its whole original.
+        std::vector<std::uint8_t> marks(j - i);
+        for (std::size_t k = i; k < j; ++k) {
+          std::uint8_t& mark = span[static_cast<std::size_t>(numbers[k] - first) * size];
+          marks[k - i] = mark;
+          mark = kEmptyMark;
+        }
+        file_->WriteAt(at, span.data(), bytes);
+        for (std::size_t k = i; k < j; ++k) span[static_cast<std::size_t>(numbers[k] - first) * size] = marks[k - i];
+      }
+      file_->WriteAt(at, span.data(), bytes);
+    } catch (const EInOutError&) {
+      // What the file holds in the written range is not known now.
+      for (std::int32_t n = first; n <= last; n += blockRecords_) DropImage(n);
+      DropImage(last);
+      RaiseProcessError(EngineText::kDataWrite2);
+    }
+    for (std::size_t k = i; k < j; ++k) {
+      const std::int32_t n = numbers[k];
+      StoreInImage(n, imageOf(k));
+      TSlot& slot = SlotOf(n);
+      if (slot.Record != n) continue;
+      if (images != nullptr) {
+        std::memcpy(SlotImage(n), imageOf(k), size);
+      } else {
+        PurgeRecord(n);  // an empty record is never kept in the cache
+      }
+    }
+    i = j;
+  }
+}
+
 int TSVRecBase::Compact(TTableIndexSet& indexes) {
   RequireWritable();
   RescanFreeList();  // the list starts at freeStore_[0], ascending
@@ -579,8 +666,13 @@ int TSVRecBase::Compact(TTableIndexSet& indexes) {
   for (std::int32_t r = target; r < n; ++r) {
     if (!std::binary_search(freeStore_.begin(), freeStore_.end(), r)) moving.push_back(r);
   }
-  std::uint8_t* image = Buffer(rbPreEdit);
-  std::uint8_t* scratch = Buffer(rbScratch);
+  // Record moving[k] goes to the k-th lowest empty record, freeStore_[k].
+  const auto size = static_cast<std::size_t>(recordSize_);
+  const std::int64_t limit = compactionGroupLimit > 0 ? compactionGroupLimit : kCompactionGroupRecords;
+  const auto groupRecords = static_cast<std::size_t>(
+      std::max<std::int64_t>(1, std::min<std::int64_t>(limit, kGroupImageBytes / recordSize_)));
+  std::vector<std::uint8_t> images;
+  std::vector<const std::uint8_t*> imagePointers;
   // The lowest `used` empty records took moved records; however the moves end, they
   // leave the free list then.
   std::size_t used = 0;
@@ -590,19 +682,30 @@ int TSVRecBase::Compact(TTableIndexSet& indexes) {
     RebuildFreeMinima();
   };
   try {
-    for (std::int32_t r : moving) {
-      ReadRecordInto(r, image);
-      const std::int32_t e = freeStore_[used];
-      if (e >= target || !indexes.ChangeRecordNumber(r, e, image)) {
+    for (std::size_t from = 0; from < moving.size(); from += groupRecords) {
+      const std::size_t count = std::min(groupRecords, moving.size() - from);
+      const std::span<const std::int32_t> olds(moving.data() + from, count);
+      const std::span<const std::int32_t> news(freeStore_.data() + from, count);
+      // An empty record at or above the target cannot take a record: the group ends
+      // before it.
+      std::size_t usable = 0;
+      while (usable < count && news[usable] < target) ++usable;
+      images.resize(usable * size);
+      imagePointers.resize(usable);
+      for (std::size_t k = 0; k < usable; ++k) {
+        imagePointers[k] = images.data() + k * size;
+        ReadRecordInto(olds[k], images.data() + k * size);
+      }
+      const std::size_t moved =
+          usable == 0 ? 0 : indexes.ChangeRecordNumbers(olds.first(usable), news.first(usable), imagePointers);
+      for (std::size_t k = 0; k < moved; ++k) MoveRecordOwners(imagePointers[k], news[k]);
+      WriteRecordGroup(news.first(moved), images.data());
+      WriteRecordGroup(olds.first(moved), nullptr);
+      used += moved;
+      if (moved < count) {
         settle();
         return -1;
       }
-      MoveRecordOwners(image, e);
-      PutRecord(e, image);
-      MakeEmptyImage(scratch, -1);
-      PutRecord(r, scratch);
-      PurgeRecord(r);
-      ++used;
     }
   } catch (...) {
     settle();
