@@ -958,6 +958,8 @@ void TIndex::FindEntries(std::span<const std::int32_t> olds, std::span<const std
   }
 }
 
+// The pages are read in file order, a window of them per read, past the image: a walk
+// over every page would fill the image with pages nobody may read again.
 void TIndex::FindEntriesByWalk(std::span<const std::int32_t> olds,
                                std::span<const std::uint8_t* const> images, std::vector<TEntryPlace>& places) {
   const std::int32_t low = olds.front();
@@ -969,17 +971,47 @@ void TIndex::FindEntriesByWalk(std::span<const std::int32_t> olds,
   }
   std::vector<bool> twice(olds.size(), false);
   const TTableKeys* keys = format_.HasKeys ? &host_.Keys() : nullptr;
+  // The keys the images make: an entry holding the same bytes matches without a compare.
+  std::vector<TKey> built;
+  if (keys != nullptr) {
+    built.reserve(olds.size());
+    for (const std::uint8_t* image : images) built.push_back(keys->BuildKey(indexNumber_, image));
+  }
   if (unchecked_.Total() != 0) CheckRangeAtRunTime(0, DataPages());
-  for (std::int32_t q = 0; q < DataPages(); ++q) {
-    ReadDataPageAt(q);
-    const std::int32_t count = PageCount();
+  std::vector<std::pair<std::int32_t, std::int32_t>> pages;  // (page, second-level position)
+  pages.reserve(static_cast<std::size_t>(DataPages()));
+  for (std::int32_t q = 0; q < DataPages(); ++q) pages.emplace_back(PageAt(q), q);
+  std::sort(pages.begin(), pages.end());
+  const auto pageSize = static_cast<std::size_t>(format_.PageSize);
+  const std::size_t windowPages = std::min(pages.size(), std::max<std::size_t>(1, kOpenWindowBytes / pageSize));
+  std::vector<std::uint8_t> window(windowPages * pageSize);
+  std::int64_t windowFirst = -1;
+  std::size_t windowBytes = 0;
+  for (const auto& [page, q] : pages) {
+    if (windowFirst < 0 || page >= windowFirst + static_cast<std::int64_t>(windowPages)) {
+      windowFirst = page;
+      try {
+        windowBytes = file_->ReadSomeAround(windowFirst * format_.PageSize, window.data(), window.size());
+      } catch (const EInOutError&) {
+        RaiseReadError();
+      }
+    }
+    const auto at = static_cast<std::size_t>(page - windowFirst) * pageSize;
+    if (at + pageSize > windowBytes) RaiseReadError();
+    const std::uint8_t* raw = window.data() + at;
+    const std::int32_t count = Word(raw, 0);
+    if (count < 0 || count > format_.Capacity) RaiseReadError();
     for (int s = 0; s < count; ++s) {
-      const std::int32_t record = PageRecord(s);
+      const std::int32_t record = Word(raw, RecordAt(s));
       if (record < low || record > high) continue;
       const std::int32_t slot = slotOf[static_cast<std::size_t>(record - low)];
       if (slot == 0) continue;
       const auto k = static_cast<std::size_t>(slot - 1);
-      if (keys != nullptr && keys->CompareImageWithKey(images[k], PageKey(s), indexNumber_) != 0) continue;
+      const std::uint8_t* key = raw + KeyAt(s);
+      if (keys != nullptr && std::memcmp(built[k].data(), key, kKeySize) != 0 &&
+          keys->CompareImageWithKey(images[k], key, indexNumber_) != 0) {
+        continue;
+      }
       if (places[k].Q >= 0) twice[k] = true;
       places[k] = TEntryPlace{q, s + 1};
     }
@@ -989,6 +1021,10 @@ void TIndex::FindEntriesByWalk(std::span<const std::int32_t> olds,
   }
 }
 
+// A single page is changed through the image as UpdateAtCursor changes it. A run of
+// pages that follow each other in the file is read and written past the image, in one
+// read and one write: such runs come from changing most pages of an index, which the
+// image should not be filled with.
 void TIndex::UpdateEntries(std::span<const TEntryPlace> places, std::span<const std::int32_t> news) {
   ++changes_;
   try {
@@ -1005,33 +1041,42 @@ void TIndex::UpdateEntries(std::span<const TEntryPlace> places, std::span<const 
     std::sort(changes.begin(), changes.end(), [](const TChange& a, const TChange& b) {
       return a.Page != b.Page ? a.Page < b.Page : a.Pos < b.Pos;
     });
-    // The changed pages, in page order; a run of pages that follow each other in the
-    // file is written at once (up to a bounded run).
     constexpr std::int32_t kRunPages = 64;
     const auto pageSize = static_cast<std::size_t>(format_.PageSize);
     std::vector<std::uint8_t> run(kRunPages * pageSize);
-    std::int32_t runFirst = -1, runCount = 0;
     std::vector<TChange> firsts;  // first entries changed, for the second level
     for (std::size_t i = 0; i < changes.size();) {
-      const TChange& c = changes[i];
-      if (runCount > 0 && (c.Page != runFirst + runCount || runCount == kRunPages)) {
-        WritePageRun(runFirst, runCount, run.data());
-        runCount = 0;
+      // The run: changed pages that follow each other, and the changes on them.
+      std::size_t end = i;
+      std::int32_t pages = 0;
+      while (end < changes.size() && pages < kRunPages) {
+        const std::int32_t page = changes[end].Page;
+        if (page != changes[i].Page + pages) break;
+        if (unchecked_.Total() != 0 && unchecked_.At(changes[end].Q) != 0) CheckPageAtRunTime(changes[end].Q);
+        while (end < changes.size() && changes[end].Page == page) ++end;
+        ++pages;
       }
-      if (runCount == 0) runFirst = c.Page;
-      ReadDataPageAt(c.Q);
-      std::uint8_t* page = run.data() + static_cast<std::size_t>(runCount) * pageSize;
-      std::memcpy(page, view_, pageSize);
-      for (; i < changes.size() && changes[i].Page == c.Page; ++i) {
-        const TChange& e = changes[i];
-        if (e.Pos < 1 || e.Pos > Word(page, 0)) RaiseReadError();
-        SetWord(page, RecordAt(e.Pos - 1), e.Record);
-        if (e.Pos == 1) firsts.push_back(e);
+      const std::int32_t first = changes[i].Page;
+      if (pages == 1) {
+        ReadDataPageAt(changes[i].Q);
+        std::memcpy(run.data(), view_, pageSize);
+      } else {
+        const std::size_t bytes = static_cast<std::size_t>(pages) * pageSize;
+        bufferPage_ = -1;
+        if (file_->ReadSomeAround(static_cast<std::int64_t>(first) * format_.PageSize, run.data(), bytes) != bytes) {
+          RaiseReadError();
+        }
       }
-      ClearReserved(page);
-      ++runCount;
+      for (; i < end; ++i) {
+        const TChange& c = changes[i];
+        std::uint8_t* page = run.data() + static_cast<std::size_t>(c.Page - first) * pageSize;
+        if (c.Pos < 1 || c.Pos > Word(page, 0) || Word(page, 0) > format_.Capacity) RaiseReadError();
+        SetWord(page, RecordAt(c.Pos - 1), c.Record);
+        if (c.Pos == 1) firsts.push_back(c);
+      }
+      for (std::int32_t p = 0; p < pages; ++p) ClearReserved(run.data() + static_cast<std::size_t>(p) * pageSize);
+      WritePageRun(first, pages, run.data());
     }
-    if (runCount > 0) WritePageRun(runFirst, runCount, run.data());
     for (const TChange& c : firsts) second_->Put(c.Q, c.Page, nullptr, c.Record);
   } catch (...) {
     bufferPage_ = -1;
@@ -1046,12 +1091,13 @@ void TIndex::WritePageRun(std::int32_t first, std::int32_t count, const std::uin
   }
   const auto size = static_cast<std::size_t>(format_.PageSize) * static_cast<std::size_t>(count);
   // The buffer's page may be one of those written: it is read again when next needed.
+  const std::int32_t held = bufferPage_;
   bufferPage_ = -1;
   try {
-    file_->WriteAt(static_cast<std::int64_t>(first) * format_.PageSize, pages, size);
+    file_->WriteAround(static_cast<std::int64_t>(first) * format_.PageSize, pages, size);
   } catch (const EInOutError&) {
     host_.RaiseProcess("Error on index1 file write. Sandrovel may be corrupted - suggest rebuild (" +
-                       Num(first) + "/-1)");
+                       Num(first) + "/" + Num(held) + ")");
   }
 }
 

@@ -185,6 +185,9 @@ class TSVRecBase {
   // leaves a torn live record. The record cache and the file image follow. Failures
   // raise the data-file texts.
   void WriteRecordGroup(std::span<const std::int32_t> numbers, const std::uint8_t* images);
+  // Reads record numbers[k] into into + k × record size (numbers ascending), as
+  // ReadRecordInto reads each, failures included.
+  void ReadRecordGroup(std::span<const std::int32_t> numbers, std::uint8_t* into);
   // The file image: the data file in blocks of whole records, each read at its first
   // use and kept equal to the file by every write, so walks and repeated visits cost no
   // system call. Block b holds records from b × blockRecords_; blockCounts_[b] of them are

@@ -195,6 +195,51 @@ TEST_F(RecBaseTest, ChainLoadingChecksEveryMember) {
   EXPECT_EQ(base.FreeList(), (std::vector<std::int32_t>{1, 3, 4}));
 }
 
+// A chain of many members is read a piece of the file at a time where it runs upwards,
+// and member by member elsewhere; either way each member is checked.
+TEST_F(RecBaseTest, LongChainsAreCheckedMemberByMember) {
+  // 100000 records, the odd ones empty: 50000 members, far more than one piece holds.
+  constexpr std::int32_t kRecords = 100000;
+  std::vector<std::int32_t> members;
+  for (std::int32_t n = 1; n < kRecords; n += 2) members.push_back(n);
+  const struct {
+    const char* name;
+    bool descending;        // the chain runs from the last member down to the first
+    std::int32_t liveAt;    // a member made live (-1: none)
+    std::int32_t jumpFrom;  // a member whose link skips far ahead past the next piece (-1: none)
+    bool ok;
+  } cases[] = {
+      {"upwards", false, -1, -1, true},
+      {"downwards", true, -1, -1, true},
+      {"upwards, a live member late in the chain", false, 90001, -1, false},
+      {"downwards, a live member late in the chain", true, 9, -1, false},
+      {"upwards, a link skipping to a member past the next piece", false, -1, 20001, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    base.CloseDataFile();
+    std::vector<std::int32_t> order = members;
+    if (c.descending) std::reverse(order.begin(), order.end());
+    std::vector<std::vector<std::uint8_t>> records(kRecords);
+    for (std::int32_t n = 0; n < kRecords; n += 2) records[static_cast<std::size_t>(n)] = Live(n);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      std::int32_t link = k + 1 < order.size() ? order[k + 1] : -1;
+      // Skipping ahead leaves members out: the count then reaches past the chain's end.
+      if (order[k] == c.jumpFrom) link = order[k + 20000];
+      records[static_cast<std::size_t>(order[k])] = Empty(link);
+    }
+    if (c.liveAt >= 0) records[static_cast<std::size_t>(c.liveAt)] = Live(c.liveAt);
+    Open(Join(records));
+    EXPECT_EQ(base.LoadFreeList(static_cast<std::int32_t>(order.size()), order.front()), c.ok);
+    if (c.ok) {
+      std::vector<std::int32_t> loaded = base.FreeList();
+      EXPECT_EQ(loaded, order);
+    } else {
+      EXPECT_TRUE(base.FreeList().empty());
+    }
+  }
+}
+
 TEST_F(RecBaseTest, CloseWritesTheChainInAscendingOrder) {
   Open(Join({Empty(-1), Live(1), Empty(-1), Empty(-1)}));
   base.RescanFreeList();
