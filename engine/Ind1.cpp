@@ -1007,10 +1007,12 @@ void TIndex::FindEntriesByWalk(std::span<const std::int32_t> olds,
       const std::int32_t slot = slotOf[static_cast<std::size_t>(record - low)];
       if (slot == 0) continue;
       const auto k = static_cast<std::size_t>(slot - 1);
-      const std::uint8_t* key = raw + KeyAt(s);
-      if (keys != nullptr && std::memcmp(built[k].data(), key, kKeySize) != 0 &&
-          keys->CompareImageWithKey(images[k], key, indexNumber_) != 0) {
-        continue;
+      if (keys != nullptr) {
+        const std::uint8_t* key = raw + KeyAt(s);
+        if (std::memcmp(built[k].data(), key, kKeySize) != 0 &&
+            keys->CompareImageWithKey(images[k], key, indexNumber_) != 0) {
+          continue;
+        }
       }
       if (places[k].Q >= 0) twice[k] = true;
       places[k] = TEntryPlace{q, s + 1};

@@ -522,6 +522,23 @@ TEST(TableWithIndexes, Version2TableTakesInsertsAndDeletesThroughItsOldIndexes) 
   ASSERT_GT(table.Open(S(path), 34), 0);
   EXPECT_EQ(table.VersionTimesTen(), 20);
   check();
+
+  // Twelve more leave: with more than 20 empty records (the open before kept 10) the
+  // next open compacts the data file, renumbering the moved records in the old-format
+  // pages.
+  const std::int32_t recordsBefore = table.RecordCount();
+  for (std::int32_t id = 101; id < 137; id += 3) {
+    const ShortString255 key = S(std::to_string(id));
+    ASSERT_TRUE(table.FindKey(&key, 0)) << id;
+    table.DeleteRecord();
+    std::erase_if(expected, [id](const auto& row) { return row.second == id; });
+  }
+  const std::int32_t recordSize = table.RecordSize();
+  table.Close();
+  ASSERT_GT(table.Open(S(path), 34), 0);
+  EXPECT_LT(table.RecordCount(), recordsBefore);
+  EXPECT_EQ(FileSize(dir.File("t.svd")), static_cast<std::int64_t>(expected.size() + 10) * recordSize);
+  check();
   table.Close();
 }
 
