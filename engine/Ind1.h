@@ -40,7 +40,9 @@
 // a limit per table), so a search reads its pages from memory and a page change costs
 // one write of that page. Pages are read and changed as the bytes the file holds: a
 // change is made in a copy of the page and written in the same call, so the image never
-// holds what the file does not.
+// holds what the file does not. A compaction that renumbers many records at once finds
+// their entries first and then writes each changed page once, runs of neighbouring pages
+// in one write past the image (FindEntries, UpdateEntries).
 #pragma once
 
 #include <algorithm>
