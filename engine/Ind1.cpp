@@ -1033,16 +1033,25 @@ void TIndex::UpdateEntries(std::span<const TEntryPlace> places, std::span<const 
     struct TChange {
       std::int32_t Page, Q, Pos, Record;
     };
-    std::vector<TChange> changes;
-    changes.reserve(places.size());
+    // Sorted by page and position as one word each: the page (31 bits), the position
+    // (at most 251: 8 bits), then the change's number (25 bits).
+    constexpr std::size_t kNumberBits = 25;
+    if (places.size() >= (std::size_t{1} << kNumberBits)) RaiseReadError();
+    std::vector<std::uint64_t> order;
+    order.reserve(places.size());
     for (std::size_t k = 0; k < places.size(); ++k) {
       const TEntryPlace& at = places[k];
-      if (at.Q < 0 || at.Q >= DataPages()) RaiseReadError();
-      changes.push_back({PageAt(at.Q), at.Q, at.Pos, news[k]});
+      if (at.Q < 0 || at.Q >= DataPages() || at.Pos < 1 || at.Pos > format_.Capacity) RaiseReadError();
+      order.push_back(static_cast<std::uint64_t>(PageAt(at.Q)) << (kNumberBits + 8) |
+                      static_cast<std::uint64_t>(at.Pos) << kNumberBits | k);
     }
-    std::sort(changes.begin(), changes.end(), [](const TChange& a, const TChange& b) {
-      return a.Page != b.Page ? a.Page < b.Page : a.Pos < b.Pos;
-    });
+    std::sort(order.begin(), order.end());
+    std::vector<TChange> changes;
+    changes.reserve(places.size());
+    for (const std::uint64_t word : order) {
+      const auto k = static_cast<std::size_t>(word & ((std::uint64_t{1} << kNumberBits) - 1));
+      changes.push_back({static_cast<std::int32_t>(word >> (kNumberBits + 8)), places[k].Q, places[k].Pos, news[k]});
+    }
     constexpr std::int32_t kRunPages = 64;
     const auto pageSize = static_cast<std::size_t>(format_.PageSize);
     std::vector<std::uint8_t> run(kRunPages * pageSize);

@@ -155,7 +155,7 @@ class TSVRecBase {
   // images stay under 16 MB). SetCompactionGroupLimit changes it for every table of the
   // process (tests make groups small to stop compactions at their boundaries); 0 restores
   // the default.
-  static constexpr std::int32_t kCompactionGroupRecords = 65536;
+  static constexpr std::int32_t kCompactionGroupRecords = 262144;
   static void SetCompactionGroupLimit(std::int32_t records);
 
  protected:
