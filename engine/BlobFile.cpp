@@ -417,15 +417,21 @@ void TBlobFile::AddFreeBlocks() {
       WriteWord(last, wTotal, b);
     }
   } catch (...) {
+    // The link goes back and the new blocks go again, each as far as the file lets it:
+    // new blocks left behind an unlinked chain would be blocks nothing reaches.
     try {
       if (last == -1) {
         WriteFreeHead(-1);
       } else {
         WriteWord(last, wTotal, -1);
       }
-      if (file_->Size() > first) TruncateFile(first);
     } catch (...) {
       lost_ = true;  // the first failure is the one reported
+    }
+    try {
+      if (file_->Size() > first) TruncateFile(first);
+    } catch (...) {
+      lost_ = true;
     }
     throw;
   }

@@ -941,6 +941,177 @@ void TIndex::UpdateAtCursor(std::int32_t recNo) {
   }
 }
 
+// A search costs a few page visits and key compares, and a read of the record where
+// keys tie; a walk costs one visit of every data page. Records fewer than a quarter of
+// the pages are searched for.
+void TIndex::FindEntries(std::span<const std::int32_t> olds, std::span<const std::uint8_t* const> images,
+                         std::vector<TEntryPlace>& places) {
+  places.assign(olds.size(), TEntryPlace{});
+  if (olds.empty()) return;
+  if (4 * static_cast<std::int64_t>(olds.size()) >= DataPages()) {
+    FindEntriesByWalk(olds, images, places);
+    return;
+  }
+  for (std::size_t k = 0; k < olds.size(); ++k) {
+    std::int32_t found = -1;
+    if (Search(images[k], found) && found == olds[k]) places[k] = TEntryPlace{cursorQ_, cursorPos_};
+  }
+}
+
+// The pages are read in file order, a window of them per read, past the image: a walk
+// over every page would fill the image with pages nobody may read again.
+void TIndex::FindEntriesByWalk(std::span<const std::int32_t> olds,
+                               std::span<const std::uint8_t* const> images, std::vector<TEntryPlace>& places) {
+  const std::int32_t low = olds.front();
+  const std::int32_t high = olds.back();
+  // k + 1 for record olds[k], 0 for the records between them.
+  std::vector<std::int32_t> slotOf(static_cast<std::size_t>(high - low) + 1, 0);
+  for (std::size_t k = 0; k < olds.size(); ++k) {
+    slotOf[static_cast<std::size_t>(olds[k] - low)] = static_cast<std::int32_t>(k) + 1;
+  }
+  std::vector<bool> twice(olds.size(), false);
+  const TTableKeys* keys = format_.HasKeys ? &host_.Keys() : nullptr;
+  // The keys the images make: an entry holding the same bytes matches without a compare.
+  std::vector<TKey> built;
+  if (keys != nullptr) {
+    built.reserve(olds.size());
+    for (const std::uint8_t* image : images) built.push_back(keys->BuildKey(indexNumber_, image));
+  }
+  if (unchecked_.Total() != 0) CheckRangeAtRunTime(0, DataPages());
+  std::vector<std::pair<std::int32_t, std::int32_t>> pages;  // (page, second-level position)
+  pages.reserve(static_cast<std::size_t>(DataPages()));
+  for (std::int32_t q = 0; q < DataPages(); ++q) pages.emplace_back(PageAt(q), q);
+  std::sort(pages.begin(), pages.end());
+  const auto pageSize = static_cast<std::size_t>(format_.PageSize);
+  const std::size_t windowPages = std::min(pages.size(), std::max<std::size_t>(1, kOpenWindowBytes / pageSize));
+  std::vector<std::uint8_t> window(windowPages * pageSize);
+  std::int64_t windowFirst = -1;
+  std::size_t windowBytes = 0;
+  for (const auto& [page, q] : pages) {
+    if (windowFirst < 0 || page >= windowFirst + static_cast<std::int64_t>(windowPages)) {
+      windowFirst = page;
+      try {
+        windowBytes = file_->ReadSomeAround(windowFirst * format_.PageSize, window.data(), window.size());
+      } catch (const EInOutError&) {
+        RaiseReadError();
+      }
+    }
+    const auto at = static_cast<std::size_t>(page - windowFirst) * pageSize;
+    if (at + pageSize > windowBytes) RaiseReadError();
+    const std::uint8_t* raw = window.data() + at;
+    const std::int32_t count = Word(raw, 0);
+    if (count < 0 || count > format_.Capacity) RaiseReadError();
+    for (int s = 0; s < count; ++s) {
+      const std::int32_t record = Word(raw, RecordAt(s));
+      if (record < low || record > high) continue;
+      const std::int32_t slot = slotOf[static_cast<std::size_t>(record - low)];
+      if (slot == 0) continue;
+      const auto k = static_cast<std::size_t>(slot - 1);
+      if (keys != nullptr) {
+        const std::uint8_t* key = raw + KeyAt(s);
+        if (std::memcmp(built[k].data(), key, kKeySize) != 0 &&
+            keys->CompareImageWithKey(images[k], key, indexNumber_) != 0) {
+          continue;
+        }
+      }
+      if (places[k].Q >= 0) twice[k] = true;
+      places[k] = TEntryPlace{q, s + 1};
+    }
+  }
+  for (std::size_t k = 0; k < olds.size(); ++k) {
+    if (twice[k]) places[k] = TEntryPlace{};
+  }
+}
+
+// A single page is changed through the image as UpdateAtCursor changes it. A run of
+// pages that follow each other in the file is read and written past the image, in one
+// read and one write: such runs come from changing most pages of an index, which the
+// image should not be filled with.
+void TIndex::UpdateEntries(std::span<const TEntryPlace> places, std::span<const std::int32_t> news) {
+  ++changes_;
+  try {
+    struct TChange {
+      std::int32_t Page, Q, Pos, Record;
+    };
+    // Sorted by page and position as one word each: the page (31 bits), the position
+    // (at most 251: 8 bits), then the change's number (25 bits).
+    constexpr std::size_t kNumberBits = 25;
+    if (places.size() >= (std::size_t{1} << kNumberBits)) RaiseReadError();
+    std::vector<std::uint64_t> order;
+    order.reserve(places.size());
+    for (std::size_t k = 0; k < places.size(); ++k) {
+      const TEntryPlace& at = places[k];
+      if (at.Q < 0 || at.Q >= DataPages() || at.Pos < 1 || at.Pos > format_.Capacity) RaiseReadError();
+      order.push_back(static_cast<std::uint64_t>(PageAt(at.Q)) << (kNumberBits + 8) |
+                      static_cast<std::uint64_t>(at.Pos) << kNumberBits | k);
+    }
+    std::sort(order.begin(), order.end());
+    std::vector<TChange> changes;
+    changes.reserve(places.size());
+    for (const std::uint64_t word : order) {
+      const auto k = static_cast<std::size_t>(word & ((std::uint64_t{1} << kNumberBits) - 1));
+      changes.push_back({static_cast<std::int32_t>(word >> (kNumberBits + 8)), places[k].Q, places[k].Pos, news[k]});
+    }
+    constexpr std::int32_t kRunPages = 64;
+    const auto pageSize = static_cast<std::size_t>(format_.PageSize);
+    std::vector<std::uint8_t> run(kRunPages * pageSize);
+    std::vector<TChange> firsts;  // first entries changed, for the second level
+    for (std::size_t i = 0; i < changes.size();) {
+      // The run: changed pages that follow each other, and the changes on them.
+      std::size_t end = i;
+      std::int32_t pages = 0;
+      while (end < changes.size() && pages < kRunPages) {
+        const std::int32_t page = changes[end].Page;
+        if (page != changes[i].Page + pages) break;
+        if (unchecked_.Total() != 0 && unchecked_.At(changes[end].Q) != 0) CheckPageAtRunTime(changes[end].Q);
+        while (end < changes.size() && changes[end].Page == page) ++end;
+        ++pages;
+      }
+      const std::int32_t first = changes[i].Page;
+      if (pages == 1) {
+        ReadDataPageAt(changes[i].Q);
+        std::memcpy(run.data(), view_, pageSize);
+      } else {
+        const std::size_t bytes = static_cast<std::size_t>(pages) * pageSize;
+        bufferPage_ = -1;
+        if (file_->ReadSomeAround(static_cast<std::int64_t>(first) * format_.PageSize, run.data(), bytes) != bytes) {
+          RaiseReadError();
+        }
+      }
+      for (; i < end; ++i) {
+        const TChange& c = changes[i];
+        std::uint8_t* page = run.data() + static_cast<std::size_t>(c.Page - first) * pageSize;
+        if (c.Pos < 1 || c.Pos > Word(page, 0) || Word(page, 0) > format_.Capacity) RaiseReadError();
+        SetWord(page, RecordAt(c.Pos - 1), c.Record);
+        if (c.Pos == 1) firsts.push_back(c);
+      }
+      for (std::int32_t p = 0; p < pages; ++p) ClearReserved(run.data() + static_cast<std::size_t>(p) * pageSize);
+      WritePageRun(first, pages, run.data());
+    }
+    for (const TChange& c : firsts) second_->Put(c.Q, c.Page, nullptr, c.Record);
+  } catch (...) {
+    bufferPage_ = -1;
+    host_.RaiseProcess(EngineText::kIndexUpdate);
+  }
+}
+
+void TIndex::WritePageRun(std::int32_t first, std::int32_t count, const std::uint8_t* pages) {
+  if (count == 1) {
+    WritePage(first, pages);
+    return;
+  }
+  const auto size = static_cast<std::size_t>(format_.PageSize) * static_cast<std::size_t>(count);
+  // The buffer's page may be one of those written: it is read again when next needed.
+  const std::int32_t held = bufferPage_;
+  bufferPage_ = -1;
+  try {
+    file_->WriteAround(static_cast<std::int64_t>(first) * format_.PageSize, pages, size);
+  } catch (const EInOutError&) {
+    host_.RaiseProcess("Error on index1 file write. Sandrovel may be corrupted - suggest rebuild (" +
+                       Num(first) + "/" + Num(held) + ")");
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // TIndex: cursor
 // ---------------------------------------------------------------------------------------
@@ -1191,4 +1362,22 @@ bool TSandrovelIndex::ChangeRecordNumber(std::int32_t oldRecord, std::int32_t ne
     index->UpdateAtCursor(newRecord);
   }
   return true;
+}
+
+std::size_t TSandrovelIndex::ChangeRecordNumbers(std::span<const std::int32_t> olds,
+                                                 std::span<const std::int32_t> news,
+                                                 std::span<const std::uint8_t* const> images) {
+  std::size_t whole = olds.size();
+  std::vector<std::vector<TIndex::TEntryPlace>> places(indexes_.size());
+  for (std::size_t i = 0; i < indexes_.size() && whole > 0; ++i) {
+    indexes_[i]->FindEntries(olds.first(whole), images.first(whole), places[i]);
+    for (std::size_t k = 0; k < whole; ++k) {
+      if (places[i][k].Q < 0) whole = k;
+    }
+  }
+  if (whole == 0) return 0;
+  for (std::size_t i = 0; i < indexes_.size(); ++i) {
+    indexes_[i]->UpdateEntries(std::span<const TIndex::TEntryPlace>(places[i]).first(whole), news.first(whole));
+  }
+  return whole;
 }

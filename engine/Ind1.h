@@ -40,13 +40,16 @@
 // a limit per table), so a search reads its pages from memory and a page change costs
 // one write of that page. Pages are read and changed as the bytes the file holds: a
 // change is made in a copy of the page and written in the same call, so the image never
-// holds what the file does not.
+// holds what the file does not. A compaction that renumbers many records at once finds
+// their entries first and then writes each changed page once, runs of neighbouring pages
+// in one write past the image (FindEntries, UpdateEntries).
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -264,6 +267,29 @@ class TIndex : public TInd1FOps {
   // Failures: the update text (process's last error).
   void UpdateAtCursor(std::int32_t recNo);
 
+  // Where an entry lies: its page's second-level position and its 1-based position in
+  // that page; Q is -1 for no entry.
+  struct TEntryPlace {
+    std::int32_t Q = -1;
+    std::int32_t Pos = 0;
+  };
+  // Finds the entry of each record olds[k] (images[k] is its record image), as Search
+  // would: places[k] := its place, or Q = -1 when the index holds no such entry. A few
+  // records are searched for by key; records many against the data pages are found by
+  // one walk over the pages, which takes an entry when its record number is one of
+  // `olds` and its key equals the image's (an entry met twice counts as none). Changes
+  // nothing. Failures: a page that cannot be read or is damaged raises its text.
+  // REQUIRES: olds ascending without repeats; images.size() == olds.size().
+  void FindEntries(std::span<const std::int32_t> olds, std::span<const std::uint8_t* const> images,
+                   std::vector<TEntryPlace>& places);
+  // Gives the entry at places[k] the record number news[k] (keys stay), as UpdateAtCursor
+  // would each: every page changed is written once, pages that follow each other in
+  // the file in one write, in ascending page order; then the second-level entries of
+  // the pages whose first entry changed. Failures: the update text (process's last
+  // error). REQUIRES: every place found by FindEntries since the last change; fewer
+  // than 2^25 places.
+  void UpdateEntries(std::span<const TEntryPlace> places, std::span<const std::int32_t> news);
+
   // Cursor moves; each returns the record number at the new position, or -1 for none
   // (Next and Prior at the ends leave the cursor where it was).
   std::int32_t First();
@@ -334,6 +360,12 @@ class TIndex : public TInd1FOps {
     return counts_.At(q);
   }
   bool SearchEntries(const std::uint8_t* image, std::int32_t& recNo);
+  // FindEntries by one walk over every data page.
+  void FindEntriesByWalk(std::span<const std::int32_t> olds,
+                         std::span<const std::uint8_t* const> images, std::vector<TEntryPlace>& places);
+  // Writes `count` page images that follow each other in `pages` as pages first ..
+  // first + count - 1 (one write). Failures as WritePage.
+  void WritePageRun(std::int32_t first, std::int32_t count, const std::uint8_t* pages);
   int Compare(const std::uint8_t* image, std::int32_t recNo, const std::uint8_t* key);
   void CheckDataPages(TPageSet& dataPages);
   void Compact(const TPageSet& dataPages);
@@ -424,6 +456,13 @@ class TSandrovelIndex {
   // Changes the record number of oldRecord's entry (found by searching `image`, the
   // record's image) to newRecord in every index. False when an index has no such entry.
   bool ChangeRecordNumber(std::int32_t oldRecord, std::int32_t newRecord, const std::uint8_t* image);
+  // ChangeRecordNumber for a group of records at once: olds[k] becomes news[k] (images[k]
+  // its image) for the leading records whose entries every index holds; returns how
+  // many that is (the others keep their entries). All entries are found before any is
+  // written; then each index in turn writes its pages (TIndex::UpdateEntries).
+  // REQUIRES: olds ascending without repeats; the three spans equally long.
+  std::size_t ChangeRecordNumbers(std::span<const std::int32_t> olds, std::span<const std::int32_t> news,
+                                  std::span<const std::uint8_t* const> images);
 
   // The page-file name of index i for a definition path.
   static std::string PageFileName(const std::string& definitionPath, int i);

@@ -29,6 +29,21 @@ std::string RangeText(std::int32_t n, std::int64_t fileRecords) {
   return std::to_string(n) + "/" + std::to_string(fileRecords) + ")";
 }
 
+// The group limit of compactions (0: the default), and the most bytes of record images
+// one group holds.
+std::int32_t compactionGroupLimit = 0;
+constexpr std::int64_t kGroupImageBytes = std::int64_t{16} << 20;
+
+// A group's records near each other are written together: at most this many bytes per
+// write, and no write carries more than this gap of records it does not change.
+constexpr std::int64_t kGroupWriteBytes = std::int64_t{1} << 20;
+constexpr std::int64_t kGroupGapBytes = std::int64_t{16} << 10;
+
+// Bytes of the data file one read of the free-record rescan takes.
+constexpr std::int64_t kRescanBytes = std::int64_t{1} << 20;
+// Bytes of the data file one read of a long free-record chain takes.
+constexpr std::int64_t kChainPieceBytes = std::int64_t{256} << 10;
+
 }  // namespace
 
 void TSVRecBase::TableFailure(const std::string& text) { RaiseProcessError(text); }
@@ -517,25 +532,52 @@ void TSVRecBase::WriteEmptyRecord(std::int32_t n, const std::uint8_t* image) {
   PurgeRecord(n);
 }
 
+// A chain written at close runs upwards through the file: its members are read a piece
+// of the file at a time, past the file image, as long as each lies in the piece read
+// last or not far above it. Any other member is read on its own.
 bool TSVRecBase::LoadFreeList(std::int32_t count, std::int32_t head) {
   ClearFreeList();
   lastPosition_ = -2;
   if (count == 0 && head == -1) return true;
   if (count < 0 || count > recordCount_) return false;
-  std::vector<std::uint8_t> image(static_cast<std::size_t>(recordSize_));
+  const auto size = static_cast<std::size_t>(recordSize_);
+  std::vector<std::uint8_t> single(size);
+  const std::int32_t perPiece = std::max<std::int32_t>(1, static_cast<std::int32_t>(kChainPieceBytes / recordSize_));
+  std::vector<std::uint8_t> piece;
+  std::int32_t pieceFirst = 0, pieceRecords = 0;
   std::int32_t current = head;
   for (std::int32_t i = 0; i < count; ++i) {
     if (current < 0 || current >= recordCount_ || IsFree(current)) {
       ClearFreeList();
       return false;
     }
-    ReadDataRecordRaw(current, image.data());
+    const std::int32_t pieceEnd = pieceFirst + pieceRecords;
+    if (count > perPiece && current >= pieceEnd && current - pieceEnd < perPiece) {
+      // The next piece starts at this member.
+      const std::int32_t want = std::min(perPiece, recordCount_ - current);
+      piece.resize(static_cast<std::size_t>(want) * size);
+      std::size_t got = 0;
+      try {
+        got = file_->ReadSomeAt(std::int64_t{current} * recordSize_, piece.data(), piece.size());
+      } catch (const EInOutError&) {
+        got = 0;
+      }
+      pieceFirst = current;
+      pieceRecords = static_cast<std::int32_t>(got / size);
+    }
+    const std::uint8_t* image = nullptr;
+    if (current >= pieceFirst && current < pieceFirst + pieceRecords) {
+      image = piece.data() + static_cast<std::size_t>(current - pieceFirst) * size;
+    } else {
+      ReadDataRecordRaw(current, single.data());  // raises when the record cannot be read
+      image = single.data();
+    }
     if (image[0] != kEmptyMark) {
       ClearFreeList();
       return false;
     }
     PushFree(current);
-    current = GetLink(image.data());
+    current = GetLink(image);
   }
   if (current != -1) {
     ClearFreeList();
@@ -544,13 +586,34 @@ bool TSVRecBase::LoadFreeList(std::int32_t count, std::int32_t head) {
   return true;
 }
 
+// The file is read a large piece at a time, past the file image: only each record's
+// first byte is needed, and the image would hold a copy of the whole file for it. A
+// piece that does not come whole is read record by record from where it broke off, so
+// the record that cannot be read fails as a single read would.
 void TSVRecBase::RescanFreeList() {
   ClearFreeList();
   lastPosition_ = -2;
-  std::vector<std::uint8_t> image(static_cast<std::size_t>(recordSize_));
-  for (std::int32_t n = 0; n < recordCount_; ++n) {
-    ReadDataRecordRaw(n, image.data());
-    if (image[0] == kEmptyMark) PushFree(n);
+  const auto size = static_cast<std::size_t>(recordSize_);
+  const std::int32_t perPiece = std::max<std::int32_t>(1, static_cast<std::int32_t>(kRescanBytes / recordSize_));
+  std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min(perPiece, std::max(recordCount_, 1))) * size);
+  for (std::int32_t n = 0; n < recordCount_;) {
+    const std::int32_t want = std::min(perPiece, recordCount_ - n);
+    std::size_t got = 0;
+    try {
+      got = file_->ReadSomeAt(std::int64_t{n} * recordSize_, piece.data(), static_cast<std::size_t>(want) * size);
+    } catch (const EInOutError&) {
+      got = 0;
+    }
+    const auto whole = static_cast<std::int32_t>(got / size);
+    for (std::int32_t k = 0; k < whole; ++k) {
+      if (piece[static_cast<std::size_t>(k) * size] == kEmptyMark) PushFree(n + k);
+    }
+    n += whole;
+    if (whole < want) {
+      ReadDataRecordRaw(n, piece.data());  // raises when the record cannot be read
+      if (piece[0] == kEmptyMark) PushFree(n);
+      ++n;
+    }
   }
 }
 
@@ -566,6 +629,121 @@ void TSVRecBase::WriteBackFreeList() {
   }
 }
 
+void TSVRecBase::SetCompactionGroupLimit(std::int32_t records) {
+  compactionGroupLimit = std::max<std::int32_t>(records, 0);
+}
+
+void TSVRecBase::WriteRecordGroup(std::span<const std::int32_t> numbers, const std::uint8_t* images) {
+  RequireWritable();
+  const auto size = static_cast<std::size_t>(recordSize_);
+  std::vector<std::uint8_t> empty(size);
+  MakeEmptyImage(empty.data(), -1);
+  auto imageOf = [&](std::size_t k) { return images != nullptr ? images + k * size : empty.data(); };
+  std::vector<std::uint8_t> span;
+  lastPosition_ = -2;
+  for (std::size_t i = 0; i < numbers.size();) {
+    const std::int32_t first = numbers[i];
+    std::size_t j = i + 1;
+    while (j < numbers.size() &&
+           std::int64_t{numbers[j] - numbers[j - 1] - 1} * recordSize_ <= kGroupGapBytes &&
+           std::int64_t{numbers[j] - first + 1} * recordSize_ <= kGroupWriteBytes) {
+      ++j;
+    }
+    const std::int32_t last = numbers[j - 1];
+    if (first < 0 || last >= recordCount_ || first > last) {
+      RaiseProcessError("Error on data file write1. Sandrovel may be corrupted - suggest rebuild (" +
+                        RangeText(first < 0 || first > last ? first : last, FileRecords()));
+    }
+    const std::size_t bytes = static_cast<std::size_t>(last - first + 1) * size;
+    const std::int64_t at = std::int64_t{first} * recordSize_;
+    span.resize(bytes);
+    if (j - i < static_cast<std::size_t>(last - first + 1)) {
+      // Records between the changed ones go back as the file holds them.
+      std::size_t got = 0;
+      try {
+        got = file_->ReadSomeAt(at, span.data(), bytes);
+      } catch (const EInOutError&) {
+        got = 0;
+      }
+      if (got != bytes) RaiseProcessError(EngineText::kDataRead2);
+    }
+    for (std::size_t k = i; k < j; ++k) {
+      std::memcpy(span.data() + static_cast<std::size_t>(numbers[k] - first) * size, imageOf(k), size);
+    }
+    try {
+      if (images != nullptr) {
+        // Live records go out marked empty first, and get their own first byte in a
+        // second write: a write cut short then leaves each record either whole or still
+        // empty, never a torn live record beside its whole original.
+        std::vector<std::uint8_t> marks(j - i);
+        for (std::size_t k = i; k < j; ++k) {
+          std::uint8_t& mark = span[static_cast<std::size_t>(numbers[k] - first) * size];
+          marks[k - i] = mark;
+          mark = kEmptyMark;
+        }
+        file_->WriteAt(at, span.data(), bytes);
+        for (std::size_t k = i; k < j; ++k) span[static_cast<std::size_t>(numbers[k] - first) * size] = marks[k - i];
+      }
+      file_->WriteAt(at, span.data(), bytes);
+    } catch (const EInOutError&) {
+      // What the file holds in the written range is not known now.
+      for (std::int32_t n = first; n <= last; n += blockRecords_) DropImage(n);
+      DropImage(last);
+      RaiseProcessError(EngineText::kDataWrite2);
+    }
+    for (std::size_t k = i; k < j; ++k) {
+      const std::int32_t n = numbers[k];
+      StoreInImage(n, imageOf(k));
+      TSlot& slot = SlotOf(n);
+      if (slot.Record != n) continue;
+      if (images != nullptr) {
+        std::memcpy(SlotImage(n), imageOf(k), size);
+      } else {
+        PurgeRecord(n);  // an empty record is never kept in the cache
+      }
+    }
+    i = j;
+  }
+}
+
+// The records lie close together at the file's end: they are read a span at a time,
+// past the file image. A span that does not come whole is read record by record, each
+// failing as a single read would.
+void TSVRecBase::ReadRecordGroup(std::span<const std::int32_t> numbers, std::uint8_t* into) {
+  const auto size = static_cast<std::size_t>(recordSize_);
+  std::vector<std::uint8_t> span;
+  for (std::size_t i = 0; i < numbers.size();) {
+    const std::int32_t first = numbers[i];
+    std::size_t j = i + 1;
+    while (j < numbers.size() &&
+           std::int64_t{numbers[j] - numbers[j - 1] - 1} * recordSize_ <= kGroupGapBytes &&
+           std::int64_t{numbers[j] - first + 1} * recordSize_ <= kGroupWriteBytes) {
+      ++j;
+    }
+    const std::int32_t last = numbers[j - 1];
+    std::size_t got = 0;
+    if (first >= 0 && first <= last && last < recordCount_) {
+      span.resize(static_cast<std::size_t>(last - first + 1) * size);
+      try {
+        got = file_->ReadSomeAt(std::int64_t{first} * recordSize_, span.data(), span.size());
+      } catch (const EInOutError&) {
+        got = 0;
+      }
+    }
+    for (std::size_t k = i; k < j; ++k) {
+      std::uint8_t* image = into + k * size;
+      const auto at = static_cast<std::size_t>(numbers[k] - first) * size;
+      if (at + size <= got && span[at] != kEmptyMark) {
+        std::memcpy(image, span.data() + at, size);
+      } else {
+        ReadRecordInto(numbers[k], image);  // raises what a single read raises
+      }
+    }
+    i = j;
+  }
+  lastPosition_ = -2;
+}
+
 int TSVRecBase::Compact(TTableIndexSet& indexes) {
   RequireWritable();
   RescanFreeList();  // the list starts at freeStore_[0], ascending
@@ -579,8 +757,13 @@ int TSVRecBase::Compact(TTableIndexSet& indexes) {
   for (std::int32_t r = target; r < n; ++r) {
     if (!std::binary_search(freeStore_.begin(), freeStore_.end(), r)) moving.push_back(r);
   }
-  std::uint8_t* image = Buffer(rbPreEdit);
-  std::uint8_t* scratch = Buffer(rbScratch);
+  // Record moving[k] goes to the k-th lowest empty record, freeStore_[k].
+  const auto size = static_cast<std::size_t>(recordSize_);
+  const std::int64_t limit = compactionGroupLimit > 0 ? compactionGroupLimit : kCompactionGroupRecords;
+  const auto groupRecords = static_cast<std::size_t>(
+      std::max<std::int64_t>(1, std::min<std::int64_t>(limit, kGroupImageBytes / recordSize_)));
+  std::vector<std::uint8_t> images;
+  std::vector<const std::uint8_t*> imagePointers;
   // The lowest `used` empty records took moved records; however the moves end, they
   // leave the free list then.
   std::size_t used = 0;
@@ -590,19 +773,28 @@ int TSVRecBase::Compact(TTableIndexSet& indexes) {
     RebuildFreeMinima();
   };
   try {
-    for (std::int32_t r : moving) {
-      ReadRecordInto(r, image);
-      const std::int32_t e = freeStore_[used];
-      if (e >= target || !indexes.ChangeRecordNumber(r, e, image)) {
+    for (std::size_t from = 0; from < moving.size(); from += groupRecords) {
+      const std::size_t count = std::min(groupRecords, moving.size() - from);
+      const std::span<const std::int32_t> olds(moving.data() + from, count);
+      const std::span<const std::int32_t> news(freeStore_.data() + from, count);
+      // An empty record at or above the target cannot take a record: the group ends
+      // before it.
+      std::size_t usable = 0;
+      while (usable < count && news[usable] < target) ++usable;
+      images.resize(usable * size);
+      imagePointers.resize(usable);
+      for (std::size_t k = 0; k < usable; ++k) imagePointers[k] = images.data() + k * size;
+      ReadRecordGroup(olds.first(usable), images.data());
+      const std::size_t moved =
+          usable == 0 ? 0 : indexes.ChangeRecordNumbers(olds.first(usable), news.first(usable), imagePointers);
+      for (std::size_t k = 0; k < moved; ++k) MoveRecordOwners(imagePointers[k], news[k]);
+      WriteRecordGroup(news.first(moved), images.data());
+      WriteRecordGroup(olds.first(moved), nullptr);
+      used += moved;
+      if (moved < count) {
         settle();
         return -1;
       }
-      MoveRecordOwners(image, e);
-      PutRecord(e, image);
-      MakeEmptyImage(scratch, -1);
-      PutRecord(r, scratch);
-      PurgeRecord(r);
-      ++used;
     }
   } catch (...) {
     settle();

@@ -143,7 +143,20 @@ class TSVRecBase {
   // `indexes`. Returns 1 when done, -1 when not done (10 or fewer empty records, index 0
   // not matching the live records, an entry not found); a compaction that stops early
   // leaves every record moved so far complete. REQUIRES: read-write.
+  //
+  // The records move in groups (see kCompactionGroupRecords). Each group goes to disk in
+  // the order one record's move takes: the index entries of all its records, then their
+  // blob owners, then the records at their new places, then the empty records at the old
+  // ones. So when a group ends, every record moved so far is complete in the data file
+  // and the indexes; a compaction stopped inside a group leaves each record of that group
+  // whole at its old place at least, as a stop inside one record's move does.
   int Compact(TTableIndexSet& indexes);
+  // The most records one compaction group moves (fewer for large records: a group's
+  // images stay under 16 MB). SetCompactionGroupLimit changes it for every table of the
+  // process (tests make groups small to stop compactions at their boundaries); 0 restores
+  // the default.
+  static constexpr std::int32_t kCompactionGroupRecords = 262144;
+  static void SetCompactionGroupLimit(std::int32_t records);
 
  protected:
   // Raises the table-object failure `text` (the table object keeps it as the handle's
@@ -165,6 +178,16 @@ class TSVRecBase {
   // Empties cache slots (not locked) that hold records at or beyond `n`.
   void ForgetCachedFrom(std::int32_t n);
   std::int64_t FileRecords();
+  // Writes record numbers[k] := the image at images + k × record size, or the empty
+  // image (link -1) for each when `images` is null; numbers ascending. Records near each
+  // other go out in one write, which carries the records between them as the file holds
+  // them; live images go out twice, first marked empty, so that a write cut short never
+  // leaves a torn live record. The record cache and the file image follow. Failures
+  // raise the data-file texts.
+  void WriteRecordGroup(std::span<const std::int32_t> numbers, const std::uint8_t* images);
+  // Reads record numbers[k] into into + k × record size (numbers ascending), as
+  // ReadRecordInto reads each, failures included.
+  void ReadRecordGroup(std::span<const std::int32_t> numbers, std::uint8_t* into);
   // The file image: the data file in blocks of whole records, each read at its first
   // use and kept equal to the file by every write, so walks and repeated visits cost no
   // system call. Block b holds records from b × blockRecords_; blockCounts_[b] of them are

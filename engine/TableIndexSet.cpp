@@ -151,6 +151,12 @@ bool TTableIndexes::ChangeRecordNumber(std::int32_t oldRecord, std::int32_t newR
   return List().ChangeRecordNumber(oldRecord, newRecord, image);
 }
 
+std::size_t TTableIndexes::ChangeRecordNumbers(std::span<const std::int32_t> olds,
+                                               std::span<const std::int32_t> news,
+                                               std::span<const std::uint8_t* const> images) {
+  return List().ChangeRecordNumbers(olds, news, images);
+}
+
 void TTableIndexes::EmptyAll() { List().EmptyAll(); }
 
 void SetIndexSetFactory(TIndexSetFactory factory) { Factory() = std::move(factory); }

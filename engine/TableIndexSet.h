@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 class TSVSndvlDB;
@@ -86,6 +87,19 @@ class TTableIndexSet {
   // entry for `oldRecord`. REQUIRES: opened read-write.
   virtual bool ChangeRecordNumber(std::int32_t oldRecord, std::int32_t newRecord,
                                   const std::uint8_t* image) = 0;
+  // ChangeRecordNumber for a group of records: olds[k] becomes news[k] (images[k] its
+  // image) for the leading records whose entries every index holds. Returns how many
+  // that is; the records after it keep their entries. This default changes one record
+  // after the other; a set may find every entry first and write each index page once.
+  // REQUIRES: olds ascending without repeats; the spans equally long; opened read-write.
+  virtual std::size_t ChangeRecordNumbers(std::span<const std::int32_t> olds,
+                                          std::span<const std::int32_t> news,
+                                          std::span<const std::uint8_t* const> images) {
+    for (std::size_t k = 0; k < olds.size(); ++k) {
+      if (!ChangeRecordNumber(olds[k], news[k], images[k])) return k;
+    }
+    return olds.size();
+  }
   // Empties every index (index 0's table header back to no free records).
   // REQUIRES: opened read-write.
   virtual void EmptyAll() = 0;
@@ -124,6 +138,8 @@ class TTableIndexes final : public TTableIndexSet {
   bool CompletePageChecks() override;
   bool ChangeRecordNumber(std::int32_t oldRecord, std::int32_t newRecord,
                           const std::uint8_t* image) override;
+  std::size_t ChangeRecordNumbers(std::span<const std::int32_t> olds, std::span<const std::int32_t> news,
+                                  std::span<const std::uint8_t* const> images) override;
   void EmptyAll() override;
   TSandrovelIndex& List() override;
   const TTableKeys& Keys() const override;

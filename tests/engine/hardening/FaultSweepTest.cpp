@@ -1,7 +1,8 @@
 // Every file operation of a table change, made to fail in turn.
 //
 // For each change (insert, edit and delete with three indexes and blobs, an open that
-// compacts the data file, an open that compacts the index page files too, a close that
+// compacts the data file, one that moves records in several groups, an open that
+// compacts the index page files too, a close that
 // trims the blob file, emptying, the file-set copy, re-create, rename and delete, the
 // rebuild) a dry run counts the reads, writes, truncates, renames and removes it makes;
 // then the change runs again on a fresh copy of the same table once per operation number
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/SVRecBase.h"
 #include "engine/include/sandrovel.h"
 #include "tests/engine/hardening/HardeningSupport.h"
 #include "tests/support/FaultyFileSystem.h"
@@ -119,6 +121,10 @@ struct Change {
   const char* NameAfter = nullptr;
   // Makes the template in the folder given (null: `Deleted` empty records).
   std::function<void(const std::string& folder)> Template = nullptr;
+  // The most records one compaction group moves during the run (0: the engine's own).
+  std::int32_t CompactionGroup = 0;
+  // Every operation is made to fail in turn, not a spread of them.
+  bool EveryPoint = false;
 };
 
 // Test names show the change by name, not as the bytes of the object.
@@ -156,6 +162,14 @@ const std::vector<Change>& Changes() {
          return status > 0 ? std::string() : "open status " + std::to_string(status);
        },
        nullptr},
+      // 12 records move in groups of 5, 5 and 2; the index page files keep their pages.
+      {"OpenWithCompactionInGroups", 0, false, nullptr,
+       [](Contacts& t, const std::string&) {
+         const std::int32_t status = t.Open();
+         return status > 0 ? std::string() : "open status " + std::to_string(status);
+       },
+       nullptr, false, nullptr, [](const std::string& folder) { MakeSparseTemplate(folder, 30); }, 5,
+       true},
       {"OpenWithIndexCompaction", 0, false, nullptr,
        [](Contacts& t, const std::string&) {
          const std::int32_t status = t.Open();
@@ -237,10 +251,10 @@ const std::map<std::string, std::string>& OpenFaults() {
 
 // Operation numbers to try out of n: all of them up to a limit, else an even spread that
 // always includes the first and last few.
-std::vector<int> Points(int n) {
+std::vector<int> Points(int n, bool every) {
   constexpr int kLimit = 40;
   std::vector<int> points;
-  if (n <= kLimit) {
+  if (n <= kLimit || every) {
     for (int k = 0; k < n; ++k) points.push_back(k);
     return points;
   }
@@ -253,12 +267,14 @@ std::vector<int> Points(int n) {
 class FaultSweep : public testing::TestWithParam<Change> {
  protected:
   void SetUp() override {
+    TSVRecBase::SetCompactionGroupLimit(GetParam().CompactionGroup);
     if (GetParam().Template) {
       ASSERT_NO_FATAL_FAILURE(GetParam().Template(template_.Path()));
     } else {
       ASSERT_NO_FATAL_FAILURE(MakeTemplate(template_.Path(), kRows, GetParam().Deleted));
     }
   }
+  void TearDown() override { TSVRecBase::SetCompactionGroupLimit(0); }
 
   // One run of the change on a fresh copy, operation `k` of `kind` failing (k < 0: none).
   // Returns the number of operations of that kind the run made.
@@ -375,7 +391,7 @@ TEST_P(FaultSweep, EveryFailingOperationLeavesTheCommittedRecords) {
     }
     const int failures = result.total_part_count();
     const int n = RunOnce(kind, -1);
-    for (const int k : Points(n)) {
+    for (const int k : Points(n, GetParam().EveryPoint)) {
       if (result.total_part_count() != failures) break;  // the first failing point tells the story
       SCOPED_TRACE("operation " + std::to_string(k) + " of " + std::to_string(n));
       RunOnce(kind, k);

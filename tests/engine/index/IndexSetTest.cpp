@@ -136,6 +136,79 @@ TEST_F(TwoIndexTest, ChangeRecordNumberRenumbersEveryIndex) {
   EXPECT_FALSE(list.ChangeRecordNumber(7, 6000, ImageOf(Row{100000, true, "x"}).data()));
 }
 
+// A group of records renumbered at once: found by searching when they are few against
+// the pages, by walking the pages when they are many. The leading records whose entries
+// every index holds are renumbered; from the first one an index lacks (or holds twice)
+// on, nothing changes.
+TEST_F(TwoIndexTest, ChangeRecordNumbersRenumbersTheLeadingRecordsOfAGroup) {
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> olds;  // from the 4000 records inserted
+    std::int32_t missing;            // a record deleted before (-1: none)
+    std::int32_t doubled;            // a record given a second entry in index 1 (-1: none)
+    std::size_t changed;             // the leading records renumbered
+    bool walked;                     // found by a walk, which reads no records
+  };
+  std::vector<std::int32_t> everyOther;
+  for (std::int32_t r = 1; r < 2000; r += 2) everyOther.push_back(r);
+  const std::vector<Case> cases = {
+      {"few, searched", {17, 1999}, -1, -1, 2, false},
+      {"few, searched, one missing", {17, 900, 1999}, 900, -1, 1, false},
+      {"many, walked", everyOther, -1, -1, everyOther.size(), true},
+      {"many, walked, one missing", everyOther, 1001, -1, 500, true},
+      {"many, walked, one held twice", everyOther, -1, 1501, 750, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list.Close();
+    rows.clear();
+    host.records.clear();
+    for (int i = 0; i < 2; ++i) {
+      WriteFile(TSandrovelIndex::PageFileName(definition, i), EmptyPageFileForm());
+      WriteFile(TSandrovelIndex::SecondLevelFileName(definition, i), EmptySecondLevelForm());
+    }
+    ASSERT_EQ(list.Open(definition, 2, 40, false), 1);
+    // Texts sharing their key bytes: searches must compare records.
+    for (std::int32_t r = 0; r < 4000; ++r) {
+      Insert(r, Row{r * 7 % 4000, true, "shared key bytes " + std::to_string(r % 13)});
+    }
+    if (c.missing >= 0) Delete(c.missing);
+    if (c.doubled >= 0) {
+      const Image im = ImageOf(rows.at(c.doubled));
+      std::int32_t at = 0;
+      ASSERT_TRUE(list.Get(1).Search(im.data(), at));
+      list.Get(1).InsertAtCursor(c.doubled, host.Keys().BuildKey(1, im.data()));
+    }
+    std::vector<std::int32_t> news;
+    std::vector<Image> images;
+    std::vector<const std::uint8_t*> pointers;
+    for (const std::int32_t r : c.olds) {
+      news.push_back(10000 + r);
+      images.push_back(ImageOf(rows.count(r) != 0 ? rows.at(r) : Row{r * 7 % 4000, true, "gone"}));
+    }
+    for (const Image& im : images) pointers.push_back(im.data());
+    ASSERT_GT(list.Get(1).DataPages(), 12);
+    const long readsBefore = host.recordReads;
+    ASSERT_EQ(list.ChangeRecordNumbers(c.olds, news, pointers), c.changed);
+    EXPECT_EQ(host.recordReads == readsBefore, c.walked);
+    // The renumbered records now live at their new numbers.
+    for (std::size_t k = 0; k < c.changed; ++k) host.records[news[k]] = host.records.at(c.olds[k]);
+    for (std::size_t k = 0; k < c.olds.size(); ++k) {
+      if (c.olds[k] == c.missing) continue;
+      for (int i = 0; i < 2; ++i) {
+        std::int32_t at = 0;
+        ASSERT_TRUE(list.Get(i).Search(images[k].data(), at)) << "record " << c.olds[k] << " index " << i;
+        EXPECT_EQ(at, k < c.changed ? news[k] : c.olds[k]) << "record " << c.olds[k] << " index " << i;
+      }
+    }
+    // The indexes are still whole: every page passes its checks when opened again.
+    list.Close();
+    ASSERT_EQ(list.Open(definition, 2, 40, false), 1);
+    EXPECT_TRUE(list.CompletePageChecks()) << list.OpenFailure();
+    EXPECT_EQ(list.Get(0).TotalEntries(), static_cast<std::int64_t>(rows.size()));
+  }
+}
+
 TEST_F(TwoIndexTest, TheListOpensAllIndexesOrNone) {
   EXPECT_EQ(list.Count(), 2);
   list.ChangeCurrent(1);
@@ -448,6 +521,23 @@ TEST(TableWithIndexes, Version2TableTakesInsertsAndDeletesThroughItsOldIndexes) 
   EXPECT_EQ(FileSize(dir.File("t.mb2")) % 8, 0);
   ASSERT_GT(table.Open(S(path), 34), 0);
   EXPECT_EQ(table.VersionTimesTen(), 20);
+  check();
+
+  // Twelve more leave: with more than 20 empty records (the open before kept 10) the
+  // next open compacts the data file, renumbering the moved records in the old-format
+  // pages.
+  const std::int32_t recordsBefore = table.RecordCount();
+  for (std::int32_t id = 101; id < 137; id += 3) {
+    const ShortString255 key = S(std::to_string(id));
+    ASSERT_TRUE(table.FindKey(&key, 0)) << id;
+    table.DeleteRecord();
+    std::erase_if(expected, [id](const auto& row) { return row.second == id; });
+  }
+  const std::int32_t recordSize = table.RecordSize();
+  table.Close();
+  ASSERT_GT(table.Open(S(path), 34), 0);
+  EXPECT_LT(table.RecordCount(), recordsBefore);
+  EXPECT_EQ(FileSize(dir.File("t.svd")), static_cast<std::int64_t>(expected.size() + 10) * recordSize);
   check();
   table.Close();
 }

@@ -195,6 +195,51 @@ TEST_F(RecBaseTest, ChainLoadingChecksEveryMember) {
   EXPECT_EQ(base.FreeList(), (std::vector<std::int32_t>{1, 3, 4}));
 }
 
+// A chain of many members is read a piece of the file at a time where it runs upwards,
+// and member by member elsewhere; either way each member is checked.
+TEST_F(RecBaseTest, LongChainsAreCheckedMemberByMember) {
+  // 100000 records, the odd ones empty: 50000 members, far more than one piece holds.
+  constexpr std::int32_t kRecords = 100000;
+  std::vector<std::int32_t> members;
+  for (std::int32_t n = 1; n < kRecords; n += 2) members.push_back(n);
+  const struct {
+    const char* name;
+    bool descending;        // the chain runs from the last member down to the first
+    std::int32_t liveAt;    // a member made live (-1: none)
+    std::int32_t jumpFrom;  // a member whose link skips far ahead past the next piece (-1: none)
+    bool ok;
+  } cases[] = {
+      {"upwards", false, -1, -1, true},
+      {"downwards", true, -1, -1, true},
+      {"upwards, a live member late in the chain", false, 90001, -1, false},
+      {"downwards, a live member late in the chain", true, 9, -1, false},
+      {"upwards, a link skipping to a member past the next piece", false, -1, 20001, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    base.CloseDataFile();
+    std::vector<std::int32_t> order = members;
+    if (c.descending) std::reverse(order.begin(), order.end());
+    std::vector<std::vector<std::uint8_t>> records(kRecords);
+    for (std::int32_t n = 0; n < kRecords; n += 2) records[static_cast<std::size_t>(n)] = Live(n);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      std::int32_t link = k + 1 < order.size() ? order[k + 1] : -1;
+      // Skipping ahead leaves members out: the count then reaches past the chain's end.
+      if (order[k] == c.jumpFrom) link = order[k + 20000];
+      records[static_cast<std::size_t>(order[k])] = Empty(link);
+    }
+    if (c.liveAt >= 0) records[static_cast<std::size_t>(c.liveAt)] = Live(c.liveAt);
+    Open(Join(records));
+    EXPECT_EQ(base.LoadFreeList(static_cast<std::int32_t>(order.size()), order.front()), c.ok);
+    if (c.ok) {
+      std::vector<std::int32_t> loaded = base.FreeList();
+      EXPECT_EQ(loaded, order);
+    } else {
+      EXPECT_TRUE(base.FreeList().empty());
+    }
+  }
+}
+
 TEST_F(RecBaseTest, CloseWritesTheChainInAscendingOrder) {
   Open(Join({Empty(-1), Live(1), Empty(-1), Empty(-1)}));
   base.RescanFreeList();
@@ -242,6 +287,62 @@ TEST_F(RecBaseTest, CompactionDoesNothingWhenIndexZeroDisagrees) {
   EXPECT_EQ(base.Compact(indexes), 1);
   EXPECT_EQ(ReadBytes(Path()).size(), 11u * kSize);
   EXPECT_EQ(Record(0), Live(1));
+}
+
+// Records move in groups; a record an index lacks stops the compaction there. Every
+// record before it is moved whole (its copy below, an empty record in its old place, its
+// entries renumbered); it and the records after it stay where they were, and the file
+// keeps its length.
+TEST_F(RecBaseTest, CompactionStoppedEarlyKeepsEveryRecordMovedBefore) {
+  // 30 records: live at 0, 3 and 24 .. 29. target = 8 live + 10 = 18, so 24 .. 29 move
+  // to the lowest empty records 1, 2, 4, 5, 6, 7, in groups of two.
+  const std::vector<std::int32_t> tail = {24, 25, 26, 27, 28, 29};
+  const std::vector<std::int32_t> places = {1, 2, 4, 5, 6, 7};
+  struct Case {
+    const char* name;
+    std::int32_t lacking;  // the record index 0 holds no entry for (-1: none)
+    std::size_t moved;     // the tail records moved
+  };
+  const Case cases[] = {
+      {"all entries there", -1, 6},
+      {"first record of a group lacking", 26, 2},
+      {"second record of a group lacking", 27, 3},
+      {"first record lacking", 24, 0},
+  };
+  TSVRecBase::SetCompactionGroupLimit(2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    base.CloseDataFile();
+    std::vector<std::vector<std::uint8_t>> records;
+    for (int i = 0; i < 30; ++i) {
+      const bool live = i == 0 || i == 3 || i >= 24;
+      records.push_back(live ? Live(100 + i) : Empty(-1));
+    }
+    Open(Join(records));
+    FakeIndexSet indexes;
+    indexes.Entries = {{0, 3, 24, 25, 26, 27, 28, 29}, {29, 28, 27, 26, 25, 24, 3, 0}};
+    if (c.lacking >= 0) std::replace(indexes.Entries[0].begin(), indexes.Entries[0].end(), c.lacking, 99);
+    EXPECT_EQ(base.Compact(indexes), c.moved == tail.size() ? 1 : -1);
+    EXPECT_EQ(ReadBytes(Path()).size(), (c.moved == tail.size() ? 18u : 30u) * kSize);
+    for (std::size_t k = 0; k < tail.size(); ++k) {
+      const std::int32_t r = tail[k];
+      if (k < c.moved) {
+        EXPECT_EQ(Record(places[k]), Live(100 + r)) << r;
+        if (c.moved < tail.size()) EXPECT_EQ(Record(r), Empty(-1)) << r;
+        EXPECT_EQ(std::count(indexes.Entries[1].begin(), indexes.Entries[1].end(), places[k]), 1) << r;
+      } else {
+        EXPECT_EQ(Record(r), Live(100 + r)) << r;
+        EXPECT_EQ(Record(places[k]), Empty(-1)) << r;
+        EXPECT_EQ(std::count(indexes.Entries[1].begin(), indexes.Entries[1].end(), r), 1) << r;
+      }
+    }
+    // The empty records that took records left the free list; the others stay in it.
+    for (std::size_t k = 0; k < places.size(); ++k) {
+      const bool listed = std::count(base.FreeList().begin(), base.FreeList().end(), places[k]) != 0;
+      EXPECT_EQ(listed, k >= c.moved) << places[k];
+    }
+  }
+  TSVRecBase::SetCompactionGroupLimit(0);
 }
 
 TEST_F(RecBaseTest, TruncateCutsWholeRecords) {
