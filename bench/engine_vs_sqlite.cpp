@@ -513,14 +513,19 @@ class Run {
     engine.Open();
   }
 
-  // Blobs of 1 KB and 1 MB: written into a table of (id, data), then read back.
+  // Blobs of 1 KB and 1 MB: written into a table of (id, data), then read back. A pass
+  // over the thousand 1 KB blobs takes well under a millisecond, too short for one timing
+  // to tell anything but the timer's and the machine's noise: both sides read them in 10
+  // passes of the same work, timed together.
   void Blobs(EngineSide& engine) {
     (void)engine;
-    BlobRound("1 KB blobs", 1024, 1000);
-    BlobRound("1 MB blobs", 1 << 20, 20);
+    BlobRound("1 KB blobs", 1024, 1000, 10);
+    BlobRound("1 MB blobs", 1 << 20, 20, 1);
   }
 
-  void BlobRound(const std::string& name, std::size_t size, int count) {
+  // Writes `count` blobs of `size` bytes on each side, then reads them all back `passes`
+  // times in key order.
+  void BlobRound(const std::string& name, std::size_t size, int count, int passes) {
     std::vector<std::uint8_t> data(size);
     std::mt19937_64 rng(size);
     for (std::uint8_t& b : data) b = static_cast<std::uint8_t>(rng());
@@ -554,13 +559,15 @@ class Run {
       CheckEngine("blob insert");
     });
     const double er = Time([&] {
-      for (DLL_First(h); !DLL_EOF(h) && !DLL_RangeEmpty(h); DLL_Next(h)) {
-        DLL_MoveFromDB(h, image.data());
-        const std::int32_t record = DLL_GetCurrentBookMarkData(h);
-        const std::int32_t blob = DLL_AccessBlob(h, 0, 1, record, 0, 0, image.data());
-        const std::int32_t got =
-            DLL_AccessBlob(h, 1, 1, 0, static_cast<std::int32_t>(size), blob, back.data());
-        engineRead = Mix(engineRead, static_cast<std::uint64_t>(got) + back[size / 2]);
+      for (int pass = 0; pass < passes; ++pass) {
+        for (DLL_First(h); !DLL_EOF(h) && !DLL_RangeEmpty(h); DLL_Next(h)) {
+          DLL_MoveFromDB(h, image.data());
+          const std::int32_t record = DLL_GetCurrentBookMarkData(h);
+          const std::int32_t blob = DLL_AccessBlob(h, 0, 1, record, 0, 0, image.data());
+          const std::int32_t got =
+              DLL_AccessBlob(h, 1, 1, 0, static_cast<std::int32_t>(size), blob, back.data());
+          engineRead = Mix(engineRead, static_cast<std::uint64_t>(got) + back[size / 2]);
+        }
       }
       CheckEngine("blob read");
     });
@@ -580,16 +587,24 @@ class Run {
       }
     });
     const double sr = Time([&] {
-      Stmt read(db, "SELECT data FROM b ORDER BY id");
-      while (read.Step()) {
-        const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(*read, 0));
-        const int got = sqlite3_column_bytes(*read, 0);
-        std::memcpy(back.data(), bytes, static_cast<std::size_t>(got));
-        sqliteRead = Mix(sqliteRead, static_cast<std::uint64_t>(got) + back[size / 2]);
+      for (int pass = 0; pass < passes; ++pass) {
+        Stmt read(db, "SELECT data FROM b ORDER BY id");
+        while (read.Step()) {
+          const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(*read, 0));
+          const int got = sqlite3_column_bytes(*read, 0);
+          std::memcpy(back.data(), bytes, static_cast<std::size_t>(got));
+          sqliteRead = Mix(sqliteRead, static_cast<std::uint64_t>(got) + back[size / 2]);
+        }
       }
     });
+    char reads[48];
+    if (passes > 1) {
+      std::snprintf(reads, sizeof reads, " read (x%d, %d passes)", count, passes);
+    } else {
+      std::snprintf(reads, sizeof reads, " read (x%d)", count);
+    }
     Record(name + " write (x" + std::to_string(count) + ")", ew, sw, engineWrite, sqliteWrite);
-    Record(name + " read (x" + std::to_string(count) + ")", er, sr, engineRead, sqliteRead);
+    Record(name + reads, er, sr, engineRead, sqliteRead);
   }
 
   int n_;
