@@ -7,7 +7,9 @@
 // side computes a checksum of what it read; the program fails when they differ. It
 // prints, per operation and N, both times and the ratio engine/SQLite. Times are the
 // process's CPU time (user and system) spent in the operation, which a busy machine
-// disturbs far less than wall-clock time; neither side waits for the disk.
+// disturbs far less than wall-clock time; neither side waits for the disk. The shortest
+// operations are timed over repeated work, the same on both sides: the filtered count
+// as the best of three counts, the 1 KB blob reads over ten passes.
 //
 // Usage: engine_vs_sqlite [N ...]   (default 10000 100000 1000000)
 #include <sqlite3.h>
@@ -436,24 +438,36 @@ class Run {
   }
 
   // Records with an amount above 9000, through the engine's filter callback and WHERE.
+  // Each side counts three times and its best time counts: one count takes a few tens of
+  // milliseconds, which a busy machine disturbs by as much as the difference measured.
   void FilteredCount(EngineSide& engine, Db& db) {
+    constexpr int kTries = 3;
     const std::int32_t h = engine.Handle();
     FilterContext context{engine.AmountOffset(), 9000.0};
     std::uint64_t engineSum = 0, sqliteSum = 0;
     DLL_ChangeIndex(h, 0);
-    const double e = Time([&] {
-      DLL_SetFilterProc(h, nullptr, nullptr, &AmountAbove, &context);
-      DLL_SetFilterStatus(h, 0, 1);
-      DLL_SetFiltered(h, 1);
-      CheckEngine("filter on");
-      for (DLL_First(h); !DLL_EOF(h) && !DLL_RangeEmpty(h); DLL_Next(h)) ++engineSum;
-      DLL_SetFiltered(h, 0);
-    });
+    double e = 0, s = 0;
+    for (int t = 0; t < kTries; ++t) {
+      engineSum = 0;
+      const double ms = Time([&] {
+        DLL_SetFilterProc(h, nullptr, nullptr, &AmountAbove, &context);
+        DLL_SetFilterStatus(h, 0, 1);
+        DLL_SetFiltered(h, 1);
+        CheckEngine("filter on");
+        for (DLL_First(h); !DLL_EOF(h) && !DLL_RangeEmpty(h); DLL_Next(h)) ++engineSum;
+        DLL_SetFiltered(h, 0);
+      });
+      e = t == 0 ? ms : std::min(e, ms);
+    }
     Stmt count(db, "SELECT count(*) FROM t WHERE amount > 9000.0");
-    const double s = Time([&] {
-      count.Step();
-      sqliteSum = static_cast<std::uint64_t>(sqlite3_column_int64(*count, 0));
-    });
+    for (int t = 0; t < kTries; ++t) {
+      const double ms = Time([&] {
+        count.Step();
+        sqliteSum = static_cast<std::uint64_t>(sqlite3_column_int64(*count, 0));
+      });
+      count.Reset();
+      s = t == 0 ? ms : std::min(s, ms);
+    }
     Record("filtered count (callback / WHERE)", e, s, engineSum, sqliteSum);
   }
 
