@@ -405,6 +405,8 @@ class TSVSndvlDB : public TSVRecBase {
     if (verdict == TFilterList::fvPassed && !filter_.Enabled(TFilterList::fcRecord)) return true;
     return AskVisible(record, verdict);
   }
+  // The rest of Visible: a passed record is read and put to the record callback; a record
+  // without a verdict raises the filter map's corruption text.
   bool AskVisible(std::int32_t record, std::uint8_t verdict);
   bool VisibleForSearch(std::int32_t record, const std::uint8_t* image);
   // The verdict of callback `which` on `image`; a callback that failed or called back into
