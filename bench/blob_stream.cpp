@@ -11,9 +11,10 @@
 //          sqlite3_blob_reopen and sqlite3_blob_read per row
 // The dataset's read time is also shown in parts (navigation alone, the engine loading
 // each blob when a stream is opened, the reads through the stream), to tell where it goes.
-// Neither side syncs to disk (SQLite runs with synchronous=OFF). Each phase runs three
+// Neither side syncs to disk (SQLite runs with synchronous=OFF). Each phase runs five
 // times on fresh tables and the best time is shown, with the dataset's time as a
-// multiple of SQLite's. The data read back is checked against what was written.
+// multiple of SQLite's (a read of the 2000 small blobs takes about a millisecond, which
+// three tries on a busy machine did not time steadily). The data read back is checked against what was written.
 //
 // Usage: blob_stream [records of 1 KB] [records of 1 MB]   (defaults 2000 and 40)
 #include <sqlite3.h>
@@ -37,7 +38,7 @@
 
 namespace {
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 // The blob of record i: size bytes that differ from record to record.
 void FillBlob(std::vector<std::uint8_t>& data, int i) {

@@ -7,7 +7,9 @@
 // side computes a checksum of what it read; the program fails when they differ. It
 // prints, per operation and N, both times and the ratio engine/SQLite. Times are the
 // process's CPU time (user and system) spent in the operation, which a busy machine
-// disturbs far less than wall-clock time; neither side waits for the disk.
+// disturbs far less than wall-clock time; neither side waits for the disk. The shortest
+// operations are timed over repeated work, the same on both sides: the filtered count
+// as the best of three counts, the 1 KB blob reads over ten passes.
 //
 // Usage: engine_vs_sqlite [N ...]   (default 10000 100000 1000000)
 #include <sqlite3.h>
@@ -436,24 +438,36 @@ class Run {
   }
 
   // Records with an amount above 9000, through the engine's filter callback and WHERE.
+  // Each side counts three times and its best time counts: one count takes a few tens of
+  // milliseconds, which a busy machine disturbs by as much as the difference measured.
   void FilteredCount(EngineSide& engine, Db& db) {
+    constexpr int kTries = 3;
     const std::int32_t h = engine.Handle();
     FilterContext context{engine.AmountOffset(), 9000.0};
     std::uint64_t engineSum = 0, sqliteSum = 0;
     DLL_ChangeIndex(h, 0);
-    const double e = Time([&] {
-      DLL_SetFilterProc(h, nullptr, nullptr, &AmountAbove, &context);
-      DLL_SetFilterStatus(h, 0, 1);
-      DLL_SetFiltered(h, 1);
-      CheckEngine("filter on");
-      for (DLL_First(h); !DLL_EOF(h) && !DLL_RangeEmpty(h); DLL_Next(h)) ++engineSum;
-      DLL_SetFiltered(h, 0);
-    });
+    double e = 0, s = 0;
+    for (int t = 0; t < kTries; ++t) {
+      engineSum = 0;
+      const double ms = Time([&] {
+        DLL_SetFilterProc(h, nullptr, nullptr, &AmountAbove, &context);
+        DLL_SetFilterStatus(h, 0, 1);
+        DLL_SetFiltered(h, 1);
+        CheckEngine("filter on");
+        for (DLL_First(h); !DLL_EOF(h) && !DLL_RangeEmpty(h); DLL_Next(h)) ++engineSum;
+        DLL_SetFiltered(h, 0);
+      });
+      e = t == 0 ? ms : std::min(e, ms);
+    }
     Stmt count(db, "SELECT count(*) FROM t WHERE amount > 9000.0");
-    const double s = Time([&] {
-      count.Step();
-      sqliteSum = static_cast<std::uint64_t>(sqlite3_column_int64(*count, 0));
-    });
+    for (int t = 0; t < kTries; ++t) {
+      const double ms = Time([&] {
+        count.Step();
+        sqliteSum = static_cast<std::uint64_t>(sqlite3_column_int64(*count, 0));
+      });
+      count.Reset();
+      s = t == 0 ? ms : std::min(s, ms);
+    }
     Record("filtered count (callback / WHERE)", e, s, engineSum, sqliteSum);
   }
 
@@ -513,14 +527,19 @@ class Run {
     engine.Open();
   }
 
-  // Blobs of 1 KB and 1 MB: written into a table of (id, data), then read back.
+  // Blobs of 1 KB and 1 MB: written into a table of (id, data), then read back. A pass
+  // over the thousand 1 KB blobs takes well under a millisecond, too short for one timing
+  // to tell anything but the timer's and the machine's noise: both sides read them in 10
+  // passes of the same work, timed together.
   void Blobs(EngineSide& engine) {
     (void)engine;
-    BlobRound("1 KB blobs", 1024, 1000);
-    BlobRound("1 MB blobs", 1 << 20, 20);
+    BlobRound("1 KB blobs", 1024, 1000, 10);
+    BlobRound("1 MB blobs", 1 << 20, 20, 1);
   }
 
-  void BlobRound(const std::string& name, std::size_t size, int count) {
+  // Writes `count` blobs of `size` bytes on each side, then reads them all back `passes`
+  // times in key order.
+  void BlobRound(const std::string& name, std::size_t size, int count, int passes) {
     std::vector<std::uint8_t> data(size);
     std::mt19937_64 rng(size);
     for (std::uint8_t& b : data) b = static_cast<std::uint8_t>(rng());
@@ -554,13 +573,15 @@ class Run {
       CheckEngine("blob insert");
     });
     const double er = Time([&] {
-      for (DLL_First(h); !DLL_EOF(h) && !DLL_RangeEmpty(h); DLL_Next(h)) {
-        DLL_MoveFromDB(h, image.data());
-        const std::int32_t record = DLL_GetCurrentBookMarkData(h);
-        const std::int32_t blob = DLL_AccessBlob(h, 0, 1, record, 0, 0, image.data());
-        const std::int32_t got =
-            DLL_AccessBlob(h, 1, 1, 0, static_cast<std::int32_t>(size), blob, back.data());
-        engineRead = Mix(engineRead, static_cast<std::uint64_t>(got) + back[size / 2]);
+      for (int pass = 0; pass < passes; ++pass) {
+        for (DLL_First(h); !DLL_EOF(h) && !DLL_RangeEmpty(h); DLL_Next(h)) {
+          DLL_MoveFromDB(h, image.data());
+          const std::int32_t record = DLL_GetCurrentBookMarkData(h);
+          const std::int32_t blob = DLL_AccessBlob(h, 0, 1, record, 0, 0, image.data());
+          const std::int32_t got =
+              DLL_AccessBlob(h, 1, 1, 0, static_cast<std::int32_t>(size), blob, back.data());
+          engineRead = Mix(engineRead, static_cast<std::uint64_t>(got) + back[size / 2]);
+        }
       }
       CheckEngine("blob read");
     });
@@ -580,16 +601,24 @@ class Run {
       }
     });
     const double sr = Time([&] {
-      Stmt read(db, "SELECT data FROM b ORDER BY id");
-      while (read.Step()) {
-        const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(*read, 0));
-        const int got = sqlite3_column_bytes(*read, 0);
-        std::memcpy(back.data(), bytes, static_cast<std::size_t>(got));
-        sqliteRead = Mix(sqliteRead, static_cast<std::uint64_t>(got) + back[size / 2]);
+      for (int pass = 0; pass < passes; ++pass) {
+        Stmt read(db, "SELECT data FROM b ORDER BY id");
+        while (read.Step()) {
+          const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(*read, 0));
+          const int got = sqlite3_column_bytes(*read, 0);
+          std::memcpy(back.data(), bytes, static_cast<std::size_t>(got));
+          sqliteRead = Mix(sqliteRead, static_cast<std::uint64_t>(got) + back[size / 2]);
+        }
       }
     });
+    char reads[48];
+    if (passes > 1) {
+      std::snprintf(reads, sizeof reads, " read (x%d, %d passes)", count, passes);
+    } else {
+      std::snprintf(reads, sizeof reads, " read (x%d)", count);
+    }
     Record(name + " write (x" + std::to_string(count) + ")", ew, sw, engineWrite, sqliteWrite);
-    Record(name + " read (x" + std::to_string(count) + ")", er, sr, engineRead, sqliteRead);
+    Record(name + reads, er, sr, engineRead, sqliteRead);
   }
 
   int n_;

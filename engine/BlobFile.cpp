@@ -281,7 +281,7 @@ void TBlobFile::ReadRun(std::int32_t offset, std::int32_t count) {
 // The last run stays for the next walk until the file is written or cut: blobs read one
 // after another in the order they were written (a walk through the records) lie one
 // behind the other, and a chain that starts just behind the last one read doubles the
-// first run, up to 32 KB, so that small blobs read in order cost one call
+// first run, up to 256 KB, so that small blobs read in order cost one call
 // per many blobs rather than one each. A chain elsewhere starts again with a few blocks.
 TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* brokenText,
                                        std::vector<std::uint8_t>* data,

@@ -103,7 +103,7 @@ class TBlobFile {
   // The most bytes of the file kept in memory (see the constructor).
   static constexpr std::int64_t kImageBytes = std::int64_t{4} << 20;
   // The longest first run of a chain read in the order the chains were written.
-  static constexpr std::int32_t kMaxFirstRunBytes = 32 << 10;
+  static constexpr std::int32_t kMaxFirstRunBytes = 256 << 10;
 
   // Opens the blob file `path` (read-only or read-write). `blobFields` are the field
   // numbers of the table's blob fields: a block naming another field is damage.

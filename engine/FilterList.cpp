@@ -1,15 +1,6 @@
 // The filter map and the filter callbacks (see FilterList.h).
 #include "engine/FilterList.h"
 
-namespace {
-
-constexpr int kRecordsPerByte = 4;
-
-std::size_t ByteOf(std::int32_t n) { return static_cast<std::size_t>(n) / kRecordsPerByte; }
-int ShiftOf(std::int32_t n) { return 2 * (n % kRecordsPerByte); }
-
-}  // namespace
-
 void TFilterList::SetCallbacks(TRecordFilterProc record, TRecordFilterProc expression) {
   record_.Proc = record;
   expression_.Proc = expression;
@@ -24,10 +15,9 @@ bool TFilterList::HasCallback() const {
   return record_.Proc.Code != nullptr || expression_.Proc.Code != nullptr;
 }
 
-TFilterList::TOutcome TFilterList::Ask(TWhich which, const std::uint8_t* image, bool& verdict) {
-  const TCallback& callback = Slot(which);
+TFilterList::TOutcome TFilterList::Call(const TCallback& callback, const std::uint8_t* image,
+                                        bool& verdict) {
   verdict = true;
-  if (!callback.Enabled || callback.Proc.Code == nullptr) return coAnswered;
   // The flags are cleared however the call ends.
   struct TCallScope {
     TFilterList& list;
@@ -64,18 +54,7 @@ void TFilterList::Free() {
   visible_ = 0;
 }
 
-std::uint8_t TFilterList::Get(std::int32_t n) const {
-  if (n < 0 || ByteOf(n) >= map_.size()) return fvUnknown;
-  return static_cast<std::uint8_t>((map_[ByteOf(n)] >> ShiftOf(n)) & 3);
-}
-
-void TFilterList::Set(std::int32_t n, std::uint8_t value) {
-  if (n < 0) return;
-  const std::size_t at = ByteOf(n);
-  if (at >= map_.size()) {
-    const std::size_t needed = at + 1;
-    map_.resize(needed * 6 / 5 + 1, 0);
-  }
-  const int shift = ShiftOf(n);
-  map_[at] = static_cast<std::uint8_t>((map_[at] & ~(3 << shift)) | ((value & 3) << shift));
+void TFilterList::Grow(std::size_t at) {
+  const std::size_t needed = at + 1;
+  map_.resize(needed * 6 / 5 + 1, 0);
 }

@@ -43,7 +43,15 @@ class TFilterList {
   // `verdict` := true when the callback is disabled or missing, else its answer.
   // A callback that called the engine on its own handle, or let an exception out,
   // gives coReentered or coFailed and `verdict` false.
-  TOutcome Ask(TWhich which, const std::uint8_t* image, bool& verdict);
+  // The answer without a call (a disabled or missing callback) costs no function call:
+  // scans ask this once or twice per record.
+  TOutcome Ask(TWhich which, const std::uint8_t* image, bool& verdict) {
+    if (!Calls(which)) {
+      verdict = true;
+      return coAnswered;
+    }
+    return Call(Slot(which), image, verdict);
+  }
   // True while a callback runs.
   bool Calling() const { return calling_; }
   // Notes that a callback called the engine on its own handle.
@@ -53,11 +61,22 @@ class TFilterList {
   void Reset(std::int64_t records);
   // Frees the map; visible count 0.
   void Free();
-  // The value of record n (0 for a negative n or one beyond the map).
-  std::uint8_t Get(std::int32_t n) const;
+  // The value of record n (0 for a negative n or one beyond the map). Inline: a filtered
+  // walk asks it for every entry it passes.
+  std::uint8_t Get(std::int32_t n) const {
+    const std::size_t at = static_cast<std::size_t>(n) / kRecordsPerByte;
+    if (n < 0 || at >= map_.size()) return fvUnknown;
+    return static_cast<std::uint8_t>((map_[at] >> ShiftOf(n)) & 3);
+  }
   // Sets the value of record n, growing the map when needed; a negative n does nothing.
   // REQUIRES: value <= 3.
-  void Set(std::int32_t n, std::uint8_t value);
+  void Set(std::int32_t n, std::uint8_t value) {
+    if (n < 0) return;
+    const std::size_t at = static_cast<std::size_t>(n) / kRecordsPerByte;
+    if (at >= map_.size()) Grow(at);
+    const int shift = ShiftOf(n);
+    map_[at] = static_cast<std::uint8_t>((map_[at] & ~(3 << shift)) | ((value & 3) << shift));
+  }
   std::size_t MapBytes() const { return map_.size(); }
 
   // The number of visible records of the range found by the last evaluation.
@@ -70,10 +89,17 @@ class TFilterList {
   }
 
  private:
+  static constexpr int kRecordsPerByte = 4;
+  static int ShiftOf(std::int32_t n) { return 2 * (n % kRecordsPerByte); }
+
   struct TCallback {
     TRecordFilterProc Proc;
     bool Enabled = false;
   };
+  // Calls `callback` (installed and enabled) with the flags of a running call.
+  TOutcome Call(const TCallback& callback, const std::uint8_t* image, bool& verdict);
+  // Grows the map by a fifth beyond byte `at`.
+  void Grow(std::size_t at);
   const TCallback& Slot(TWhich which) const {
     return which == fcRecord ? record_ : expression_;
   }

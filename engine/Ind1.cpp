@@ -1155,8 +1155,9 @@ std::int32_t TIndex::Last() {
 std::int32_t TIndex::Next() {
   ReadDataPageAt(cursorQ_);
   if (cursorPos_ < PageCount()) {
+    // A step within the page just made current needs no second look at the page.
     ++cursorPos_;
-    return RecordAtCursor();
+    return cursorPos_ >= 1 ? PageRecord(cursorPos_ - 1) : -1;
   }
   if (cursorQ_ >= DataPages() - 1) return -1;
   ++cursorQ_;

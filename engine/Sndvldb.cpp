@@ -43,7 +43,9 @@ class TSVSndvlDB::TCursorHost final : public TTableCursorHost {
   int FieldCount() override { return table_.FieldCount(); }
   std::int32_t RecordSize() override { return table_.RecordSize(); }
   bool IsLiveRecord(std::int32_t record) override {
-    return record >= 0 && record < table_.RecordCount() && !table_.IsFree(record);
+    // Without free records no mark needs a look (walks ask this for every entry).
+    return record >= 0 && record < table_.RecordCount() &&
+           (table_.FreeList().empty() || !table_.IsFree(record));
   }
   void ReadRecord(std::int32_t record, std::uint8_t* image) override {
     table_.ReadRecordInto(record, image);

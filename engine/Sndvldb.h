@@ -397,9 +397,27 @@ class TSVSndvlDB : public TSVRecBase {
   void ScanVisit(std::int32_t record, bool reevaluate, std::uint8_t* image);
   bool Evaluate(std::int32_t record, const std::uint8_t* image, bool counting);
   void Forget(std::int32_t record);
-  bool Visible(std::int32_t record);
+  // Whether `record` shows under the filter: the map's verdict, then the record callback.
+  // The verdicts that need no callback are answered inline (walks ask every entry).
+  bool Visible(std::int32_t record) {
+    const std::uint8_t verdict = filter_.Get(record);
+    if (verdict == TFilterList::fvFailed) return false;
+    if (verdict == TFilterList::fvPassed && !filter_.Enabled(TFilterList::fcRecord)) return true;
+    return AskVisible(record, verdict);
+  }
+  // The rest of Visible: a passed record is read and put to the record callback; a record
+  // without a verdict raises the filter map's corruption text.
+  bool AskVisible(std::int32_t record, std::uint8_t verdict);
   bool VisibleForSearch(std::int32_t record, const std::uint8_t* image);
-  bool AskFilter(TFilterList::TWhich which, const std::uint8_t* image);
+  // The verdict of callback `which` on `image`; a callback that failed or called back into
+  // the engine raises its text.
+  bool AskFilter(TFilterList::TWhich which, const std::uint8_t* image) {
+    bool verdict = true;
+    const TFilterList::TOutcome outcome = filter_.Ask(which, image, verdict);
+    if (outcome != TFilterList::coAnswered) RaiseFilterOutcome(outcome);
+    return verdict;
+  }
+  [[noreturn]] void RaiseFilterOutcome(TFilterList::TOutcome outcome);
   std::uint8_t* FilterImage();
   std::string RangeWalkText() const;
   void SettleAfterFilterOff();

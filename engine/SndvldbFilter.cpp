@@ -53,17 +53,9 @@ bool TSVSndvlDB::InFilterCallback() const { return filter_.Calling(); }
 
 void TSVSndvlDB::NoteFilterReentry() { filter_.NoteReentry(); }
 
-bool TSVSndvlDB::AskFilter(TFilterList::TWhich which, const std::uint8_t* image) {
-  bool verdict = true;
-  switch (filter_.Ask(which, image, verdict)) {
-    case TFilterList::coReentered:
-      RaiseError(EngineText::kFilterReentry);
-    case TFilterList::coFailed:
-      RaiseError(EngineText::kFilterFailed);
-    case TFilterList::coAnswered:
-      break;
-  }
-  return verdict;
+void TSVSndvlDB::RaiseFilterOutcome(TFilterList::TOutcome outcome) {
+  RaiseError(outcome == TFilterList::coReentered ? EngineText::kFilterReentry
+                                                 : EngineText::kFilterFailed);
 }
 
 void TSVSndvlDB::SetFiltered(bool on) {
@@ -131,8 +123,8 @@ void TSVSndvlDB::Forget(std::int32_t record) {
   filter_.UncountVisible();
 }
 
-bool TSVSndvlDB::Visible(std::int32_t record) {
-  switch (filter_.Get(record)) {
+bool TSVSndvlDB::AskVisible(std::int32_t record, std::uint8_t verdict) {
+  switch (verdict) {
     case TFilterList::fvPassed: {
       if (!filter_.Enabled(TFilterList::fcRecord)) return true;
       ReadRecordInto(record, FilterImage());
@@ -235,8 +227,9 @@ bool TSVSndvlDB::ScanRangeInFileOrder(bool reevaluate) {
   } catch (...) {
     return false;
   }
-  // The entries' check that the walk above left out: no entry on a free record.
-  for (std::size_t w = 0; w < scanMarks_.size(); ++w) {
+  // The entries' check that the walk above left out: no entry on a free record (none
+  // can be when the free list is empty).
+  for (std::size_t w = 0; !FreeList().empty() && w < scanMarks_.size(); ++w) {
     for (std::uint64_t bits = scanMarks_[w]; bits != 0; bits &= bits - 1) {
       if (IsFree(static_cast<std::int32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))))) {
         return false;

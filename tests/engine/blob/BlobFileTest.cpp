@@ -146,6 +146,77 @@ TEST_F(BlobFileTest, SetOwnerChangesOnlyTheOwnerWord) {
   EXPECT_TRUE(Sound(Path(), {{ref, 99, 3, Pattern(700, 1)}}));
 }
 
+// Blobs read one after another in the order they were written are served from long runs
+// read ahead of the walk, and the last run stays for the next walk. After every kind of
+// change to a blob in that run, a walk back from the end must read what the file holds
+// now, never what the run held before the change.
+TEST_F(BlobFileTest, BlobsReadInOrderReadTheirNewContentsAfterEveryChange) {
+  constexpr std::int32_t kBlobs = 300;  // 3 blocks each: far more than one run holds
+  using Expected = std::map<std::int32_t, std::pair<std::int32_t, std::vector<std::uint8_t>>>;
+  struct Case {
+    const char* name;
+    // Changes the file; `blobs` maps each reference to (owner, contents) as they must read.
+    std::function<void(TBlobFile&, Expected&)> change;
+  };
+  const auto nth = [](Expected& blobs, std::size_t k) { return std::next(blobs.begin(), k); };
+  const std::vector<Case> cases = {
+      {"updated in place, same size",
+       [&](TBlobFile& f, Expected& blobs) {
+         auto it = nth(blobs, 290);
+         it->second.second = Pattern(1000, 7001);
+         f.UpdateBlob(it->first, it->second.second.data(), 1000);
+       }},
+      {"updated in place, one block shorter",
+       [&](TBlobFile& f, Expected& blobs) {
+         auto it = nth(blobs, 260);
+         it->second.second = Pattern(600, 7002);
+         f.UpdateBlob(it->first, it->second.second.data(), 600);
+       }},
+      {"freed and its blocks written again",
+       [&](TBlobFile& f, Expected& blobs) {
+         auto it = nth(blobs, 280);
+         f.FreeBlob(it->first);
+         blobs.erase(it);
+         const std::vector<std::uint8_t> data = Pattern(1000, 7003);
+         blobs[f.WriteBlob(data.data(), 1000, 1, 9999)] = {9999, data};
+       }},
+      {"owner changed",
+       [&](TBlobFile& f, Expected& blobs) {
+         auto it = nth(blobs, 299);
+         f.SetOwner(it->first, 4242);
+         it->second.first = 4242;
+       }},
+      {"file emptied and written again",
+       [&](TBlobFile& f, Expected& blobs) {
+         f.Empty();
+         blobs.clear();
+         for (std::int32_t i = 0; i < kBlobs; ++i) {
+           const std::vector<std::uint8_t> data = Pattern(1000, 8000 + i);
+           blobs[f.WriteBlob(data.data(), 1000, 1, i)] = {i, data};
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    table_test::WriteBytes(Path(), EmptyBlobFileImage());
+    auto file = Open();
+    Expected blobs;
+    for (std::int32_t i = 0; i < kBlobs; ++i) {
+      const std::vector<std::uint8_t> data = Pattern(1000, i);
+      blobs[Put(*file, data, i)] = {i, data};
+    }
+    std::vector<std::uint8_t> back;
+    for (const auto& [ref, blob] : blobs) file->ReadBlob(ref, back);
+    c.change(*file, blobs);
+    for (auto it = blobs.rbegin(); it != blobs.rend(); ++it) {
+      const auto& [ref, blob] = *it;
+      const TBlobHeader h = file->ReadBlob(ref, back);
+      ASSERT_EQ(h.Owner, blob.first) << "blob at " << ref;
+      ASSERT_EQ(back, blob.second) << "blob at " << ref;
+    }
+  }
+}
+
 // The state a trim killed between its writes can leave: block `moved` of a 3-block blob
 // copied whole to a free block and the chain switched to the copy (the record's reference
 // for the first block, the block before's next for the middle one), while the block after
