@@ -17,6 +17,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/Cp1252.h"
 #include "platform/core/SysUtils.h"
+#include "platform/core/TimeStamp.h"
 #include "platform/db/BlobField.h"
 #include "platform/db/DBConsts.h"
 #include "platform/db/DataLink.h"
@@ -959,7 +960,14 @@ void TDataSet::EnableControls() {
   if (disableState_ != dsInactive && state_ != dsInactive) DataEvent(enableEvent_);
 }
 
-void TDataSet::DataEvent(TDataEvent event, TField* field, int distance) {
+bool TDataSet::GetFieldDateTime(TField* field, TDateTime& value) {
+  double msecs = 0;
+  if (!GetFieldData(field, &msecs)) return false;
+  value = MSecsToDateTime(msecs);
+  return true;
+}
+
+void TDataSet::HandleDataEvent(TDataEvent event, TField* field, int distance) {
   if (event == deFieldChange && field != nullptr) {
     if (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc) modified_ = true;
     if (state_ != dsSetKey) {

@@ -156,6 +156,11 @@ class TDataSet : public TComponent {
   virtual void SetFieldData(TField* field, const void* buffer) = 0;
   // The field's value as it reads in state (old, new or current value).
   virtual Variant GetStateFieldValue(TDataSetState state, TField* field);
+  // Reads a date-time field's (ftDateTime) value as a TDateTime; false when it is null.
+  // This converts the buffer form GetFieldData gives (MSecsToDateTime); a dataset that
+  // stores date-times as TDateTime may answer in one step, with the same value and the
+  // same errors.
+  virtual bool GetFieldDateTime(TField* field, TDateTime& value);
   // A stream on a blob field of the current record; the caller owns it.
   virtual std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode);
   // Copies the current record's buffer; false when there is none.
@@ -198,7 +203,13 @@ class TDataSet : public TComponent {
   // Tells the data sources of an event. field: the field concerned (deFieldChange,
   // deFocusControl); distance: how far the buffer window's contents moved (a record at
   // index i is now at index i + distance).
-  void DataEvent(TDataEvent event, TField* field = nullptr, int distance = 0);
+  // An event that changes nothing (no field change, controls enabled, no data source)
+  // returns at once.
+  void DataEvent(TDataEvent event, TField* field = nullptr, int distance = 0) {
+    if ((event == deFieldChange && field != nullptr) || disableCount_ != 0 || !dataSources_.empty()) {
+      HandleDataEvent(event, field, distance);
+    }
+  }
 
   // ---- events -----------------------------------------------------------------
   TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
@@ -321,6 +332,8 @@ class TDataSet : public TComponent {
   int GetPriorRecords();
   void SetCurrentRecord(int index);
   TRecordBuffer& Spare() { return buffers_[static_cast<std::size_t>(bufferCount_)]; }
+  // DataEvent's work when it has any.
+  void HandleDataEvent(TDataEvent event, TField* field, int distance);
   void SetActiveRecord(int index);
   void PlaceNewBufferAtActive();
   void BeginInsertAppend();

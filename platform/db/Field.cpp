@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/core/TimeStamp.h"
 #include "platform/db/DBConsts.h"
 #include "platform/db/DataSet.h"
 
@@ -80,14 +81,27 @@ void TField::Notification(TComponent* component, TOperation operation) {
 bool TField::IsNull() const { return !GetData(nullptr); }
 
 bool TField::GetData(void* buffer) const {
-  if (dataSet_ == nullptr) DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
-  if (inValidate_) {
-    // Inside OnValidate the field reads the value being validated.
-    if (validating_ == nullptr) return false;
-    if (buffer != nullptr) std::memcpy(buffer, validating_, static_cast<std::size_t>(DataSize()));
-    return true;
-  }
+  // The usual read goes straight to the dataset; the rest is kept out of its way.
+  if (dataSet_ == nullptr || inValidate_) return GetDataAside(buffer);
   return dataSet_->GetFieldData(const_cast<TField*>(this), buffer);
+}
+
+bool TField::GetDateTimeData(TDateTime& value) const {
+  if (dataSet_ != nullptr && !inValidate_) {
+    return dataSet_->GetFieldDateTime(const_cast<TField*>(this), value);
+  }
+  double msecs = 0;
+  if (!GetDataAside(&msecs)) return false;
+  value = MSecsToDateTime(msecs);
+  return true;
+}
+
+bool TField::GetDataAside(void* buffer) const {
+  if (dataSet_ == nullptr) DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
+  // Inside OnValidate the field reads the value being validated.
+  if (validating_ == nullptr) return false;
+  if (buffer != nullptr) std::memcpy(buffer, validating_, static_cast<std::size_t>(DataSize()));
+  return true;
 }
 
 void TField::SetData(const void* buffer) {

@@ -154,6 +154,9 @@ class TField : public TComponent {
   TField(TComponent* owner, TFieldType dataType, int size);
 
   void SetDataType(TFieldType type) { dataType_ = type; }
+  // GetData for a date-time field (ftDateTime), with the value as a TDateTime: what
+  // MSecsToDateTime makes of the buffer form GetData reads.
+  bool GetDateTimeData(TDateTime& value) const;
   // Raises EDatabaseError SFieldAccessError with the type name.
   [[noreturn]] void AccessError(const char* typeName) const;
   [[noreturn]] void RangeError(const std::string& value, const std::string& min,
@@ -184,6 +187,8 @@ class TField : public TComponent {
   friend class TFields;
 
   std::string TextFor(bool displayText) const;
+  // GetData without a dataset (SDataSetMissing) or inside OnValidate.
+  bool GetDataAside(void* buffer) const;
 
   TDataSet* dataSet_ = nullptr;
   std::string fieldName_;
