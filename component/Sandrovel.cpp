@@ -145,6 +145,7 @@ void TSandrovel::InternalOpen() {
   BindFields(true);
   SetBookmarkSize(8);
   ReadFieldLayouts();
+  PlanFieldReads();
   LayOutBuffers();
   SetFieldParams();
   filterBuffer_ = AllocRecordBuffer();
@@ -272,24 +273,6 @@ void TSandrovel::FreeRecordBuffer(TRecordBuffer& buffer) {
   buffer = nullptr;
 }
 
-std::int32_t TSandrovel::RecordPosition(TRecordBuffer buffer) const {
-  std::int32_t position = 0;
-  std::memcpy(&position, buffer + recordInfoOffset_, 4);
-  return position;
-}
-
-void TSandrovel::SetRecordPosition(TRecordBuffer buffer, std::int32_t position) const {
-  std::memcpy(buffer + recordInfoOffset_, &position, 4);
-}
-
-TRecordStatus TSandrovel::RecordStatus(TRecordBuffer buffer) const {
-  return static_cast<TRecordStatus>(buffer[recordInfoOffset_ + 4]);
-}
-
-void TSandrovel::SetRecordStatus(TRecordBuffer buffer, TRecordStatus status) const {
-  buffer[recordInfoOffset_ + 4] = static_cast<std::uint8_t>(status);
-}
-
 TBookmarkFlag TSandrovel::GetBookmarkFlag(TRecordBuffer buffer) {
   return static_cast<TBookmarkFlag>(buffer[recordInfoOffset_ + 5]);
 }
@@ -304,16 +287,6 @@ void TSandrovel::GetBookmarkData(TRecordBuffer buffer, void* data) {
 
 void TSandrovel::SetBookmarkData(TRecordBuffer buffer, const void* data) {
   std::memcpy(buffer + bookmarkOffset_, data, 8);
-}
-
-std::int32_t TSandrovel::BookmarkWord(const std::uint8_t* bookmark, int word) {
-  std::int32_t value = 0;
-  std::memcpy(&value, bookmark + 4 * word, 4);
-  return value;
-}
-
-void TSandrovel::SetBookmarkWord(std::uint8_t* bookmark, int word, std::int32_t value) {
-  std::memcpy(bookmark + 4 * word, &value, 4);
 }
 
 void TSandrovel::ClearCalcFields(TRecordBuffer buffer) {

@@ -40,6 +40,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -272,6 +273,8 @@ class TSandrovel : public TDataSet {
 
   // ---- overrides of the dataset's public contract ------------------------------
   bool GetFieldData(TField* field, void* buffer) override;
+  // A browse read of a planned date-time field converts the stored day count in one step.
+  bool GetFieldDateTime(TField* field, TDateTime& value) override;
   void SetFieldData(TField* field, const void* buffer) override;
   Variant GetStateFieldValue(TDataSetState state, TField* field) override;
   int GetRecNo() override;
@@ -353,11 +356,27 @@ class TSandrovel : public TDataSet {
   bool RecordExprFilter(const std::uint8_t* recBuf);
 
  private:
-  // Offset, size and letter of one engine field, read at open.
+  // How a browse read of a data field moves its value into the field's buffer form,
+  // chosen at open for the field bound to the engine field (see PlanFieldReads).
+  enum class TSVRead : std::uint8_t {
+    General,  // through ReadDataField (no plan, or a form the plans do not cover)
+    Copy2,    // the first 2 stored bytes fill the buffer
+    Copy4,    // the first 4 stored bytes fill the buffer
+    Copy8,    // the first 8 stored bytes fill the buffer
+    Real48,   // a six-byte real converted to an 8-byte double
+    DateTime, // a day count converted to the milliseconds of its time stamp
+    String,   // a zero-terminated text slot (see ReadDataField)
+  };
+
+  // Offset, size and letter of one engine field, read at open, and the read plan of the
+  // field bound to it.
   struct TSVFieldLayout {
     std::uint32_t Offset = 0;
     std::uint32_t Size = 0;
     char Letter = 'X';
+    TSVRead Read = TSVRead::General;
+    std::uint32_t DataSize = 0;     // the planned field's DataSize
+    const TField* Field = nullptr;  // the field the plan was made for (never dereferenced)
   };
 
   // The C entry points of the two filter callbacks; the context is the dataset.
@@ -410,17 +429,41 @@ class TSandrovel : public TDataSet {
   const TSVFieldLayout& LayoutOf(const TField* field) const;
   void ReadDataField(const TField* field, const TSVFieldLayout& at, const std::uint8_t* record,
                      void* buffer) const;
+  // Chooses the read plan of every bound data field (after the layouts are read).
+  void PlanFieldReads();
+  // The planned reads that convert or copy a variable length, kept out of
+  // GetFieldData's hot path; returns true.
+  bool ReadPlannedField(const TField* field, const TSVFieldLayout& at,
+                        const std::uint8_t* record, void* buffer) const;
+  // GetFieldData for every case but a planned browse read.
+  bool GetFieldDataInState(TField* field, void* buffer);
   void WriteDataField(const TField* field, const TSVFieldLayout& at, std::uint8_t* record,
                       const void* buffer) const;
 
   // The record info of a buffer (read and written byte-wise: it need not be aligned).
-  std::int32_t RecordPosition(TRecordBuffer buffer) const;
-  void SetRecordPosition(TRecordBuffer buffer, std::int32_t position) const;
-  TRecordStatus RecordStatus(TRecordBuffer buffer) const;
-  void SetRecordStatus(TRecordBuffer buffer, TRecordStatus status) const;
+  std::int32_t RecordPosition(TRecordBuffer buffer) const {
+    std::int32_t position = 0;
+    std::memcpy(&position, buffer + recordInfoOffset_, 4);
+    return position;
+  }
+  void SetRecordPosition(TRecordBuffer buffer, std::int32_t position) const {
+    std::memcpy(buffer + recordInfoOffset_, &position, 4);
+  }
+  TRecordStatus RecordStatus(TRecordBuffer buffer) const {
+    return static_cast<TRecordStatus>(buffer[recordInfoOffset_ + 4]);
+  }
+  void SetRecordStatus(TRecordBuffer buffer, TRecordStatus status) const {
+    buffer[recordInfoOffset_ + 4] = static_cast<std::uint8_t>(status);
+  }
   // The first word of a bookmark (the record number) and its second (the slot).
-  static std::int32_t BookmarkWord(const std::uint8_t* bookmark, int word);
-  static void SetBookmarkWord(std::uint8_t* bookmark, int word, std::int32_t value);
+  static std::int32_t BookmarkWord(const std::uint8_t* bookmark, int word) {
+    std::int32_t value = 0;
+    std::memcpy(&value, bookmark + 4 * word, 4);
+    return value;
+  }
+  static void SetBookmarkWord(std::uint8_t* bookmark, int word, std::int32_t value) {
+    std::memcpy(bookmark + 4 * word, &value, 4);
+  }
 
   TSVEngine engine_;
   std::string tableName_;
