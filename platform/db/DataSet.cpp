@@ -160,9 +160,17 @@ void TDataSet::DestroyFields() {
   while (fields_.Count() > 0) delete fields_.List().back();
 }
 
+void TDataSet::SetDirectRead(TField* field, std::uint32_t presence, std::uint32_t offset,
+                             std::uint8_t bytes) {
+  field->directPresence_ = presence;
+  field->directOffset_ = offset;
+  field->directBytes_ = bytes;
+}
+
 void TDataSet::BindFields(bool binding) {
   calcFieldsSize_ = 0;
   for (TField* f : fields_.List()) {
+    f->directBytes_ = 0;
     if (!binding) {
       if (f->fieldKind_ == fkData) f->fieldNo_ = 0;
       continue;
@@ -901,17 +909,13 @@ void TDataSet::SetState(TDataSetState state) {
   DataEvent(deUpdateState);
 }
 
-void TDataSet::CheckActive() const {
-  if (!Active()) DatabaseError(SDataSetClosed, this);
-}
+void TDataSet::RaiseNotActive() const { DatabaseError(SDataSetClosed, this); }
 
 void TDataSet::CheckInactive() const {
   if (Active()) DatabaseError(SDataSetOpen, this);
 }
 
-void TDataSet::CheckNotInFilterState() const {
-  if (state_ == dsFilter) DatabaseError(SDataSetFiltering, this);
-}
+void TDataSet::RaiseInFilterState() const { DatabaseError(SDataSetFiltering, this); }
 
 void TDataSet::CheckCanModify() {
   if (!CanModify()) DatabaseError(SDataSetReadOnly, this);
@@ -965,6 +969,10 @@ bool TDataSet::GetFieldDateTime(TField* field, TDateTime& value) {
   if (!GetFieldData(field, &msecs)) return false;
   value = MSecsToDateTime(msecs);
   return true;
+}
+
+bool TDataSet::GetFieldText(TField* field, std::string& text) {
+  return field->ReadTextForm(text, this);
 }
 
 void TDataSet::HandleDataEvent(TDataEvent event, TField* field, int distance) {

@@ -161,6 +161,11 @@ class TDataSet : public TComponent {
   // stores date-times as TDateTime may answer in one step, with the same value and the
   // same errors.
   virtual bool GetFieldDateTime(TField* field, TDateTime& value);
+  // Reads a string field's (ftString) value as its text; false when it is null (the text
+  // is then left as it was). This reads the buffer form GetFieldData gives and takes it
+  // up to its zero byte, at most Size characters; a dataset may answer without the
+  // buffer, with the same text.
+  virtual bool GetFieldText(TField* field, std::string& text);
   // A stream on a blob field of the current record; the caller owns it.
   virtual std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode);
   // Copies the current record's buffer; false when there is none.
@@ -261,6 +266,12 @@ class TDataSet : public TComponent {
   virtual void InitRecord(TRecordBuffer buffer);
 
   // ---- helpers for derived datasets -------------------------------------------
+  // Lets browse reads of a data field skip GetFieldData: the field's value in buffer form
+  // is the `bytes` bytes (2, 4 or 8) at `offset` in the active record buffer, present
+  // when the byte at `presence` is not zero. REQUIRES a field of this dataset whose
+  // buffer form has exactly `bytes` bytes, and a GetFieldData that gives the same in
+  // browse state. Unbinding the fields (closing) withdraws it.
+  void SetDirectRead(TField* field, std::uint32_t presence, std::uint32_t offset, std::uint8_t bytes);
   TRecordBuffer ActiveBuffer() const {
     return buffers_.empty() ? nullptr : buffers_[static_cast<std::size_t>(activeRecord_)];
   }
@@ -300,11 +311,15 @@ class TDataSet : public TComponent {
   TDataSetState SetTempState(TDataSetState state);
   void RestoreState(TDataSetState state) { state_ = state; }
   void SetState(TDataSetState state);
-  void CheckActive() const;
+  void CheckActive() const {
+    if (!Active()) RaiseNotActive();
+  }
   void CheckInactive() const;
   // Refuses an operation that moves, changes or closes the dataset while it tests a
   // record for its filter (EDatabaseError SDataSetFiltering).
-  void CheckNotInFilterState() const;
+  void CheckNotInFilterState() const {
+    if (state_ == dsFilter) RaiseInFilterState();
+  }
   void CheckCanModify();
   void CheckRequiredFields();
   void ClearBuffers();
@@ -332,6 +347,9 @@ class TDataSet : public TComponent {
   int GetPriorRecords();
   void SetCurrentRecord(int index);
   TRecordBuffer& Spare() { return buffers_[static_cast<std::size_t>(bufferCount_)]; }
+  // The refusals of CheckActive and CheckNotInFilterState.
+  [[noreturn]] void RaiseNotActive() const;
+  [[noreturn]] void RaiseInFilterState() const;
   // DataEvent's work when it has any.
   void HandleDataEvent(TDataEvent event, TField* field, int distance);
   void SetActiveRecord(int index);

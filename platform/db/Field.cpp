@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/core/TimeStamp.h"
 #include "platform/db/DBConsts.h"
@@ -81,8 +82,22 @@ void TField::Notification(TComponent* component, TOperation operation) {
 bool TField::IsNull() const { return !GetData(nullptr); }
 
 bool TField::GetData(void* buffer) const {
-  // The usual read goes straight to the dataset; the rest is kept out of its way.
+  // The usual read goes straight to the dataset, or, while browsing a value the dataset
+  // said where to find, straight to the active record; the rest is kept out of its way.
   if (dataSet_ == nullptr || inValidate_) return GetDataAside(buffer);
+  const TDataSet& ds = *dataSet_;
+  if (directBytes_ != 0 && buffer != nullptr && ds.state_ == dsBrowse && !ds.IsEmpty()) {
+    if (const TRecordBuffer record = ds.ActiveBuffer(); record != nullptr) {
+      if (record[directPresence_] == 0) return false;
+      const std::uint8_t* value = record + directOffset_;
+      switch (directBytes_) {
+        case 2: std::memcpy(buffer, value, 2); break;
+        case 4: std::memcpy(buffer, value, 4); break;
+        default: std::memcpy(buffer, value, 8); break;
+      }
+      return true;
+    }
+  }
   return dataSet_->GetFieldData(const_cast<TField*>(this), buffer);
 }
 
@@ -93,6 +108,33 @@ bool TField::GetDateTimeData(TDateTime& value) const {
   double msecs = 0;
   if (!GetDataAside(&msecs)) return false;
   value = MSecsToDateTime(msecs);
+  return true;
+}
+
+bool TField::GetTextData(std::string& text) const {
+  if (dataSet_ != nullptr && !inValidate_) {
+    return dataSet_->GetFieldText(const_cast<TField*>(this), text);
+  }
+  return ReadTextForm(text, nullptr);
+}
+
+bool TField::ReadTextForm(std::string& text, TDataSet* dataSet) const {
+  // The values of the usual sizes are read on the stack: reading one allocates nothing
+  // but the text.
+  const auto size = static_cast<std::size_t>(DataSize()) + 1;
+  char local[260];
+  std::vector<char> large;
+  char* buffer = local;
+  if (size > sizeof local) {
+    large.resize(size);
+    buffer = large.data();
+  }
+  std::memset(buffer, 0, size);
+  const bool present = dataSet != nullptr ? dataSet->GetFieldData(const_cast<TField*>(this), buffer)
+                                          : GetDataAside(buffer);
+  if (!present) return false;
+  // The stored text ends at its zero byte, and never runs past Size characters.
+  text.assign(buffer, strnlen(buffer, static_cast<std::size_t>(Size())));
   return true;
 }
 
