@@ -275,6 +275,8 @@ class TSandrovel : public TDataSet {
   bool GetFieldData(TField* field, void* buffer) override;
   // A browse read of a planned date-time field converts the stored day count in one step.
   bool GetFieldDateTime(TField* field, TDateTime& value) override;
+  // A browse read of a planned string field takes the text from the slot itself.
+  bool GetFieldText(TField* field, std::string& text) override;
   void SetFieldData(TField* field, const void* buffer) override;
   Variant GetStateFieldValue(TDataSetState state, TField* field) override;
   int GetRecNo() override;
@@ -369,8 +371,8 @@ class TSandrovel : public TDataSet {
   };
 
   // Offset, size and letter of one engine field, read at open, and the read plan of the
-  // field bound to it.
-  struct TSVFieldLayout {
+  // field bound to it. (32 bytes, so that finding a field's entry takes no division.)
+  struct alignas(32) TSVFieldLayout {
     std::uint32_t Offset = 0;
     std::uint32_t Size = 0;
     char Letter = 'X';

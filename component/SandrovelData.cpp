@@ -158,6 +158,14 @@ void TSandrovel::PlanFieldReads() {
         if (dataSize == 8 && at.Size >= 8) at.Read = TSVRead::Copy8;
         break;
     }
+    // The copies need nothing of the dataset: its fields read them themselves.
+    const auto presence = static_cast<std::uint32_t>(index);
+    switch (at.Read) {
+      case TSVRead::Copy2: SetDirectRead(field, presence, at.Offset, 2); break;
+      case TSVRead::Copy4: SetDirectRead(field, presence, at.Offset, 4); break;
+      case TSVRead::Copy8: SetDirectRead(field, presence, at.Offset, 8); break;
+      default: break;
+    }
   }
 }
 
@@ -214,6 +222,25 @@ bool TSandrovel::GetFieldDateTime(TField* field, TDateTime& value) {
     }
   }
   return TDataSet::GetFieldDateTime(field, value);
+}
+
+bool TSandrovel::GetFieldText(TField* field, std::string& text) {
+  const auto index = static_cast<std::size_t>(field->FieldNo() - 1);
+  if (State() == dsBrowse && index < layouts_.size()) {
+    const TSVFieldLayout& at = layouts_[index];
+    if (at.Field == field && at.Read == TSVRead::String && !IsEmpty()) {
+      const TRecordBuffer record = ActiveBuffer();
+      if (record == nullptr || record[index] == 0) return false;
+      // The String read keeps the slot's first min(slot, DataSize) - 1 bytes before the
+      // zero byte it writes; the text runs to the first zero byte, at most Size characters.
+      const std::size_t kept = std::min(at.Size, at.DataSize) - 1;
+      const auto limit = std::min(kept, static_cast<std::size_t>(std::max(field->Size(), 0)));
+      const char* value = reinterpret_cast<const char*>(record + at.Offset);
+      text.assign(value, strnlen(value, limit));
+      return true;
+    }
+  }
+  return TDataSet::GetFieldText(field, text);
 }
 
 bool TSandrovel::GetFieldDataInState(TField* field, void* buffer) {

@@ -10,10 +10,12 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "DatasetTestSupport.h"
@@ -23,6 +25,7 @@
 #include "platform/db/BlobField.h"
 #include "platform/db/DBConsts.h"
 #include "platform/db/Field.h"
+#include "platform/db/FloatField.h"
 #include "platform/db/IntegerField.h"
 #include "platform/db/StringField.h"
 
@@ -354,6 +357,45 @@ TEST_F(FieldDataTest, PersistentStringFieldShorterThanItsSlotReadsAndWritesWithi
   EXPECT_EQ(name->AsString(), "abcd");
 }
 
+TEST_F(FieldDataTest, PersistentFieldsReadTheTableOpenNowAfterReopeningAnother) {
+  // The same field objects over two tables whose slots lie elsewhere (and whose Ratio is
+  // a six-byte real there): what a field learnt of one table's record layout at open
+  // must not outlive the close.
+  const std::string other = dir_ / "other.svi";
+  ASSERT_EQ(CreateTable(other, {{"Name", 'S', 30}, {"Flag", 'B'}, {"Id", 'I'}, {"Ratio", 'R'}},
+                        {{"", {2}}}),
+            "");
+  TSandrovel ds;
+  auto* id = new TIntegerField(&ds);
+  id->SetFieldName("Id");
+  id->SetDataSet(&ds);
+  auto* ratio = new TFloatField(&ds);
+  ratio->SetFieldName("Ratio");
+  ratio->SetDataSet(&ds);
+  for (const auto& [table, key, value] :
+       std::initializer_list<std::tuple<std::string, int, double>>{{path_, 3, 0.25}, {other, 9, -7.5}}) {
+    ds.SetTableName(table);
+    ds.Open();
+    ds.Insert();
+    id->SetAsInteger(key);
+    ratio->SetAsFloat(value);
+    ds.Post();
+    ds.Close();
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& [table, key, value] :
+         std::initializer_list<std::tuple<std::string, int, double>>{{path_, 3, 0.25}, {other, 9, -7.5}}) {
+      SCOPED_TRACE(table);
+      ds.SetTableName(table);
+      ds.Open();
+      ds.First();
+      EXPECT_EQ(id->AsInteger(), key);
+      EXPECT_EQ(ratio->AsFloat(), value);
+      ds.Close();
+    }
+  }
+}
+
 TEST_F(FieldDataTest, ManyLargeCalculatedFieldsKeepTheirOwnValues) {
   // Nine calculated strings of 8192 characters: the calculated part and every offset
   // behind it lie far beyond 64 KB.
@@ -465,7 +507,7 @@ TEST_F(FieldDataTest, BrowseReadsGiveWhatTheGeneralReadGives) {
   // state reads the general way. Records with chosen stored bytes (slots filled to their
   // end, odd Booleans, denormals and negative zero, day counts that carry into the next
   // day or are no date at all) must read the same both ways: null flag, every byte of the buffer (filled
-  // differently before each read), the date-time value and the errors.
+  // differently before each read), the date-time value, the text and the errors.
   TSandrovel ds;
   Open(ds);
   const std::int32_t h = ds.EngineHandle();
@@ -535,6 +577,7 @@ TEST_F(FieldDataTest, BrowseReadsGiveWhatTheGeneralReadGives) {
     std::vector<ReadResult> browse;
     for (TField* f : ds.Fields().List()) browse.push_back(ReadBuffer(f, 0xAA));
     const ReadResult stampBrowse = ReadDateTime(ds.FieldByName("Stamp"));
+    const std::string nameBrowse = ds.FieldByName("Name")->AsString();
     ds.Edit();
     ASSERT_EQ(ds.State(), dsEdit);
     for (std::size_t k = 0; k < browse.size(); ++k) {
@@ -543,6 +586,7 @@ TEST_F(FieldDataTest, BrowseReadsGiveWhatTheGeneralReadGives) {
       EXPECT_EQ(browse[k], ReadBuffer(f, 0x55)) << f->FieldName();
     }
     EXPECT_EQ(stampBrowse, ReadDateTime(ds.FieldByName("Stamp")));
+    EXPECT_EQ(nameBrowse, ds.FieldByName("Name")->AsString());
     ds.Cancel();
   }
   EXPECT_TRUE(ds.Eof());
