@@ -273,10 +273,6 @@ class TSandrovel : public TDataSet {
 
   // ---- overrides of the dataset's public contract ------------------------------
   bool GetFieldData(TField* field, void* buffer) override;
-  // A browse read of a planned date-time field converts the stored day count in one step.
-  bool GetFieldDateTime(TField* field, TDateTime& value) override;
-  // A browse read of a planned string field takes the text from the slot itself.
-  bool GetFieldText(TField* field, std::string& text) override;
   void SetFieldData(TField* field, const void* buffer) override;
   Variant GetStateFieldValue(TDataSetState state, TField* field) override;
   int GetRecNo() override;

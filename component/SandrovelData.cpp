@@ -158,12 +158,19 @@ void TSandrovel::PlanFieldReads() {
         if (dataSize == 8 && at.Size >= 8) at.Read = TSVRead::Copy8;
         break;
     }
-    // The copies need nothing of the dataset: its fields read them themselves.
+    // Browse reads of these need nothing of the dataset: the field reads them itself.
     const auto presence = static_cast<std::uint32_t>(index);
     switch (at.Read) {
-      case TSVRead::Copy2: SetDirectRead(field, presence, at.Offset, 2); break;
-      case TSVRead::Copy4: SetDirectRead(field, presence, at.Offset, 4); break;
-      case TSVRead::Copy8: SetDirectRead(field, presence, at.Offset, 8); break;
+      case TSVRead::Copy2: SetDirectRead(field, TDirectForm::Bytes, presence, at.Offset, 2); break;
+      case TSVRead::Copy4: SetDirectRead(field, TDirectForm::Bytes, presence, at.Offset, 4); break;
+      case TSVRead::Copy8: SetDirectRead(field, TDirectForm::Bytes, presence, at.Offset, 8); break;
+      case TSVRead::DateTime:  // the day count is a TDateTime
+        SetDirectRead(field, TDirectForm::DateTime, presence, at.Offset, 8);
+        break;
+      case TSVRead::String:
+        // The String read keeps min(slot, DataSize) - 1 characters before its zero byte.
+        SetDirectRead(field, TDirectForm::Text, presence, at.Offset, std::min(at.Size, at.DataSize) - 1);
+        break;
       default: break;
     }
   }
@@ -207,40 +214,6 @@ bool TSandrovel::GetFieldData(TField* field, void* buffer) {
     case TSVRead::Copy8: std::memcpy(out, value, 8); return true;
     default: return ReadPlannedField(field, at, record, buffer);
   }
-}
-
-bool TSandrovel::GetFieldDateTime(TField* field, TDateTime& value) {
-  const auto index = static_cast<std::size_t>(field->FieldNo() - 1);
-  if (State() == dsBrowse && index < layouts_.size()) {
-    const TSVFieldLayout& at = layouts_[index];
-    if (at.Field == field && at.Read == TSVRead::DateTime && !IsEmpty()) {
-      const TRecordBuffer record = ActiveBuffer();
-      if (record == nullptr || record[index] == 0) return false;
-      // What GetFieldData's DateTimeToMSecs and the base's MSecsToDateTime give.
-      value = RoundDateTimeToMSecs(LoadDouble(record + at.Offset));
-      return true;
-    }
-  }
-  return TDataSet::GetFieldDateTime(field, value);
-}
-
-bool TSandrovel::GetFieldText(TField* field, std::string& text) {
-  const auto index = static_cast<std::size_t>(field->FieldNo() - 1);
-  if (State() == dsBrowse && index < layouts_.size()) {
-    const TSVFieldLayout& at = layouts_[index];
-    if (at.Field == field && at.Read == TSVRead::String && !IsEmpty()) {
-      const TRecordBuffer record = ActiveBuffer();
-      if (record == nullptr || record[index] == 0) return false;
-      // The String read keeps the slot's first min(slot, DataSize) - 1 bytes before the
-      // zero byte it writes; the text runs to the first zero byte, at most Size characters.
-      const std::size_t kept = std::min(at.Size, at.DataSize) - 1;
-      const auto limit = std::min(kept, static_cast<std::size_t>(std::max(field->Size(), 0)));
-      const char* value = reinterpret_cast<const char*>(record + at.Offset);
-      text.assign(value, strnlen(value, limit));
-      return true;
-    }
-  }
-  return TDataSet::GetFieldText(field, text);
 }
 
 bool TSandrovel::GetFieldDataInState(TField* field, void* buffer) {

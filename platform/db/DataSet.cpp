@@ -17,7 +17,6 @@
 #include "platform/core/Application.h"
 #include "platform/core/Cp1252.h"
 #include "platform/core/SysUtils.h"
-#include "platform/core/TimeStamp.h"
 #include "platform/db/BlobField.h"
 #include "platform/db/DBConsts.h"
 #include "platform/db/DataLink.h"
@@ -160,17 +159,18 @@ void TDataSet::DestroyFields() {
   while (fields_.Count() > 0) delete fields_.List().back();
 }
 
-void TDataSet::SetDirectRead(TField* field, std::uint32_t presence, std::uint32_t offset,
-                             std::uint8_t bytes) {
+void TDataSet::SetDirectRead(TField* field, TDirectForm form, std::uint32_t presence,
+                             std::uint32_t offset, std::uint32_t size) {
+  field->directForm_ = form;
   field->directPresence_ = presence;
   field->directOffset_ = offset;
-  field->directBytes_ = bytes;
+  field->directSize_ = size;
 }
 
 void TDataSet::BindFields(bool binding) {
   calcFieldsSize_ = 0;
   for (TField* f : fields_.List()) {
-    f->directBytes_ = 0;
+    f->directForm_ = TDirectForm::None;
     if (!binding) {
       if (f->fieldKind_ == fkData) f->fieldNo_ = 0;
       continue;
@@ -962,17 +962,6 @@ void TDataSet::EnableControls() {
   if (disableCount_ == 0 || --disableCount_ > 0) return;
   if (disableState_ != state_) DataEvent(deUpdateState);
   if (disableState_ != dsInactive && state_ != dsInactive) DataEvent(enableEvent_);
-}
-
-bool TDataSet::GetFieldDateTime(TField* field, TDateTime& value) {
-  double msecs = 0;
-  if (!GetFieldData(field, &msecs)) return false;
-  value = MSecsToDateTime(msecs);
-  return true;
-}
-
-bool TDataSet::GetFieldText(TField* field, std::string& text) {
-  return field->ReadTextForm(text, this);
 }
 
 void TDataSet::HandleDataEvent(TDataEvent event, TField* field, int distance) {

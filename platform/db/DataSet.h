@@ -156,16 +156,6 @@ class TDataSet : public TComponent {
   virtual void SetFieldData(TField* field, const void* buffer) = 0;
   // The field's value as it reads in state (old, new or current value).
   virtual Variant GetStateFieldValue(TDataSetState state, TField* field);
-  // Reads a date-time field's (ftDateTime) value as a TDateTime; false when it is null.
-  // This converts the buffer form GetFieldData gives (MSecsToDateTime); a dataset that
-  // stores date-times as TDateTime may answer in one step, with the same value and the
-  // same errors.
-  virtual bool GetFieldDateTime(TField* field, TDateTime& value);
-  // Reads a string field's (ftString) value as its text; false when it is null (the text
-  // is then left as it was). This reads the buffer form GetFieldData gives and takes it
-  // up to its zero byte, at most Size characters; a dataset may answer without the
-  // buffer, with the same text.
-  virtual bool GetFieldText(TField* field, std::string& text);
   // A stream on a blob field of the current record; the caller owns it.
   virtual std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode);
   // Copies the current record's buffer; false when there is none.
@@ -266,12 +256,14 @@ class TDataSet : public TComponent {
   virtual void InitRecord(TRecordBuffer buffer);
 
   // ---- helpers for derived datasets -------------------------------------------
-  // Lets browse reads of a data field skip GetFieldData: the field's value in buffer form
-  // is the `bytes` bytes (2, 4 or 8) at `offset` in the active record buffer, present
-  // when the byte at `presence` is not zero. REQUIRES a field of this dataset whose
-  // buffer form has exactly `bytes` bytes, and a GetFieldData that gives the same in
-  // browse state. Unbinding the fields (closing) withdraws it.
-  void SetDirectRead(TField* field, std::uint32_t presence, std::uint32_t offset, std::uint8_t bytes);
+  // Lets browse reads of a data field skip GetFieldData: the field's value lies in the
+  // active record buffer at `offset` in the given form (TDirectForm, Field.h), present
+  // when the byte at `presence` is not zero. REQUIRES a field of this dataset, a form
+  // that fits its type (Bytes: `size` is its DataSize, 2, 4 or 8; DateTime: a date-time
+  // field; Text: a string field) and a GetFieldData that gives the same in browse state.
+  // Unbinding the fields (closing) withdraws it.
+  void SetDirectRead(TField* field, TDirectForm form, std::uint32_t presence, std::uint32_t offset,
+                     std::uint32_t size);
   TRecordBuffer ActiveBuffer() const {
     return buffers_.empty() ? nullptr : buffers_[static_cast<std::size_t>(activeRecord_)];
   }

@@ -158,7 +158,7 @@ class TField : public TComponent {
   // MSecsToDateTime makes of the buffer form GetData reads.
   bool GetDateTimeData(TDateTime& value) const;
   // GetData for a string field (ftString), with the value as its text: the buffer form
-  // up to its zero byte, at most Size characters.
+  // up to its zero byte, at most Size characters; a null value leaves text as it was.
   bool GetTextData(std::string& text) const;
   // Raises EDatabaseError SFieldAccessError with the type name.
   [[noreturn]] void AccessError(const char* typeName) const;
@@ -192,9 +192,9 @@ class TField : public TComponent {
   std::string TextFor(bool displayText) const;
   // GetData without a dataset (SDataSetMissing) or inside OnValidate.
   bool GetDataAside(void* buffer) const;
-  // The text of the buffer form read from `dataSet`'s GetFieldData, or as GetDataAside
-  // reads it when `dataSet` is null.
-  bool ReadTextForm(std::string& text, TDataSet* dataSet) const;
+  // The dataset's active record when a read of form `form` may be made there directly
+  // (TDataSet::SetDirectRead), else null.
+  inline const std::uint8_t* DirectRecord(TDirectForm form) const;
 
   TDataSet* dataSet_ = nullptr;
   std::string fieldName_;
@@ -216,9 +216,9 @@ class TField : public TComponent {
   std::string lookupResultField_;
   const void* validating_ = nullptr;  // the buffer under validation, while OnValidate runs
   bool inValidate_ = false;
-  // Where browse reads find the value without asking the dataset (TDataSet::SetDirectRead);
-  // directBytes_ 0: nowhere.
-  std::uint8_t directBytes_ = 0;
+  // Where browse reads find the value without asking the dataset (TDataSet::SetDirectRead).
+  TDirectForm directForm_ = TDirectForm::None;
   std::uint32_t directPresence_ = 0;
   std::uint32_t directOffset_ = 0;
+  std::uint32_t directSize_ = 0;
 };
