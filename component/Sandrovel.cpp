@@ -295,12 +295,7 @@ void TSandrovel::ClearCalcFields(TRecordBuffer buffer) {
 
 // ---- fetching and navigation ----------------------------------------------------
 
-TGetResult TSandrovel::GetRecord(TRecordBuffer buffer, TGetMode mode, bool) {
-  CheckNotFiltering();
-  return Wrapped([&] { return FetchRecord(buffer, mode); });
-}
-
-TGetResult TSandrovel::FetchRecord(TRecordBuffer buffer, TGetMode mode) {
+inline TGetResult TSandrovel::FetchRecord(TRecordBuffer buffer, TGetMode mode) {
   const std::int32_t h = EngineHandle();
   if (filterActivationPending_) SetNewActiveFilter();
   TGetResult result = grOK;
@@ -330,6 +325,11 @@ TGetResult TSandrovel::FetchRecord(TRecordBuffer buffer, TGetMode mode) {
   SetBookmarkWord(buffer + bookmarkOffset_, 0, record);
   SetBookmarkWord(buffer + bookmarkOffset_, 1, record);
   return grOK;
+}
+
+TGetResult TSandrovel::GetRecord(TRecordBuffer buffer, TGetMode mode, bool) {
+  CheckNotFiltering();
+  return Wrapped([&] { return FetchRecord(buffer, mode); });
 }
 
 void TSandrovel::InternalFirst() {

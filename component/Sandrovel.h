@@ -412,7 +412,10 @@ class TSandrovel : public TDataSet {
   void SendFilterStatus();
   void SetEngineFiltered(bool on);
   // The refusal of the dataset's own engine operations from inside a filter test.
-  void CheckNotFiltering() const;
+  void CheckNotFiltering() const {
+    if (filterDepth_ > 0) RaiseFiltering();
+  }
+  [[noreturn]] static void RaiseFiltering();
   // Copies an engine record image into the filter buffer (the rest zeroed, so that
   // calculated fields read as null).
   void LoadFilterBuffer(const std::uint8_t* recBuf);

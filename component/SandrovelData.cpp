@@ -212,6 +212,7 @@ bool TSandrovel::GetFieldData(TField* field, void* buffer) {
     case TSVRead::Copy2: std::memcpy(out, value, 2); return true;
     case TSVRead::Copy4: std::memcpy(out, value, 4); return true;
     case TSVRead::Copy8: std::memcpy(out, value, 8); return true;
+    case TSVRead::Real48: StoreDouble(out, Real48ToDouble(value)); return true;
     default: return ReadPlannedField(field, at, record, buffer);
   }
 }

@@ -265,8 +265,7 @@ void TDataSet::SetActiveRecord(int index) {
   if (index >= 0 && index < std::max(recordCount_, 1) && index < bufferCount_) activeRecord_ = index;
 }
 
-void TDataSet::SetCurrentRecord(int index) {
-  if (currentRecord_ == index) return;
+void TDataSet::MoveCurrentRecord(int index) {
   TRecordBuffer b = buffers_[static_cast<std::size_t>(index)];
   switch (GetBookmarkFlag(b)) {
     case bfCurrent:
@@ -450,10 +449,7 @@ void TDataSet::Resync(TResyncMode mode) {
   if (failure) std::rethrow_exception(failure);
 }
 
-void TDataSet::CheckBrowseMode() {
-  CheckActive();
-  CheckNotInFilterState();
-  DataEvent(deCheckBrowseMode);
+void TDataSet::EndPendingMode() {
   switch (state_) {
     case dsEdit:
     case dsInsert:
@@ -769,8 +765,7 @@ std::unique_ptr<TStream> TDataSet::CreateBlobStream(TField*, TBlobStreamMode) {
   DatabaseError(SCapabilityNotSupported, this);
 }
 
-void TDataSet::GetCalcFields(TRecordBuffer buffer) {
-  if (calcFieldsSize_ == 0) return;
+void TDataSet::CalculateCalcFields(TRecordBuffer buffer) {
   // A handler may have another buffer computed on the way (a Lookup on this same
   // dataset computes the found record's fields): this computation's buffer comes back
   // with its state, so the values set after that still land in `buffer`.

@@ -101,7 +101,12 @@ class TDataSet : public TComponent {
   virtual void Resync(TResyncMode mode);
   // Posts or cancels a pending edit (posting when modified), so that the dataset is
   // in browse mode. REQUIRES an active dataset.
-  void CheckBrowseMode();
+  void CheckBrowseMode() {
+    CheckActive();
+    CheckNotInFilterState();
+    DataEvent(deCheckBrowseMode);
+    if (state_ == dsEdit || state_ == dsInsert || state_ == dsSetKey) EndPendingMode();
+  }
   // Re-reads the current record and its neighbours from the storage.
   void Refresh();
   // The storage cursor no longer stands on the window's current record / move it there.
@@ -284,7 +289,9 @@ class TDataSet : public TComponent {
   // calculated-fields part; unbinding clears the field numbers.
   void BindFields(bool binding);
   // Computes the calculated and lookup fields of buffer.
-  void GetCalcFields(TRecordBuffer buffer);
+  void GetCalcFields(TRecordBuffer buffer) {
+    if (calcFieldsSize_ != 0) CalculateCalcFields(buffer);
+  }
   // Computes the calculated and lookup fields of buffer, the record that a Lookup of
   // this dataset found for keyFields = keyValues, unless that lookup is already under way
   // further up this thread's chain of lookups or the chain is already kMaxLookupNesting
@@ -337,7 +344,15 @@ class TDataSet : public TComponent {
   bool GetPriorRecord();
   int GetNextRecords();
   int GetPriorRecords();
-  void SetCurrentRecord(int index);
+  void SetCurrentRecord(int index) {
+    if (currentRecord_ != index) MoveCurrentRecord(index);
+  }
+  // CheckBrowseMode's work in the edit, insert and set-key states.
+  void EndPendingMode();
+  // SetCurrentRecord's work when the current record changes.
+  void MoveCurrentRecord(int index);
+  // GetCalcFields' work when there are calculated fields.
+  void CalculateCalcFields(TRecordBuffer buffer);
   TRecordBuffer& Spare() { return buffers_[static_cast<std::size_t>(bufferCount_)]; }
   // The refusals of CheckActive and CheckNotInFilterState.
   [[noreturn]] void RaiseNotActive() const;
