@@ -19,7 +19,12 @@
 //
 // Field values move between the record image and the fields' buffer forms (Field.h):
 // D fields are stored as a day count (TDateTime) and handed out as time stamps, R fields
-// as six-byte reals handed out as doubles, S fields as zero-terminated slots.
+// as six-byte reals handed out as doubles, S fields as zero-terminated slots. At open
+// every bound data field gets a read plan for browsing (the scan of a table reads nearly
+// all its values so): values stored in their buffer form, day counts and text slots are
+// read by the fields themselves straight from the active record (TDataSet::SetDirectRead),
+// six-byte reals by a short path of GetFieldData; every plan gives exactly what the
+// general read gives.
 //
 // Indexes, key searches, ranges, Locate and Lookup drive the engine's current index
 // (SandrovelIndexes.cpp); the master-detail link keeps the dataset limited to the range

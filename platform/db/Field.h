@@ -17,7 +17,8 @@
 // Data fields (fkData) have a positive FieldNo bound from the dataset's field
 // definitions when the dataset opens; calculated and lookup fields have FieldNo -1 and
 // an Offset into the calculated-fields part of the record buffers (a presence byte, then
-// DataSize bytes).
+// DataSize bytes). A dataset may tell a data field where its value lies in the record
+// buffers (TDataSet::SetDirectRead); browse reads of it then skip GetFieldData.
 #pragma once
 
 #include <cstdint>
