@@ -3,7 +3,8 @@
 // The component reaches the engine only through the library's ordinal table (the way
 // the library is bound, by number and never by name). Engine failures never leave an
 // export as exceptions: the export returns and the library records the failure for the
-// calling thread. TSVEngine therefore checks every call it makes and turns a failed one
+// calling thread, and a failing export returns its failure value. TSVEngine therefore
+// checks every call it makes that returned that value (or nothing) and turns a failed one
 // into ESandrovelError carrying the text the engine kept for that failure (fetched with
 // DLL_InternalStatus, which also clears it), or "Unexpected internal Sandrovel data
 // handling error" when the failure left no text of its own. A kept text that does not
@@ -62,7 +63,7 @@ class TSVEngine {
   // Every export, with the export's own arguments and result; a failed call raises
   // ESandrovelError (see the top of this file).
 #define SV_CHECKED_MEMBER_(ordinal, result, name, params, args) \
-  result name params const { return Checked([&] { return binding_.name args; }); }
+  result name params const { return Checked<ordinal>([&] { return binding_.name args; }); }
   SV_EXPORT_LIST(SV_CHECKED_MEMBER_)
 #undef SV_CHECKED_MEMBER_
 
@@ -71,15 +72,28 @@ class TSVEngine {
   void DiscardKeptError() const;
 
  private:
-  template <typename Call>
+  // A failing export returns its failure value (-1 for the exports whose negative
+  // results mean failure, 0 for every other), so any other result is a success and
+  // needs no look at the failure record; a void export is always checked.
+  template <int Ordinal, typename Call>
   auto Checked(Call&& call) const -> decltype(call()) {
-    if constexpr (std::is_void_v<decltype(call())>) {
+    using Result = decltype(call());
+    if constexpr (std::is_void_v<Result>) {
       call();
       CheckLastCall();
     } else {
       auto result = call();
-      CheckLastCall();
+      if (result == FailureValue<Ordinal, Result>()) CheckLastCall();
       return result;
+    }
+  }
+  template <int Ordinal, typename Result>
+  static constexpr Result FailureValue() {
+    if constexpr (Ordinal == SV_ORD_DLL_OpenTable || Ordinal == SV_ORD_DLL_RebuildTable ||
+                  Ordinal == SV_ORD_DLL_TableUtils) {
+      return static_cast<Result>(-1);
+    } else {
+      return Result{};
     }
   }
   void CheckLastCall() const {

@@ -145,6 +145,7 @@ void TSandrovel::InternalOpen() {
   BindFields(true);
   SetBookmarkSize(8);
   ReadFieldLayouts();
+  PlanFieldReads();
   LayOutBuffers();
   SetFieldParams();
   filterBuffer_ = AllocRecordBuffer();
@@ -272,24 +273,6 @@ void TSandrovel::FreeRecordBuffer(TRecordBuffer& buffer) {
   buffer = nullptr;
 }
 
-std::int32_t TSandrovel::RecordPosition(TRecordBuffer buffer) const {
-  std::int32_t position = 0;
-  std::memcpy(&position, buffer + recordInfoOffset_, 4);
-  return position;
-}
-
-void TSandrovel::SetRecordPosition(TRecordBuffer buffer, std::int32_t position) const {
-  std::memcpy(buffer + recordInfoOffset_, &position, 4);
-}
-
-TRecordStatus TSandrovel::RecordStatus(TRecordBuffer buffer) const {
-  return static_cast<TRecordStatus>(buffer[recordInfoOffset_ + 4]);
-}
-
-void TSandrovel::SetRecordStatus(TRecordBuffer buffer, TRecordStatus status) const {
-  buffer[recordInfoOffset_ + 4] = static_cast<std::uint8_t>(status);
-}
-
 TBookmarkFlag TSandrovel::GetBookmarkFlag(TRecordBuffer buffer) {
   return static_cast<TBookmarkFlag>(buffer[recordInfoOffset_ + 5]);
 }
@@ -306,28 +289,13 @@ void TSandrovel::SetBookmarkData(TRecordBuffer buffer, const void* data) {
   std::memcpy(buffer + bookmarkOffset_, data, 8);
 }
 
-std::int32_t TSandrovel::BookmarkWord(const std::uint8_t* bookmark, int word) {
-  std::int32_t value = 0;
-  std::memcpy(&value, bookmark + 4 * word, 4);
-  return value;
-}
-
-void TSandrovel::SetBookmarkWord(std::uint8_t* bookmark, int word, std::int32_t value) {
-  std::memcpy(bookmark + 4 * word, &value, 4);
-}
-
 void TSandrovel::ClearCalcFields(TRecordBuffer buffer) {
   std::memset(buffer + calcFieldsOffset_, 0, CalcFieldsSize());
 }
 
 // ---- fetching and navigation ----------------------------------------------------
 
-TGetResult TSandrovel::GetRecord(TRecordBuffer buffer, TGetMode mode, bool) {
-  CheckNotFiltering();
-  return Wrapped([&] { return FetchRecord(buffer, mode); });
-}
-
-TGetResult TSandrovel::FetchRecord(TRecordBuffer buffer, TGetMode mode) {
+inline TGetResult TSandrovel::FetchRecord(TRecordBuffer buffer, TGetMode mode) {
   const std::int32_t h = EngineHandle();
   if (filterActivationPending_) SetNewActiveFilter();
   TGetResult result = grOK;
@@ -357,6 +325,11 @@ TGetResult TSandrovel::FetchRecord(TRecordBuffer buffer, TGetMode mode) {
   SetBookmarkWord(buffer + bookmarkOffset_, 0, record);
   SetBookmarkWord(buffer + bookmarkOffset_, 1, record);
   return grOK;
+}
+
+TGetResult TSandrovel::GetRecord(TRecordBuffer buffer, TGetMode mode, bool) {
+  CheckNotFiltering();
+  return Wrapped([&] { return FetchRecord(buffer, mode); });
 }
 
 void TSandrovel::InternalFirst() {

@@ -19,7 +19,12 @@
 //
 // Field values move between the record image and the fields' buffer forms (Field.h):
 // D fields are stored as a day count (TDateTime) and handed out as time stamps, R fields
-// as six-byte reals handed out as doubles, S fields as zero-terminated slots.
+// as six-byte reals handed out as doubles, S fields as zero-terminated slots. At open
+// every bound data field gets a read plan for browsing (the scan of a table reads nearly
+// all its values so): values stored in their buffer form, day counts and text slots are
+// read by the fields themselves straight from the active record (TDataSet::SetDirectRead),
+// six-byte reals by a short path of GetFieldData; every plan gives exactly what the
+// general read gives.
 //
 // Indexes, key searches, ranges, Locate and Lookup drive the engine's current index
 // (SandrovelIndexes.cpp); the master-detail link keeps the dataset limited to the range
@@ -40,6 +45,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -353,11 +359,27 @@ class TSandrovel : public TDataSet {
   bool RecordExprFilter(const std::uint8_t* recBuf);
 
  private:
-  // Offset, size and letter of one engine field, read at open.
-  struct TSVFieldLayout {
+  // How a browse read of a data field moves its value into the field's buffer form,
+  // chosen at open for the field bound to the engine field (see PlanFieldReads).
+  enum class TSVRead : std::uint8_t {
+    General,  // through ReadDataField (no plan, or a form the plans do not cover)
+    Copy2,    // the first 2 stored bytes fill the buffer
+    Copy4,    // the first 4 stored bytes fill the buffer
+    Copy8,    // the first 8 stored bytes fill the buffer
+    Real48,   // a six-byte real converted to an 8-byte double
+    DateTime, // a day count converted to the milliseconds of its time stamp
+    String,   // a zero-terminated text slot (see ReadDataField)
+  };
+
+  // Offset, size and letter of one engine field, read at open, and the read plan of the
+  // field bound to it. (32 bytes, so that finding a field's entry takes no division.)
+  struct alignas(32) TSVFieldLayout {
     std::uint32_t Offset = 0;
     std::uint32_t Size = 0;
     char Letter = 'X';
+    TSVRead Read = TSVRead::General;
+    std::uint32_t DataSize = 0;     // the planned field's DataSize
+    const TField* Field = nullptr;  // the field the plan was made for (never dereferenced)
   };
 
   // The C entry points of the two filter callbacks; the context is the dataset.
@@ -395,7 +417,10 @@ class TSandrovel : public TDataSet {
   void SendFilterStatus();
   void SetEngineFiltered(bool on);
   // The refusal of the dataset's own engine operations from inside a filter test.
-  void CheckNotFiltering() const;
+  void CheckNotFiltering() const {
+    if (filterDepth_ > 0) RaiseFiltering();
+  }
+  [[noreturn]] static void RaiseFiltering();
   // Copies an engine record image into the filter buffer (the rest zeroed, so that
   // calculated fields read as null).
   void LoadFilterBuffer(const std::uint8_t* recBuf);
@@ -410,17 +435,41 @@ class TSandrovel : public TDataSet {
   const TSVFieldLayout& LayoutOf(const TField* field) const;
   void ReadDataField(const TField* field, const TSVFieldLayout& at, const std::uint8_t* record,
                      void* buffer) const;
+  // Chooses the read plan of every bound data field (after the layouts are read).
+  void PlanFieldReads();
+  // The planned reads that convert or copy a variable length, kept out of
+  // GetFieldData's hot path; returns true.
+  bool ReadPlannedField(const TField* field, const TSVFieldLayout& at,
+                        const std::uint8_t* record, void* buffer) const;
+  // GetFieldData for every case but a planned browse read.
+  bool GetFieldDataInState(TField* field, void* buffer);
   void WriteDataField(const TField* field, const TSVFieldLayout& at, std::uint8_t* record,
                       const void* buffer) const;
 
   // The record info of a buffer (read and written byte-wise: it need not be aligned).
-  std::int32_t RecordPosition(TRecordBuffer buffer) const;
-  void SetRecordPosition(TRecordBuffer buffer, std::int32_t position) const;
-  TRecordStatus RecordStatus(TRecordBuffer buffer) const;
-  void SetRecordStatus(TRecordBuffer buffer, TRecordStatus status) const;
+  std::int32_t RecordPosition(TRecordBuffer buffer) const {
+    std::int32_t position = 0;
+    std::memcpy(&position, buffer + recordInfoOffset_, 4);
+    return position;
+  }
+  void SetRecordPosition(TRecordBuffer buffer, std::int32_t position) const {
+    std::memcpy(buffer + recordInfoOffset_, &position, 4);
+  }
+  TRecordStatus RecordStatus(TRecordBuffer buffer) const {
+    return static_cast<TRecordStatus>(buffer[recordInfoOffset_ + 4]);
+  }
+  void SetRecordStatus(TRecordBuffer buffer, TRecordStatus status) const {
+    buffer[recordInfoOffset_ + 4] = static_cast<std::uint8_t>(status);
+  }
   // The first word of a bookmark (the record number) and its second (the slot).
-  static std::int32_t BookmarkWord(const std::uint8_t* bookmark, int word);
-  static void SetBookmarkWord(std::uint8_t* bookmark, int word, std::int32_t value);
+  static std::int32_t BookmarkWord(const std::uint8_t* bookmark, int word) {
+    std::int32_t value = 0;
+    std::memcpy(&value, bookmark + 4 * word, 4);
+    return value;
+  }
+  static void SetBookmarkWord(std::uint8_t* bookmark, int word, std::int32_t value) {
+    std::memcpy(bookmark + 4 * word, &value, 4);
+  }
 
   TSVEngine engine_;
   std::string tableName_;

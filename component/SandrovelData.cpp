@@ -128,8 +128,97 @@ inline void TSandrovel::ReadDataField(const TField* field, const TSVFieldLayout&
   if (written < dataSize) std::memset(out + written, 0, dataSize - written);
 }
 
+void TSandrovel::PlanFieldReads() {
+  for (TField* field : Fields().List()) {
+    const int fieldNo = field->FieldNo();
+    const auto index = static_cast<std::size_t>(fieldNo - 1);
+    if (fieldNo <= 0 || index >= layouts_.size()) continue;
+    TSVFieldLayout& at = layouts_[index];
+    const int dataSize = field->DataSize();
+    at.Field = field;
+    at.DataSize = static_cast<std::uint32_t>(std::max(dataSize, 0));
+    at.Read = TSVRead::General;
+    // Each plan gives exactly what ReadDataField writes for that field and slot.
+    switch (field->DataType()) {
+      case ftFloat:
+        if (dataSize == 8) at.Read = at.Letter == 'R' ? TSVRead::Real48 : TSVRead::Copy8;
+        break;
+      case ftDateTime:
+        if (dataSize == 8) at.Read = TSVRead::DateTime;
+        break;
+      case ftString:
+        if (dataSize >= 1 && at.Size >= 1) at.Read = TSVRead::String;
+        break;
+      case ftDate:
+      case ftTime: break;
+      default:
+        // Integers and the values copied as they are: the slot's bytes, the rest zero.
+        if (dataSize == 2 && at.Size >= 2) at.Read = TSVRead::Copy2;
+        if (dataSize == 4 && at.Size >= 4) at.Read = TSVRead::Copy4;
+        if (dataSize == 8 && at.Size >= 8) at.Read = TSVRead::Copy8;
+        break;
+    }
+    // Browse reads of these need nothing of the dataset: the field reads them itself.
+    const auto presence = static_cast<std::uint32_t>(index);
+    switch (at.Read) {
+      case TSVRead::Copy2: SetDirectRead(field, TDirectForm::Bytes, presence, at.Offset, 2); break;
+      case TSVRead::Copy4: SetDirectRead(field, TDirectForm::Bytes, presence, at.Offset, 4); break;
+      case TSVRead::Copy8: SetDirectRead(field, TDirectForm::Bytes, presence, at.Offset, 8); break;
+      case TSVRead::DateTime:  // the day count is a TDateTime
+        SetDirectRead(field, TDirectForm::DateTime, presence, at.Offset, 8);
+        break;
+      case TSVRead::String:
+        // The String read keeps min(slot, DataSize) - 1 characters before its zero byte.
+        SetDirectRead(field, TDirectForm::Text, presence, at.Offset, std::min(at.Size, at.DataSize) - 1);
+        break;
+      default: break;
+    }
+  }
+}
+
+bool TSandrovel::ReadPlannedField(const TField* field, const TSVFieldLayout& at,
+                                  const std::uint8_t* record, void* buffer) const {
+  const std::uint8_t* value = record + at.Offset;
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  switch (at.Read) {
+    case TSVRead::Real48: StoreDouble(out, Real48ToDouble(value)); break;
+    case TSVRead::DateTime: StoreDouble(out, DateTimeToMSecs(LoadDouble(value))); break;
+    case TSVRead::String: {
+      const std::size_t written = std::min(at.Size, at.DataSize);
+      std::memcpy(out, value, written);
+      out[written - 1] = '\0';
+      if (written < at.DataSize) std::memset(out + written, 0, at.DataSize - written);
+      break;
+    }
+    default: ReadDataField(field, at, record, buffer); break;
+  }
+  return true;
+}
+
 bool TSandrovel::GetFieldData(TField* field, void* buffer) {
-  // Browsing, the state of nearly every read, is answered without the state switch.
+  // A browse read of a data field with a read plan, nearly every read there is, goes
+  // from the active record to the buffer without the general checks and conversions.
+  const auto index = static_cast<std::size_t>(field->FieldNo() - 1);
+  if (State() != dsBrowse || index >= layouts_.size() || buffer == nullptr) {
+    return GetFieldDataInState(field, buffer);
+  }
+  const TSVFieldLayout& at = layouts_[index];
+  if (at.Field != field || IsEmpty()) return GetFieldDataInState(field, buffer);
+  const TRecordBuffer record = ActiveBuffer();
+  if (record == nullptr || record[index] == 0) return false;
+  const std::uint8_t* value = record + at.Offset;
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  switch (at.Read) {
+    case TSVRead::Copy2: std::memcpy(out, value, 2); return true;
+    case TSVRead::Copy4: std::memcpy(out, value, 4); return true;
+    case TSVRead::Copy8: std::memcpy(out, value, 8); return true;
+    case TSVRead::Real48: StoreDouble(out, Real48ToDouble(value)); return true;
+    default: return ReadPlannedField(field, at, record, buffer);
+  }
+}
+
+bool TSandrovel::GetFieldDataInState(TField* field, void* buffer) {
+  // Browsing is answered without the state switch.
   TRecordBuffer record = State() == dsBrowse ? (IsEmpty() ? nullptr : ActiveBuffer()) : StateBuffer();
   if (record == nullptr) return false;
   const int fieldNo = field->FieldNo();

@@ -84,9 +84,7 @@ void TSandrovel::EndFilterTest(TDataSetState saved) {
   RestoreState(saved);
 }
 
-void TSandrovel::CheckNotFiltering() const {
-  if (filterDepth_ > 0) DatabaseError(SSVFilterReentry);
-}
+void TSandrovel::RaiseFiltering() { DatabaseError(SSVFilterReentry); }
 
 // ---- the engine's filter status -----------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "engine/Sndvldb.h"
+#include "engine/include/sandrovel.h"
 
 namespace {
 
@@ -41,6 +42,10 @@ void SetProcessLastError(std::string_view message) {
 }
 
 const TCallFailure& LastCallFailure() { return tLastCallFailure; }
+
+// The failure accessor every checked call of a caller runs: defined here so that it
+// reads the record directly.
+extern "C" std::uint8_t sv_last_call_failed(void) { return tLastCallFailure.Failed ? 1 : 0; }
 
 void ClearCallFailure() {
   tLastCallFailure.Failed = false;

@@ -639,7 +639,7 @@ void DLL_GetIndexDetails(std::int32_t h, std::int32_t index, sv_shortstr* name,
 SV_EXPORT_LIST(SV_DEFINE_EXPORT_)
 #undef SV_DEFINE_EXPORT_
 
-extern "C" std::uint8_t sv_last_call_failed(void) { return LastCallFailure().Failed ? 1 : 0; }
+// sv_last_call_failed is defined next to the failure record (DLL_Comm.cpp).
 
 extern "C" void sv_last_call_error(sv_shortstr* text) {
   if (text != nullptr) ToCaller(*text, LastCallFailure().Text.View());

@@ -22,6 +22,17 @@ constexpr double kDayAfterLast = MaxTimeStampDate - DateDelta + 1;  // 2958466
                       "' is not a valid timestamp");
 }
 
+// std::round (halves away from zero) without the library call: the difference between
+// a value and its truncation is exact, and a value of 2^52 or more has no fraction.
+// NaN and infinities come back as they went in.
+inline double RoundHalfAway(double x) {
+  const double whole = std::trunc(x);
+  const double fraction = x - whole;
+  if (fraction >= 0.5) return whole + 1;
+  if (fraction <= -0.5) return whole - 1;
+  return whole;
+}
+
 // The bodies of the conversions, inlined into the public functions and into the two
 // combined ones below, so that a field value's round trip costs no calls.
 inline bool ValidStamp(const TTimeStamp& stamp) {
@@ -33,7 +44,7 @@ inline TTimeStamp ToTimeStamp(TDateTime value) {
   // The values before day 0 count backwards by whole days only; -693593.x is still year 1.
   if (!std::isfinite(value) || value <= -693594.0 || value >= kDayAfterLast) InvalidDateTime();
   const double day = std::trunc(value);
-  const double ms = std::round(std::fabs(value - day) * MSecsPerDay);
+  const double ms = RoundHalfAway(std::fabs(value - day) * MSecsPerDay);
   TTimeStamp stamp;
   stamp.Date = static_cast<std::int32_t>(day) + DateDelta;
   stamp.Time = static_cast<std::int32_t>(ms);
@@ -59,7 +70,7 @@ inline double ToMSecs(const TTimeStamp& stamp) {
 
 inline TTimeStamp FromMSecs(double msecs) {
   if (!std::isfinite(msecs)) InvalidDateTime();
-  const double rounded = std::round(msecs);
+  const double rounded = RoundHalfAway(msecs);
   const double limit = (static_cast<double>(MaxTimeStampDate) + 1) * MSecsPerDay;
   if (rounded < MSecsPerDay || rounded >= limit) InvalidDateTime();
   TTimeStamp stamp;
@@ -83,3 +94,8 @@ TTimeStamp MSecsToTimeStamp(double msecs) { return FromMSecs(msecs); }
 double DateTimeToMSecs(TDateTime value) { return ToMSecs(ToTimeStamp(value)); }
 
 TDateTime MSecsToDateTime(double msecs) { return ToDateTime(FromMSecs(msecs)); }
+
+// FromMSecs(ToMSecs(stamp)) gives back every valid stamp unchanged: the count is a whole
+// number below 2^49, so it is exact, and its quotient by MSecsPerDay stays more than a
+// rounding step below the next whole day. The middle steps can therefore be left out.
+TDateTime RoundDateTimeToMSecs(TDateTime value) { return ToDateTime(ToTimeStamp(value)); }

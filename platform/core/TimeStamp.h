@@ -48,6 +48,9 @@ TTimeStamp MSecsToTimeStamp(double msecs);
 // TimeStampToDateTime(MSecsToTimeStamp(msecs)), with the same results and errors.
 double DateTimeToMSecs(TDateTime value);
 TDateTime MSecsToDateTime(double msecs);
+// The whole round trip MSecsToDateTime(DateTimeToMSecs(value)) in one step, with the
+// same result and errors: the value with its time rounded to the millisecond.
+TDateTime RoundDateTimeToMSecs(TDateTime value);
 
 // True when the stamp lies in the valid range above.
 bool IsValidTimeStamp(const TTimeStamp& stamp);

@@ -159,9 +159,18 @@ void TDataSet::DestroyFields() {
   while (fields_.Count() > 0) delete fields_.List().back();
 }
 
+void TDataSet::SetDirectRead(TField* field, TDirectForm form, std::uint32_t presence,
+                             std::uint32_t offset, std::uint32_t size) {
+  field->directForm_ = form;
+  field->directPresence_ = presence;
+  field->directOffset_ = offset;
+  field->directSize_ = size;
+}
+
 void TDataSet::BindFields(bool binding) {
   calcFieldsSize_ = 0;
   for (TField* f : fields_.List()) {
+    f->directForm_ = TDirectForm::None;
     if (!binding) {
       if (f->fieldKind_ == fkData) f->fieldNo_ = 0;
       continue;
@@ -256,8 +265,7 @@ void TDataSet::SetActiveRecord(int index) {
   if (index >= 0 && index < std::max(recordCount_, 1) && index < bufferCount_) activeRecord_ = index;
 }
 
-void TDataSet::SetCurrentRecord(int index) {
-  if (currentRecord_ == index) return;
+void TDataSet::MoveCurrentRecord(int index) {
   TRecordBuffer b = buffers_[static_cast<std::size_t>(index)];
   switch (GetBookmarkFlag(b)) {
     case bfCurrent:
@@ -441,10 +449,7 @@ void TDataSet::Resync(TResyncMode mode) {
   if (failure) std::rethrow_exception(failure);
 }
 
-void TDataSet::CheckBrowseMode() {
-  CheckActive();
-  CheckNotInFilterState();
-  DataEvent(deCheckBrowseMode);
+void TDataSet::EndPendingMode() {
   switch (state_) {
     case dsEdit:
     case dsInsert:
@@ -760,8 +765,7 @@ std::unique_ptr<TStream> TDataSet::CreateBlobStream(TField*, TBlobStreamMode) {
   DatabaseError(SCapabilityNotSupported, this);
 }
 
-void TDataSet::GetCalcFields(TRecordBuffer buffer) {
-  if (calcFieldsSize_ == 0) return;
+void TDataSet::CalculateCalcFields(TRecordBuffer buffer) {
   // A handler may have another buffer computed on the way (a Lookup on this same
   // dataset computes the found record's fields): this computation's buffer comes back
   // with its state, so the values set after that still land in `buffer`.
@@ -900,17 +904,13 @@ void TDataSet::SetState(TDataSetState state) {
   DataEvent(deUpdateState);
 }
 
-void TDataSet::CheckActive() const {
-  if (!Active()) DatabaseError(SDataSetClosed, this);
-}
+void TDataSet::RaiseNotActive() const { DatabaseError(SDataSetClosed, this); }
 
 void TDataSet::CheckInactive() const {
   if (Active()) DatabaseError(SDataSetOpen, this);
 }
 
-void TDataSet::CheckNotInFilterState() const {
-  if (state_ == dsFilter) DatabaseError(SDataSetFiltering, this);
-}
+void TDataSet::RaiseInFilterState() const { DatabaseError(SDataSetFiltering, this); }
 
 void TDataSet::CheckCanModify() {
   if (!CanModify()) DatabaseError(SDataSetReadOnly, this);
@@ -959,7 +959,7 @@ void TDataSet::EnableControls() {
   if (disableState_ != dsInactive && state_ != dsInactive) DataEvent(enableEvent_);
 }
 
-void TDataSet::DataEvent(TDataEvent event, TField* field, int distance) {
+void TDataSet::HandleDataEvent(TDataEvent event, TField* field, int distance) {
   if (event == deFieldChange && field != nullptr) {
     if (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc) modified_ = true;
     if (state_ != dsSetKey) {

@@ -101,7 +101,12 @@ class TDataSet : public TComponent {
   virtual void Resync(TResyncMode mode);
   // Posts or cancels a pending edit (posting when modified), so that the dataset is
   // in browse mode. REQUIRES an active dataset.
-  void CheckBrowseMode();
+  void CheckBrowseMode() {
+    CheckActive();
+    CheckNotInFilterState();
+    DataEvent(deCheckBrowseMode);
+    if (state_ == dsEdit || state_ == dsInsert || state_ == dsSetKey) EndPendingMode();
+  }
   // Re-reads the current record and its neighbours from the storage.
   void Refresh();
   // The storage cursor no longer stands on the window's current record / move it there.
@@ -198,7 +203,13 @@ class TDataSet : public TComponent {
   // Tells the data sources of an event. field: the field concerned (deFieldChange,
   // deFocusControl); distance: how far the buffer window's contents moved (a record at
   // index i is now at index i + distance).
-  void DataEvent(TDataEvent event, TField* field = nullptr, int distance = 0);
+  // An event that changes nothing (no field change, controls enabled, no data source)
+  // returns at once.
+  void DataEvent(TDataEvent event, TField* field = nullptr, int distance = 0) {
+    if ((event == deFieldChange && field != nullptr) || disableCount_ != 0 || !dataSources_.empty()) {
+      HandleDataEvent(event, field, distance);
+    }
+  }
 
   // ---- events -----------------------------------------------------------------
   TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
@@ -250,6 +261,14 @@ class TDataSet : public TComponent {
   virtual void InitRecord(TRecordBuffer buffer);
 
   // ---- helpers for derived datasets -------------------------------------------
+  // Lets browse reads of a data field skip GetFieldData: the field's value lies in the
+  // active record buffer at `offset` in the given form (TDirectForm, Field.h), present
+  // when the byte at `presence` is not zero. REQUIRES a field of this dataset, a form
+  // that fits its type (Bytes: `size` is its DataSize, 2, 4 or 8; DateTime: a date-time
+  // field; Text: a string field) and a GetFieldData that gives the same in browse state.
+  // Unbinding the fields (closing) withdraws it.
+  void SetDirectRead(TField* field, TDirectForm form, std::uint32_t presence, std::uint32_t offset,
+                     std::uint32_t size);
   TRecordBuffer ActiveBuffer() const {
     return buffers_.empty() ? nullptr : buffers_[static_cast<std::size_t>(activeRecord_)];
   }
@@ -270,7 +289,9 @@ class TDataSet : public TComponent {
   // calculated-fields part; unbinding clears the field numbers.
   void BindFields(bool binding);
   // Computes the calculated and lookup fields of buffer.
-  void GetCalcFields(TRecordBuffer buffer);
+  void GetCalcFields(TRecordBuffer buffer) {
+    if (calcFieldsSize_ != 0) CalculateCalcFields(buffer);
+  }
   // Computes the calculated and lookup fields of buffer, the record that a Lookup of
   // this dataset found for keyFields = keyValues, unless that lookup is already under way
   // further up this thread's chain of lookups or the chain is already kMaxLookupNesting
@@ -289,11 +310,15 @@ class TDataSet : public TComponent {
   TDataSetState SetTempState(TDataSetState state);
   void RestoreState(TDataSetState state) { state_ = state; }
   void SetState(TDataSetState state);
-  void CheckActive() const;
+  void CheckActive() const {
+    if (!Active()) RaiseNotActive();
+  }
   void CheckInactive() const;
   // Refuses an operation that moves, changes or closes the dataset while it tests a
   // record for its filter (EDatabaseError SDataSetFiltering).
-  void CheckNotInFilterState() const;
+  void CheckNotInFilterState() const {
+    if (state_ == dsFilter) RaiseInFilterState();
+  }
   void CheckCanModify();
   void CheckRequiredFields();
   void ClearBuffers();
@@ -319,8 +344,21 @@ class TDataSet : public TComponent {
   bool GetPriorRecord();
   int GetNextRecords();
   int GetPriorRecords();
-  void SetCurrentRecord(int index);
+  void SetCurrentRecord(int index) {
+    if (currentRecord_ != index) MoveCurrentRecord(index);
+  }
+  // CheckBrowseMode's work in the edit, insert and set-key states.
+  void EndPendingMode();
+  // SetCurrentRecord's work when the current record changes.
+  void MoveCurrentRecord(int index);
+  // GetCalcFields' work when there are calculated fields.
+  void CalculateCalcFields(TRecordBuffer buffer);
   TRecordBuffer& Spare() { return buffers_[static_cast<std::size_t>(bufferCount_)]; }
+  // The refusals of CheckActive and CheckNotInFilterState.
+  [[noreturn]] void RaiseNotActive() const;
+  [[noreturn]] void RaiseInFilterState() const;
+  // DataEvent's work when it has any.
+  void HandleDataEvent(TDataEvent event, TField* field, int distance);
   void SetActiveRecord(int index);
   void PlaceNewBufferAtActive();
   void BeginInsertAppend();

@@ -20,9 +20,9 @@ TDateTime TDateTimeField::GetAsDateTime() const {
       return TimeStampToDateTime(TTimeStamp{ms, DateDelta});
     }
     default: {
-      double ms = 0;
-      if (!GetData(&ms)) return 0;
-      return MSecsToDateTime(ms);
+      TDateTime value = 0;
+      if (!GetDateTimeData(value)) return 0;
+      return value;
     }
   }
 }

@@ -2,9 +2,12 @@
 // buffer form, validation and change events, variants and texts.
 #include "platform/db/Field.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "platform/core/TimeStamp.h"
 #include "platform/db/DBConsts.h"
 #include "platform/db/DataSet.h"
 
@@ -79,15 +82,78 @@ void TField::Notification(TComponent* component, TOperation operation) {
 
 bool TField::IsNull() const { return !GetData(nullptr); }
 
+inline const std::uint8_t* TField::DirectRecord(TDirectForm form) const {
+  if (directForm_ != form || dataSet_ == nullptr || inValidate_) return nullptr;
+  const TDataSet& ds = *dataSet_;
+  if (ds.state_ != dsBrowse || ds.IsEmpty()) return nullptr;
+  return ds.ActiveBuffer();
+}
+
 bool TField::GetData(void* buffer) const {
-  if (dataSet_ == nullptr) DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
-  if (inValidate_) {
-    // Inside OnValidate the field reads the value being validated.
-    if (validating_ == nullptr) return false;
-    if (buffer != nullptr) std::memcpy(buffer, validating_, static_cast<std::size_t>(DataSize()));
-    return true;
+  // The usual read goes straight to the dataset, or, while browsing a value the dataset
+  // said where to find, straight to the active record; the rest is kept out of its way.
+  if (dataSet_ == nullptr || inValidate_) return GetDataAside(buffer);
+  if (directForm_ == TDirectForm::Bytes && buffer != nullptr) {
+    if (const std::uint8_t* record = DirectRecord(TDirectForm::Bytes); record != nullptr) {
+      if (record[directPresence_] == 0) return false;
+      const std::uint8_t* value = record + directOffset_;
+      switch (directSize_) {
+        case 2: std::memcpy(buffer, value, 2); break;
+        case 4: std::memcpy(buffer, value, 4); break;
+        default: std::memcpy(buffer, value, 8); break;
+      }
+      return true;
+    }
   }
   return dataSet_->GetFieldData(const_cast<TField*>(this), buffer);
+}
+
+bool TField::GetDateTimeData(TDateTime& value) const {
+  if (const std::uint8_t* record = DirectRecord(TDirectForm::DateTime); record != nullptr) {
+    if (record[directPresence_] == 0) return false;
+    double stored = 0;
+    std::memcpy(&stored, record + directOffset_, sizeof stored);
+    // What the buffer form (milliseconds) converts back to.
+    value = RoundDateTimeToMSecs(stored);
+    return true;
+  }
+  double msecs = 0;
+  if (!GetData(&msecs)) return false;
+  value = MSecsToDateTime(msecs);
+  return true;
+}
+
+bool TField::GetTextData(std::string& text) const {
+  if (const std::uint8_t* record = DirectRecord(TDirectForm::Text); record != nullptr) {
+    if (record[directPresence_] == 0) return false;
+    const char* value = reinterpret_cast<const char*>(record + directOffset_);
+    const auto limit = std::min<std::size_t>(directSize_, static_cast<std::size_t>(std::max(Size(), 0)));
+    text.assign(value, strnlen(value, limit));
+    return true;
+  }
+  // The values of the usual sizes are read on the stack: reading one allocates nothing
+  // but the text.
+  const auto size = static_cast<std::size_t>(DataSize()) + 1;
+  char local[260];
+  std::vector<char> large;
+  char* buffer = local;
+  if (size > sizeof local) {
+    large.resize(size);
+    buffer = large.data();
+  }
+  std::memset(buffer, 0, size);
+  if (!GetData(buffer)) return false;
+  // The stored text ends at its zero byte, and never runs past Size characters.
+  text.assign(buffer, strnlen(buffer, static_cast<std::size_t>(Size())));
+  return true;
+}
+
+bool TField::GetDataAside(void* buffer) const {
+  if (dataSet_ == nullptr) DatabaseErrorFmt(SDataSetMissing, {DisplayName()});
+  // Inside OnValidate the field reads the value being validated.
+  if (validating_ == nullptr) return false;
+  if (buffer != nullptr) std::memcpy(buffer, validating_, static_cast<std::size_t>(DataSize()));
+  return true;
 }
 
 void TField::SetData(const void* buffer) {

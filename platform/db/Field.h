@@ -17,7 +17,8 @@
 // Data fields (fkData) have a positive FieldNo bound from the dataset's field
 // definitions when the dataset opens; calculated and lookup fields have FieldNo -1 and
 // an Offset into the calculated-fields part of the record buffers (a presence byte, then
-// DataSize bytes).
+// DataSize bytes). A dataset may tell a data field where its value lies in the record
+// buffers (TDataSet::SetDirectRead); browse reads of it then skip GetFieldData.
 #pragma once
 
 #include <cstdint>
@@ -154,6 +155,12 @@ class TField : public TComponent {
   TField(TComponent* owner, TFieldType dataType, int size);
 
   void SetDataType(TFieldType type) { dataType_ = type; }
+  // GetData for a date-time field (ftDateTime), with the value as a TDateTime: what
+  // MSecsToDateTime makes of the buffer form GetData reads.
+  bool GetDateTimeData(TDateTime& value) const;
+  // GetData for a string field (ftString), with the value as its text: the buffer form
+  // up to its zero byte, at most Size characters; a null value leaves text as it was.
+  bool GetTextData(std::string& text) const;
   // Raises EDatabaseError SFieldAccessError with the type name.
   [[noreturn]] void AccessError(const char* typeName) const;
   [[noreturn]] void RangeError(const std::string& value, const std::string& min,
@@ -184,6 +191,11 @@ class TField : public TComponent {
   friend class TFields;
 
   std::string TextFor(bool displayText) const;
+  // GetData without a dataset (SDataSetMissing) or inside OnValidate.
+  bool GetDataAside(void* buffer) const;
+  // The dataset's active record when a read of form `form` may be made there directly
+  // (TDataSet::SetDirectRead), else null.
+  inline const std::uint8_t* DirectRecord(TDirectForm form) const;
 
   TDataSet* dataSet_ = nullptr;
   std::string fieldName_;
@@ -205,4 +217,9 @@ class TField : public TComponent {
   std::string lookupResultField_;
   const void* validating_ = nullptr;  // the buffer under validation, while OnValidate runs
   bool inValidate_ = false;
+  // Where browse reads find the value without asking the dataset (TDataSet::SetDirectRead).
+  TDirectForm directForm_ = TDirectForm::None;
+  std::uint32_t directPresence_ = 0;
+  std::uint32_t directOffset_ = 0;
+  std::uint32_t directSize_ = 0;
 };

@@ -13,20 +13,9 @@ void TStringField::CheckTypeSize(int size) const {
 }
 
 std::string TStringField::GetAsString() const {
-  // The values of the usual sizes are read on the stack: reading one allocates nothing
-  // but the result.
-  const auto size = static_cast<std::size_t>(DataSize()) + 1;
-  char local[260];
-  std::vector<char> large;
-  char* buffer = local;
-  if (size > sizeof local) {
-    large.resize(size);
-    buffer = large.data();
-  }
-  std::memset(buffer, 0, size);
-  if (!GetData(buffer)) return std::string();
-  // The stored text ends at its zero byte, and never runs past Size characters.
-  return std::string(buffer, strnlen(buffer, static_cast<std::size_t>(Size())));
+  std::string text;
+  GetTextData(text);
+  return text;
 }
 
 void TStringField::SetAsStringValue(const std::string& text) {

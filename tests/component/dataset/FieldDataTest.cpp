@@ -3,13 +3,20 @@
 // values overwritten by nulls and nulls by values; six-byte reals, day counts and
 // string slots are converted exactly; values that cannot be stored or read are refused
 // instead of becoming other values; strings written empty become null; old values come
-// from the stored record; and many large calculated fields keep apart.
+// from the stored record; many large calculated fields keep apart; and browse reads give
+// exactly what reads in other states give.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <limits>
 #include <memory>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "DatasetTestSupport.h"
 #include "component/common/SVcomm.h"
@@ -18,6 +25,7 @@
 #include "platform/db/BlobField.h"
 #include "platform/db/DBConsts.h"
 #include "platform/db/Field.h"
+#include "platform/db/FloatField.h"
 #include "platform/db/IntegerField.h"
 #include "platform/db/StringField.h"
 
@@ -349,6 +357,45 @@ TEST_F(FieldDataTest, PersistentStringFieldShorterThanItsSlotReadsAndWritesWithi
   EXPECT_EQ(name->AsString(), "abcd");
 }
 
+TEST_F(FieldDataTest, PersistentFieldsReadTheTableOpenNowAfterReopeningAnother) {
+  // The same field objects over two tables whose slots lie elsewhere (and whose Ratio is
+  // a six-byte real there): what a field learnt of one table's record layout at open
+  // must not outlive the close.
+  const std::string other = dir_ / "other.svi";
+  ASSERT_EQ(CreateTable(other, {{"Name", 'S', 30}, {"Flag", 'B'}, {"Id", 'I'}, {"Ratio", 'R'}},
+                        {{"", {2}}}),
+            "");
+  TSandrovel ds;
+  auto* id = new TIntegerField(&ds);
+  id->SetFieldName("Id");
+  id->SetDataSet(&ds);
+  auto* ratio = new TFloatField(&ds);
+  ratio->SetFieldName("Ratio");
+  ratio->SetDataSet(&ds);
+  for (const auto& [table, key, value] :
+       std::initializer_list<std::tuple<std::string, int, double>>{{path_, 3, 0.25}, {other, 9, -7.5}}) {
+    ds.SetTableName(table);
+    ds.Open();
+    ds.Insert();
+    id->SetAsInteger(key);
+    ratio->SetAsFloat(value);
+    ds.Post();
+    ds.Close();
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& [table, key, value] :
+         std::initializer_list<std::tuple<std::string, int, double>>{{path_, 3, 0.25}, {other, 9, -7.5}}) {
+      SCOPED_TRACE(table);
+      ds.SetTableName(table);
+      ds.Open();
+      ds.First();
+      EXPECT_EQ(id->AsInteger(), key);
+      EXPECT_EQ(ratio->AsFloat(), value);
+      ds.Close();
+    }
+  }
+}
+
 TEST_F(FieldDataTest, ManyLargeCalculatedFieldsKeepTheirOwnValues) {
   // Nine calculated strings of 8192 characters: the calculated part and every offset
   // behind it lie far beyond 64 KB.
@@ -409,6 +456,140 @@ TEST_F(FieldDataTest, ReadingAndWritingValuesAsksTheEngineNothing) {
   ds.Post();
   for (TField* f : ds.Fields().List()) f->AsString();
   EXPECT_EQ(g_fieldInfoCalls, atOpen);
+}
+
+// What one read of a field gave: its null flag and buffer bytes, or the error it raised.
+struct ReadResult {
+  bool present = false;
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+  bool operator==(const ReadResult&) const = default;
+};
+
+void PrintTo(const ReadResult& r, std::ostream* out) {
+  *out << (r.present ? "value" : "null") << " [";
+  for (std::uint8_t b : r.bytes) *out << ' ' << static_cast<int>(b);
+  *out << " ] " << r.error;
+}
+
+// A null read leaves the buffer as it was; that is checked here and the bytes dropped.
+ReadResult ReadBuffer(TField* f, std::uint8_t fill) {
+  ReadResult r;
+  r.bytes.assign(static_cast<std::size_t>(f->DataSize()), fill);
+  try {
+    r.present = f->GetData(r.bytes.data());
+  } catch (const Exception& e) {
+    r.error = e.Message();
+    r.bytes.clear();
+  }
+  if (!r.present && r.error.empty()) {
+    for (std::uint8_t b : r.bytes) EXPECT_EQ(b, fill) << f->FieldName();
+    r.bytes.clear();
+  }
+  return r;
+}
+
+ReadResult ReadDateTime(TField* f) {
+  ReadResult r;
+  try {
+    const double value = f->AsDateTime();
+    r.present = !f->IsNull();
+    r.bytes.resize(sizeof value);
+    std::memcpy(r.bytes.data(), &value, sizeof value);
+  } catch (const Exception& e) {
+    r.error = e.Message();
+  }
+  return r;
+}
+
+TEST_F(FieldDataTest, BrowseReadsGiveWhatTheGeneralReadGives) {
+  // Browsing reads a data field through the read plan made for it at open; every other
+  // state reads the general way. Records with chosen stored bytes (slots filled to their
+  // end, odd Booleans, denormals and negative zero, day counts that carry into the next
+  // day or are no date at all) must read the same both ways: null flag, every byte of the buffer (filled
+  // differently before each read), the date-time value, the text and the errors.
+  TSandrovel ds;
+  Open(ds);
+  const std::int32_t h = ds.EngineHandle();
+  const std::int32_t size = DLL_RecordSize(h);
+  using Image = std::vector<std::uint8_t>;
+  auto put = [&](Image& image, int field, const void* bytes, std::size_t n) {
+    image[static_cast<std::size_t>(field)] = 1;
+    std::memcpy(image.data() + OffsetOf(ds, field), bytes, n);
+  };
+  auto putDouble = [&](Image& image, int field, double v) { put(image, field, &v, 8); };
+  auto putInt = [&](Image& image, int field, std::int32_t v) { put(image, field, &v, 4); };
+  auto putReal = [&](Image& image, int field, double v) {
+    std::uint8_t real[6];
+    DoubleToReal48(v, real);
+    put(image, field, real, 6);
+  };
+  const std::vector<std::function<void(Image&)>> records = {
+      [&](Image&) {},  // every field but the key null
+      [&](Image& image) {
+        const std::string full(11, 'x');  // the whole slot, no zero byte
+        put(image, kName, full.data(), full.size());
+        const std::uint8_t flag[2] = {1, 0};
+        put(image, kFlag, flag, 2);
+        putDouble(image, kAmount, -12.5);
+        putDouble(image, kStamp, 45000.99999999999);  // rounds into the next day
+        putDouble(image, kRatio, std::numeric_limits<double>::denorm_min());
+        putInt(image, kCount, std::numeric_limits<std::int32_t>::min());
+        putReal(image, kReal, -1.5e-20);
+        putInt(image, kAuto, 5);
+      },
+      [&](Image& image) {
+        const char text[11] = {'a', '\0', 'g', 'a', 'r', 'b', 'a', 'g', 'e', '!', '?'};
+        put(image, kName, text, sizeof text);
+        const std::uint8_t flag[2] = {2, 7};
+        put(image, kFlag, flag, 2);
+        putDouble(image, kStamp, -1.25);  // before day 0
+        putDouble(image, kRatio, -0.0);
+        putInt(image, kCount, 0);
+        const std::uint8_t zeroReal[6] = {0, 9, 9, 9, 9, 9};  // exponent 0: zero
+        put(image, kReal, zeroReal, 6);
+      },
+      [&](Image& image) {
+        putDouble(image, kStamp, 1e300);  // no date
+        putDouble(image, kAmount, 1e300);
+        putReal(image, kReal, 1.7e38);
+      },
+      [&](Image& image) {
+        putDouble(image, kStamp, -693594.0);  // the day before the first day
+        putDouble(image, kRatio, -1e-300);
+      },
+  };
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    Image image(static_cast<std::size_t>(size), 0);
+    putInt(image, kId, static_cast<std::int32_t>(i + 1));
+    records[i](image);
+    DLL_MoveToDB(h, image.data());
+    DLL_PostNewRecord(h);
+    sv_shortstr error{};
+    sv_last_call_error(&error);
+    ASSERT_FALSE(sv_last_call_failed()) << i << ": " << std::string(error.text, error.len);
+  }
+  ds.First();
+  for (std::size_t i = 0; i < records.size(); ++i, ds.Next()) {
+    SCOPED_TRACE(i);
+    ASSERT_FALSE(ds.Eof());
+    ASSERT_EQ(ds.FieldByName("Id")->AsInteger(), static_cast<int>(i + 1));
+    std::vector<ReadResult> browse;
+    for (TField* f : ds.Fields().List()) browse.push_back(ReadBuffer(f, 0xAA));
+    const ReadResult stampBrowse = ReadDateTime(ds.FieldByName("Stamp"));
+    const std::string nameBrowse = ds.FieldByName("Name")->AsString();
+    ds.Edit();
+    ASSERT_EQ(ds.State(), dsEdit);
+    for (std::size_t k = 0; k < browse.size(); ++k) {
+      TField* f = ds.Fields().List()[k];
+      if (f->IsBlob()) continue;
+      EXPECT_EQ(browse[k], ReadBuffer(f, 0x55)) << f->FieldName();
+    }
+    EXPECT_EQ(stampBrowse, ReadDateTime(ds.FieldByName("Stamp")));
+    EXPECT_EQ(nameBrowse, ds.FieldByName("Name")->AsString());
+    ds.Cancel();
+  }
+  EXPECT_TRUE(ds.Eof());
 }
 
 }  // namespace

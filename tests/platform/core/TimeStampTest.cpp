@@ -1,10 +1,15 @@
 // Tests of time stamps: the day delta, round trips through date-times and millisecond
 // counts, the rounding carry into the next day, and the refused inputs (NaN, infinities,
-// values outside years 1 to 9999) that must raise instead of reaching an integer cast.
+// values outside years 1 to 9999) that must raise instead of reaching an integer cast,
+// the rounding of half milliseconds, and the one-step forms against the steps they join.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
 #include <limits>
+#include <vector>
 
 #include "platform/core/DateTime.h"
 #include "platform/core/TimeStamp.h"
@@ -89,6 +94,64 @@ TEST(TimeStampTest, OneStepConversionsMatchTheTwoSteps) {
   for (double v : {nan, 2958466.0, -693594.0}) EXPECT_THROW(DateTimeToMSecs(v), EConvertError);
   for (double ms : {nan, 0.0, -1.0, (MaxTimeStampDate + 1.0) * MSecsPerDay}) {
     EXPECT_THROW(MSecsToDateTime(ms), EConvertError);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TimeStampTest, HalfMillisecondsRoundAwayFromZero) {
+  struct Case {
+    double msecs;
+    std::int32_t time;
+  };
+  const double day = MSecsPerDay;  // day 1, midnight
+  for (const Case& c : std::initializer_list<Case>{{day + 0.5, 1},
+                                                   {day + 1234.5, 1235},
+                                                   {day + 1234.4999999, 1234},
+                                                   {day + 1233.5000001, 1234},
+                                                   {day + MSecsPerDay - 0.5, 0},
+                                                   {day + MSecsPerDay - 0.5000001, MSecsPerDay - 1}}) {
+    SCOPED_TRACE(c.msecs);
+    EXPECT_EQ(MSecsToTimeStamp(c.msecs).Time, c.time);
+  }
+  // Times of day: half a millisecond up is the next one, a hair below stays.
+  EXPECT_EQ(DateTimeToTimeStamp(1.5 / MSecsPerDay).Time, 2);
+  EXPECT_EQ(DateTimeToTimeStamp(-1.0 - 1.5 / MSecsPerDay).Time, 2);
+  EXPECT_EQ(DateTimeToTimeStamp(1.4999 / MSecsPerDay).Time, 1);
+}
+
+TEST(TimeStampTest, RoundingToMillisecondsMatchesTheRoundTrip) {
+  // Same bits as MSecsToDateTime(DateTimeToMSecs(v)) and the same refusals, over chosen
+  // values (carries to the next day, days before day 0, both ends of the range) and a
+  // spread over the whole range.
+  std::vector<double> values = {0.0, 0.5, 1.25, -1.25, -693593.5, -693593.9999999999,
+                                1.0 - 1e-10, -1.0 + 1e-10, 36525.123456789, 2958465.9999999,
+                                2958465.99999999999, 41000.5, 1e-9, -1e-9};
+  std::uint64_t seed = 12345;
+  for (int i = 0; i < 2000; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double unit = static_cast<double>(seed >> 11) / 9007199254740992.0;  // [0, 1)
+    values.push_back(-693593.999 + unit * (2958466.0 + 693593.999));
+  }
+  for (double v : values) {
+    SCOPED_TRACE(v);
+    double expected = 0;
+    try {
+      expected = MSecsToDateTime(DateTimeToMSecs(v));
+    } catch (const EConvertError&) {
+      EXPECT_THROW(RoundDateTimeToMSecs(v), EConvertError);
+      continue;
+    }
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(RoundDateTimeToMSecs(v)),
+              std::bit_cast<std::uint64_t>(expected));
+  }
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double v : {nan, inf, -inf, 2958466.0, -693594.0, 1e300}) {
+    SCOPED_TRACE(v);
+    EXPECT_THROW(RoundDateTimeToMSecs(v), EConvertError);
   }
 }
 
