@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -100,6 +101,9 @@ void TBlobFile::LoadHeaderBlock() {
   // Offsets are 32-bit: a file reaching past them cannot be addressed.
   if (size > std::numeric_limits<std::int32_t>::max()) Fail(EngineText::kBlobCorrupted);
   blockSize_ = b;
+  blockShift_ = std::has_single_bit(static_cast<std::uint32_t>(b))
+                    ? std::countr_zero(static_cast<std::uint32_t>(b))
+                    : -1;
   blocks_ = static_cast<std::int32_t>(size / b);
   block_.assign(static_cast<std::size_t>(b), 0);
 }
@@ -153,7 +157,13 @@ void TBlobFile::RequireWritable() const {
 }
 
 bool TBlobFile::IsBlockOffset(std::int64_t offset) const {
-  return offset >= blockSize_ && offset % blockSize_ == 0 && offset / blockSize_ < blocks_;
+  if (offset < blockSize_) return false;
+  // Every walk asks this for each block: a block size that is a power of two (every file
+  // the engine makes) needs no division.
+  if (blockShift_ >= 0) {
+    return (offset & (blockSize_ - 1)) == 0 && (offset >> blockShift_) < blocks_;
+  }
+  return offset % blockSize_ == 0 && offset / blockSize_ < blocks_;
 }
 
 void TBlobFile::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
@@ -258,7 +268,20 @@ bool TBlobFile::IsBlobField(std::int32_t field) const {
 }
 
 std::int32_t TBlobFile::ExpectedBlocks(std::int32_t total) const {
-  return static_cast<std::int32_t>((std::int64_t{total} + DataSize() - 1) / DataSize());
+  if (total <= 0) return static_cast<std::int32_t>((std::int64_t{total} + DataSize() - 1) / DataSize());
+  // Unsigned 32-bit (a cheaper division): a total up to 2^31 - 1 plus a data size below
+  // 2^16 fits.
+  const auto d = static_cast<std::uint32_t>(DataSize());
+  return static_cast<std::int32_t>((static_cast<std::uint32_t>(total) + d - 1) / d);
+}
+
+const std::uint8_t* TBlobFile::ViewBlock(std::int32_t offset) {
+  try {
+    return image_->ViewBlock(blockShift_ >= 0 ? offset >> blockShift_ : offset / blockSize_);
+  } catch (const EInOutError& e) {
+    ++fileFailures_;
+    Fail(e.Message());
+  }
 }
 
 // Reads `count` consecutive blocks from `offset` in one call into run_.
@@ -283,6 +306,12 @@ void TBlobFile::ReadRun(std::int32_t offset, std::int32_t count) {
 // behind the other, and a chain that starts just behind the last one read doubles the
 // first run, up to 256 KB, so that small blobs read in order cost one call
 // per many blobs rather than one each. A chain elsewhere starts again with a few blocks.
+//
+// Small blobs (up to kMaxImageChainBytes) are read through the file's image instead, as
+// long as it has room: their blocks are used where the image holds them, without a copy,
+// and stay there for the next walk, so a table whose small blobs are read again and again
+// (a grid scrolled back and forth, a report run twice) reads them from the file once. The
+// image takes every write, so it never serves bytes the file no longer holds.
 TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* brokenText,
                                        std::vector<std::uint8_t>* data,
                                        std::vector<std::uint8_t>* blocks) {
@@ -290,6 +319,7 @@ TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* broke
   const std::int32_t maxRun = std::max<std::int32_t>(1, (1 << 20) / blockSize_);
   constexpr std::int32_t kFirstRun = 8;  // the first blocks of a blob, before its size is known
   const std::int32_t maxFirstRun = std::max(kFirstRun, kMaxFirstRunBytes / blockSize_);
+  const std::int32_t maxImageChain = std::max(1, kMaxImageChainBytes / DataSize());
   // A file opened to be salvaged is read chain by chain, each from the file itself, so
   // that a read that fails is the read of the blob it stops.
   if (salvage_) runBlocks_ = 0;
@@ -306,8 +336,14 @@ TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* broke
   if (blocks != nullptr) blocks->clear();
   for (std::int32_t i = 0; i == 0 || i < count; ++i) {
     if (i > 0 && !IsBlockOffset(at)) Fail(brokenText);
-    const std::int64_t inRun = std::int64_t{at} - runStart_;
-    if (runBlocks_ == 0 || inRun < 0 || inRun >= std::int64_t{runBlocks_} * blockSize_) {
+    // A small blob's blocks come straight from the file's image, which keeps them for
+    // the next walk; a larger one's (and any block the image cannot hold) from runs.
+    const std::uint8_t* b =
+        image_ != nullptr && (i == 0 || count <= maxImageChain) ? ViewBlock(at) : nullptr;
+    if (b != nullptr) {
+      // served from the image
+    } else if (const std::int64_t inRun = std::int64_t{at} - runStart_;
+               runBlocks_ == 0 || inRun < 0 || inRun >= std::int64_t{runBlocks_} * blockSize_) {
       // A chain that ran through the whole last run is read to its end next.
       if (i > 0 && runBlocks_ > 0) {
         nextRun = runUsed >= runBlocks_ ? maxRun : std::max(firstRun_, 2 * runUsed);
@@ -319,8 +355,10 @@ TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* broke
       ReadRun(at, std::min({want, nextRun, maxRun, toEnd}));
       runUsed = 0;
     }
-    const std::uint8_t* b = run_.data() + (at - runStart_);
-    ++runUsed;
+    if (b == nullptr) {
+      b = run_.data() + (at - runStart_);
+      ++runUsed;
+    }
     const TBlockHeader h{Get32(b + 4 * wNext),  Get32(b + 4 * wPrevious), Get32(b + 4 * wUsed),
                          Get32(b + 4 * wOwner), Get32(b + 4 * wTotal),    Get32(b + 4 * wField)};
     if (i == 0) {
@@ -339,7 +377,8 @@ TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* broke
     } else if (h.Owner != -1 || h.Total != chain.Head.Size || h.Field != chain.Head.Field) {
       Fail(brokenText);
     } else if (h.Previous != chain.Blocks.back()) {
-      // The header words are read already: `b` stays valid, IsOldCopy leaves run_ alone.
+      // The header words are read already: `b` stays valid, IsOldCopy leaves run_ alone
+      // and loads into the image only blocks the file holds as `b` shows them.
       if (!IsOldCopy(h.Previous, chain.Blocks.back())) Fail(brokenText);
       chain.StaleLinks.push_back(static_cast<std::size_t>(i));
       lost_ = true;  // the old copy is reached by nothing: the close gives it back

@@ -104,6 +104,9 @@ class TBlobFile {
   static constexpr std::int64_t kImageBytes = std::int64_t{4} << 20;
   // The longest first run of a chain read in the order the chains were written.
   static constexpr std::int32_t kMaxFirstRunBytes = 256 << 10;
+  // The largest blob whose blocks a walk reads through the image, which keeps them for
+  // the walks after it (the bytes of a larger one would only push smaller ones out).
+  static constexpr std::int32_t kMaxImageChainBytes = 64 << 10;
 
   // Opens the blob file `path` (read-only or read-write). `blobFields` are the field
   // numbers of the table's blob fields: a block naming another field is damage.
@@ -273,6 +276,11 @@ class TBlobFile {
   bool IsOldCopy(std::int32_t stale, std::int32_t block);
   // Points every stale back link of `chain` at the block before it.
   void RepairBackLinks(TChain& chain);
+  // The whole block at `offset` in the image, loading it (and the blocks around it)
+  // when the image has room; nullptr when it cannot be held. Valid until the next
+  // write or cut: loading other blocks leaves a held block's bytes as they are.
+  // REQUIRES: image_; IsBlockOffset(offset).
+  const std::uint8_t* ViewBlock(std::int32_t offset);
   // Makes [offset, offset + count blocks) the run held in run_, read in one call.
   void ReadRun(std::int32_t offset, std::int32_t count);
   // Cuts the file at `size` bytes (the run read before is dropped).
@@ -314,6 +322,7 @@ class TBlobFile {
   bool readOnly_ = false;
   bool salvage_ = false;  // opened by OpenToSalvage: read failures pass as EInOutError
   std::int32_t blockSize_ = kCreatedBlockSize;
+  std::int32_t blockShift_ = 9;  // log2 of blockSize_, -1 when it is no power of two
   std::int32_t blocks_ = 0;  // whole blocks in the file
   std::vector<std::int32_t> blobFields_;
   TBlobRecords* records_ = nullptr;

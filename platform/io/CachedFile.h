@@ -58,6 +58,19 @@ class TCachedFile final : public IFile {
   // REQUIRES: offset >= 0.
   const std::uint8_t* View(std::int64_t offset, std::size_t count);
 
+  // The whole block number `block` straight from the image, like View of that block's
+  // bytes, without dividing an offset: for callers that walk whole blocks.
+  // REQUIRES: block >= 0.
+  const std::uint8_t* ViewBlock(std::int64_t block) {
+    // A block held already is found here, without a call.
+    const auto s = static_cast<std::size_t>(block) / kSlabBlocks;
+    const auto i = static_cast<std::size_t>(block) % kSlabBlocks;
+    if (block >= 0 && s < slabs_.size() && (slabs_[s].Held >> i & 1) != 0) {
+      return slabs_[s].Bytes + i * blockSize_;
+    }
+    return Block(block);
+  }
+
   // Reads up to `count` bytes at `offset` from the file itself, leaving the image as it
   // is (the two agree on every block held): for one pass over a whole file, which would
   // otherwise fill the image with blocks nobody may read again.
