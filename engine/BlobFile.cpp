@@ -105,6 +105,11 @@ void TBlobFile::LoadHeaderBlock() {
                     ? std::countr_zero(static_cast<std::uint32_t>(b))
                     : -1;
   blocks_ = static_cast<std::int32_t>(size / b);
+  // Worked out once here: a walk per blob would otherwise divide by the block size three
+  // times before reading anything.
+  limits_.MaxRun = std::max<std::int32_t>(1, (1 << 20) / b);
+  limits_.MaxFirstRun = std::max(kFirstRunBlocks, kMaxFirstRunBytes / b);
+  limits_.MaxImageChain = std::max(1, kMaxImageChainBytes / (b - kBlockHeaderSize));
   block_.assign(static_cast<std::size_t>(b), 0);
 }
 
@@ -276,8 +281,14 @@ std::int32_t TBlobFile::ExpectedBlocks(std::int32_t total) const {
 }
 
 const std::uint8_t* TBlobFile::ViewBlock(std::int32_t offset) {
+  const std::int64_t block = blockShift_ >= 0 ? offset >> blockShift_ : offset / blockSize_;
+  if (const std::uint8_t* held = image_->HeldBlock(block)) return held;
+  return LoadBlock(block);
+}
+
+const std::uint8_t* TBlobFile::LoadBlock(std::int64_t block) {
   try {
-    return image_->ViewBlock(blockShift_ >= 0 ? offset >> blockShift_ : offset / blockSize_);
+    return image_->ViewBlock(block);
   } catch (const EInOutError& e) {
     ++fileFailures_;
     Fail(e.Message());
@@ -316,16 +327,15 @@ TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* broke
                                        std::vector<std::uint8_t>* data,
                                        std::vector<std::uint8_t>* blocks) {
   if (!IsBlockOffset(reference)) Fail(EngineText::kBlobAccess);
-  const std::int32_t maxRun = std::max<std::int32_t>(1, (1 << 20) / blockSize_);
-  constexpr std::int32_t kFirstRun = 8;  // the first blocks of a blob, before its size is known
-  const std::int32_t maxFirstRun = std::max(kFirstRun, kMaxFirstRunBytes / blockSize_);
-  const std::int32_t maxImageChain = std::max(1, kMaxImageChainBytes / DataSize());
+  const std::int32_t maxRun = limits_.MaxRun;
+  const std::int32_t maxFirstRun = limits_.MaxFirstRun;
+  const std::int32_t maxImageChain = limits_.MaxImageChain;
   // A file opened to be salvaged is read chain by chain, each from the file itself, so
   // that a read that fails is the read of the blob it stops.
   if (salvage_) runBlocks_ = 0;
   const bool behindLast = !salvage_ && std::int64_t{reference} >= nextChain_ &&
                           std::int64_t{reference} - nextChain_ < std::int64_t{firstRun_} * blockSize_;
-  firstRun_ = behindLast ? std::min(2 * firstRun_, maxFirstRun) : kFirstRun;
+  firstRun_ = behindLast ? std::min(2 * firstRun_, maxFirstRun) : kFirstRunBlocks;
   TChain chain;
   chain.Blocks.swap(spareBlocks_);
   chain.Blocks.clear();
@@ -333,6 +343,7 @@ TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* broke
   std::int32_t runUsed = 0;
   std::int32_t nextRun = firstRun_;
   std::int32_t at = reference;
+  std::uint8_t* out = nullptr;  // where the next block's data goes in a sized `data`
   if (blocks != nullptr) blocks->clear();
   for (std::int32_t i = 0; i == 0 || i < count; ++i) {
     if (i > 0 && !IsBlockOffset(at)) Fail(brokenText);
@@ -372,7 +383,14 @@ TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* broke
       chain.Blocks.reserve(static_cast<std::size_t>(std::min(count, 4096)));
       if (data != nullptr) {
         data->clear();
-        data->reserve(static_cast<std::size_t>(h.Total));
+        // A small blob is sized at once and its blocks copied into place; a large one is
+        // appended to block by block, which spares zero-filling megabytes first.
+        if (count <= maxImageChain) {
+          data->resize(static_cast<std::size_t>(h.Total));
+          out = data->data();
+        } else {
+          data->reserve(static_cast<std::size_t>(h.Total));
+        }
       }
     } else if (h.Owner != -1 || h.Total != chain.Head.Size || h.Field != chain.Head.Field) {
       Fail(brokenText);
@@ -386,7 +404,12 @@ TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* broke
     const bool last = i == count - 1;
     const std::int32_t used = last ? chain.Head.Size - i * DataSize() : DataSize();
     if (h.Used != used || (last ? h.Next != -1 : h.Next < 0)) Fail(brokenText);
-    if (data != nullptr) data->insert(data->end(), b + kBlockHeaderSize, b + kBlockHeaderSize + used);
+    if (out != nullptr) {
+      std::memcpy(out, b + kBlockHeaderSize, static_cast<std::size_t>(used));
+      out += used;
+    } else if (data != nullptr) {
+      data->insert(data->end(), b + kBlockHeaderSize, b + kBlockHeaderSize + used);
+    }
     if (blocks != nullptr) blocks->insert(blocks->end(), b, b + blockSize_);
     chain.Blocks.push_back(at);
     at = h.Next;

@@ -281,6 +281,8 @@ class TBlobFile {
   // write or cut: loading other blocks leaves a held block's bytes as they are.
   // REQUIRES: image_; IsBlockOffset(offset).
   const std::uint8_t* ViewBlock(std::int32_t offset);
+  // ViewBlock's load of block number `block` into the image.
+  const std::uint8_t* LoadBlock(std::int64_t block);
   // Makes [offset, offset + count blocks) the run held in run_, read in one call.
   void ReadRun(std::int32_t offset, std::int32_t count);
   // Cuts the file at `size` bytes (the run read before is dropped).
@@ -332,8 +334,18 @@ class TBlobFile {
   std::int32_t runStart_ = 0;        // where run_ starts in the file, and its blocks
   std::int32_t runBlocks_ = 0;       // (0: none; every write and cut sets 0)
   std::vector<std::int32_t> spareBlocks_;  // room for the next walk's list of blocks
+  // The blocks a walk reads at most in one run, in its first run, and through the image
+  // (a chain of more blocks is read in runs), for this file's block size.
+  struct TWalkLimits {
+    std::int32_t MaxRun = 1;
+    std::int32_t MaxFirstRun = kFirstRunBlocks;
+    std::int32_t MaxImageChain = 1;
+  };
+  // The first blocks of a blob read in one run, before its size is known.
+  static constexpr std::int32_t kFirstRunBlocks = 8;
+  TWalkLimits limits_;
   std::int64_t nextChain_ = -1;      // the block behind the last chain walked
-  std::int32_t firstRun_ = 8;        // the first run's blocks of the next walk
+  std::int32_t firstRun_ = kFirstRunBlocks;  // the first run's blocks of the next walk
   std::vector<std::uint8_t> writing_;  // the block images of a chain being written
   bool lost_ = false;                  // see MayHaveLostBlocks
   std::int64_t fileFailures_ = 0;      // see FileFailures

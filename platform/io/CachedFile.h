@@ -63,12 +63,18 @@ class TCachedFile final : public IFile {
   // REQUIRES: block >= 0.
   const std::uint8_t* ViewBlock(std::int64_t block) {
     // A block held already is found here, without a call.
+    if (const std::uint8_t* held = HeldBlock(block)) return held;
+    return Block(block);
+  }
+  // The block number `block` when the image holds it, else nullptr; loads nothing. Valid
+  // as a pointer from ViewBlock.
+  const std::uint8_t* HeldBlock(std::int64_t block) const {
     const auto s = static_cast<std::size_t>(block) / kSlabBlocks;
     const auto i = static_cast<std::size_t>(block) % kSlabBlocks;
     if (block >= 0 && s < slabs_.size() && (slabs_[s].Held >> i & 1) != 0) {
       return slabs_[s].Bytes + i * blockSize_;
     }
-    return Block(block);
+    return nullptr;
   }
 
   // Reads up to `count` bytes at `offset` from the file itself, leaving the image as it
