@@ -161,14 +161,8 @@ void TBlobFile::RequireWritable() const {
   if (readOnly_) Fail("Blob file is read-only");
 }
 
-bool TBlobFile::IsBlockOffset(std::int64_t offset) const {
-  if (offset < blockSize_) return false;
-  // Every walk asks this for each block: a block size that is a power of two (every file
-  // the engine makes) needs no division.
-  if (blockShift_ >= 0) {
-    return (offset & (blockSize_ - 1)) == 0 && (offset >> blockShift_) < blocks_;
-  }
-  return offset % blockSize_ == 0 && offset / blockSize_ < blocks_;
+bool TBlobFile::IsBlockOffsetDividing(std::int64_t offset) const {
+  return offset >= blockSize_ && offset % blockSize_ == 0 && offset / blockSize_ < blocks_;
 }
 
 void TBlobFile::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
@@ -280,8 +274,12 @@ std::int32_t TBlobFile::ExpectedBlocks(std::int32_t total) const {
   return static_cast<std::int32_t>((static_cast<std::uint32_t>(total) + d - 1) / d);
 }
 
+std::int64_t TBlobFile::BlockIndex(std::int32_t offset) const {
+  return blockShift_ >= 0 ? offset >> blockShift_ : offset / blockSize_;
+}
+
 const std::uint8_t* TBlobFile::ViewBlock(std::int32_t offset) {
-  const std::int64_t block = blockShift_ >= 0 ? offset >> blockShift_ : offset / blockSize_;
+  const std::int64_t block = BlockIndex(offset);
   if (const std::uint8_t* held = image_->HeldBlock(block)) return held;
   return LoadBlock(block);
 }
@@ -418,6 +416,55 @@ TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* broke
   return chain;
 }
 
+// The same checks as WalkChain's, on a small chain whose every block the image holds,
+// without the bookkeeping of runs and block lists: the common read of a small blob. It
+// changes nothing but `data` unless the whole chain passed; anything else (a block not
+// held, a large chain, any check failing, a stale back link) is left to WalkChain, which
+// reads it again and reports what it finds.
+bool TBlobFile::ReadHeldChain(std::int32_t reference, std::vector<std::uint8_t>& data,
+                              TBlobHeader& head) {
+  if (image_ == nullptr || !IsBlockOffset(reference)) return false;
+  const std::uint8_t* b = image_->HeldBlock(BlockIndex(reference));
+  if (b == nullptr) return false;
+  const std::int32_t total = Get32(b + 4 * wTotal);
+  const std::int32_t owner = Get32(b + 4 * wOwner);
+  const std::int32_t field = Get32(b + 4 * wField);
+  if (Get32(b + 4 * wPrevious) != -1 || owner < 0 || total <= 0 || !IsBlobField(field)) {
+    return false;
+  }
+  const std::int32_t count = ExpectedBlocks(total);
+  if (count > limits_.MaxImageChain || count > blocks_ - 1) return false;
+  data.resize(static_cast<std::size_t>(total));
+  std::uint8_t* out = data.data();
+  std::int32_t at = reference;
+  std::int32_t previous = -1;
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (i > 0) {
+      if (!IsBlockOffset(at)) return false;
+      b = image_->HeldBlock(BlockIndex(at));
+      if (b == nullptr || Get32(b + 4 * wPrevious) != previous || Get32(b + 4 * wOwner) != -1 ||
+          Get32(b + 4 * wTotal) != total || Get32(b + 4 * wField) != field) {
+        return false;
+      }
+    }
+    const bool last = i == count - 1;
+    const std::int32_t used = last ? total - i * DataSize() : DataSize();
+    const std::int32_t next = Get32(b + 4 * wNext);
+    if (Get32(b + 4 * wUsed) != used || (last ? next != -1 : next < 0)) return false;
+    std::memcpy(out, b + kBlockHeaderSize, static_cast<std::size_t>(used));
+    out += used;
+    previous = at;
+    at = next;
+  }
+  // The read-ahead state moves on as WalkChain's would.
+  const bool behindLast = std::int64_t{reference} >= nextChain_ &&
+                          std::int64_t{reference} - nextChain_ < std::int64_t{firstRun_} * blockSize_;
+  firstRun_ = behindLast ? std::min(2 * firstRun_, limits_.MaxFirstRun) : kFirstRunBlocks;
+  nextChain_ = std::int64_t{previous} + blockSize_;
+  head = {owner, total, field};
+  return true;
+}
+
 bool TBlobFile::IsOldCopy(std::int32_t stale, std::int32_t block) {
   if (!IsBlockOffset(stale) || stale == block) return false;
   const auto size = static_cast<std::size_t>(blockSize_);
@@ -443,6 +490,8 @@ TBlobHeader TBlobFile::ReadHeader(std::int32_t reference) {
 }
 
 TBlobHeader TBlobFile::ReadBlob(std::int32_t reference, std::vector<std::uint8_t>& data) {
+  TBlobHeader head;
+  if (ReadHeldChain(reference, data, head)) return head;
   TChain chain = WalkChain(reference, EngineText::kBlobCorrupted, &data);
   spareBlocks_.swap(chain.Blocks);
   return chain.Head;
@@ -947,7 +996,8 @@ void TBlob::Load(TBlobFile& file, std::int32_t record, const std::uint8_t* image
     const TBlobHeader h = file.ReadBlob(Reference(image), spare_);
     if (h.Owner != record || h.Field != field_) Fail(EngineText::kBlobMismatch);
     contents_.swap(spare_);
-    spare_.clear();
+    // The spare buffer keeps its size: the next load of a blob as large fills it without
+    // zeroing it first.
     if (spare_.capacity() > kKeptCapacity) std::vector<std::uint8_t>().swap(spare_);
   } else {
     contents_.clear();

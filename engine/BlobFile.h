@@ -253,7 +253,13 @@ class TBlobFile {
   void LoadHeaderBlock();
   void LoadFreeChain();
   void RequireWritable() const;
-  bool IsBlockOffset(std::int64_t offset) const;
+  // Every walk asks this for each block: a block size that is a power of two (every file
+  // the engine makes) needs no division.
+  bool IsBlockOffset(std::int64_t offset) const {
+    if (blockShift_ < 0) return IsBlockOffsetDividing(offset);
+    return offset >= blockSize_ && (offset & (blockSize_ - 1)) == 0 && (offset >> blockShift_) < blocks_;
+  }
+  bool IsBlockOffsetDividing(std::int64_t offset) const;
   void ReadAt(std::int64_t offset, void* buffer, std::size_t count);
   void WriteAt(std::int64_t offset, const void* buffer, std::size_t count);
   void WriteWord(std::int32_t blockOffset, int word, std::int32_t value);
@@ -281,6 +287,12 @@ class TBlobFile {
   // write or cut: loading other blocks leaves a held block's bytes as they are.
   // REQUIRES: image_; IsBlockOffset(offset).
   const std::uint8_t* ViewBlock(std::int32_t offset);
+  // The number of the block at `offset`. REQUIRES: offset >= 0.
+  std::int64_t BlockIndex(std::int32_t offset) const;
+  // Reads the small blob at `reference` from the blocks the image holds, after the checks
+  // WalkChain makes, into `data`, and `head`. False (nothing changed but `data`) when it
+  // cannot: WalkChain then reads it.
+  bool ReadHeldChain(std::int32_t reference, std::vector<std::uint8_t>& data, TBlobHeader& head);
   // ViewBlock's load of block number `block` into the image.
   const std::uint8_t* LoadBlock(std::int64_t block);
   // Makes [offset, offset + count blocks) the run held in run_, read in one call.

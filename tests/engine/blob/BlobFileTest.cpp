@@ -312,8 +312,10 @@ TEST_F(StaleLinkTest, ABackLinkToAnOldCopyOfTheBlockBeforeIsFollowedAndMendedByT
       const std::vector<std::uint8_t> before = ReadWhole(Path());
       auto file = Open(true);
       std::vector<std::uint8_t> read;
-      EXPECT_EQ(file->ReadBlob(chain[0], read).Owner, 0);
-      EXPECT_EQ(read, data);
+      for (int pass = 0; pass < 2; ++pass) {  // from the file, then from memory
+        EXPECT_EQ(file->ReadBlob(chain[0], read).Owner, 0);
+        EXPECT_EQ(read, data);
+      }
       file.reset();
       EXPECT_EQ(ReadWhole(Path()), before);
     }
@@ -434,6 +436,8 @@ TEST_F(BlobFileTest, DamagedChainsAreReportedNotFollowed) {
     std::vector<std::uint8_t> data;
     EXPECT_EQ(FailureText([&] { file->ReadBlob(c.read, data); }), c.text);
     EXPECT_EQ(FailureText([&] { file->ReadHeader(c.read); }), c.text);
+    // Read again, the damaged blocks come from memory now: the same failure.
+    EXPECT_EQ(FailureText([&] { file->ReadBlob(c.read, data); }), c.text);
   }
 }
 
