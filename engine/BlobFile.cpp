@@ -1032,8 +1032,12 @@ void TBlob::Clear() {
 }
 
 void TBlob::Reset() {
+  // The larger of the two buffers stays the spare one, with its size: the next load of a
+  // blob of that size fills it without zero-filling it first.
+  if (contents_.size() > spare_.size()) contents_.swap(spare_);
   contents_.clear();
   if (contents_.capacity() > kKeptCapacity) contents_.shrink_to_fit();
+  if (spare_.capacity() > kKeptCapacity) std::vector<std::uint8_t>().swap(spare_);
   state_ = bsNotLoaded;
   record_ = -1;
 }
