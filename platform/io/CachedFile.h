@@ -36,8 +36,11 @@ class TCachedFile final : public IFile {
 
   // Serves `file` through an image of `blockSize`-byte blocks holding at most `maxBytes`
   // bytes (rounded up to whole slabs; 0 holds nothing).
+  // `populatedChunkBytes` above 0: the image takes its memory in chunks of that size,
+  // mapped in at once (see TImageArena).
   // REQUIRES: file != nullptr; blockSize > 0.
-  TCachedFile(std::unique_ptr<IFile> file, std::size_t blockSize, std::int64_t maxBytes);
+  TCachedFile(std::unique_ptr<IFile> file, std::size_t blockSize, std::int64_t maxBytes,
+              std::size_t populatedChunkBytes = 0);
 
   void ReadAt(std::int64_t offset, void* buffer, std::size_t count) override;
   std::size_t ReadSomeAt(std::int64_t offset, void* buffer, std::size_t count) override;
