@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -50,8 +51,10 @@ TBlobFile::TBlobFile(const std::string& path, bool readOnly, std::vector<std::in
   // again cost no call. Writes go to the file; those of whole blocks pass the image by
   // (keeping what a table writes would cost every write a copy into memory), smaller
   // ones (header words) update the blocks the image holds.
+  // A walk over many small blobs fills the image quickly: its memory is mapped in 64 KB
+  // at a time, which costs far less than a page fault per 4 KB.
   auto image = std::make_unique<TCachedFile>(std::move(file_), static_cast<std::size_t>(blockSize_),
-                                              kImageBytes);
+                                              kImageBytes, kImageChunkBytes);
   image_ = image.get();
   file_ = std::move(image);
   LoadFreeChain();
@@ -100,7 +103,15 @@ void TBlobFile::LoadHeaderBlock() {
   // Offsets are 32-bit: a file reaching past them cannot be addressed.
   if (size > std::numeric_limits<std::int32_t>::max()) Fail(EngineText::kBlobCorrupted);
   blockSize_ = b;
+  blockShift_ = std::has_single_bit(static_cast<std::uint32_t>(b))
+                    ? std::countr_zero(static_cast<std::uint32_t>(b))
+                    : -1;
   blocks_ = static_cast<std::int32_t>(size / b);
+  // Worked out once here: a walk per blob would otherwise divide by the block size three
+  // times before reading anything.
+  limits_.MaxRun = std::max<std::int32_t>(1, (1 << 20) / b);
+  limits_.MaxFirstRun = std::max(kFirstRunBlocks, kMaxFirstRunBytes / b);
+  limits_.MaxImageChain = std::max(1, kMaxImageChainBytes / (b - kBlockHeaderSize));
   block_.assign(static_cast<std::size_t>(b), 0);
 }
 
@@ -152,7 +163,7 @@ void TBlobFile::RequireWritable() const {
   if (readOnly_) Fail("Blob file is read-only");
 }
 
-bool TBlobFile::IsBlockOffset(std::int64_t offset) const {
+bool TBlobFile::IsBlockOffsetDividing(std::int64_t offset) const {
   return offset >= blockSize_ && offset % blockSize_ == 0 && offset / blockSize_ < blocks_;
 }
 
@@ -258,7 +269,30 @@ bool TBlobFile::IsBlobField(std::int32_t field) const {
 }
 
 std::int32_t TBlobFile::ExpectedBlocks(std::int32_t total) const {
-  return static_cast<std::int32_t>((std::int64_t{total} + DataSize() - 1) / DataSize());
+  if (total <= 0) return static_cast<std::int32_t>((std::int64_t{total} + DataSize() - 1) / DataSize());
+  // Unsigned 32-bit (a cheaper division): a total up to 2^31 - 1 plus a data size below
+  // 2^16 fits.
+  const auto d = static_cast<std::uint32_t>(DataSize());
+  return static_cast<std::int32_t>((static_cast<std::uint32_t>(total) + d - 1) / d);
+}
+
+std::int64_t TBlobFile::BlockIndex(std::int32_t offset) const {
+  return blockShift_ >= 0 ? offset >> blockShift_ : offset / blockSize_;
+}
+
+const std::uint8_t* TBlobFile::ViewBlock(std::int32_t offset) {
+  const std::int64_t block = BlockIndex(offset);
+  if (const std::uint8_t* held = image_->HeldBlock(block)) return held;
+  return LoadBlock(block);
+}
+
+const std::uint8_t* TBlobFile::LoadBlock(std::int64_t block) {
+  try {
+    return image_->ViewBlock(block);
+  } catch (const EInOutError& e) {
+    ++fileFailures_;
+    Fail(e.Message());
+  }
 }
 
 // Reads `count` consecutive blocks from `offset` in one call into run_.
@@ -283,19 +317,25 @@ void TBlobFile::ReadRun(std::int32_t offset, std::int32_t count) {
 // behind the other, and a chain that starts just behind the last one read doubles the
 // first run, up to 256 KB, so that small blobs read in order cost one call
 // per many blobs rather than one each. A chain elsewhere starts again with a few blocks.
+//
+// Small blobs (up to kMaxImageChainBytes) are read through the file's image instead, as
+// long as it has room: their blocks are used where the image holds them, without a copy,
+// and stay there for the next walk, so a table whose small blobs are read again and again
+// (a grid scrolled back and forth, a report run twice) reads them from the file once. The
+// image takes every write, so it never serves bytes the file no longer holds.
 TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* brokenText,
                                        std::vector<std::uint8_t>* data,
                                        std::vector<std::uint8_t>* blocks) {
   if (!IsBlockOffset(reference)) Fail(EngineText::kBlobAccess);
-  const std::int32_t maxRun = std::max<std::int32_t>(1, (1 << 20) / blockSize_);
-  constexpr std::int32_t kFirstRun = 8;  // the first blocks of a blob, before its size is known
-  const std::int32_t maxFirstRun = std::max(kFirstRun, kMaxFirstRunBytes / blockSize_);
+  const std::int32_t maxRun = limits_.MaxRun;
+  const std::int32_t maxFirstRun = limits_.MaxFirstRun;
+  const std::int32_t maxImageChain = limits_.MaxImageChain;
   // A file opened to be salvaged is read chain by chain, each from the file itself, so
   // that a read that fails is the read of the blob it stops.
   if (salvage_) runBlocks_ = 0;
   const bool behindLast = !salvage_ && std::int64_t{reference} >= nextChain_ &&
                           std::int64_t{reference} - nextChain_ < std::int64_t{firstRun_} * blockSize_;
-  firstRun_ = behindLast ? std::min(2 * firstRun_, maxFirstRun) : kFirstRun;
+  firstRun_ = behindLast ? std::min(2 * firstRun_, maxFirstRun) : kFirstRunBlocks;
   TChain chain;
   chain.Blocks.swap(spareBlocks_);
   chain.Blocks.clear();
@@ -303,11 +343,18 @@ TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* broke
   std::int32_t runUsed = 0;
   std::int32_t nextRun = firstRun_;
   std::int32_t at = reference;
+  std::uint8_t* out = nullptr;  // where the next block's data goes in a sized `data`
   if (blocks != nullptr) blocks->clear();
   for (std::int32_t i = 0; i == 0 || i < count; ++i) {
     if (i > 0 && !IsBlockOffset(at)) Fail(brokenText);
-    const std::int64_t inRun = std::int64_t{at} - runStart_;
-    if (runBlocks_ == 0 || inRun < 0 || inRun >= std::int64_t{runBlocks_} * blockSize_) {
+    // A small blob's blocks come straight from the file's image, which keeps them for
+    // the next walk; a larger one's (and any block the image cannot hold) from runs.
+    const std::uint8_t* b =
+        image_ != nullptr && (i == 0 || count <= maxImageChain) ? ViewBlock(at) : nullptr;
+    if (b != nullptr) {
+      // served from the image
+    } else if (const std::int64_t inRun = std::int64_t{at} - runStart_;
+               runBlocks_ == 0 || inRun < 0 || inRun >= std::int64_t{runBlocks_} * blockSize_) {
       // A chain that ran through the whole last run is read to its end next.
       if (i > 0 && runBlocks_ > 0) {
         nextRun = runUsed >= runBlocks_ ? maxRun : std::max(firstRun_, 2 * runUsed);
@@ -319,8 +366,10 @@ TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* broke
       ReadRun(at, std::min({want, nextRun, maxRun, toEnd}));
       runUsed = 0;
     }
-    const std::uint8_t* b = run_.data() + (at - runStart_);
-    ++runUsed;
+    if (b == nullptr) {
+      b = run_.data() + (at - runStart_);
+      ++runUsed;
+    }
     const TBlockHeader h{Get32(b + 4 * wNext),  Get32(b + 4 * wPrevious), Get32(b + 4 * wUsed),
                          Get32(b + 4 * wOwner), Get32(b + 4 * wTotal),    Get32(b + 4 * wField)};
     if (i == 0) {
@@ -334,12 +383,20 @@ TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* broke
       chain.Blocks.reserve(static_cast<std::size_t>(std::min(count, 4096)));
       if (data != nullptr) {
         data->clear();
-        data->reserve(static_cast<std::size_t>(h.Total));
+        // A small blob is sized at once and its blocks copied into place; a large one is
+        // appended to block by block, which spares zero-filling megabytes first.
+        if (count <= maxImageChain) {
+          data->resize(static_cast<std::size_t>(h.Total));
+          out = data->data();
+        } else {
+          data->reserve(static_cast<std::size_t>(h.Total));
+        }
       }
     } else if (h.Owner != -1 || h.Total != chain.Head.Size || h.Field != chain.Head.Field) {
       Fail(brokenText);
     } else if (h.Previous != chain.Blocks.back()) {
-      // The header words are read already: `b` stays valid, IsOldCopy leaves run_ alone.
+      // The header words are read already: `b` stays valid, IsOldCopy leaves run_ alone
+      // and loads into the image only blocks the file holds as `b` shows them.
       if (!IsOldCopy(h.Previous, chain.Blocks.back())) Fail(brokenText);
       chain.StaleLinks.push_back(static_cast<std::size_t>(i));
       lost_ = true;  // the old copy is reached by nothing: the close gives it back
@@ -347,13 +404,67 @@ TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* broke
     const bool last = i == count - 1;
     const std::int32_t used = last ? chain.Head.Size - i * DataSize() : DataSize();
     if (h.Used != used || (last ? h.Next != -1 : h.Next < 0)) Fail(brokenText);
-    if (data != nullptr) data->insert(data->end(), b + kBlockHeaderSize, b + kBlockHeaderSize + used);
+    if (out != nullptr) {
+      std::memcpy(out, b + kBlockHeaderSize, static_cast<std::size_t>(used));
+      out += used;
+    } else if (data != nullptr) {
+      data->insert(data->end(), b + kBlockHeaderSize, b + kBlockHeaderSize + used);
+    }
     if (blocks != nullptr) blocks->insert(blocks->end(), b, b + blockSize_);
     chain.Blocks.push_back(at);
     at = h.Next;
   }
   nextChain_ = std::int64_t{chain.Blocks.back()} + blockSize_;
   return chain;
+}
+
+// The same checks as WalkChain's, on a small chain whose every block the image holds,
+// without the bookkeeping of runs and block lists: the common read of a small blob. It
+// changes nothing but `data` unless the whole chain passed; anything else (a block not
+// held, a large chain, any check failing, a stale back link) is left to WalkChain, which
+// reads it again and reports what it finds.
+bool TBlobFile::ReadHeldChain(std::int32_t reference, std::vector<std::uint8_t>& data,
+                              TBlobHeader& head) {
+  if (image_ == nullptr || !IsBlockOffset(reference)) return false;
+  const std::uint8_t* b = image_->HeldBlock(BlockIndex(reference));
+  if (b == nullptr) return false;
+  const std::int32_t total = Get32(b + 4 * wTotal);
+  const std::int32_t owner = Get32(b + 4 * wOwner);
+  const std::int32_t field = Get32(b + 4 * wField);
+  if (Get32(b + 4 * wPrevious) != -1 || owner < 0 || total <= 0 || !IsBlobField(field)) {
+    return false;
+  }
+  const std::int32_t count = ExpectedBlocks(total);
+  if (count > limits_.MaxImageChain || count > blocks_ - 1) return false;
+  data.resize(static_cast<std::size_t>(total));
+  std::uint8_t* out = data.data();
+  std::int32_t at = reference;
+  std::int32_t previous = -1;
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (i > 0) {
+      if (!IsBlockOffset(at)) return false;
+      b = image_->HeldBlock(BlockIndex(at));
+      if (b == nullptr || Get32(b + 4 * wPrevious) != previous || Get32(b + 4 * wOwner) != -1 ||
+          Get32(b + 4 * wTotal) != total || Get32(b + 4 * wField) != field) {
+        return false;
+      }
+    }
+    const bool last = i == count - 1;
+    const std::int32_t used = last ? total - i * DataSize() : DataSize();
+    const std::int32_t next = Get32(b + 4 * wNext);
+    if (Get32(b + 4 * wUsed) != used || (last ? next != -1 : next < 0)) return false;
+    std::memcpy(out, b + kBlockHeaderSize, static_cast<std::size_t>(used));
+    out += used;
+    previous = at;
+    at = next;
+  }
+  // The read-ahead state moves on as WalkChain's would.
+  const bool behindLast = std::int64_t{reference} >= nextChain_ &&
+                          std::int64_t{reference} - nextChain_ < std::int64_t{firstRun_} * blockSize_;
+  firstRun_ = behindLast ? std::min(2 * firstRun_, limits_.MaxFirstRun) : kFirstRunBlocks;
+  nextChain_ = std::int64_t{previous} + blockSize_;
+  head = {owner, total, field};
+  return true;
 }
 
 bool TBlobFile::IsOldCopy(std::int32_t stale, std::int32_t block) {
@@ -381,6 +492,8 @@ TBlobHeader TBlobFile::ReadHeader(std::int32_t reference) {
 }
 
 TBlobHeader TBlobFile::ReadBlob(std::int32_t reference, std::vector<std::uint8_t>& data) {
+  TBlobHeader head;
+  if (ReadHeldChain(reference, data, head)) return head;
   TChain chain = WalkChain(reference, EngineText::kBlobCorrupted, &data);
   spareBlocks_.swap(chain.Blocks);
   return chain.Head;
@@ -885,7 +998,8 @@ void TBlob::Load(TBlobFile& file, std::int32_t record, const std::uint8_t* image
     const TBlobHeader h = file.ReadBlob(Reference(image), spare_);
     if (h.Owner != record || h.Field != field_) Fail(EngineText::kBlobMismatch);
     contents_.swap(spare_);
-    spare_.clear();
+    // The spare buffer keeps its size: the next load of a blob as large fills it without
+    // zeroing it first.
     if (spare_.capacity() > kKeptCapacity) std::vector<std::uint8_t>().swap(spare_);
   } else {
     contents_.clear();
@@ -920,8 +1034,12 @@ void TBlob::Clear() {
 }
 
 void TBlob::Reset() {
+  // The larger of the two buffers stays the spare one, with its size: the next load of a
+  // blob of that size fills it without zero-filling it first.
+  if (contents_.size() > spare_.size()) contents_.swap(spare_);
   contents_.clear();
   if (contents_.capacity() > kKeptCapacity) contents_.shrink_to_fit();
+  if (spare_.capacity() > kKeptCapacity) std::vector<std::uint8_t>().swap(spare_);
   state_ = bsNotLoaded;
   record_ = -1;
 }

@@ -102,8 +102,13 @@ class TBlobFile {
   static constexpr std::int32_t kMaxFreeAtRest = 10;
   // The most bytes of the file kept in memory (see the constructor).
   static constexpr std::int64_t kImageBytes = std::int64_t{4} << 20;
+  // The image takes its memory in chunks of this size, mapped in at once.
+  static constexpr std::size_t kImageChunkBytes = std::size_t{64} << 10;
   // The longest first run of a chain read in the order the chains were written.
   static constexpr std::int32_t kMaxFirstRunBytes = 256 << 10;
+  // The largest blob whose blocks a walk reads through the image, which keeps them for
+  // the walks after it (the bytes of a larger one would only push smaller ones out).
+  static constexpr std::int32_t kMaxImageChainBytes = 64 << 10;
 
   // Opens the blob file `path` (read-only or read-write). `blobFields` are the field
   // numbers of the table's blob fields: a block naming another field is damage.
@@ -250,7 +255,13 @@ class TBlobFile {
   void LoadHeaderBlock();
   void LoadFreeChain();
   void RequireWritable() const;
-  bool IsBlockOffset(std::int64_t offset) const;
+  // Every walk asks this for each block: a block size that is a power of two (every file
+  // the engine makes) needs no division.
+  bool IsBlockOffset(std::int64_t offset) const {
+    if (blockShift_ < 0) return IsBlockOffsetDividing(offset);
+    return offset >= blockSize_ && (offset & (blockSize_ - 1)) == 0 && (offset >> blockShift_) < blocks_;
+  }
+  bool IsBlockOffsetDividing(std::int64_t offset) const;
   void ReadAt(std::int64_t offset, void* buffer, std::size_t count);
   void WriteAt(std::int64_t offset, const void* buffer, std::size_t count);
   void WriteWord(std::int32_t blockOffset, int word, std::int32_t value);
@@ -273,6 +284,19 @@ class TBlobFile {
   bool IsOldCopy(std::int32_t stale, std::int32_t block);
   // Points every stale back link of `chain` at the block before it.
   void RepairBackLinks(TChain& chain);
+  // The whole block at `offset` in the image, loading it (and the blocks around it)
+  // when the image has room; nullptr when it cannot be held. Valid until the next
+  // write or cut: loading other blocks leaves a held block's bytes as they are.
+  // REQUIRES: image_; IsBlockOffset(offset).
+  const std::uint8_t* ViewBlock(std::int32_t offset);
+  // The number of the block at `offset`. REQUIRES: offset >= 0.
+  std::int64_t BlockIndex(std::int32_t offset) const;
+  // Reads the small blob at `reference` from the blocks the image holds, after the checks
+  // WalkChain makes, into `data`, and `head`. False (nothing changed but `data`) when it
+  // cannot: WalkChain then reads it.
+  bool ReadHeldChain(std::int32_t reference, std::vector<std::uint8_t>& data, TBlobHeader& head);
+  // ViewBlock's load of block number `block` into the image.
+  const std::uint8_t* LoadBlock(std::int64_t block);
   // Makes [offset, offset + count blocks) the run held in run_, read in one call.
   void ReadRun(std::int32_t offset, std::int32_t count);
   // Cuts the file at `size` bytes (the run read before is dropped).
@@ -314,6 +338,7 @@ class TBlobFile {
   bool readOnly_ = false;
   bool salvage_ = false;  // opened by OpenToSalvage: read failures pass as EInOutError
   std::int32_t blockSize_ = kCreatedBlockSize;
+  std::int32_t blockShift_ = 9;  // log2 of blockSize_, -1 when it is no power of two
   std::int32_t blocks_ = 0;  // whole blocks in the file
   std::vector<std::int32_t> blobFields_;
   TBlobRecords* records_ = nullptr;
@@ -323,8 +348,18 @@ class TBlobFile {
   std::int32_t runStart_ = 0;        // where run_ starts in the file, and its blocks
   std::int32_t runBlocks_ = 0;       // (0: none; every write and cut sets 0)
   std::vector<std::int32_t> spareBlocks_;  // room for the next walk's list of blocks
+  // The blocks a walk reads at most in one run, in its first run, and through the image
+  // (a chain of more blocks is read in runs), for this file's block size.
+  struct TWalkLimits {
+    std::int32_t MaxRun = 1;
+    std::int32_t MaxFirstRun = kFirstRunBlocks;
+    std::int32_t MaxImageChain = 1;
+  };
+  // The first blocks of a blob read in one run, before its size is known.
+  static constexpr std::int32_t kFirstRunBlocks = 8;
+  TWalkLimits limits_;
   std::int64_t nextChain_ = -1;      // the block behind the last chain walked
-  std::int32_t firstRun_ = 8;        // the first run's blocks of the next walk
+  std::int32_t firstRun_ = kFirstRunBlocks;  // the first run's blocks of the next walk
   std::vector<std::uint8_t> writing_;  // the block images of a chain being written
   bool lost_ = false;                  // see MayHaveLostBlocks
   std::int64_t fileFailures_ = 0;      // see FileFailures

@@ -6,8 +6,11 @@
 #include <cstring>
 #include <new>
 
-TCachedFile::TCachedFile(std::unique_ptr<IFile> file, std::size_t blockSize, std::int64_t maxBytes)
-    : file_(std::move(file)), blockSize_(blockSize), arena_(blockSize * kSlabBlocks) {
+TCachedFile::TCachedFile(std::unique_ptr<IFile> file, std::size_t blockSize, std::int64_t maxBytes,
+                         std::size_t populatedChunkBytes)
+    : file_(std::move(file)),
+      blockSize_(blockSize),
+      arena_(blockSize * kSlabBlocks, populatedChunkBytes) {
   const std::int64_t slabBytes = static_cast<std::int64_t>(blockSize * kSlabBlocks);
   maxSlabs_ = maxBytes <= 0 ? 0 : static_cast<std::size_t>((maxBytes + slabBytes - 1) / slabBytes);
 }

@@ -36,8 +36,11 @@ class TCachedFile final : public IFile {
 
   // Serves `file` through an image of `blockSize`-byte blocks holding at most `maxBytes`
   // bytes (rounded up to whole slabs; 0 holds nothing).
+  // `populatedChunkBytes` above 0: the image takes its memory in chunks of that size,
+  // mapped in at once (see TImageArena).
   // REQUIRES: file != nullptr; blockSize > 0.
-  TCachedFile(std::unique_ptr<IFile> file, std::size_t blockSize, std::int64_t maxBytes);
+  TCachedFile(std::unique_ptr<IFile> file, std::size_t blockSize, std::int64_t maxBytes,
+              std::size_t populatedChunkBytes = 0);
 
   void ReadAt(std::int64_t offset, void* buffer, std::size_t count) override;
   std::size_t ReadSomeAt(std::int64_t offset, void* buffer, std::size_t count) override;
@@ -57,6 +60,25 @@ class TCachedFile final : public IFile {
   // truncates or loads. Raises EInOutError when loading the block fails.
   // REQUIRES: offset >= 0.
   const std::uint8_t* View(std::int64_t offset, std::size_t count);
+
+  // The whole block number `block` straight from the image, like View of that block's
+  // bytes, without dividing an offset: for callers that walk whole blocks.
+  // REQUIRES: block >= 0.
+  const std::uint8_t* ViewBlock(std::int64_t block) {
+    // A block held already is found here, without a call.
+    if (const std::uint8_t* held = HeldBlock(block)) return held;
+    return Block(block);
+  }
+  // The block number `block` when the image holds it, else nullptr; loads nothing. Valid
+  // as a pointer from ViewBlock.
+  const std::uint8_t* HeldBlock(std::int64_t block) const {
+    const auto s = static_cast<std::size_t>(block) / kSlabBlocks;
+    const auto i = static_cast<std::size_t>(block) % kSlabBlocks;
+    if (block >= 0 && s < slabs_.size() && (slabs_[s].Held >> i & 1) != 0) {
+      return slabs_[s].Bytes + i * blockSize_;
+    }
+    return nullptr;
+  }
 
   // Reads up to `count` bytes at `offset` from the file itself, leaving the image as it
   // is (the two agree on every block held): for one pass over a whole file, which would

@@ -9,7 +9,9 @@
 
 void TImageArena::TFree::operator()(std::uint8_t* p) const { std::free(p); }
 
-TImageArena::TImageArena(std::size_t pieceBytes) : pieceBytes_(pieceBytes) {}
+TImageArena::TImageArena(std::size_t pieceBytes, std::size_t populatedChunkBytes)
+    : pieceBytes_(pieceBytes),
+      chunkBytes_(populatedChunkBytes >= pieceBytes ? populatedChunkBytes : 0) {}
 
 TImageArena::~TImageArena() = default;
 
@@ -19,6 +21,7 @@ std::uint8_t* TImageArena::Allocate() {
     released_.pop_back();
     return piece;
   }
+  if (chunkBytes_ > 0) return AllocateFromChunk();
   // Pieces larger than an extent, and the first few megabytes, are allocated singly.
   if (pieceBytes_ > kExtentBytes / 2 || handedOut_ < kExtentBytes) {
     auto* piece = static_cast<std::uint8_t*>(std::malloc(pieceBytes_));
@@ -35,6 +38,24 @@ std::uint8_t* TImageArena::Allocate() {
     ::madvise(extent, kExtentBytes, MADV_HUGEPAGE);
     extentNext_ = extent;
     extentLeft_ = kExtentBytes;
+  }
+  std::uint8_t* piece = extentNext_;
+  extentNext_ += pieceBytes_;
+  extentLeft_ -= pieceBytes_;
+  return piece;
+}
+
+std::uint8_t* TImageArena::AllocateFromChunk() {
+  if (extentLeft_ < pieceBytes_) {
+    constexpr std::size_t kPage = 4096;
+    const std::size_t bytes = (chunkBytes_ + kPage - 1) / kPage * kPage;
+    auto* chunk = static_cast<std::uint8_t*>(std::aligned_alloc(kPage, bytes));
+    if (chunk == nullptr) throw std::bad_alloc();
+    blocks_.emplace_back(chunk);
+    // A request: a system that cannot do it leaves the pages to be faulted in as before.
+    ::madvise(chunk, bytes, MADV_POPULATE_WRITE);
+    extentNext_ = chunk;
+    extentLeft_ = bytes;
   }
   std::uint8_t* piece = extentNext_;
   extentNext_ += pieceBytes_;

@@ -23,8 +23,12 @@ class TImageArena {
   // arena changes to extents.
   static constexpr std::size_t kExtentBytes = std::size_t{2} << 20;
 
+  // With `populatedChunkBytes` above 0 (and at least a piece), every piece comes from
+  // chunks of that size whose pages the system maps in one call when the chunk is taken,
+  // instead of one page fault at a time as the pieces are first written: for an image
+  // that fills quickly, where the faults cost more than the reads that fill it.
   // REQUIRES: pieceBytes > 0.
-  explicit TImageArena(std::size_t pieceBytes);
+  explicit TImageArena(std::size_t pieceBytes, std::size_t populatedChunkBytes = 0);
   ~TImageArena();
   TImageArena(const TImageArena&) = delete;
   TImageArena& operator=(const TImageArena&) = delete;
@@ -42,7 +46,10 @@ class TImageArena {
     void operator()(std::uint8_t* p) const;
   };
 
+  std::uint8_t* AllocateFromChunk();
+
   std::size_t pieceBytes_;
+  std::size_t chunkBytes_;  // 0: no populated chunks
   std::size_t handedOut_ = 0;  // bytes handed out in single allocations
   std::vector<std::unique_ptr<std::uint8_t, TFree>> blocks_;  // allocations and extents
   std::uint8_t* extentNext_ = nullptr;  // the rest of the newest extent

@@ -147,9 +147,10 @@ TEST_F(BlobFileTest, SetOwnerChangesOnlyTheOwnerWord) {
 }
 
 // Blobs read one after another in the order they were written are served from long runs
-// read ahead of the walk, and the last run stays for the next walk. After every kind of
-// change to a blob in that run, a walk back from the end must read what the file holds
-// now, never what the run held before the change.
+// read ahead of the walk, and small blobs from the file's image; the last run and the
+// image stay for the next walk. After every kind of change to a blob they hold, a walk
+// back from the end must read what the file holds now, never what they held before the
+// change.
 TEST_F(BlobFileTest, BlobsReadInOrderReadTheirNewContentsAfterEveryChange) {
   constexpr std::int32_t kBlobs = 300;  // 3 blocks each: far more than one run holds
   using Expected = std::map<std::int32_t, std::pair<std::int32_t, std::vector<std::uint8_t>>>;
@@ -180,11 +181,45 @@ TEST_F(BlobFileTest, BlobsReadInOrderReadTheirNewContentsAfterEveryChange) {
          const std::vector<std::uint8_t> data = Pattern(1000, 7003);
          blobs[f.WriteBlob(data.data(), 1000, 1, 9999)] = {9999, data};
        }},
+      {"updated in place, two blocks longer",
+       [&](TBlobFile& f, Expected& blobs) {
+         auto it = nth(blobs, 150);
+         it->second.second = Pattern(2000, 7004);
+         f.UpdateBlob(it->first, it->second.second.data(), 2000);
+       }},
       {"owner changed",
        [&](TBlobFile& f, Expected& blobs) {
          auto it = nth(blobs, 299);
          f.SetOwner(it->first, 4242);
          it->second.first = 4242;
+       }},
+      {"changed, read and taken back",
+       [&](TBlobFile& f, Expected& blobs) {
+         auto it = nth(blobs, 100);
+         const TBlobFile::TRollback before = f.KeepForRollback({it->first});
+         const std::vector<std::uint8_t> changed = Pattern(1000, 7005);
+         f.UpdateBlob(it->first, changed.data(), 1000);
+         std::vector<std::uint8_t> back;
+         f.ReadBlob(it->first, back);
+         ASSERT_EQ(back, changed);
+         f.TakeBack(before);
+       }},
+      {"compacted: the blocks at the end moved into the holes of freed blobs",
+       [&](TBlobFile& f, Expected& blobs) {
+         std::map<std::int32_t, std::vector<std::uint8_t>> byOwner;
+         for (const auto& [ref, blob] : blobs) byOwner[blob.first] = blob.second;
+         for (int k = 0; k < 20; ++k) {
+           const auto it = nth(blobs, 0);
+           f.FreeBlob(it->first);
+           records_.Refs.erase({it->second.first, 1});
+           byOwner.erase(it->second.first);
+           blobs.erase(it);
+         }
+         const std::int32_t blocksBefore = f.BlockCount();
+         f.Trim();
+         ASSERT_LT(f.BlockCount(), blocksBefore);
+         blobs.clear();
+         for (const auto& [key, ref] : records_.Refs) blobs[ref] = {key.first, byOwner.at(key.first)};
        }},
       {"file emptied and written again",
        [&](TBlobFile& f, Expected& blobs) {
@@ -277,8 +312,10 @@ TEST_F(StaleLinkTest, ABackLinkToAnOldCopyOfTheBlockBeforeIsFollowedAndMendedByT
       const std::vector<std::uint8_t> before = ReadWhole(Path());
       auto file = Open(true);
       std::vector<std::uint8_t> read;
-      EXPECT_EQ(file->ReadBlob(chain[0], read).Owner, 0);
-      EXPECT_EQ(read, data);
+      for (int pass = 0; pass < 2; ++pass) {  // from the file, then from memory
+        EXPECT_EQ(file->ReadBlob(chain[0], read).Owner, 0);
+        EXPECT_EQ(read, data);
+      }
       file.reset();
       EXPECT_EQ(ReadWhole(Path()), before);
     }
@@ -399,6 +436,8 @@ TEST_F(BlobFileTest, DamagedChainsAreReportedNotFollowed) {
     std::vector<std::uint8_t> data;
     EXPECT_EQ(FailureText([&] { file->ReadBlob(c.read, data); }), c.text);
     EXPECT_EQ(FailureText([&] { file->ReadHeader(c.read); }), c.text);
+    // Read again, the damaged blocks come from memory now: the same failure.
+    EXPECT_EQ(FailureText([&] { file->ReadBlob(c.read, data); }), c.text);
   }
 }
 

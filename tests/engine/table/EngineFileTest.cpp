@@ -113,6 +113,7 @@ struct ImageCase {
   const char* name;
   std::size_t blockSize;
   std::int64_t maxBytes;
+  std::size_t populatedChunkBytes = 0;
 };
 
 class CachedFileTest : public ::testing::TestWithParam<ImageCase> {
@@ -123,7 +124,7 @@ class CachedFileTest : public ::testing::TestWithParam<ImageCase> {
     auto failing = std::make_unique<HalfFailingFile>(std::move(real));
     failing_ = failing.get();
     cached_ = std::make_unique<TCachedFile>(std::move(failing), GetParam().blockSize,
-                                            GetParam().maxBytes);
+                                            GetParam().maxBytes, GetParam().populatedChunkBytes);
   }
   // Everything read through the image equals the file, byte for byte, and so does the size.
   void ExpectSameAsFile(std::mt19937& rng) {
@@ -157,6 +158,14 @@ class CachedFileTest : public ::testing::TestWithParam<ImageCase> {
         for (std::size_t k = 0; k < std::min<std::size_t>(n, 16); ++k) {
           ASSERT_EQ(view[k], whole.at(static_cast<std::size_t>(at) + k)) << "view at " << at;
         }
+      }
+      // A block the image says it holds is the file's block, whole.
+      const std::int64_t block = at / static_cast<std::int64_t>(GetParam().blockSize);
+      if (const std::uint8_t* held = cached_->HeldBlock(block)) {
+        const auto from = static_cast<std::size_t>(block) * GetParam().blockSize;
+        ASSERT_LE(from + GetParam().blockSize, whole.size()) << "held block " << block;
+        ASSERT_TRUE(std::equal(held, held + GetParam().blockSize, whole.begin() + static_cast<std::ptrdiff_t>(from)))
+            << "held block " << block;
       }
     }
   }
@@ -233,7 +242,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ImageCase{"PageBlocks", 4096, std::int64_t{64} << 20},
                       ImageCase{"SmallBlocks", 32, std::int64_t{64} << 20},
                       ImageCase{"OneSlab", 512, 512 * 32},
-                      ImageCase{"NoImage", 4096, 0}),
+                      ImageCase{"NoImage", 4096, 0},
+                      ImageCase{"InMappedChunks", 512, std::int64_t{4} << 20, std::size_t{64} << 10},
+                      ImageCase{"InChunksOfOneAndAHalfSlabs", 512, std::int64_t{4} << 20, 512 * 48}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
