@@ -281,18 +281,7 @@ std::int64_t TBlobFile::BlockIndex(std::int32_t offset) const {
 }
 
 const std::uint8_t* TBlobFile::ViewBlock(std::int32_t offset) {
-  const std::int64_t block = BlockIndex(offset);
-  if (const std::uint8_t* held = image_->HeldBlock(block)) return held;
-  return LoadBlock(block);
-}
-
-const std::uint8_t* TBlobFile::LoadBlock(std::int64_t block) {
-  try {
-    return image_->ViewBlock(block);
-  } catch (const EInOutError& e) {
-    ++fileFailures_;
-    Fail(e.Message());
-  }
+  return image_->HeldBlock(BlockIndex(offset));
 }
 
 // Reads `count` consecutive blocks from `offset` in one call into run_.
@@ -318,11 +307,11 @@ void TBlobFile::ReadRun(std::int32_t offset, std::int32_t count) {
 // first run, up to 256 KB, so that small blobs read in order cost one call
 // per many blobs rather than one each. A chain elsewhere starts again with a few blocks.
 //
-// Small blobs (up to kMaxImageChainBytes) are read through the file's image instead, as
-// long as it has room: their blocks are used where the image holds them, without a copy,
-// and stay there for the next walk, so a table whose small blobs are read again and again
-// (a grid scrolled back and forth, a report run twice) reads them from the file once. The
-// image takes every write, so it never serves bytes the file no longer holds.
+// Small blobs (up to kMaxImageChainBytes) whose blocks the file's image holds already are
+// read from there without a copy; blocks it does not hold
+// come from the runs, and a read never loads them into the image: filling it block by
+// block made a first pass over many small blobs slower than the runs. The image takes
+// every write, so it never serves bytes the file no longer holds.
 TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* brokenText,
                                        std::vector<std::uint8_t>* data,
                                        std::vector<std::uint8_t>* blocks) {

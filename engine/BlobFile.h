@@ -106,8 +106,8 @@ class TBlobFile {
   static constexpr std::size_t kImageChunkBytes = std::size_t{64} << 10;
   // The longest first run of a chain read in the order the chains were written.
   static constexpr std::int32_t kMaxFirstRunBytes = 256 << 10;
-  // The largest blob whose blocks a walk reads through the image, which keeps them for
-  // the walks after it (the bytes of a larger one would only push smaller ones out).
+  // The largest blob whose blocks a walk takes from the image where it holds them (a
+  // larger one is read through the runs).
   static constexpr std::int32_t kMaxImageChainBytes = 64 << 10;
 
   // Opens the blob file `path` (read-only or read-write). `blobFields` are the field
@@ -284,9 +284,9 @@ class TBlobFile {
   bool IsOldCopy(std::int32_t stale, std::int32_t block);
   // Points every stale back link of `chain` at the block before it.
   void RepairBackLinks(TChain& chain);
-  // The whole block at `offset` in the image, loading it (and the blocks around it)
-  // when the image has room; nullptr when it cannot be held. Valid until the next
-  // write or cut: loading other blocks leaves a held block's bytes as they are.
+  // The whole block at `offset` when the image holds it already, else nullptr (a read
+  // never loads blocks into the image: a first pass over many small blobs is cheaper
+  // through the runs). Valid until the next write or cut.
   // REQUIRES: image_; IsBlockOffset(offset).
   const std::uint8_t* ViewBlock(std::int32_t offset);
   // The number of the block at `offset`. REQUIRES: offset >= 0.
@@ -295,8 +295,6 @@ class TBlobFile {
   // WalkChain makes, into `data`, and `head`. False (nothing changed but `data`) when it
   // cannot: WalkChain then reads it.
   bool ReadHeldChain(std::int32_t reference, std::vector<std::uint8_t>& data, TBlobHeader& head);
-  // ViewBlock's load of block number `block` into the image.
-  const std::uint8_t* LoadBlock(std::int64_t block);
   // Makes [offset, offset + count blocks) the run held in run_, read in one call.
   void ReadRun(std::int32_t offset, std::int32_t count);
   // Cuts the file at `size` bytes (the run read before is dropped).

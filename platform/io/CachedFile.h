@@ -61,16 +61,8 @@ class TCachedFile final : public IFile {
   // REQUIRES: offset >= 0.
   const std::uint8_t* View(std::int64_t offset, std::size_t count);
 
-  // The whole block number `block` straight from the image, like View of that block's
-  // bytes, without dividing an offset: for callers that walk whole blocks.
-  // REQUIRES: block >= 0.
-  const std::uint8_t* ViewBlock(std::int64_t block) {
-    // A block held already is found here, without a call.
-    if (const std::uint8_t* held = HeldBlock(block)) return held;
-    return Block(block);
-  }
   // The block number `block` when the image holds it, else nullptr; loads nothing. Valid
-  // as a pointer from ViewBlock.
+  // as a pointer from View.
   const std::uint8_t* HeldBlock(std::int64_t block) const {
     const auto s = static_cast<std::size_t>(block) / kSlabBlocks;
     const auto i = static_cast<std::size_t>(block) % kSlabBlocks;
