@@ -633,6 +633,17 @@ void TSVRecBase::SetCompactionGroupLimit(std::int32_t records) {
   compactionGroupLimit = std::max<std::int32_t>(records, 0);
 }
 
+std::size_t TSVRecBase::GroupSpanEnd(std::span<const std::int32_t> numbers, std::size_t i) const {
+  const std::int32_t first = numbers[i];
+  std::size_t j = i + 1;
+  while (j < numbers.size() &&
+         std::int64_t{numbers[j] - numbers[j - 1] - 1} * recordSize_ <= kGroupGapBytes &&
+         std::int64_t{numbers[j] - first + 1} * recordSize_ <= kGroupWriteBytes) {
+    ++j;
+  }
+  return j;
+}
+
 void TSVRecBase::WriteRecordGroup(std::span<const std::int32_t> numbers, const std::uint8_t* images) {
   RequireWritable();
   const auto size = static_cast<std::size_t>(recordSize_);
@@ -643,12 +654,7 @@ void TSVRecBase::WriteRecordGroup(std::span<const std::int32_t> numbers, const s
   lastPosition_ = -2;
   for (std::size_t i = 0; i < numbers.size();) {
     const std::int32_t first = numbers[i];
-    std::size_t j = i + 1;
-    while (j < numbers.size() &&
-           std::int64_t{numbers[j] - numbers[j - 1] - 1} * recordSize_ <= kGroupGapBytes &&
-           std::int64_t{numbers[j] - first + 1} * recordSize_ <= kGroupWriteBytes) {
-      ++j;
-    }
+    const std::size_t j = GroupSpanEnd(numbers, i);
     const std::int32_t last = numbers[j - 1];
     if (first < 0 || last >= recordCount_ || first > last) {
       RaiseProcessError("Error on data file write1. Sandrovel may be corrupted - suggest rebuild (" +
@@ -714,12 +720,7 @@ void TSVRecBase::ReadRecordGroup(std::span<const std::int32_t> numbers, std::uin
   std::vector<std::uint8_t> span;
   for (std::size_t i = 0; i < numbers.size();) {
     const std::int32_t first = numbers[i];
-    std::size_t j = i + 1;
-    while (j < numbers.size() &&
-           std::int64_t{numbers[j] - numbers[j - 1] - 1} * recordSize_ <= kGroupGapBytes &&
-           std::int64_t{numbers[j] - first + 1} * recordSize_ <= kGroupWriteBytes) {
-      ++j;
-    }
+    const std::size_t j = GroupSpanEnd(numbers, i);
     const std::int32_t last = numbers[j - 1];
     std::size_t got = 0;
     if (first >= 0 && first <= last && last < recordCount_) {

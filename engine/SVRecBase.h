@@ -188,6 +188,9 @@ class TSVRecBase {
   // Reads record numbers[k] into into + k × record size (numbers ascending), as
   // ReadRecordInto reads each, failures included.
   void ReadRecordGroup(std::span<const std::int32_t> numbers, std::uint8_t* into);
+  // One past the last of the records from numbers[i] on that one read or write of a
+  // group takes together (close behind one another, within the span's byte limit).
+  std::size_t GroupSpanEnd(std::span<const std::int32_t> numbers, std::size_t i) const;
   // The file image: the data file in blocks of whole records, each read at its first
   // use and kept equal to the file by every write, so walks and repeated visits cost no
   // system call. Block b holds records from b × blockRecords_; blockCounts_[b] of them are

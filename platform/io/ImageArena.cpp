@@ -39,10 +39,7 @@ std::uint8_t* TImageArena::Allocate() {
     extentNext_ = extent;
     extentLeft_ = kExtentBytes;
   }
-  std::uint8_t* piece = extentNext_;
-  extentNext_ += pieceBytes_;
-  extentLeft_ -= pieceBytes_;
-  return piece;
+  return TakeFromExtent();
 }
 
 std::uint8_t* TImageArena::AllocateFromChunk() {
@@ -57,6 +54,10 @@ std::uint8_t* TImageArena::AllocateFromChunk() {
     extentNext_ = chunk;
     extentLeft_ = bytes;
   }
+  return TakeFromExtent();
+}
+
+std::uint8_t* TImageArena::TakeFromExtent() {
   std::uint8_t* piece = extentNext_;
   extentNext_ += pieceBytes_;
   extentLeft_ -= pieceBytes_;

@@ -47,6 +47,8 @@ class TImageArena {
   };
 
   std::uint8_t* AllocateFromChunk();
+  // The next piece of the newest extent or chunk. REQUIRES: extentLeft_ >= pieceBytes_.
+  std::uint8_t* TakeFromExtent();
 
   std::size_t pieceBytes_;
   std::size_t chunkBytes_;  // 0: no populated chunks

@@ -328,7 +328,9 @@ TEST_F(RecBaseTest, CompactionStoppedEarlyKeepsEveryRecordMovedBefore) {
       const std::int32_t r = tail[k];
       if (k < c.moved) {
         EXPECT_EQ(Record(places[k]), Live(100 + r)) << r;
-        if (c.moved < tail.size()) EXPECT_EQ(Record(r), Empty(-1)) << r;
+        if (c.moved < tail.size()) {
+          EXPECT_EQ(Record(r), Empty(-1)) << r;
+        }
         EXPECT_EQ(std::count(indexes.Entries[1].begin(), indexes.Entries[1].end(), places[k]), 1) << r;
       } else {
         EXPECT_EQ(Record(r), Live(100 + r)) << r;
