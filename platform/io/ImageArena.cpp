@@ -30,31 +30,27 @@ std::uint8_t* TImageArena::Allocate() {
     handedOut_ += pieceBytes_;
     return piece;
   }
-  if (extentLeft_ < pieceBytes_) {
-    auto* extent = static_cast<std::uint8_t*>(std::aligned_alloc(kExtentBytes, kExtentBytes));
-    if (extent == nullptr) throw std::bad_alloc();
-    blocks_.emplace_back(extent);
-    // A hint: the system may back the extent with one huge page (or ignore the request).
-    ::madvise(extent, kExtentBytes, MADV_HUGEPAGE);
-    extentNext_ = extent;
-    extentLeft_ = kExtentBytes;
-  }
+  // A hint: the system may back the extent with one huge page (or ignore the request).
+  if (extentLeft_ < pieceBytes_) StartExtent(kExtentBytes, kExtentBytes, MADV_HUGEPAGE);
   return TakeFromExtent();
 }
 
 std::uint8_t* TImageArena::AllocateFromChunk() {
   if (extentLeft_ < pieceBytes_) {
     constexpr std::size_t kPage = 4096;
-    const std::size_t bytes = (chunkBytes_ + kPage - 1) / kPage * kPage;
-    auto* chunk = static_cast<std::uint8_t*>(std::aligned_alloc(kPage, bytes));
-    if (chunk == nullptr) throw std::bad_alloc();
-    blocks_.emplace_back(chunk);
     // A request: a system that cannot do it leaves the pages to be faulted in as before.
-    ::madvise(chunk, bytes, MADV_POPULATE_WRITE);
-    extentNext_ = chunk;
-    extentLeft_ = bytes;
+    StartExtent(kPage, (chunkBytes_ + kPage - 1) / kPage * kPage, MADV_POPULATE_WRITE);
   }
   return TakeFromExtent();
+}
+
+void TImageArena::StartExtent(std::size_t alignment, std::size_t bytes, int advice) {
+  auto* extent = static_cast<std::uint8_t*>(std::aligned_alloc(alignment, bytes));
+  if (extent == nullptr) throw std::bad_alloc();
+  blocks_.emplace_back(extent);
+  ::madvise(extent, bytes, advice);
+  extentNext_ = extent;
+  extentLeft_ = bytes;
 }
 
 std::uint8_t* TImageArena::TakeFromExtent() {

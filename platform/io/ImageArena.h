@@ -47,6 +47,10 @@ class TImageArena {
   };
 
   std::uint8_t* AllocateFromChunk();
+  // Makes a new allocation of `bytes` (aligned to `alignment`, given `advice` for madvise)
+  // the extent pieces are taken from; the rest of the one before is left unused.
+  // Raises std::bad_alloc when there is no memory.
+  void StartExtent(std::size_t alignment, std::size_t bytes, int advice);
   // The next piece of the newest extent or chunk. REQUIRES: extentLeft_ >= pieceBytes_.
   std::uint8_t* TakeFromExtent();
 
