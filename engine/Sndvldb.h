@@ -220,7 +220,8 @@ class TSVSndvlDB : public TSVRecBase {
   std::int32_t CancelRange();
   std::int32_t First();
   std::int32_t Last();
-  std::int32_t Next();
+  // (Inline without the filter: a walk's every step comes here.)
+  std::int32_t Next() { return filtered_ ? FilteredNextRecord() : UnfilteredNext(); }
   std::int32_t Prior();
   // Moves to the 1-based position `position` of the range (as far as the range goes);
   // -1 does nothing. Returns the steps moved (negative backwards).
@@ -308,7 +309,8 @@ class TSVSndvlDB : public TSVRecBase {
   std::int32_t BookmarkCount() const;
   // True while a filter callback of this table object runs; the handle check refuses
   // every call on the handle then and notes it, so the move that asked fails.
-  bool InFilterCallback() const;
+  // (Inline: every export's handle check asks.)
+  bool InFilterCallback() const { return filter_.Calling(); }
   void NoteFilterReentry();
 
   // ===== Blob fields (TableBlobs.h) =====
@@ -370,6 +372,11 @@ class TSVSndvlDB : public TSVRecBase {
   // --- The table behind the cursor (SndvldbCursor.cpp) ---
   // A table-object failure unless a table with its index set is open.
   void RequireTable();
+  // RequireTable where a step asks: a cursor with an index selected since the table
+  // opened stands for the index set (the cursor is cleared whenever that goes).
+  void RequireSteppingTable() {
+    if (!IsOpen() || !cursor_.IndexBound()) RequireTable();
+  }
   // The index set's list and key code; a table-object failure without an index set.
   TSandrovelIndex& IndexList();
   const TTableKeys& Keys();
@@ -379,7 +386,10 @@ class TSVSndvlDB : public TSVRecBase {
   // The moves without the filter (RequireTable, then the cursor's move).
   std::int32_t UnfilteredFirst();
   std::int32_t UnfilteredLast();
-  std::int32_t UnfilteredNext();
+  std::int32_t UnfilteredNext() {
+    RequireSteppingTable();
+    return cursor_.Next();
+  }
   std::int32_t UnfilteredPrior();
 
   // --- Filter map, locate and bookmarks (SndvldbFilter.cpp) ---
@@ -387,6 +397,8 @@ class TSVSndvlDB : public TSVRecBase {
   bool FilteredFirst();
   bool FilteredLast();
   bool FilteredNext();
+  // Next while filtering: FilteredNext, then the record under the cursor.
+  std::int32_t FilteredNextRecord();
   bool FilteredPrior();
   std::int32_t FilteredSeek(bool checkCurrent, bool forward, bool move);
   std::int32_t FilteredMoveTo(std::int32_t position);
