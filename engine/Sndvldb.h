@@ -156,13 +156,19 @@ class TSVSndvlDB : public TSVRecBase {
   // The table-object error routine: keeps `message` (cut to 255 characters) as
   // LastError and raises ESndvlDBError carrying `message`.
   [[noreturn]] void RaiseError(const std::string& message);
+  // RaiseError with the text of a table object that has no table open.
+  [[noreturn, gnu::cold]] void RaiseNotOpen();
 
   // ===== The open table's definition. Each REQUIRES: IsOpen(). =====
 
   // Size in bytes of a record image.
   int RecordSize() const { return DataRecordSize(); }
   // The current record buffer: RecordSize() bytes, owned by the table object.
-  std::uint8_t* CurrentRecordBuffer();
+  // (Inline: every record a caller reads is copied from it.)
+  std::uint8_t* CurrentRecordBuffer() {
+    if (!IsOpen()) [[unlikely]] RaiseNotOpen();
+    return Buffer(rbCurrent);
+  }
   // Number of fields, and the descriptor of a field (REQUIRES: 0 <= field < FieldCount();
   // EListError otherwise).
   int FieldCount() const { return static_cast<int>(fields_.size()); }

@@ -53,13 +53,9 @@ T& Required(T* pointer, const char* what) {
 
 TSVSndvlDB& EngineOf(std::int32_t h) { return *HandleList().Check(h).Engine; }
 
-[[noreturn, gnu::cold, gnu::noinline]] void RaiseNotOpen(TSVSndvlDB& engine) {
-  engine.RaiseError(EngineText::kNotOpen);
-}
-
 // The table object, which must have a table open (a table-object failure otherwise).
 TSVSndvlDB& RequireOpen(TSVSndvlDB& engine) {
-  if (!engine.IsOpen()) [[unlikely]] RaiseNotOpen(engine);
+  if (!engine.IsOpen()) [[unlikely]] engine.RaiseNotOpen();
   return engine;
 }
 
