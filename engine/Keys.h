@@ -132,7 +132,7 @@ class TTableKeys {
   };
   struct TKeyPlan {
     int count = 0;
-    TSegment segments[kKeySegments];
+    TSegment segments[kKeySegments]{};
   };
 
   TKeyMap BuildKeyMap(int index) const;
