@@ -2,7 +2,8 @@
 //
 // The process's last error is one text for the whole library; a mutex keeps two threads
 // that fail at the same moment (on different handles) from tearing it. The failure
-// record is thread_local, so each caller thread sees the outcome of its own last call.
+// record is thread_local, so each caller thread sees the outcome of its own last call
+// (its clearing is inline, DLL_Comm.h).
 #include "engine/DLL_Comm.h"
 
 #include <mutex>
@@ -15,9 +16,9 @@ namespace {
 std::mutex gProcessErrorMutex;
 ShortString255 gProcessLastError;
 
-thread_local TCallFailure tLastCallFailure;
-
 }  // namespace
+
+thread_local constinit TCallFailure tLastCallFailure;
 
 void RaiseProcessError(const std::string& message) {
   SetProcessLastError(message);
@@ -46,12 +47,6 @@ const TCallFailure& LastCallFailure() { return tLastCallFailure; }
 // The failure accessor every checked call of a caller runs: defined here so that it
 // reads the record directly.
 extern "C" std::uint8_t sv_last_call_failed(void) { return tLastCallFailure.Failed ? 1 : 0; }
-
-void ClearCallFailure() {
-  tLastCallFailure.Failed = false;
-  tLastCallFailure.Kind = TCallFailureKind::None;
-  tLastCallFailure.Text.len = 0;
-}
 
 void RecordCallFailure(TCallFailureKind kind, std::string_view text) {
   tLastCallFailure.Failed = true;

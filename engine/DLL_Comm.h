@@ -46,5 +46,15 @@ struct TCallFailure {
 
 // The calling thread's record; every export clears it first and fills it when it fails.
 const TCallFailure& LastCallFailure();
-void ClearCallFailure();
 void RecordCallFailure(TCallFailureKind kind, std::string_view text);
+
+// The record itself (DLL_Comm.cpp): declared here so that clearing it, which every export
+// does first, is inline.
+extern thread_local constinit TCallFailure tLastCallFailure;
+
+inline void ClearCallFailure() {
+  TCallFailure& failure = tLastCallFailure;
+  failure.Failed = false;
+  failure.Kind = TCallFailureKind::None;
+  failure.Text.len = 0;
+}

@@ -659,6 +659,11 @@ void TIndex::Close() {
 // TIndex: search, insert, delete, update
 // ---------------------------------------------------------------------------------------
 
+void TIndex::BringDataPage(std::int32_t q) {
+  if (unchecked_.Total() != 0 && unchecked_.At(q) != 0) CheckPageAtRunTime(q);
+  ReadPage(PageAt(q));
+}
+
 // The page number of second-level position q. A page past the file's end is refused by
 // the read that follows (every caller reads the page), so the file size is not asked here.
 std::int32_t TIndex::PageAt(std::int32_t q) {
@@ -1137,6 +1142,54 @@ std::int32_t TIndex::RecordAhead(int k) const {
   }
   const std::int32_t pos = cursorPos_ + k;
   return pos >= 1 && pos <= PageCount() ? PageRecord(pos - 1) : -1;
+}
+
+// The entry at the cursor must be `from`'s; its key is taken before the step, which may
+// put another page in the buffer.
+bool TIndex::StepNext(std::int32_t from, int ahead, TStep& step) {
+  ReadDataPageAt(cursorQ_);
+  std::int32_t count = PageCount();
+  if (cursorPos_ < 1 || cursorPos_ > count || PageRecord(cursorPos_ - 1) != from) return false;
+  step.Keyed = format_.HasKeys;
+  if (step.Keyed) std::memcpy(step.LeftKey.data(), PageKey(cursorPos_ - 1), kKeySize);
+  step.Reached = step.Ahead = -1;
+  if (cursorPos_ < count) {
+    ++cursorPos_;
+  } else {
+    if (cursorQ_ >= DataPages() - 1) return true;
+    ++cursorQ_;
+    cursorPos_ = 1;
+    ReadDataPageAt(cursorQ_);
+    count = PageCount();
+    if (count < 1) return true;
+  }
+  step.Reached = PageRecord(cursorPos_ - 1);
+  if (step.Keyed) std::memcpy(step.ReachedKey.data(), PageKey(cursorPos_ - 1), kKeySize);
+  const std::int32_t pos = cursorPos_ + ahead;
+  if (pos >= 1 && pos <= count) step.Ahead = PageRecord(pos - 1);
+  return true;
+}
+
+bool TIndex::StepPrior(std::int32_t from, TStep& step) {
+  ReadDataPageAt(cursorQ_);
+  std::int32_t count = PageCount();
+  if (cursorPos_ < 1 || cursorPos_ > count || PageRecord(cursorPos_ - 1) != from) return false;
+  step.Keyed = format_.HasKeys;
+  if (step.Keyed) std::memcpy(step.LeftKey.data(), PageKey(cursorPos_ - 1), kKeySize);
+  step.Reached = step.Ahead = -1;
+  if (cursorPos_ == 1) {
+    if (cursorQ_ == 0) return true;
+    --cursorQ_;
+    ReadDataPageAt(cursorQ_);
+    count = PageCount();
+    cursorPos_ = std::max<std::int32_t>(count, 1);
+    if (count < 1) return true;
+  } else {
+    --cursorPos_;
+  }
+  step.Reached = PageRecord(cursorPos_ - 1);
+  if (step.Keyed) std::memcpy(step.ReachedKey.data(), PageKey(cursorPos_ - 1), kKeySize);
+  return true;
 }
 
 std::int32_t TIndex::First() {

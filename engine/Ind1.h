@@ -303,6 +303,19 @@ class TIndex : public TInd1FOps {
   // The record `k` entries after the cursor when the cursor's page is in the buffer and
   // holds that entry; -1 otherwise. Reads nothing (a hint for fetching ahead).
   std::int32_t RecordAhead(int k) const;
+  // One step of a walk that rests on record `from`, reading each page it needs once.
+  // When the entry at the cursor is not `from`'s, false and nothing moves. Else the
+  // cursor moves as Next (StepNext) or Prior (StepPrior) does and `step` tells what it
+  // left and reached.
+  struct TStep {
+    std::int32_t Reached = -1;  // the record reached, -1 for none (see Next and Prior)
+    std::int32_t Ahead = -1;    // StepNext: RecordAhead(ahead) after the step
+    bool Keyed = false;         // the format keeps keys: the two below hold them
+    TKey LeftKey{};             // the key of the entry left
+    TKey ReachedKey{};          // the key of the entry reached (when Reached >= 0)
+  };
+  bool StepNext(std::int32_t from, int ahead, TStep& step);
+  bool StepPrior(std::int32_t from, TStep& step);
   // Moves past a page's end onto an entry; result 1 (stepped back to the last entry of
   // the last page), 0, or -1 (cursor on the first entry of the first page).
   int Nearest(std::int32_t& recNo);
@@ -338,10 +351,15 @@ class TIndex : public TInd1FOps {
  private:
   std::int32_t PageAt(std::int32_t q);
   // Makes data page q the page in the buffer, checking it first when it was not yet.
+  // A walk asks for the page in the buffer again and again: that answer is inline.
   void ReadDataPageAt(std::int32_t q) {
-    if (unchecked_.Total() != 0 && unchecked_.At(q) != 0) CheckPageAtRunTime(q);
-    ReadPage(PageAt(q));
+    if (q == memoQ_ && memoPage_ == bufferPage_ && second_->Changes() == memoChanges_ &&
+        (unchecked_.Total() == 0 || unchecked_.At(q) == 0)) {
+      return;
+    }
+    BringDataPage(q);
   }
+  void BringDataPage(std::int32_t q);
   // Checks the pages at second-level positions from .. to - 1 that were not checked yet
   // (DamagedFile names the check that failed) and takes their counts.
   void CheckPages(std::int32_t from, std::int32_t to);

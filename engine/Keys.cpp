@@ -97,7 +97,10 @@ TTableKeys::TTableKeys(std::span<const TSVFieldDef> fields,
     for (int f : keyFields) valid = valid && f >= 0 && f < fieldCount;
   }
   if (!valid) failures_->RaiseTable(EngineText::kInvalidDefinition);
-  for (int i = 0; i < IndexCount(); ++i) keyMaps_.push_back(BuildKeyMap(i));
+  for (int i = 0; i < IndexCount(); ++i) {
+    keyMaps_.push_back(BuildKeyMap(i));
+    keyPlans_.push_back(BuildKeyPlan(keyMaps_.back()));
+  }
 }
 
 // The index's own key fields, then index 0's, while they fit in 12 bytes and three
@@ -178,18 +181,51 @@ TKey TTableKeys::BuildKey(int index, const std::uint8_t* image) const {
   return key;
 }
 
+// The segments of an index's key map with their fields' offsets and types.
+TTableKeys::TKeyPlan TTableKeys::BuildKeyPlan(const TKeyMap& map) const {
+  TKeyPlan plan;
+  for (int i = 0; i < kKeySegments && map.SegmentField[i] != -1; ++i) {
+    const int f = map.SegmentField[i];
+    const Field& field = fields_[f];
+    const int len = map.SegmentLength[i];
+    plan.segments[i] = {f,   field.offset, map.SegmentOffset[i], std::min(len, field.size - 1),
+                        len < field.size, field.letter};
+    plan.count = i + 1;
+  }
+  return plan;
+}
+
+namespace {
+
 // One segment: the order of the image's field against the key's, or `undecided` when
 // the key cannot tell (the caller must then compare records; later segments must not
-// decide instead).
-int TTableKeys::CompareSegment(const std::uint8_t* image, const std::uint8_t* key, int segment,
-                               const TKeyMap& map, bool& undecided) const {
-  const int f = map.SegmentField[segment];
-  const Field& field = fields_[f];
-  const bool nullX = Presence(image, f) == 0;
-  const std::uint8_t* x = image + field.offset;
-  const std::uint8_t* k = key + map.SegmentOffset[segment];
-  const int len = map.SegmentLength[segment];
-  switch (field.letter) {
+// decide instead). `nullX`: the image's field is null.
+// A and I segments, the commonest keys, are compared inline by the caller's loop; the
+// other types here, out of its way.
+[[gnu::always_inline]] inline int CompareIntSegment(const std::uint8_t* x, const std::uint8_t* k,
+                                                    bool nullX, bool& undecided) {
+  const std::uint32_t word = ReadUInt32(k);
+  const std::int32_t xv = ReadInt32(x);
+  if (word == 0) {  // null, or the value -2^31
+    if (nullX || xv == std::numeric_limits<std::int32_t>::min()) {
+      undecided = true;
+      return 0;
+    }
+    return 1;
+  }
+  if (nullX) return -1;
+  return CompareInts(xv, static_cast<std::int32_t>(word ^ kTopBit));
+}
+
+template <typename Segment>
+[[gnu::noinline]] int CompareKeySegment(const std::uint8_t* image, const std::uint8_t* key,
+                                        const Segment& s, bool nullX, bool& undecided) {
+  const std::uint8_t* x = image + s.imageOffset;
+  const std::uint8_t* k = key + s.keyOffset;
+  switch (s.letter) {
+    case 'A':
+    case 'I':
+      return CompareIntSegment(x, k, nullX, undecided);
     case 'S': {
       const std::uint8_t firstX = nullX ? 0 : x[0];
       if (nullX || k[0] == 0) {
@@ -199,8 +235,8 @@ int TTableKeys::CompareSegment(const std::uint8_t* image, const std::uint8_t* ke
         }
         return firstX < k[0] ? -1 : 1;
       }
-      const int result = CompareTexts(x, k, std::min(len, field.size - 1), false);
-      if (result == 0 && len < field.size) undecided = true;  // the text was cut
+      const int result = CompareTexts(x, k, s.textLength, false);
+      if (result == 0 && s.cut) undecided = true;  // the text was cut
       return result;
     }
     case 'C':
@@ -210,20 +246,6 @@ int TTableKeys::CompareSegment(const std::uint8_t* image, const std::uint8_t* ke
       const bool nullK = kv == 0.0 && k[7] == 0;
       if (nullX || nullK) return static_cast<int>(nullK) - static_cast<int>(nullX);
       return CompareReals(ReadDouble(x), kv);
-    }
-    case 'A':
-    case 'I': {
-      const std::uint32_t word = ReadUInt32(k);
-      const std::int32_t xv = ReadInt32(x);
-      if (word == 0) {  // null, or the value -2^31
-        if (nullX || xv == std::numeric_limits<std::int32_t>::min()) {
-          undecided = true;
-          return 0;
-        }
-        return 1;
-      }
-      if (nullX) return -1;
-      return CompareInts(xv, static_cast<std::int32_t>(word ^ kTopBit));
     }
     case 'B': {
       const bool nullK = k[1] == 0;
@@ -241,16 +263,47 @@ int TTableKeys::CompareSegment(const std::uint8_t* image, const std::uint8_t* ke
   }
 }
 
-int TTableKeys::CompareImageWithKey(const std::uint8_t* image, const std::uint8_t* key,
-                                    int index) const {
-  const TKeyMap& map = KeyMap(index);
-  for (int i = 0; i < kKeySegments && map.SegmentField[i] != -1; ++i) {
-    if (Presence(image, map.SegmentField[i]) == 2) return 1;
+// CompareImageWithKey over the segments of `plan`. An A or I segment decides here: the
+// key word 0 (null, or the value -2^31) leaves the key undecided (0) unless the image
+// holds a present other value; else the values' order, or on to the next segment.
+template <typename Plan>
+[[gnu::always_inline]] inline int CompareWithPlan(const Plan& plan, const std::uint8_t* image,
+                                                  const std::uint8_t* key) {
+  for (int i = 0; i < plan.count; ++i) {
+    const auto& s = plan.segments[i];
+    const std::uint8_t presence = image[s.field];
+    if (presence == kAboveEveryValue) return 1;
+    if (s.letter == 'I' || s.letter == 'A') {
+      const std::uint32_t word = ReadUInt32(key + s.keyOffset);
+      const std::int32_t xv = ReadInt32(image + s.imageOffset);
+      if (word == 0) {
+        return presence == 0 || xv == std::numeric_limits<std::int32_t>::min() ? 0 : 1;
+      }
+      if (presence == 0) return -1;
+      const auto kv = static_cast<std::int32_t>(word ^ kTopBit);
+      if (xv != kv) return xv < kv ? -1 : 1;
+      continue;
+    }
     bool undecided = false;
-    const int result = CompareSegment(image, key, i, map, undecided);
+    const int result = CompareKeySegment(image, key, s, presence == 0, undecided);
     if (result != 0 || undecided) return result;
   }
   return 0;
+}
+
+}  // namespace
+
+int TTableKeys::CompareImageWithKey(const std::uint8_t* image, const std::uint8_t* key,
+                                    int index) const {
+  return CompareWithPlan(keyPlans_.at(static_cast<std::size_t>(index)), image, key);
+}
+
+void TTableKeys::CompareImageWithKeys(const std::uint8_t* image, const std::uint8_t* first,
+                                      const std::uint8_t* second, int index, int& withFirst,
+                                      int& withSecond) const {
+  const TKeyPlan& plan = keyPlans_.at(static_cast<std::size_t>(index));
+  withFirst = CompareWithPlan(plan, image, first);
+  withSecond = CompareWithPlan(plan, image, second);
 }
 
 int TTableKeys::CompareField(const std::uint8_t* x, const std::uint8_t* y, bool caseInsensitive,

@@ -69,6 +69,11 @@ class TTableKeys {
   // The order of `image` against the record `key` was built from: negative, 0 (the key
   // cannot tell, compare the records) or positive.
   int CompareImageWithKey(const std::uint8_t* image, const std::uint8_t* key, int index) const;
+  // Both comparisons of a step of a walk in one call: withFirst := CompareImageWithKey of
+  // `image` and `first`, withSecond := that of `image` and `second`.
+  void CompareImageWithKeys(const std::uint8_t* image, const std::uint8_t* first,
+                            const std::uint8_t* second, int index, int& withFirst,
+                            int& withSecond) const;
 
   // One field of two images: null before any value, presence 2 after every value.
   // S texts over at most `length` characters (0: the declared length), Windows-1252
@@ -115,13 +120,28 @@ class TTableKeys {
     int offset;
   };
 
+  // One key segment with what comparing it needs, looked up once at construction: the
+  // comparison of an image with a key runs on every step of a walk.
+  struct TSegment {
+    std::int32_t field;        // the field (its presence byte is image[field])
+    std::int32_t imageOffset;  // the field's offset in a record image
+    std::int32_t keyOffset;    // the segment's offset in the key
+    std::int32_t textLength;   // S: the bytes compared, min(segment length, size - 1)
+    bool cut;                  // S: the segment holds less than the whole field
+    char letter;               // the field's type
+  };
+  struct TKeyPlan {
+    int count = 0;
+    TSegment segments[kKeySegments]{};
+  };
+
   TKeyMap BuildKeyMap(int index) const;
-  int CompareSegment(const std::uint8_t* image, const std::uint8_t* key, int segment,
-                     const TKeyMap& map, bool& undecided) const;
+  TKeyPlan BuildKeyPlan(const TKeyMap& map) const;
 
   std::vector<Field> fields_;
   std::vector<std::vector<int>> indexes_;
   std::vector<TKeyMap> keyMaps_;
+  std::vector<TKeyPlan> keyPlans_;
   int recordSize_;
   TEngineFailures* failures_;
 };

@@ -320,10 +320,7 @@ void TSVSndvlDB::WriteCloseWitness(const TTableHeaderWords& header) {
   }
 }
 
-std::uint8_t* TSVSndvlDB::CurrentRecordBuffer() {
-  if (!IsOpen()) RaiseError(EngineText::kNotOpen);
-  return Buffer(rbCurrent);
-}
+void TSVSndvlDB::RaiseNotOpen() { RaiseError(EngineText::kNotOpen); }
 
 const TSVFieldDef& TSVSndvlDB::FieldDef(int field) const {
   if (field < 0 || field >= FieldCount()) RaiseListIndexError(field);

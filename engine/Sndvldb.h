@@ -156,13 +156,19 @@ class TSVSndvlDB : public TSVRecBase {
   // The table-object error routine: keeps `message` (cut to 255 characters) as
   // LastError and raises ESndvlDBError carrying `message`.
   [[noreturn]] void RaiseError(const std::string& message);
+  // RaiseError with the text of a table object that has no table open.
+  [[noreturn, gnu::cold]] void RaiseNotOpen();
 
   // ===== The open table's definition. Each REQUIRES: IsOpen(). =====
 
   // Size in bytes of a record image.
   int RecordSize() const { return DataRecordSize(); }
   // The current record buffer: RecordSize() bytes, owned by the table object.
-  std::uint8_t* CurrentRecordBuffer();
+  // (Inline: every record a caller reads is copied from it.)
+  std::uint8_t* CurrentRecordBuffer() {
+    if (!IsOpen()) [[unlikely]] RaiseNotOpen();
+    return Buffer(rbCurrent);
+  }
   // Number of fields, and the descriptor of a field (REQUIRES: 0 <= field < FieldCount();
   // EListError otherwise).
   int FieldCount() const { return static_cast<int>(fields_.size()); }
@@ -220,7 +226,8 @@ class TSVSndvlDB : public TSVRecBase {
   std::int32_t CancelRange();
   std::int32_t First();
   std::int32_t Last();
-  std::int32_t Next();
+  // (Inline without the filter: a walk's every step comes here.)
+  std::int32_t Next() { return filtered_ ? FilteredNextRecord() : UnfilteredNext(); }
   std::int32_t Prior();
   // Moves to the 1-based position `position` of the range (as far as the range goes);
   // -1 does nothing. Returns the steps moved (negative backwards).
@@ -308,7 +315,8 @@ class TSVSndvlDB : public TSVRecBase {
   std::int32_t BookmarkCount() const;
   // True while a filter callback of this table object runs; the handle check refuses
   // every call on the handle then and notes it, so the move that asked fails.
-  bool InFilterCallback() const;
+  // (Inline: every export's handle check asks.)
+  bool InFilterCallback() const { return filter_.Calling(); }
   void NoteFilterReentry();
 
   // ===== Blob fields (TableBlobs.h) =====
@@ -370,6 +378,11 @@ class TSVSndvlDB : public TSVRecBase {
   // --- The table behind the cursor (SndvldbCursor.cpp) ---
   // A table-object failure unless a table with its index set is open.
   void RequireTable();
+  // RequireTable where a step asks: a cursor with an index selected since the table
+  // opened stands for the index set (the cursor is cleared whenever that goes).
+  void RequireSteppingTable() {
+    if (!IsOpen() || !cursor_.IndexBound()) RequireTable();
+  }
   // The index set's list and key code; a table-object failure without an index set.
   TSandrovelIndex& IndexList();
   const TTableKeys& Keys();
@@ -379,7 +392,10 @@ class TSVSndvlDB : public TSVRecBase {
   // The moves without the filter (RequireTable, then the cursor's move).
   std::int32_t UnfilteredFirst();
   std::int32_t UnfilteredLast();
-  std::int32_t UnfilteredNext();
+  std::int32_t UnfilteredNext() {
+    RequireSteppingTable();
+    return cursor_.Next();
+  }
   std::int32_t UnfilteredPrior();
 
   // --- Filter map, locate and bookmarks (SndvldbFilter.cpp) ---
@@ -387,6 +403,8 @@ class TSVSndvlDB : public TSVRecBase {
   bool FilteredFirst();
   bool FilteredLast();
   bool FilteredNext();
+  // Next while filtering: FilteredNext, then the record under the cursor.
+  std::int32_t FilteredNextRecord();
   bool FilteredPrior();
   std::int32_t FilteredSeek(bool checkCurrent, bool forward, bool move);
   std::int32_t FilteredMoveTo(std::int32_t position);

@@ -75,11 +75,6 @@ std::int32_t TSVSndvlDB::UnfilteredLast() {
   return cursor_.Last();
 }
 
-std::int32_t TSVSndvlDB::UnfilteredNext() {
-  RequireTable();
-  return cursor_.Next();
-}
-
 std::int32_t TSVSndvlDB::UnfilteredPrior() {
   RequireTable();
   return cursor_.Prior();

@@ -49,8 +49,6 @@ void TSVSndvlDB::SetFilterStatus(bool record, bool expression) {
   filter_.SetEnabled(record, expression);
 }
 
-bool TSVSndvlDB::InFilterCallback() const { return filter_.Calling(); }
-
 void TSVSndvlDB::NoteFilterReentry() { filter_.NoteReentry(); }
 
 void TSVSndvlDB::RaiseFilterOutcome(TFilterList::TOutcome outcome) {
@@ -298,8 +296,7 @@ std::int32_t TSVSndvlDB::Last() {
   return cursor_.CursorRecord();
 }
 
-std::int32_t TSVSndvlDB::Next() {
-  if (!filtered_) return UnfilteredNext();
+std::int32_t TSVSndvlDB::FilteredNextRecord() {
   findResult_ = FilteredNext();
   return cursor_.CursorRecord();
 }

@@ -138,7 +138,13 @@ std::int32_t TTableBlobs::Access(std::int32_t operation, std::int32_t field,
 }
 
 void TTableBlobs::ResetStates() {
-  for (TBlob& blob : blobs_) blob.Reset();
+  // Every move of the cursor comes here: a blob object that holds nothing (not loaded,
+  // no record, no contents) is what Reset would leave, so it is passed over.
+  for (TBlob& blob : blobs_) {
+    if (blob.State() != TBlob::bsNotLoaded || blob.Record() != -1 || blob.Size() != 0) {
+      blob.Reset();
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------

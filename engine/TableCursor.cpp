@@ -23,6 +23,9 @@ constexpr int kFetchAhead = 8;
 // Helpers
 
 void TTableCursor::Clear() {
+  index_ = nullptr;
+  keys_ = nullptr;
+  fieldCount_ = -1;
   Index = 0;
   Reset();
   for (std::vector<std::uint8_t>& image : images_) image = {};
@@ -30,9 +33,15 @@ void TTableCursor::Clear() {
 
 TSandrovelIndex& TTableCursor::IndexList() { return host_.Indexes(); }
 
-TIndex& TTableCursor::CurrentIndexFile() { return IndexList().Get(Index); }
+TIndex& TTableCursor::LookUpIndexFile() { return IndexList().Get(Index); }
 
 std::int32_t TTableCursor::CursorRecord() { return CurrentIndexFile().RecordAtCursor(); }
+
+std::int32_t TTableCursor::CheckedCursorRecord(const char* text) {
+  const std::int32_t atCursor = CursorRecord();
+  if (Record != -1 && atCursor != Record) host_.RaiseTable(text);
+  return atCursor;
+}
 
 int TTableCursor::CompareOnCurrent(const std::uint8_t* x, const std::uint8_t* y, bool tieBreak) {
   return Keys().CompareOnIndex(x, y, tieBreak, Index);
@@ -89,30 +98,56 @@ void TTableCursor::CheckEntryRecord(std::int32_t record) {
 }
 
 void TTableCursor::CheckEntryImage(TIndex& index, std::int32_t record, const std::uint8_t* image) {
-  const int fields = host_.FieldCount();
-  for (int f = 0; f < fields; ++f) {
+  TKey key;
+  CheckImageWithKey(record, image, index.KeyAtCursor(key) ? &key : nullptr);
+}
+
+void TTableCursor::CheckPresence(std::int32_t record, const std::uint8_t* image) {
+  // Eight presence bytes at a time: any of them above 1 has a bit of 0xFE set.
+  const auto fields = static_cast<std::size_t>(fieldCount_ >= 0 ? fieldCount_ : host_.FieldCount());
+  std::size_t f = 0;
+  for (; f + 8 <= fields; f += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, image + f, sizeof word);
+    if ((word & 0xFEFEFEFEFEFEFEFEull) != 0) RaiseEntryDamage(record);
+  }
+  for (; f < fields; ++f) {
     if (image[f] > 1) RaiseEntryDamage(record);
   }
-  TKey key;
-  if (index.KeyAtCursor(key) && Keys().CompareImageWithKey(image, key.data(), Index) != 0) {
+}
+
+void TTableCursor::CheckImageWithKey(std::int32_t record, const std::uint8_t* image,
+                                     const TKey* key) {
+  CheckPresence(record, image);
+  if (key != nullptr && Keys().CompareImageWithKey(image, key->data(), Index) != 0) {
     RaiseEntryDamage(record);
   }
 }
 
-// A step from `neighbour` (whose entry key is `neighbourKey`, when the format keeps keys)
-// reached `record` with `image`: it must lie after the neighbour going forward, before it
-// going backward.
-void TTableCursor::CheckEntryOrder(std::int32_t record, const std::uint8_t* image,
-                                   std::int32_t neighbour, const TKey* neighbourKey,
-                                   bool forward) {
-  int order =
-      neighbourKey != nullptr ? Keys().CompareImageWithKey(image, neighbourKey->data(), Index) : 0;
-  if (order == 0) {
-    neighbourImage_.resize(static_cast<std::size_t>(host_.RecordSize()));
-    host_.ReadRecord(neighbour, neighbourImage_.data());
-    order = CompareOnCurrent(image, neighbourImage_.data(), true);
+// The record reached must agree with its entry (CheckImageWithKey) and lie after the
+// record left going forward, before it going backward: by the left entry's key, or where
+// that cannot tell (or the format keeps no keys) by the stored record. Both keys are
+// compared in one call.
+void TTableCursor::CheckStep(const TIndex::TStep& step, std::int32_t record, std::int32_t left,
+                             bool forward) {
+  const std::uint8_t* image = host_.CurrentImage();
+  CheckPresence(record, image);
+  int order = 0;
+  if (step.Keyed) {
+    int own = 0;
+    Keys().CompareImageWithKeys(image, step.ReachedKey.data(), step.LeftKey.data(), Index, own,
+                                order);
+    if (own != 0) RaiseEntryDamage(record);
   }
+  if (order == 0) order = CompareWithNeighbour(image, left);
   if (forward ? order <= 0 : order >= 0) RaiseEntryDamage(record);
+}
+
+// The order of `image` against the stored record `neighbour`, read again.
+int TTableCursor::CompareWithNeighbour(const std::uint8_t* image, std::int32_t neighbour) {
+  neighbourImage_.resize(static_cast<std::size_t>(host_.RecordSize()));
+  host_.ReadRecord(neighbour, neighbourImage_.data());
+  return CompareOnCurrent(image, neighbourImage_.data(), true);
 }
 
 // The current record is the range's first or last record, reached at the current
@@ -186,8 +221,17 @@ void TTableCursor::ResetRange() {
 }
 
 void TTableCursor::SelectIndex(int index) {
-  IndexList().ChangeCurrent(index);
+  index_ = nullptr;
+  keys_ = nullptr;
+  fieldCount_ = -1;
+  TSandrovelIndex& list = IndexList();
+  list.ChangeCurrent(index);
   Index = index;
+  TIndex& file = list.Get(index);
+  const TTableKeys& keys = host_.Keys();
+  fieldCount_ = host_.FieldCount();
+  index_ = &file;
+  keys_ = &keys;
   WholeRange();
 }
 
@@ -324,8 +368,7 @@ std::int32_t TTableCursor::First() {
       AtRangeStart();
     }
   }
-  CheckPosition("Error in index position after First");
-  return CursorRecord();
+  return CheckedCursorRecord("Error in index position after First");
 }
 
 std::int32_t TTableCursor::Last() {
@@ -339,12 +382,13 @@ std::int32_t TTableCursor::Last() {
       AwayFromRangeStart();
     }
   }
-  CheckPosition("Error in index position after Last");
-  return CursorRecord();
+  return CheckedCursorRecord("Error in index position after Last");
 }
 
-// The step of every walk in key order: the current index is looked up once and the
-// consistency checks ask its cursor directly.
+// The step of every walk in key order. The index's step reads the entry left (which
+// must be the current record's) and the entry reached, with their keys, from the pages
+// once; the checks take the keys from there. The step leaves the index's cursor on the
+// record it reached, and nothing after it moves that cursor.
 std::int32_t TTableCursor::Next() {
   const char* const text = "Error in index position after Next";
   TIndex& index = CurrentIndexFile();
@@ -356,26 +400,22 @@ std::int32_t TTableCursor::Next() {
       CheckRangeEdgeOrdinal(RangeEndPosition());
       Eof = true;
     } else {
-      if (index.RecordAtCursor() != Record) host_.RaiseTable(text);
-      TKey leftKey;
-      const bool keyed = index.KeyAtCursor(leftKey);
+      TIndex::TStep step;
+      if (!index.StepNext(Record, kFetchAhead, step)) host_.RaiseTable(text);
       const std::int32_t left = Record;
-      const std::int32_t next = index.Next();
+      const std::int32_t next = step.Reached;
       if (next == -1) host_.RaiseTable(text);
       CheckEntryRecord(next);
       Eof = false;
       Record = next;
       ++Position;
       LoadCurrent();
-      CheckEntryImage(index, next, host_.CurrentImage());
-      CheckEntryOrder(next, host_.CurrentImage(), left, keyed ? &leftKey : nullptr, true);
-      const std::int32_t ahead = index.RecordAhead(kFetchAhead);
-      if (ahead >= 0) host_.PrefetchRecord(ahead);
+      CheckStep(step, next, left, true);
+      if (step.Ahead >= 0) host_.PrefetchRecord(step.Ahead);
+      return next;
     }
   }
-  const std::int32_t atCursor = index.RecordAtCursor();
-  if (Record != -1 && atCursor != Record) host_.RaiseTable(text);
-  return atCursor;
+  return CheckedCursorRecord(text);
 }
 
 std::int32_t TTableCursor::Prior() {
@@ -388,24 +428,21 @@ std::int32_t TTableCursor::Prior() {
       CheckRangeEdgeOrdinal(RangeStartPosition);
       Bof = true;
     } else {
-      CheckPosition(text);
-      TIndex& index = CurrentIndexFile();
-      TKey leftKey;
-      const bool keyed = index.KeyAtCursor(leftKey);
+      TIndex::TStep step;
+      if (!CurrentIndexFile().StepPrior(Record, step)) host_.RaiseTable(text);
       const std::int32_t left = Record;
-      const std::int32_t prior = index.Prior();
+      const std::int32_t prior = step.Reached;
       if (prior == -1) host_.RaiseTable(text);
       CheckEntryRecord(prior);
       Bof = false;
       Record = prior;
       --Position;
       LoadCurrent();
-      CheckEntryImage(index, prior, host_.CurrentImage());
-      CheckEntryOrder(prior, host_.CurrentImage(), left, keyed ? &leftKey : nullptr, false);
+      CheckStep(step, prior, left, false);
+      return prior;
     }
   }
-  CheckPosition(text);
-  return CursorRecord();
+  return CheckedCursorRecord(text);
 }
 
 // What stepping would do, in one jump: the range is a run of consecutive entries of the

@@ -33,8 +33,11 @@ class TTableCursor : public TTableCursorState {
   TTableCursor(const TTableCursor&) = delete;
   TTableCursor& operator=(const TTableCursor&) = delete;
 
-  // No table: no position (Reset), index 0 current, the range images freed.
+  // No table: no position (Reset), index 0 current, the range images freed, what was
+  // looked up for the index forgotten.
   void Clear();
+  // True while the index selected last is held (from SelectIndex to Clear).
+  bool IndexBound() const { return index_ != nullptr; }
 
   // ===== The range. Each REQUIRES: the host's table is open. =====
 
@@ -129,7 +132,7 @@ class TTableCursor : public TTableCursorState {
   // ===== Checks and recovery =====
 
   // The current index's entry file, and the record under its cursor.
-  TIndex& CurrentIndexFile();
+  TIndex& CurrentIndexFile() { return index_ != nullptr ? *index_ : LookUpIndexFile(); }
   std::int32_t CursorRecord();
   // A copy of the stored image of `record`, read through the host.
   std::vector<std::uint8_t> StoredImage(std::int32_t record);
@@ -166,14 +169,25 @@ class TTableCursor : public TTableCursorState {
 
   std::uint8_t* Image(TRangeImage which) { return images_[which].data(); }
   TSandrovelIndex& IndexList();
-  const TTableKeys& Keys() { return host_.Keys(); }
+  TIndex& LookUpIndexFile();
+  const TTableKeys& Keys() { return keys_ != nullptr ? *keys_ : host_.Keys(); }
+  // The record under the current index's cursor, read once: fails with `text` when there
+  // is a current record and the cursor is not on it.
+  std::int32_t CheckedCursorRecord(const char* text);
+  // The checks of a record reached by a step (`step` of the current index) from the
+  // record `left`: CheckEntryImage against the reached entry's key, then the order
+  // against the record left.
+  void CheckStep(const TIndex::TStep& step, std::int32_t record, std::int32_t left, bool forward);
+  // CheckEntryImage with the entry's key given (nullptr: the format keeps none), and its
+  // first part: every presence byte 0 or 1.
+  void CheckImageWithKey(std::int32_t record, const std::uint8_t* image, const TKey* key);
+  void CheckPresence(std::int32_t record, const std::uint8_t* image);
+  [[gnu::noinline]] int CompareWithNeighbour(const std::uint8_t* image, std::int32_t neighbour);
   int CompareOnCurrent(const std::uint8_t* x, const std::uint8_t* y, bool tieBreak);
   void FillKeyImage(const ShortString255* values, int high, bool rangeEnd, std::uint8_t* target);
   void ResetRange();
   void FindRangeStart();
   void FindRangeEnd();
-  void CheckEntryOrder(std::int32_t record, const std::uint8_t* image, std::int32_t neighbour,
-                       const TKey* neighbourKey, bool forward);
   // Raises the entry damage of the current record unless it stands at `ordinal`, the
   // ordinal of the range's edge it was reached as.
   void CheckRangeEdgeOrdinal(std::int64_t ordinal);
@@ -182,6 +196,13 @@ class TTableCursor : public TTableCursorState {
   void ReadCheckedEntry(TIndex& index, std::int32_t record, std::uint8_t* target);
 
   TTableCursorHost& host_;
+  // What every step asks the host for, looked up once when an index is selected and
+  // dropped by Clear (the table clears its cursor whenever its index set goes): the
+  // current index's entry file, the key code and the field count. Without them the host
+  // is asked.
+  TIndex* index_ = nullptr;
+  const TTableKeys* keys_ = nullptr;
+  int fieldCount_ = -1;  // the host's FieldCount(), -1 while not looked up
   // The range images, RecordSize() bytes each once a range was set.
   std::vector<std::uint8_t> images_[riCount];
   // The record a step left, read again when the keys cannot tell the order.

@@ -55,7 +55,7 @@ TSVSndvlDB& EngineOf(std::int32_t h) { return *HandleList().Check(h).Engine; }
 
 // The table object, which must have a table open (a table-object failure otherwise).
 TSVSndvlDB& RequireOpen(TSVSndvlDB& engine) {
-  if (!engine.IsOpen()) engine.RaiseError(EngineText::kNotOpen);
+  if (!engine.IsOpen()) [[unlikely]] engine.RaiseNotOpen();
   return engine;
 }
 
@@ -159,18 +159,31 @@ std::int32_t THandleList::Connect(std::int32_t client) {
   return static_cast<std::int32_t>(records_.size() - 1);
 }
 
+namespace {
+
+// The failures of the handle check, out of its way: every export runs the check.
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseInvalidHandle() {
+  throw EUserAccessError(EngineText::kInvalidHandle);
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] void RaiseFilterReentry(TSVSndvlDB& engine) {
+  engine.NoteFilterReentry();
+  throw EUserAccessError(EngineText::kFilterReentry);
+}
+
+}  // namespace
+
 THandleRecord& THandleList::Check(std::int32_t h) {
   const std::size_t number = static_cast<std::uint32_t>(h) & 0xFFFFu;
-  if (number == 0 || number >= count_.load(std::memory_order_acquire) || !base_[number]->Engine) {
-    throw EUserAccessError(EngineText::kInvalidHandle);
+  if (number == 0 || number >= count_.load(std::memory_order_acquire)) [[unlikely]] {
+    RaiseInvalidHandle();
   }
+  THandleRecord& record = *base_[number];
+  TSVSndvlDB* engine = record.Engine.get();
+  if (engine == nullptr) [[unlikely]] RaiseInvalidHandle();
   // A filter callback runs inside a call on its handle, whose table object is mid-move.
-  TSVSndvlDB& engine = *base_[number]->Engine;
-  if (engine.InFilterCallback()) {
-    engine.NoteFilterReentry();
-    throw EUserAccessError(EngineText::kFilterReentry);
-  }
-  return *base_[number];
+  if (engine->InFilterCallback()) [[unlikely]] RaiseFilterReentry(*engine);
+  return record;
 }
 
 std::string THandleList::Stats() const {

@@ -99,6 +99,71 @@ TEST_F(NavigationTest, MovesStopAtTheRangeEndsKeepingTheRecordAndSettingTheFlag)
   EXPECT_EQ(Here(), (Where{5, 1, true, false}));
 }
 
+// Between two steps of a walk the table changes under it: the current record edited to
+// another place, deleted, a record inserted after it, another index chosen, the table
+// closed and opened again. The steps after go on from where the change left the cursor,
+// in the order the index has now: nothing a step looked up or read before the change
+// decides them (a key kept from the record's old place would fail the step back as
+// damage).
+TEST_F(NavigationTest, StepsAfterAChangeGoOnInTheOrderTheTableHasNow) {
+  using Change = void (*)(PeopleTable&);
+  struct Case {
+    const char* what;
+    Change change;
+    std::int32_t current;            // the current id after the change
+    const char* steps;               // N next, P prior
+    std::vector<std::int32_t> ids;   // the current id after each step
+  };
+  // Index 1 by name: 5 (null), 2 Adams, 3 Baker, 4 Baker, 1 Cole, 6 Evans; the walk
+  // stands on 3 when the change comes.
+  const Case cases[] = {
+      {"the current record edited to a later place",
+       [](PeopleTable& t) { EXPECT_EQ(t.Edit({3, "Dunn", 30}), ""); }, 3, "PPNNN",
+       {1, 4, 1, 3, 6}},
+      {"the current record edited to an earlier place",
+       [](PeopleTable& t) { EXPECT_EQ(t.Edit({3, "Aaron", 30}), ""); }, 3, "NNPPP",
+       {2, 4, 2, 3, 5}},
+      {"the current record deleted", [](PeopleTable& t) { EXPECT_EQ(t.Delete(), ""); }, 4,
+       "PNN", {2, 4, 1}},
+      {"a record inserted after the current one",
+       [](PeopleTable& t) { EXPECT_EQ(t.Insert({7, "Bakes", 20}), ""); }, 7, "PPNNN",
+       {4, 3, 4, 7, 1}},
+      {"another index chosen", [](PeopleTable& t) { DLL_ChangeIndex(t.Handle(), 2); }, 6,
+       "NNNP", {4, 2, 3, 2}},
+      {"the table closed and opened again",
+       [](PeopleTable& t) {
+         t.Close();
+         t.Open();
+       },
+       1, "NNP", {2, 3, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir folder;
+    PeopleTable people{folder};
+    for (const Row& row : kPeople) ASSERT_EQ(people.Insert(row), "");
+    const std::int32_t handle = people.Handle();
+    DLL_ChangeIndex(handle, 1);
+    DLL_Next(handle);
+    DLL_Next(handle);
+    ASSERT_EQ(people.CurrentId(), 3);
+    c.change(people);
+    ASSERT_FALSE(sv_last_call_failed()) << LastCallError();
+    EXPECT_EQ(people.CurrentId(), c.current);
+    std::vector<std::int32_t> ids;
+    for (const char* step = c.steps; *step != 0; ++step) {
+      if (*step == 'N') {
+        DLL_Next(handle);
+      } else {
+        DLL_Prior(handle);
+      }
+      ASSERT_FALSE(sv_last_call_failed()) << "step " << ids.size() << ": " << LastCallError();
+      ids.push_back(people.CurrentId().value_or(-1));
+    }
+    EXPECT_EQ(ids, c.ids);
+  }
+}
+
 TEST_F(NavigationTest, RangesHoldTheRecordsBetweenTheirKeys) {
   const struct {
     const char* name;

@@ -426,8 +426,10 @@ TEST_F(TableCursorTest, ADamagedEntryFailsTheMoveWithTheKeptDamageText) {
   // The record damaged is id 30: third by id, fourth by name (ann, bob, bob, cat, dan).
   for (const Case& c : cases) {
     const std::int64_t at = c.index == 0 ? 3 : 4;
-    // Onto it by a step from either side, by a jump, and by landing on it directly.
-    for (char move : {'N', 'P', 'J', 'M'}) {
+    // Onto it by a step from either side, by a jump, and by landing on it directly; the
+    // steps also after a walk of steps up to its neighbour (n from the first record, p
+    // from the last), so that the damage comes between two steps.
+    for (char move : {'N', 'P', 'J', 'M', 'n', 'p'}) {
       FakeTable damaged;
       TTableCursor moving(damaged);
       damaged.cursor = &moving;
@@ -435,7 +437,17 @@ TEST_F(TableCursorTest, ADamagedEntryFailsTheMoveWithTheKeptDamageText) {
       moving.CheckRange();
       moving.First();
       std::int64_t moved = 0;
-      moving.MoveByOrdinal(move == 'P' ? at : at - 2, moved);
+      if (move == 'n') {
+        for (std::int64_t k = 1; k < at - 1; ++k) moving.Next();
+      } else if (move == 'p') {
+        moving.Last();
+        for (std::int64_t k = static_cast<std::int64_t>(std::size(kRows)); k > at + 1; --k) {
+          moving.Prior();
+        }
+      } else {
+        moving.MoveByOrdinal(move == 'P' ? at : at - 2, moved);
+      }
+      ASSERT_EQ(moving.PositionInRange(), move == 'P' || move == 'p' ? at + 1 : at - 1) << move;
       const std::int32_t record = damaged.RecordOfId(30);
       c.damage(damaged, record);
       const std::string where = std::string(c.what) + " on index " + std::to_string(c.index) +
@@ -444,8 +456,10 @@ TEST_F(TableCursorTest, ADamagedEntryFailsTheMoveWithTheKeptDamageText) {
           EngineText::IndexEntryMismatch(c.index, c.index == 0 ? "" : "ByName", record);
       try {
         switch (move) {
-          case 'N': moving.Next(); break;
-          case 'P': moving.Prior(); break;
+          case 'N':
+          case 'n': moving.Next(); break;
+          case 'P':
+          case 'p': moving.Prior(); break;
           case 'J': moving.MoveByOrdinal(1, moved); break;
           case 'M': moving.MakeCurrent(record); break;
         }
