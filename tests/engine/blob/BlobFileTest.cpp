@@ -15,6 +15,9 @@
 
 #include "tests/engine/blob/BlobTestSupport.h"
 #include "tests/support/FailingWrites.h"
+#include "tests/support/ForwardingFile.h"
+#include "tests/support/ForwardingFileSystem.h"
+#include "tests/support/ScopedFileSystem.h"
 
 using namespace blob_test;
 
@@ -231,24 +234,136 @@ TEST_F(BlobFileTest, BlobsReadInOrderReadTheirNewContentsAfterEveryChange) {
          }
        }},
   };
+  for (const int passes : {1, 3}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", read " + std::to_string(passes) + " times before");
+      table_test::WriteBytes(Path(), EmptyBlobFileImage());
+      records_.Refs.clear();
+      auto file = Open();
+      Expected blobs;
+      for (std::int32_t i = 0; i < kBlobs; ++i) {
+        const std::vector<std::uint8_t> data = Pattern(1000, i);
+        blobs[Put(*file, data, i)] = {i, data};
+      }
+      // Read once (through runs) or three times (from the image, which the second pass
+      // loaded) before the change.
+      std::vector<std::uint8_t> back;
+      for (int k = 0; k < passes; ++k) {
+        for (const auto& [ref, blob] : blobs) file->ReadBlob(ref, back);
+      }
+      c.change(*file, blobs);
+      for (auto it = blobs.rbegin(); it != blobs.rend(); ++it) {
+        const auto& [ref, blob] = *it;
+        const TBlobHeader h = file->ReadBlob(ref, back);
+        ASSERT_EQ(h.Owner, blob.first) << "blob at " << ref;
+        ASSERT_EQ(back, blob.second) << "blob at " << ref;
+      }
+    }
+  }
+}
+
+// A file system whose reads are counted and whose k-th read (from the last Arm) fails,
+// or comes up short: it returns only the first half of what the file gave.
+class ReadTrouble final : public sv_test::ForwardingFileSystem {
+ public:
+  enum class Kind { None, Fail, Short };
+  void Arm(int k, Kind kind) {
+    reads_ = 0;
+    k_ = k;
+    kind_ = kind;
+  }
+  int Reads() const { return reads_; }
+  std::unique_ptr<IFile> Open(const std::string& path, FileOpenMode mode) override {
+    return std::make_unique<File>(*this, PosixFileSystem().Open(path, mode));
+  }
+
+ private:
+  class File final : public sv_test::ForwardingFile {
+   public:
+    File(ReadTrouble& fs, std::unique_ptr<IFile> real) : ForwardingFile(std::move(real)), fs_(fs) {}
+    void ReadAt(std::int64_t o, void* b, std::size_t n) override {
+      if (ReadSomeAt(o, b, n) != n) throw EInOutError("read: only part of it", 0);
+    }
+    std::size_t ReadSomeAt(std::int64_t o, void* b, std::size_t n) override {
+      const bool due = fs_.reads_++ == fs_.k_;
+      if (due && fs_.kind_ == Kind::Fail) throw EInOutError("read: input/output error", EIO);
+      const std::size_t got = Real().ReadSomeAt(o, b, n);
+      return due && fs_.kind_ == Kind::Short ? got / 2 : got;
+    }
+
+   private:
+    ReadTrouble& fs_;
+  };
+
+  int reads_ = 0;
+  int k_ = -1;
+  Kind kind_ = Kind::None;
+};
+
+// Blobs read again come from the file's image: a second pass over them loads their runs
+// into it, and later passes read nothing from the file. A read that fails or comes up
+// short while a run is loaded leaves nothing wrong held: the failure is reported for the
+// blob being read, the other blobs read whole, and so does every blob afterwards, also
+// after some were rewritten (whose new blocks are loaded and held in turn).
+TEST_F(BlobFileTest, BlobsReadAgainComeFromMemoryAndAFailedLoadHoldsNothingWrong) {
+  using Kind = ReadTrouble::Kind;
+  struct Case {
+    const char* name;
+    int read;  // the read of the second pass that goes wrong
+    Kind kind;
+  };
+  const std::vector<Case> cases = {
+      {"no trouble", -1, Kind::None},           {"the first load fails", 0, Kind::Fail},
+      {"a later load fails", 1, Kind::Fail},    {"the first load comes up short", 0, Kind::Short},
+      {"a later load comes up short", 1, Kind::Short},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     table_test::WriteBytes(Path(), EmptyBlobFileImage());
+    records_.Refs.clear();
+    ReadTrouble fs;
+    sv_test::ScopedFileSystem installed(fs);
     auto file = Open();
-    Expected blobs;
-    for (std::int32_t i = 0; i < kBlobs; ++i) {
-      const std::vector<std::uint8_t> data = Pattern(1000, i);
-      blobs[Put(*file, data, i)] = {i, data};
-    }
-    std::vector<std::uint8_t> back;
-    for (const auto& [ref, blob] : blobs) file->ReadBlob(ref, back);
-    c.change(*file, blobs);
-    for (auto it = blobs.rbegin(); it != blobs.rend(); ++it) {
-      const auto& [ref, blob] = *it;
-      const TBlobHeader h = file->ReadBlob(ref, back);
-      ASSERT_EQ(h.Owner, blob.first) << "blob at " << ref;
-      ASSERT_EQ(back, blob.second) << "blob at " << ref;
-    }
+    std::map<std::int32_t, std::vector<std::uint8_t>> blobs;
+    for (std::int32_t i = 0; i < 300; ++i) blobs[Put(*file, Pattern(1000, i), i)] = Pattern(1000, i);
+    // Reads every blob in order; returns the failures, each with the file layer's text.
+    const auto pass = [&] {
+      int failures = 0;
+      std::vector<std::uint8_t> back;
+      for (const auto& [ref, data] : blobs) {
+        const std::string text = FailureText([&] { file->ReadBlob(ref, back); });
+        if (text == "<no EBlobError>") {
+          EXPECT_EQ(back, data) << "blob at " << ref;
+        } else {
+          EXPECT_EQ(text, "read: input/output error") << "blob at " << ref;
+          ++failures;
+        }
+      }
+      return failures;
+    };
+    ASSERT_EQ(pass(), 0);
+    fs.Arm(c.read, c.kind);
+    EXPECT_EQ(pass(), c.kind == Kind::Fail ? 1 : 0) << "reads " << fs.Reads();
+    EXPECT_EQ(file->FileFailures(), c.kind == Kind::Fail ? 1 : 0);
+    fs.Arm(-1, Kind::None);
+    EXPECT_EQ(pass(), 0);
+    fs.Arm(-1, Kind::None);
+    EXPECT_EQ(pass(), 0);
+    EXPECT_EQ(fs.Reads(), 0) << "blobs read again went to the file";
+
+    // Rewritten in place, and freed and written again into the blocks it left.
+    auto it = std::next(blobs.begin(), 40);
+    it->second = Pattern(1000, 5001);
+    file->UpdateBlob(it->first, it->second.data(), 1000);
+    it = std::next(blobs.begin(), 120);
+    file->FreeBlob(it->first);
+    blobs.erase(it);
+    blobs[Put(*file, Pattern(1000, 5002), 777)] = Pattern(1000, 5002);
+    EXPECT_EQ(pass(), 0);
+    EXPECT_EQ(pass(), 0);
+    fs.Arm(-1, Kind::None);
+    EXPECT_EQ(pass(), 0);
+    EXPECT_EQ(fs.Reads(), 0) << "rewritten blobs read again went to the file";
   }
 }
 
