@@ -467,7 +467,8 @@ bool TBlobFile::ReadHeldChain(std::int32_t reference, std::vector<std::uint8_t>&
   }
   const std::int32_t count = ExpectedBlocks(total);
   if (count > limits_.MaxImageChain || count > blocks_ - 1) return false;
-  data.resize(static_cast<std::size_t>(total));
+  // Blobs of one size (the usual case) leave the buffer's size as it is: no call.
+  if (data.size() != static_cast<std::size_t>(total)) data.resize(static_cast<std::size_t>(total));
   std::uint8_t* out = data.data();
   std::int32_t at = reference;
   std::int32_t previous = -1;

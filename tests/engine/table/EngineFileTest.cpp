@@ -332,7 +332,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ImageCase{"OneSlab", 512, 512 * 32},
                       ImageCase{"NoImage", 4096, 0},
                       ImageCase{"InMappedChunks", 512, std::int64_t{4} << 20, std::size_t{64} << 10},
-                      ImageCase{"InChunksOfOneAndAHalfSlabs", 512, std::int64_t{4} << 20, 512 * 48}),
+                      ImageCase{"InChunksOfOneAndAHalfSlabs", 512, std::int64_t{4} << 20, 512 * 48},
+                      ImageCase{"InHugePageChunks", 512, std::int64_t{4} << 20, std::size_t{2} << 20}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
