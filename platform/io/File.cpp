@@ -2,9 +2,9 @@
 //
 // Positioned transfers use pread/pwrite (preadv for a read into several pieces of memory)
 // in loops (interrupted or partial system calls are continued; only a transfer that
-// cannot go on is a failure). Locks are
-// open-file-description locks (F_OFD_SETLK), so two opens of one file conflict also
-// inside one process, as two opens of a table on two handles must.
+// cannot go on is a failure). Locks are open-file-description locks (F_OFD_SETLK), so
+// two opens of one file conflict also inside one process, as two opens of a table on two
+// handles must.
 #include "platform/io/File.h"
 
 #include <dirent.h>
