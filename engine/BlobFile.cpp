@@ -49,8 +49,10 @@ TBlobFile::TBlobFile(const std::string& path, bool readOnly, std::vector<std::in
   OpenFile(path);
   // Blocks read a few at a time are kept in memory, up to kImageBytes, so blobs read
   // again cost no call. Writes go to the file; those of whole blocks pass the image by
-  // (keeping what a table writes would cost every write a copy into memory), smaller
-  // ones (header words) update the blocks the image holds.
+  // (keeping a large blob's blocks would cost its write a copy into memory that its
+  // reads, through runs, do not use), except a small blob's new blocks, which the image
+  // takes where it has room, ready for the blob's reads; smaller writes (header words)
+  // update the blocks the image holds.
   // A walk over many small blobs fills the image quickly: its memory beyond the first
   // 64 KB comes in huge pages, which cost far less than a page fault per 4 KB.
   auto image = std::make_unique<TCachedFile>(std::move(file_), static_cast<std::size_t>(blockSize_),
@@ -195,10 +197,10 @@ void TBlobFile::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
   }
 }
 
-void TBlobFile::WriteAt(std::int64_t offset, const void* buffer, std::size_t count) {
+void TBlobFile::WriteAt(std::int64_t offset, const void* buffer, std::size_t count, bool keep) {
   runBlocks_ = 0;  // the run read before may hold blocks this write changes
   try {
-    if (image_ != nullptr && count >= static_cast<std::size_t>(blockSize_)) {
+    if (image_ != nullptr && !keep && count >= static_cast<std::size_t>(blockSize_)) {
       image_->WriteAround(offset, buffer, count);
     } else {
       file_->WriteAt(offset, buffer, count);
@@ -632,6 +634,8 @@ std::int32_t TBlobFile::WriteChain(const std::uint8_t* data, std::int32_t size, 
   }
   const std::int64_t firstNew = std::int64_t{blocks_} * blockSize_;
   const std::int32_t added = growths * kGrowthBlocks;
+  // A small blob's blocks stay in the image (where it has room), ready for its reads.
+  const bool keep = ExpectedBlocks(total) <= limits_.MaxImageChain;
   if (firstNew + std::int64_t{added} * blockSize_ > std::numeric_limits<std::int32_t>::max()) {
     Fail("Blob file is full");
   }
@@ -671,7 +675,7 @@ std::int32_t TBlobFile::WriteChain(const std::uint8_t* data, std::int32_t size, 
   // 1. The blocks added at the end.
   if (added > 0) {
     WriteAt(firstNew, writing_.data() + static_cast<std::size_t>(fromList) * b,
-            static_cast<std::size_t>(added) * b);
+            static_cast<std::size_t>(added) * b, keep);
     blocks_ += added;
   }
   for (std::int32_t i = 0; i < fromList; ++i) free_.erase(free_.begin());
@@ -692,7 +696,7 @@ std::int32_t TBlobFile::WriteChain(const std::uint8_t* data, std::int32_t size, 
       ++run;
     }
     WriteAt(start, writing_.data() + static_cast<std::size_t>(i) * b,
-            static_cast<std::size_t>(run) * b);
+            static_cast<std::size_t>(run) * b, keep);
     i += run;
   }
   if (writing_.size() > (std::size_t{4} << 20)) {

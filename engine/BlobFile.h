@@ -264,7 +264,9 @@ class TBlobFile {
   }
   bool IsBlockOffsetDividing(std::int64_t offset) const;
   void ReadAt(std::int64_t offset, void* buffer, std::size_t count);
-  void WriteAt(std::int64_t offset, const void* buffer, std::size_t count);
+  // Writes through the image: whole blocks pass it by (it forgets them) unless `keep`,
+  // when it takes them where it has room.
+  void WriteAt(std::int64_t offset, const void* buffer, std::size_t count, bool keep = false);
   void WriteWord(std::int32_t blockOffset, int word, std::int32_t value);
   TBlockHeader ReadBlockHeader(std::int32_t offset);
   void WriteBlockHeader(std::int32_t offset, const TBlockHeader& header);

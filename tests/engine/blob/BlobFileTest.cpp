@@ -326,6 +326,7 @@ TEST_F(BlobFileTest, BlobsReadAgainComeFromMemoryAndAFailedLoadHoldsNothingWrong
     auto file = Open();
     std::map<std::int32_t, std::vector<std::uint8_t>> blobs;
     for (std::int32_t i = 0; i < 300; ++i) blobs[Put(*file, Pattern(1000, i), i)] = Pattern(1000, i);
+    file = Open();  // opened again: nothing of the blobs is in memory
     // Reads every blob in order; returns the failures, each with the file layer's text.
     const auto pass = [&] {
       int failures = 0;
@@ -364,6 +365,63 @@ TEST_F(BlobFileTest, BlobsReadAgainComeFromMemoryAndAFailedLoadHoldsNothingWrong
     fs.Arm(-1, Kind::None);
     EXPECT_EQ(pass(), 0);
     EXPECT_EQ(fs.Reads(), 0) << "rewritten blobs read again went to the file";
+  }
+}
+
+// A small blob's new blocks stay in the image as they are written, so reading blobs just
+// written reads nothing from the file; a large blob's pass the image by.
+TEST_F(BlobFileTest, BlobsJustWrittenAreReadFromMemory) {
+  ReadTrouble fs;
+  sv_test::ScopedFileSystem installed(fs);
+  auto file = Open();
+  std::map<std::int32_t, std::vector<std::uint8_t>> small;
+  for (std::int32_t i = 0; i < 100; ++i) small[Put(*file, Pattern(1000, i), i)] = Pattern(1000, i);
+  const std::vector<std::uint8_t> large = Pattern(200000, 7);
+  const std::int32_t largeRef = Put(*file, large, 500);
+  fs.Arm(-1, ReadTrouble::Kind::None);
+  std::vector<std::uint8_t> back;
+  for (const auto& [ref, data] : small) {
+    file->ReadBlob(ref, back);
+    EXPECT_EQ(back, data) << "blob at " << ref;
+  }
+  EXPECT_EQ(fs.Reads(), 0);
+  file->ReadBlob(largeRef, back);
+  EXPECT_EQ(back, large);
+  EXPECT_GT(fs.Reads(), 0);
+}
+
+// A write that fails part-way (with nothing or half of it in the file), whose blocks the
+// image must not keep, leaves every blob reading through the open file as the file holds
+// it; blobs rewritten after it read their new contents.
+TEST_F(BlobFileTest, AWriteThatFailsKeepsNothingOfItInMemory) {
+  sv_test::FailingWrites fs;
+  sv_test::ScopedFileSystem installed(fs);
+  auto file = Open();
+  std::map<std::int32_t, std::vector<std::uint8_t>> blobs;
+  for (std::int32_t i = 0; i < 100; ++i) blobs[Put(*file, Pattern(1000, i), i)] = Pattern(1000, i);
+  const auto readAll = [&] {
+    std::vector<std::uint8_t> back;
+    for (const auto& [ref, data] : blobs) {
+      file->ReadBlob(ref, back);
+      ASSERT_EQ(back, data) << "blob at " << ref;
+    }
+  };
+  for (const bool halfWritten : {false, true}) {
+    for (int k = 0; k < 6; ++k) {
+      SCOPED_TRACE(std::string(halfWritten ? "half of" : "nothing of") + " write " + std::to_string(k));
+      fs.Arm({}, {k}, halfWritten);
+      const std::vector<std::uint8_t> data = Pattern(3000, 100 + k);
+      const std::string text = FailureText([&] { blobs[Put(*file, data, 200 + k)] = data; });
+      fs.Arm({}, {});
+      if (text != "<no EBlobError>") {
+        EXPECT_EQ(text, sv_test::FailingWrites::kMessage);
+      }
+      readAll();
+      auto it = std::next(blobs.begin(), k);
+      it->second = Pattern(1000, 300 + k);
+      file->UpdateBlob(it->first, it->second.data(), 1000);
+      readAll();
+    }
   }
 }
 
@@ -708,6 +766,13 @@ TEST_F(BlobFileTest, AChangeThatFailsPartWayIsTakenBack) {
           EXPECT_EQ(text, FailingWrites::kMessage);
           EXPECT_TRUE(Sound(Path(), before));
           EXPECT_EQ(file->MayHaveLostBlocks(), c.releases) << "a change taken back loses nothing";
+          // The open file reads them as the file holds them: its image kept nothing of
+          // the change.
+          for (const StoredBlob& b : before) {
+            std::vector<std::uint8_t> back;
+            file->ReadBlob(b.Reference, back);
+            EXPECT_EQ(back, b.Data) << "blob at " << b.Reference;
+          }
         }
       }
       SetFileSystem(nullptr);
