@@ -49,10 +49,12 @@ TBlobFile::TBlobFile(const std::string& path, bool readOnly, std::vector<std::in
   OpenFile(path);
   // Blocks read a few at a time are kept in memory, up to kImageBytes, so blobs read
   // again cost no call. Writes go to the file; those of whole blocks pass the image by
-  // (keeping what a table writes would cost every write a copy into memory), smaller
-  // ones (header words) update the blocks the image holds.
-  // A walk over many small blobs fills the image quickly: its memory is mapped in 64 KB
-  // at a time, which costs far less than a page fault per 4 KB.
+  // (keeping a large blob's blocks would cost its write a copy into memory that its
+  // reads, through runs, do not use), except a small blob's new blocks, which the image
+  // takes where it has room, ready for the blob's reads; smaller writes (header words)
+  // update the blocks the image holds.
+  // A walk over many small blobs fills the image quickly: its memory beyond the first
+  // 64 KB comes in huge pages, which cost far less than a page fault per 4 KB.
   auto image = std::make_unique<TCachedFile>(std::move(file_), static_cast<std::size_t>(blockSize_),
                                               kImageBytes, kImageChunkBytes);
   image_ = image.get();
@@ -195,10 +197,10 @@ void TBlobFile::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
   }
 }
 
-void TBlobFile::WriteAt(std::int64_t offset, const void* buffer, std::size_t count) {
+void TBlobFile::WriteAt(std::int64_t offset, const void* buffer, std::size_t count, bool keep) {
   runBlocks_ = 0;  // the run read before may hold blocks this write changes
   try {
-    if (image_ != nullptr && count >= static_cast<std::size_t>(blockSize_)) {
+    if (image_ != nullptr && !keep && count >= static_cast<std::size_t>(blockSize_)) {
       image_->WriteAround(offset, buffer, count);
     } else {
       file_->WriteAt(offset, buffer, count);
@@ -292,6 +294,8 @@ void TBlobFile::ReadRun(std::int32_t offset, std::int32_t count) {
   ReadAt(offset, run_.data(), bytes);
   runStart_ = offset;
   runBlocks_ = count;
+  runPassed_ = false;
+  readTo_ = std::max(readTo_, std::int64_t{offset} + static_cast<std::int64_t>(bytes));
 }
 
 // Blocks are read in runs: a chain written into consecutive free blocks (the usual case)
@@ -308,10 +312,12 @@ void TBlobFile::ReadRun(std::int32_t offset, std::int32_t count) {
 // per many blobs rather than one each. A chain elsewhere starts again with a few blocks.
 //
 // Small blobs (up to kMaxImageChainBytes) whose blocks the file's image holds already are
-// read from there without a copy; blocks it does not hold
-// come from the runs, and a read never loads them into the image: filling it block by
-// block made a first pass over many small blobs slower than the runs. The image takes
-// every write, so it never serves bytes the file no longer holds.
+// read from there without a copy. A run over blocks that runs were read from before (a
+// second pass over the same blobs) is read straight into the image instead of run_, in
+// one call as well, so that from then on those blobs cost no call and one copy less; a
+// first pass reads its runs into run_, which costs less than filling the image's fresh
+// memory with blobs that may never be read again. The image takes every write, so it
+// never serves bytes the file no longer holds.
 TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* brokenText,
                                        std::vector<std::uint8_t>* data,
                                        std::vector<std::uint8_t>* blocks) {
@@ -322,6 +328,7 @@ TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* broke
   // A file opened to be salvaged is read chain by chain, each from the file itself, so
   // that a read that fails is the read of the blob it stops.
   if (salvage_) runBlocks_ = 0;
+  if (reference < runStart_) runPassed_ = true;
   const bool behindLast = !salvage_ && std::int64_t{reference} >= nextChain_ &&
                           std::int64_t{reference} - nextChain_ < std::int64_t{firstRun_} * blockSize_;
   firstRun_ = behindLast ? std::min(2 * firstRun_, maxFirstRun) : kFirstRunBlocks;
@@ -330,6 +337,9 @@ TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* broke
   chain.Blocks.clear();
   std::int32_t count = 0;
   std::int32_t runUsed = 0;
+  std::int32_t runLength = runBlocks_;  // blocks of the last run read, into run_ or the image
+  std::int64_t loadedFrom = 0;          // the blocks this walk loaded into the image
+  std::int64_t loadedTo = 0;
   std::int32_t nextRun = firstRun_;
   std::int32_t at = reference;
   std::uint8_t* out = nullptr;  // where the next block's data goes in a sized `data`
@@ -337,23 +347,39 @@ TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* broke
   for (std::int32_t i = 0; i == 0 || i < count; ++i) {
     if (i > 0 && !IsBlockOffset(at)) Fail(brokenText);
     // A small blob's blocks come straight from the file's image, which keeps them for
-    // the next walk; a larger one's (and any block the image cannot hold) from runs.
-    const std::uint8_t* b =
-        image_ != nullptr && (i == 0 || count <= maxImageChain) ? ViewBlock(at) : nullptr;
+    // the next walk; so do the blocks this walk loaded into it. A larger blob's other
+    // blocks (and any block the image cannot hold) come from run_.
+    const bool small = i == 0 || count <= maxImageChain;
+    const bool loaded = at >= loadedFrom && at < loadedTo;
+    const std::uint8_t* b = image_ != nullptr && (small || loaded) ? ViewBlock(at) : nullptr;
     if (b != nullptr) {
-      // served from the image
-    } else if (const std::int64_t inRun = std::int64_t{at} - runStart_;
-               runBlocks_ == 0 || inRun < 0 || inRun >= std::int64_t{runBlocks_} * blockSize_) {
+      if (loaded) ++runUsed;
+    } else if (const bool fromRun = runBlocks_ > 0 && at >= runStart_ &&
+                                    std::int64_t{at} - runStart_ < std::int64_t{runBlocks_} * blockSize_,
+               toImage = small && WantsImage(at, i == 0, fromRun);
+               toImage || !fromRun) {
       // A chain that ran through the whole last run is read to its end next.
-      if (i > 0 && runBlocks_ > 0) {
-        nextRun = runUsed >= runBlocks_ ? maxRun : std::max(firstRun_, 2 * runUsed);
+      if (i > 0 && runLength > 0) {
+        nextRun = runUsed >= runLength ? maxRun : std::max(firstRun_, 2 * runUsed);
       }
       // Read in order, the run reaches past the chain's end into the chains behind it.
       const std::int32_t left = i == 0 ? firstRun_ : count - i;
       const std::int32_t want = behindLast ? std::max(left, firstRun_) : left;
       const std::int32_t toEnd = blocks_ - at / blockSize_;
-      ReadRun(at, std::min({want, nextRun, maxRun, toEnd}));
+      const std::int32_t length = std::min({want, nextRun, maxRun, toEnd});
       runUsed = 0;
+      runLength = toImage ? LoadIntoImage(at, length) : 0;
+      if (runLength > 0) {
+        b = ViewBlock(at);
+        loadedFrom = at;
+        loadedTo = std::int64_t{at} + std::int64_t{runLength} * blockSize_;
+        ++runUsed;
+      } else {
+        // Also when the image took none of it (a block the file holds only part of): the
+        // read into run_ reports that.
+        ReadRun(at, length);
+        runLength = length;
+      }
     }
     if (b == nullptr) {
       b = run_.data() + (at - runStart_);
@@ -404,7 +430,24 @@ TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* broke
     at = h.Next;
   }
   nextChain_ = std::int64_t{chain.Blocks.back()} + blockSize_;
+  lastChainLarge_ = count > maxImageChain;
   return chain;
+}
+
+bool TBlobFile::WantsImage(std::int32_t offset, bool chainStart, bool inRun) const {
+  return image_ != nullptr && offset < readTo_ && (!inRun || runPassed_) &&
+         !(chainStart && lastChainLarge_) && image_->HasRoomFor(BlockIndex(offset));
+}
+
+std::int32_t TBlobFile::LoadIntoImage(std::int32_t offset, std::int32_t count) {
+  std::size_t held = 0;
+  try {
+    held = image_->LoadBlocks(BlockIndex(offset), static_cast<std::size_t>(count));
+  } catch (const EInOutError& e) {
+    ++fileFailures_;
+    Fail(e.Message());
+  }
+  return static_cast<std::int32_t>(held);
 }
 
 // The same checks as WalkChain's, on a small chain whose every block the image holds,
@@ -415,6 +458,7 @@ TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* broke
 bool TBlobFile::ReadHeldChain(std::int32_t reference, std::vector<std::uint8_t>& data,
                               TBlobHeader& head) {
   if (image_ == nullptr || !IsBlockOffset(reference)) return false;
+  if (reference < runStart_) runPassed_ = true;
   const std::uint8_t* b = image_->HeldBlock(BlockIndex(reference));
   if (b == nullptr) return false;
   const std::int32_t total = Get32(b + 4 * wTotal);
@@ -425,7 +469,8 @@ bool TBlobFile::ReadHeldChain(std::int32_t reference, std::vector<std::uint8_t>&
   }
   const std::int32_t count = ExpectedBlocks(total);
   if (count > limits_.MaxImageChain || count > blocks_ - 1) return false;
-  data.resize(static_cast<std::size_t>(total));
+  // Blobs of one size (the usual case) leave the buffer's size as it is: no call.
+  if (data.size() != static_cast<std::size_t>(total)) data.resize(static_cast<std::size_t>(total));
   std::uint8_t* out = data.data();
   std::int32_t at = reference;
   std::int32_t previous = -1;
@@ -452,6 +497,7 @@ bool TBlobFile::ReadHeldChain(std::int32_t reference, std::vector<std::uint8_t>&
                           std::int64_t{reference} - nextChain_ < std::int64_t{firstRun_} * blockSize_;
   firstRun_ = behindLast ? std::min(2 * firstRun_, limits_.MaxFirstRun) : kFirstRunBlocks;
   nextChain_ = std::int64_t{previous} + blockSize_;
+  lastChainLarge_ = false;
   head = {owner, total, field};
   return true;
 }
@@ -588,6 +634,8 @@ std::int32_t TBlobFile::WriteChain(const std::uint8_t* data, std::int32_t size, 
   }
   const std::int64_t firstNew = std::int64_t{blocks_} * blockSize_;
   const std::int32_t added = growths * kGrowthBlocks;
+  // A small blob's blocks stay in the image (where it has room), ready for its reads.
+  const bool keep = ExpectedBlocks(total) <= limits_.MaxImageChain;
   if (firstNew + std::int64_t{added} * blockSize_ > std::numeric_limits<std::int32_t>::max()) {
     Fail("Blob file is full");
   }
@@ -627,7 +675,7 @@ std::int32_t TBlobFile::WriteChain(const std::uint8_t* data, std::int32_t size, 
   // 1. The blocks added at the end.
   if (added > 0) {
     WriteAt(firstNew, writing_.data() + static_cast<std::size_t>(fromList) * b,
-            static_cast<std::size_t>(added) * b);
+            static_cast<std::size_t>(added) * b, keep);
     blocks_ += added;
   }
   for (std::int32_t i = 0; i < fromList; ++i) free_.erase(free_.begin());
@@ -648,7 +696,7 @@ std::int32_t TBlobFile::WriteChain(const std::uint8_t* data, std::int32_t size, 
       ++run;
     }
     WriteAt(start, writing_.data() + static_cast<std::size_t>(i) * b,
-            static_cast<std::size_t>(run) * b);
+            static_cast<std::size_t>(run) * b, keep);
     i += run;
   }
   if (writing_.size() > (std::size_t{4} << 20)) {

@@ -102,7 +102,8 @@ class TBlobFile {
   static constexpr std::int32_t kMaxFreeAtRest = 10;
   // The most bytes of the file kept in memory (see the constructor).
   static constexpr std::int64_t kImageBytes = std::int64_t{4} << 20;
-  // The image takes its memory in chunks of this size, mapped in at once.
+  // The image takes its first memory in a chunk of this size, mapped in at once, and the
+  // rest in huge pages where the system gives them (see TImageArena).
   static constexpr std::size_t kImageChunkBytes = std::size_t{64} << 10;
   // The longest first run of a chain read in the order the chains were written.
   static constexpr std::int32_t kMaxFirstRunBytes = 256 << 10;
@@ -263,7 +264,9 @@ class TBlobFile {
   }
   bool IsBlockOffsetDividing(std::int64_t offset) const;
   void ReadAt(std::int64_t offset, void* buffer, std::size_t count);
-  void WriteAt(std::int64_t offset, const void* buffer, std::size_t count);
+  // Writes through the image: whole blocks pass it by (it forgets them) unless `keep`,
+  // when it takes them where it has room.
+  void WriteAt(std::int64_t offset, const void* buffer, std::size_t count, bool keep = false);
   void WriteWord(std::int32_t blockOffset, int word, std::int32_t value);
   TBlockHeader ReadBlockHeader(std::int32_t offset);
   void WriteBlockHeader(std::int32_t offset, const TBlockHeader& header);
@@ -284,9 +287,8 @@ class TBlobFile {
   bool IsOldCopy(std::int32_t stale, std::int32_t block);
   // Points every stale back link of `chain` at the block before it.
   void RepairBackLinks(TChain& chain);
-  // The whole block at `offset` when the image holds it already, else nullptr (a read
-  // never loads blocks into the image: a first pass over many small blobs is cheaper
-  // through the runs). Valid until the next write or cut.
+  // The whole block at `offset` when the image holds it already, else nullptr (loads
+  // nothing; see LoadIntoImage). Valid until the next write, cut or load.
   // REQUIRES: image_; IsBlockOffset(offset).
   const std::uint8_t* ViewBlock(std::int32_t offset);
   // The number of the block at `offset`. REQUIRES: offset >= 0.
@@ -297,6 +299,19 @@ class TBlobFile {
   bool ReadHeldChain(std::int32_t reference, std::vector<std::uint8_t>& data, TBlobHeader& head);
   // Makes [offset, offset + count blocks) the run held in run_, read in one call.
   void ReadRun(std::int32_t offset, std::int32_t count);
+  // True when a walk's run from `offset` (a block run_ holds when `inRun`) is to be read
+  // straight into the image: the image has room for it, and runs were read from there
+  // before (blobs read again are likely read once more, while a first pass over many
+  // small blobs is cheaper through run_, which spares filling the image's fresh memory),
+  // and when run_ holds the block, a walk has gone back before run_ since it was read (a
+  // later pass); not for the first run of a chain right after a large one, whose first
+  // run would fill the image with large blobs' heads.
+  bool WantsImage(std::int32_t offset, bool chainStart, bool inRun) const;
+  // Reads the run [offset, offset + count blocks) straight into the image in one call and
+  // returns the blocks the image now holds from `offset` on (0: none, the caller reads
+  // the run into run_). A read that fails raises as ReadAt does and leaves none of those
+  // blocks held. REQUIRES: IsBlockOffset(offset); count > 0.
+  std::int32_t LoadIntoImage(std::int32_t offset, std::int32_t count);
   // Cuts the file at `size` bytes (the run read before is dropped).
   void TruncateFile(std::int64_t size);
   void PutBlockHeader(std::uint8_t* at, const TBlockHeader& h) const;
@@ -345,6 +360,9 @@ class TBlobFile {
   std::vector<std::uint8_t> run_;    // consecutive blocks read in one call
   std::int32_t runStart_ = 0;        // where run_ starts in the file, and its blocks
   std::int32_t runBlocks_ = 0;       // (0: none; every write and cut sets 0)
+  std::int64_t readTo_ = 0;          // the end of the furthest run read into run_
+  bool runPassed_ = false;           // a walk started before run_ since it was read
+  bool lastChainLarge_ = false;      // the last chain walked had more than MaxImageChain blocks
   std::vector<std::int32_t> spareBlocks_;  // room for the next walk's list of blocks
   // The blocks a walk reads at most in one run, in its first run, and through the image
   // (a chain of more blocks is read in runs), for this file's block size.

@@ -54,6 +54,40 @@ std::uint8_t* TCachedFile::Block(std::int64_t b) {
   return i < whole ? image : nullptr;
 }
 
+std::size_t TCachedFile::LoadBlocks(std::int64_t first, std::size_t count) {
+  // One slice per slab the range reaches, as far as the image has a slab for it.
+  constexpr std::size_t kMaxSlices = 64;
+  TReadSlice slices[kMaxSlices];
+  std::size_t sliceCount = 0;
+  std::size_t blocks = 0;
+  while (blocks < count && sliceCount < kMaxSlices) {
+    const std::int64_t b = first + static_cast<std::int64_t>(blocks);
+    TSlab* slab = SlabFor(b, true);
+    if (slab == nullptr) break;
+    const auto i = static_cast<std::size_t>(b) % kSlabBlocks;
+    const std::size_t n = std::min(kSlabBlocks - i, count - blocks);
+    // The read may leave anything in these blocks until it is known what it brought.
+    slab->Held &= ~(Mask(n) << i);
+    slices[sliceCount++] = {slab->Bytes + i * blockSize_, n * blockSize_};
+    blocks += n;
+  }
+  if (blocks == 0) return 0;
+  const std::size_t got =
+      file_->ReadSomeScattered(first * static_cast<std::int64_t>(blockSize_), slices, sliceCount);
+  // Whole blocks only: a block the file holds only part of is not held.
+  std::size_t whole = std::min(got / blockSize_, blocks);
+  const std::size_t loaded = whole;
+  for (std::int64_t b = first; whole > 0;) {
+    TSlab& slab = slabs_[static_cast<std::size_t>(b) / kSlabBlocks];
+    const auto i = static_cast<std::size_t>(b) % kSlabBlocks;
+    const std::size_t n = std::min(kSlabBlocks - i, whole);
+    slab.Held |= Mask(n) << i;
+    b += static_cast<std::int64_t>(n);
+    whole -= n;
+  }
+  return loaded;
+}
+
 std::size_t TCachedFile::ReadSomeAt(std::int64_t offset, void* buffer, std::size_t count) {
   auto* out = static_cast<std::uint8_t*>(buffer);
   const auto blockSize = static_cast<std::int64_t>(blockSize_);

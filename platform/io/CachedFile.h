@@ -83,6 +83,21 @@ class TCachedFile final : public IFile {
   // first block it does not hold; loads nothing. Returns the bytes copied.
   std::size_t ReadHeld(std::int64_t offset, void* buffer, std::size_t count);
 
+  // True when the image holds the slab of block `block` or has room for one more.
+  bool HasRoomFor(std::int64_t block) const {
+    const auto s = static_cast<std::size_t>(block) / kSlabBlocks;
+    return (s < slabs_.size() && slabs_[s].Bytes != nullptr) || slabCount_ < maxSlabs_;
+  }
+
+  // Loads the blocks [first, first + count) into the image with one read of the file
+  // (straight into the image's memory), as far as the image has room for them from
+  // `first` on, and returns how many of them it holds now from `first` on (0: no room).
+  // Only blocks the read brought in whole are held: a read that comes up short holds
+  // what it brought, and a read that fails holds none of the blocks it was to load
+  // (and raises EInOutError). Blocks of the range held before are read again.
+  // REQUIRES: first >= 0; count > 0.
+  std::size_t LoadBlocks(std::int64_t first, std::size_t count);
+
   // Writes like WriteAt, but the image forgets the blocks the write touches instead of
   // taking its bytes: for large writes, whose copy in the image would cost more than a
   // later read of them from the file.
@@ -97,6 +112,10 @@ class TCachedFile final : public IFile {
     std::uint64_t Held = 0;  // bit i: block i of the slab is held
   };
   static_assert(kSlabBlocks <= 64, "a slab's held blocks are one 64-bit mask");
+  // The mask of a slab's first n blocks.
+  static constexpr std::uint64_t Mask(std::size_t n) {
+    return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+  }
 
   // The image of block b, loading its slab when it is not held; nullptr when the block
   // cannot be held (only partly in the file, or the image is full).

@@ -1,16 +1,20 @@
 // The POSIX implementation of the engine's file abstraction.
 //
-// Positioned transfers use pread/pwrite in loops (interrupted or partial system calls
-// are continued; only a transfer that cannot go on is a failure). Locks are
-// open-file-description locks (F_OFD_SETLK), so two opens of one file conflict also
-// inside one process, as two opens of a table on two handles must.
+// Positioned transfers use pread/pwrite (preadv for a read into several pieces of memory)
+// in loops (interrupted or partial system calls are continued; only a transfer that
+// cannot go on is a failure). Locks are open-file-description locks (F_OFD_SETLK), so
+// two opens of one file conflict also inside one process, as two opens of a table on two
+// handles must.
 #include "platform/io/File.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -52,6 +56,38 @@ class PosixFile final : public IFile {
       }
       if (n == 0) break;
       done += static_cast<std::size_t>(n);
+    }
+    return done;
+  }
+
+  // One preadv per call as a rule: a partial transfer goes on from the byte it stopped at.
+  std::size_t ReadSomeScattered(std::int64_t offset, const TReadSlice* slices,
+                                std::size_t sliceCount) override {
+    std::vector<iovec> pieces;
+    pieces.reserve(sliceCount);
+    for (std::size_t i = 0; i < sliceCount; ++i) {
+      if (slices[i].Count > 0) pieces.push_back({slices[i].Bytes, slices[i].Count});
+    }
+    std::size_t done = 0;
+    std::size_t first = 0;  // the piece the next transfer starts in
+    while (first < pieces.size()) {
+      const int n = static_cast<int>(std::min<std::size_t>(pieces.size() - first, IOV_MAX));
+      const ssize_t got = ::preadv(fd_, pieces.data() + first, n, static_cast<off_t>(offset + done));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        RaiseIo("Read", path_, errno);
+      }
+      if (got == 0) break;
+      done += static_cast<std::size_t>(got);
+      // Skips the pieces filled, and the filled part of the one it stopped in.
+      for (auto left = static_cast<std::size_t>(got); left > 0;) {
+        iovec& piece = pieces[first];
+        const std::size_t take = std::min(left, piece.iov_len);
+        piece.iov_base = static_cast<char*>(piece.iov_base) + take;
+        piece.iov_len -= take;
+        left -= take;
+        if (piece.iov_len == 0) ++first;
+      }
     }
     return done;
   }
@@ -248,6 +284,21 @@ class TPosixFileSystem final : public IFileSystem {
 IFileSystem* g_current = nullptr;
 
 }  // namespace
+
+std::size_t IFile::ReadSomeScattered(std::int64_t offset, const TReadSlice* slices,
+                                     std::size_t sliceCount) {
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < sliceCount; ++i) total += slices[i].Count;
+  std::vector<std::uint8_t> buffer(total);
+  const std::size_t got = ReadSomeAt(offset, buffer.data(), total);
+  std::size_t copied = 0;
+  for (std::size_t i = 0; i < sliceCount && copied < got; ++i) {
+    const std::size_t n = std::min(slices[i].Count, got - copied);
+    if (n > 0) std::memcpy(slices[i].Bytes, buffer.data() + copied, n);
+    copied += n;
+  }
+  return got;
+}
 
 IFileSystem& PosixFileSystem() {
   static TPosixFileSystem instance;

@@ -36,6 +36,12 @@ class EInOutError : public Exception {
   int errorNumber_;
 };
 
+// One piece of memory a scattered read fills: `Count` bytes at `Bytes`.
+struct TReadSlice {
+  void* Bytes = nullptr;
+  std::size_t Count = 0;
+};
+
 // One open file.
 class IFile {
  public:
@@ -47,6 +53,16 @@ class IFile {
   // Reads up to `count` bytes at `offset`; returns how many were read (fewer only at the
   // end of the file). Raises EInOutError on a system failure.
   virtual std::size_t ReadSomeAt(std::int64_t offset, void* buffer, std::size_t count) = 0;
+  // Reads up to the slices' total bytes at `offset` into the slices in turn, as one read
+  // of consecutive bytes; returns how many were read (fewer only at the end of the file:
+  // the slices past them are left as they were, except after a failure).
+  // Raises EInOutError on a system failure; the slices then hold anything.
+  // This one reads through ReadSomeAt into a buffer of its own and copies out, so that
+  // a file that only overrides ReadSomeAt (a test double injecting faults) sees it as one
+  // read; the POSIX file reads straight into the slices in one system call.
+  // REQUIRES: offset >= 0; `slices` points at `sliceCount` slices.
+  virtual std::size_t ReadSomeScattered(std::int64_t offset, const TReadSlice* slices,
+                                        std::size_t sliceCount);
   // Writes exactly `count` bytes at `offset` (growing the file as needed).
   // Raises EInOutError when the write fails or is short.
   virtual void WriteAt(std::int64_t offset, const void* buffer, std::size_t count) = 0;

@@ -15,6 +15,9 @@
 
 #include "tests/engine/blob/BlobTestSupport.h"
 #include "tests/support/FailingWrites.h"
+#include "tests/support/ForwardingFile.h"
+#include "tests/support/ForwardingFileSystem.h"
+#include "tests/support/ScopedFileSystem.h"
 
 using namespace blob_test;
 
@@ -231,23 +234,193 @@ TEST_F(BlobFileTest, BlobsReadInOrderReadTheirNewContentsAfterEveryChange) {
          }
        }},
   };
+  for (const int passes : {1, 3}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", read " + std::to_string(passes) + " times before");
+      table_test::WriteBytes(Path(), EmptyBlobFileImage());
+      records_.Refs.clear();
+      auto file = Open();
+      Expected blobs;
+      for (std::int32_t i = 0; i < kBlobs; ++i) {
+        const std::vector<std::uint8_t> data = Pattern(1000, i);
+        blobs[Put(*file, data, i)] = {i, data};
+      }
+      // Read once (through runs) or three times (from the image, which the second pass
+      // loaded) before the change.
+      std::vector<std::uint8_t> back;
+      for (int k = 0; k < passes; ++k) {
+        for (const auto& [ref, blob] : blobs) file->ReadBlob(ref, back);
+      }
+      c.change(*file, blobs);
+      for (auto it = blobs.rbegin(); it != blobs.rend(); ++it) {
+        const auto& [ref, blob] = *it;
+        const TBlobHeader h = file->ReadBlob(ref, back);
+        ASSERT_EQ(h.Owner, blob.first) << "blob at " << ref;
+        ASSERT_EQ(back, blob.second) << "blob at " << ref;
+      }
+    }
+  }
+}
+
+// A file system whose reads are counted and whose k-th read (from the last Arm) fails,
+// or comes up short: it returns only the first half of what the file gave.
+class ReadTrouble final : public sv_test::ForwardingFileSystem {
+ public:
+  enum class Kind { None, Fail, Short };
+  void Arm(int k, Kind kind) {
+    reads_ = 0;
+    k_ = k;
+    kind_ = kind;
+  }
+  int Reads() const { return reads_; }
+  std::unique_ptr<IFile> Open(const std::string& path, FileOpenMode mode) override {
+    return std::make_unique<File>(*this, PosixFileSystem().Open(path, mode));
+  }
+
+ private:
+  class File final : public sv_test::ForwardingFile {
+   public:
+    File(ReadTrouble& fs, std::unique_ptr<IFile> real) : ForwardingFile(std::move(real)), fs_(fs) {}
+    void ReadAt(std::int64_t o, void* b, std::size_t n) override {
+      if (ReadSomeAt(o, b, n) != n) throw EInOutError("read: only part of it", 0);
+    }
+    std::size_t ReadSomeAt(std::int64_t o, void* b, std::size_t n) override {
+      const bool due = fs_.reads_++ == fs_.k_;
+      if (due && fs_.kind_ == Kind::Fail) throw EInOutError("read: input/output error", EIO);
+      const std::size_t got = Real().ReadSomeAt(o, b, n);
+      return due && fs_.kind_ == Kind::Short ? got / 2 : got;
+    }
+
+   private:
+    ReadTrouble& fs_;
+  };
+
+  int reads_ = 0;
+  int k_ = -1;
+  Kind kind_ = Kind::None;
+};
+
+// Blobs read again come from the file's image: a second pass over them loads their runs
+// into it, and later passes read nothing from the file. A read that fails or comes up
+// short while a run is loaded leaves nothing wrong held: the failure is reported for the
+// blob being read, the other blobs read whole, and so does every blob afterwards, also
+// after some were rewritten (whose new blocks are loaded and held in turn).
+TEST_F(BlobFileTest, BlobsReadAgainComeFromMemoryAndAFailedLoadHoldsNothingWrong) {
+  using Kind = ReadTrouble::Kind;
+  struct Case {
+    const char* name;
+    int read;  // the read of the second pass that goes wrong
+    Kind kind;
+  };
+  const std::vector<Case> cases = {
+      {"no trouble", -1, Kind::None},           {"the first load fails", 0, Kind::Fail},
+      {"a later load fails", 1, Kind::Fail},    {"the first load comes up short", 0, Kind::Short},
+      {"a later load comes up short", 1, Kind::Short},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     table_test::WriteBytes(Path(), EmptyBlobFileImage());
+    records_.Refs.clear();
+    ReadTrouble fs;
+    sv_test::ScopedFileSystem installed(fs);
     auto file = Open();
-    Expected blobs;
-    for (std::int32_t i = 0; i < kBlobs; ++i) {
-      const std::vector<std::uint8_t> data = Pattern(1000, i);
-      blobs[Put(*file, data, i)] = {i, data};
-    }
+    std::map<std::int32_t, std::vector<std::uint8_t>> blobs;
+    for (std::int32_t i = 0; i < 300; ++i) blobs[Put(*file, Pattern(1000, i), i)] = Pattern(1000, i);
+    file = Open();  // opened again: nothing of the blobs is in memory
+    // Reads every blob in order; returns the failures, each with the file layer's text.
+    const auto pass = [&] {
+      int failures = 0;
+      std::vector<std::uint8_t> back;
+      for (const auto& [ref, data] : blobs) {
+        const std::string text = FailureText([&] { file->ReadBlob(ref, back); });
+        if (text == "<no EBlobError>") {
+          EXPECT_EQ(back, data) << "blob at " << ref;
+        } else {
+          EXPECT_EQ(text, "read: input/output error") << "blob at " << ref;
+          ++failures;
+        }
+      }
+      return failures;
+    };
+    ASSERT_EQ(pass(), 0);
+    fs.Arm(c.read, c.kind);
+    EXPECT_EQ(pass(), c.kind == Kind::Fail ? 1 : 0) << "reads " << fs.Reads();
+    EXPECT_EQ(file->FileFailures(), c.kind == Kind::Fail ? 1 : 0);
+    fs.Arm(-1, Kind::None);
+    EXPECT_EQ(pass(), 0);
+    fs.Arm(-1, Kind::None);
+    EXPECT_EQ(pass(), 0);
+    EXPECT_EQ(fs.Reads(), 0) << "blobs read again went to the file";
+
+    // Rewritten in place, and freed and written again into the blocks it left.
+    auto it = std::next(blobs.begin(), 40);
+    it->second = Pattern(1000, 5001);
+    file->UpdateBlob(it->first, it->second.data(), 1000);
+    it = std::next(blobs.begin(), 120);
+    file->FreeBlob(it->first);
+    blobs.erase(it);
+    blobs[Put(*file, Pattern(1000, 5002), 777)] = Pattern(1000, 5002);
+    EXPECT_EQ(pass(), 0);
+    EXPECT_EQ(pass(), 0);
+    fs.Arm(-1, Kind::None);
+    EXPECT_EQ(pass(), 0);
+    EXPECT_EQ(fs.Reads(), 0) << "rewritten blobs read again went to the file";
+  }
+}
+
+// A small blob's new blocks stay in the image as they are written, so reading blobs just
+// written reads nothing from the file; a large blob's pass the image by.
+TEST_F(BlobFileTest, BlobsJustWrittenAreReadFromMemory) {
+  ReadTrouble fs;
+  sv_test::ScopedFileSystem installed(fs);
+  auto file = Open();
+  std::map<std::int32_t, std::vector<std::uint8_t>> small;
+  for (std::int32_t i = 0; i < 100; ++i) small[Put(*file, Pattern(1000, i), i)] = Pattern(1000, i);
+  const std::vector<std::uint8_t> large = Pattern(200000, 7);
+  const std::int32_t largeRef = Put(*file, large, 500);
+  fs.Arm(-1, ReadTrouble::Kind::None);
+  std::vector<std::uint8_t> back;
+  for (const auto& [ref, data] : small) {
+    file->ReadBlob(ref, back);
+    EXPECT_EQ(back, data) << "blob at " << ref;
+  }
+  EXPECT_EQ(fs.Reads(), 0);
+  file->ReadBlob(largeRef, back);
+  EXPECT_EQ(back, large);
+  EXPECT_GT(fs.Reads(), 0);
+}
+
+// A write that fails part-way (with nothing or half of it in the file), whose blocks the
+// image must not keep, leaves every blob reading through the open file as the file holds
+// it; blobs rewritten after it read their new contents.
+TEST_F(BlobFileTest, AWriteThatFailsKeepsNothingOfItInMemory) {
+  sv_test::FailingWrites fs;
+  sv_test::ScopedFileSystem installed(fs);
+  auto file = Open();
+  std::map<std::int32_t, std::vector<std::uint8_t>> blobs;
+  for (std::int32_t i = 0; i < 100; ++i) blobs[Put(*file, Pattern(1000, i), i)] = Pattern(1000, i);
+  const auto readAll = [&] {
     std::vector<std::uint8_t> back;
-    for (const auto& [ref, blob] : blobs) file->ReadBlob(ref, back);
-    c.change(*file, blobs);
-    for (auto it = blobs.rbegin(); it != blobs.rend(); ++it) {
-      const auto& [ref, blob] = *it;
-      const TBlobHeader h = file->ReadBlob(ref, back);
-      ASSERT_EQ(h.Owner, blob.first) << "blob at " << ref;
-      ASSERT_EQ(back, blob.second) << "blob at " << ref;
+    for (const auto& [ref, data] : blobs) {
+      file->ReadBlob(ref, back);
+      ASSERT_EQ(back, data) << "blob at " << ref;
+    }
+  };
+  for (const bool halfWritten : {false, true}) {
+    for (int k = 0; k < 6; ++k) {
+      SCOPED_TRACE(std::string(halfWritten ? "half of" : "nothing of") + " write " + std::to_string(k));
+      fs.Arm({}, {k}, halfWritten);
+      const std::vector<std::uint8_t> data = Pattern(3000, 100 + k);
+      const std::string text = FailureText([&] { blobs[Put(*file, data, 200 + k)] = data; });
+      fs.Arm({}, {});
+      if (text != "<no EBlobError>") {
+        EXPECT_EQ(text, sv_test::FailingWrites::kMessage);
+      }
+      readAll();
+      auto it = std::next(blobs.begin(), k);
+      it->second = Pattern(1000, 300 + k);
+      file->UpdateBlob(it->first, it->second.data(), 1000);
+      readAll();
     }
   }
 }
@@ -593,6 +766,13 @@ TEST_F(BlobFileTest, AChangeThatFailsPartWayIsTakenBack) {
           EXPECT_EQ(text, FailingWrites::kMessage);
           EXPECT_TRUE(Sound(Path(), before));
           EXPECT_EQ(file->MayHaveLostBlocks(), c.releases) << "a change taken back loses nothing";
+          // The open file reads them as the file holds them: its image kept nothing of
+          // the change.
+          for (const StoredBlob& b : before) {
+            std::vector<std::uint8_t> back;
+            file->ReadBlob(b.Reference, back);
+            EXPECT_EQ(back, b.Data) << "blob at " << b.Reference;
+          }
         }
       }
       SetFileSystem(nullptr);

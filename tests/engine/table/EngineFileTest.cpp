@@ -4,8 +4,10 @@
 // always read as the file does, also after a write or truncate that failed half-way.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <random>
+#include <utility>
 
 #include "platform/io/CachedFile.h"
 #include "platform/io/File.h"
@@ -40,6 +42,48 @@ TEST(EngineFile, TransfersAreExactAndReachBeyondFourGigabytes) {
   EXPECT_EQ(file->Size(), 8);
   EXPECT_THROW(FileSystem().Open(dir / "f", FileOpenMode::CreateNew), EInOutError);
   EXPECT_THROW(FileSystem().Open(dir / "missing", FileOpenMode::ReadOnly), EInOutError);
+}
+
+// A scattered read fills its pieces in turn as one read of consecutive bytes: pieces of
+// any size (none too), more of them than one system call takes, and a read that reaches
+// the end of the file fills only as far as the file goes.
+TEST(EngineFile, AScatteredReadFillsItsPiecesInTurn) {
+  TempDir dir;
+  std::vector<std::uint8_t> bytes(5000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  WriteBytes(dir / "f", bytes);
+  auto file = FileSystem().Open(dir / "f", FileOpenMode::ReadOnly);
+  struct Case {
+    const char* name;
+    std::int64_t offset;
+    std::vector<std::size_t> pieces;
+  };
+  const std::vector<std::size_t> ones(1500, 1);  // more pieces than one call may take
+  const std::vector<Case> cases = {
+      {"pieces of several sizes", 100, {512, 0, 1, 4000, 7}},
+      {"one byte each", 3, ones},
+      {"past the end", 4000, {600, 600, 10}},
+      {"at the end", 5000, {16}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::vector<std::uint8_t>> memory;
+    std::vector<TReadSlice> slices;
+    std::size_t total = 0;
+    for (const std::size_t n : c.pieces) memory.emplace_back(n, 0xEE), total += n;
+    for (auto& m : memory) slices.push_back({m.data(), m.size()});
+    const std::size_t expected =
+        std::min<std::size_t>(total, bytes.size() - static_cast<std::size_t>(c.offset));
+    ASSERT_EQ(file->ReadSomeScattered(c.offset, slices.data(), slices.size()), expected);
+    std::size_t at = 0;
+    for (const auto& m : memory) {
+      for (const std::uint8_t b : m) {
+        const std::uint8_t want = at < expected ? bytes[static_cast<std::size_t>(c.offset) + at] : 0xEE;
+        ASSERT_EQ(b, want) << "byte " << at;
+        ++at;
+      }
+    }
+  }
 }
 
 TEST(EngineFile, RenameAndCopyNeverReplaceATarget) {
@@ -106,6 +150,23 @@ class HalfFailingFile final : public sv_test::ForwardingFile {
   void Truncate(std::int64_t s) override {
     if (failTruncates) throw EInOutError("Truncate: input/output error", EIO);
     ForwardingFile::Truncate(s);
+  }
+  // The next scattered read goes wrong: it scribbles over the memory it was to fill, from
+  // half of what it read on, and then fails or returns only that half.
+  enum class ReadFault { None, Fail, Short };
+  ReadFault readFault = ReadFault::None;
+  std::size_t ReadSomeScattered(std::int64_t o, const TReadSlice* slices, std::size_t n) override {
+    const std::size_t got = ForwardingFile::ReadSomeScattered(o, slices, n);
+    const ReadFault fault = std::exchange(readFault, ReadFault::None);  // strikes once
+    if (fault == ReadFault::None) return got;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t k = 0; k < slices[i].Count; ++k, ++at) {
+        if (at >= got / 2) static_cast<std::uint8_t*>(slices[i].Bytes)[k] = 0xEE;
+      }
+    }
+    if (fault == ReadFault::Fail) throw EInOutError("Read: input/output error", EIO);
+    return got / 2;
   }
 };
 
@@ -224,6 +285,33 @@ void CachedFileTest::RunRandomSteps(bool around) {
         EXPECT_TRUE(failing_->failTruncates);
       }
       failing_->failTruncates = false;
+    } else {
+      // Blocks loaded in one read, which may fail or come up short after scribbling
+      // over the image's memory: only whole blocks the file holds become held.
+      using Fault = HalfFailingFile::ReadFault;
+      const Fault fault = std::array{Fault::None, Fault::None, Fault::Fail, Fault::Short}[step % 4];
+      failing_->readFault = fault;
+      const std::int64_t first = at / static_cast<std::int64_t>(GetParam().blockSize);
+      const std::size_t count = std::uniform_int_distribution<std::size_t>(1, 80)(rng);
+      std::size_t held = 0;
+      try {
+        held = cached_->LoadBlocks(first, count);
+        // An image without room reads nothing, so the failure was not met.
+        EXPECT_TRUE(fault != Fault::Fail || failing_->readFault == Fault::Fail);
+      } catch (const EInOutError&) {
+        EXPECT_EQ(fault, Fault::Fail);
+      }
+      failing_->readFault = Fault::None;
+      ASSERT_LE(held, count);
+      for (std::size_t k = 0; k < held; ++k) {
+        ASSERT_NE(cached_->HeldBlock(first + static_cast<std::int64_t>(k)), nullptr) << "block " << k;
+      }
+      // An image with room loads every block that lies whole in the file.
+      const auto bs = static_cast<std::int64_t>(GetParam().blockSize);
+      const std::int64_t inFile = std::clamp<std::int64_t>(size / bs - first, 0, static_cast<std::int64_t>(count));
+      if (fault == Fault::None && GetParam().maxBytes >= (std::int64_t{4} << 20)) {
+        EXPECT_EQ(static_cast<std::int64_t>(held), inFile) << "block " << first;
+      }
     }
     ExpectSameAsFile(rng);
     if (HasFatalFailure()) {
@@ -244,7 +332,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ImageCase{"OneSlab", 512, 512 * 32},
                       ImageCase{"NoImage", 4096, 0},
                       ImageCase{"InMappedChunks", 512, std::int64_t{4} << 20, std::size_t{64} << 10},
-                      ImageCase{"InChunksOfOneAndAHalfSlabs", 512, std::int64_t{4} << 20, 512 * 48}),
+                      ImageCase{"InChunksOfOneAndAHalfSlabs", 512, std::int64_t{4} << 20, 512 * 48},
+                      ImageCase{"InHugePageChunks", 512, std::int64_t{4} << 20, std::size_t{2} << 20}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
