@@ -160,17 +160,37 @@ void TDataSet::DestroyFields() {
 }
 
 void TDataSet::SetDirectRead(TField* field, TDirectForm form, std::uint32_t presence,
-                             std::uint32_t offset, std::uint32_t size) {
-  field->directForm_ = form;
+                             std::uint32_t offset, std::uint32_t size, TDirectConvert convert) {
+  // The field classes read a direct value in their own buffer form: a form that does not
+  // fit the field's form is not taken.
+  const TFieldType type = field->DataType();
+  bool fits = true;
+  switch (form) {
+    case TDirectForm::None: break;
+    case TDirectForm::Bytes:
+      fits = (size == 2 || size == 4 || size == 8) && size == static_cast<std::uint32_t>(field->DataSize());
+      break;
+    case TDirectForm::DateTime: fits = type == ftDateTime && size == 8; break;
+    case TDirectForm::Text:
+      fits = type == ftString;
+      size = std::min(size, static_cast<std::uint32_t>(std::max(field->Size(), 0)));
+      break;
+    case TDirectForm::Converted:
+      fits = (type == ftFloat || type == ftCurrency) && field->DataSize() == 8 && convert != nullptr;
+      break;
+  }
+  field->directForm_ = fits ? form : TDirectForm::None;
   field->directPresence_ = presence;
   field->directOffset_ = offset;
   field->directSize_ = size;
+  field->directConvert_ = form == TDirectForm::Converted ? convert : nullptr;
 }
 
 void TDataSet::BindFields(bool binding) {
   calcFieldsSize_ = 0;
   for (TField* f : fields_.List()) {
     f->directForm_ = TDirectForm::None;
+    f->directConvert_ = nullptr;
     if (!binding) {
       if (f->fieldKind_ == fkData) f->fieldNo_ = 0;
       continue;

@@ -49,6 +49,7 @@
 #include "platform/core/Stream.h"
 #include "platform/core/Variant.h"
 #include "platform/db/DBTypes.h"
+#include "platform/db/Field.h"
 #include "platform/db/FieldDefs.h"
 #include "platform/db/Fields.h"
 
@@ -263,15 +264,20 @@ class TDataSet : public TComponent {
   // ---- helpers for derived datasets -------------------------------------------
   // Lets browse reads of a data field skip GetFieldData: the field's value lies in the
   // active record buffer at `offset` in the given form (TDirectForm, Field.h), present
-  // when the byte at `presence` is not zero. REQUIRES a field of this dataset, a form
-  // that fits its type (Bytes: `size` is its DataSize, 2, 4 or 8; DateTime: a date-time
-  // field; Text: a string field) and a GetFieldData that gives the same in browse state.
-  // Unbinding the fields (closing) withdraws it.
+  // when the byte at `presence` is not zero. REQUIRES a field of this dataset and a
+  // GetFieldData that gives the same in browse state. A form that does not fit the field
+  // leaves its reads to GetFieldData: Bytes needs `size` equal to its DataSize (2, 4 or
+  // 8), DateTime a date-time field, Text a string field (at most Size characters are
+  // read), Converted a float or currency field and a `convert`. Unbinding the fields
+  // (closing) withdraws it.
   void SetDirectRead(TField* field, TDirectForm form, std::uint32_t presence, std::uint32_t offset,
-                     std::uint32_t size);
+                     std::uint32_t size, TDirectConvert convert = nullptr);
   TRecordBuffer ActiveBuffer() const {
     return buffers_.empty() ? nullptr : buffers_[static_cast<std::size_t>(activeRecord_)];
   }
+  // The active record while the dataset browses a record (the buffer direct reads are
+  // served from), else null.
+  TRecordBuffer BrowseRecord() const { return state_ == dsBrowse && !IsEmpty() ? ActiveBuffer() : nullptr; }
   TRecordBuffer CalcBuffer() const { return calcBuffer_; }
   int ActiveRecord() const { return activeRecord_; }
   int BufferedRecordCount() const { return recordCount_; }
@@ -391,3 +397,10 @@ class TDataSet : public TComponent {
   TDataSetState disableState_ = dsInactive;
   TDataEvent enableEvent_ = deDataSetChange;
 };
+
+// A field's direct read needs the dataset's state, so it is defined here, inline in
+// every field class's value reads.
+inline const std::uint8_t* TField::DirectRecord(TDirectForm form) const {
+  if (directForm_ != form || inValidate_ || dataSet_ == nullptr) return nullptr;
+  return dataSet_->BrowseRecord();
+}

@@ -82,13 +82,6 @@ void TField::Notification(TComponent* component, TOperation operation) {
 
 bool TField::IsNull() const { return !GetData(nullptr); }
 
-inline const std::uint8_t* TField::DirectRecord(TDirectForm form) const {
-  if (directForm_ != form || dataSet_ == nullptr || inValidate_) return nullptr;
-  const TDataSet& ds = *dataSet_;
-  if (ds.state_ != dsBrowse || ds.IsEmpty()) return nullptr;
-  return ds.ActiveBuffer();
-}
-
 bool TField::GetData(void* buffer) const {
   // The usual read goes straight to the dataset, or, while browsing a value the dataset
   // said where to find, straight to the active record; the rest is kept out of its way.
@@ -110,9 +103,8 @@ bool TField::GetData(void* buffer) const {
 
 bool TField::GetDateTimeData(TDateTime& value) const {
   if (const std::uint8_t* record = DirectRecord(TDirectForm::DateTime); record != nullptr) {
-    if (record[directPresence_] == 0) return false;
     double stored = 0;
-    std::memcpy(&stored, record + directOffset_, sizeof stored);
+    if (!DirectStored(record, stored)) return false;
     // What the buffer form (milliseconds) converts back to.
     value = RoundDateTimeToMSecs(stored);
     return true;
@@ -125,10 +117,10 @@ bool TField::GetDateTimeData(TDateTime& value) const {
 
 bool TField::GetTextData(std::string& text) const {
   if (const std::uint8_t* record = DirectRecord(TDirectForm::Text); record != nullptr) {
-    if (record[directPresence_] == 0) return false;
-    const char* value = reinterpret_cast<const char*>(record + directOffset_);
-    const auto limit = std::min<std::size_t>(directSize_, static_cast<std::size_t>(std::max(Size(), 0)));
-    text.assign(value, strnlen(value, limit));
+    const char* value = nullptr;
+    std::size_t length = 0;
+    if (!DirectText(record, value, length)) return false;
+    text.assign(value, length);
     return true;
   }
   // The values of the usual sizes are read on the stack: reading one allocates nothing
