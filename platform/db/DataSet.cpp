@@ -131,6 +131,7 @@ void TDataSet::OpenCursor() {
   InternalFirst();
   GetNextRecords();
   bof_ = true;
+  SyncBrowseRecord();
 }
 
 void TDataSet::CloseCursor() {
@@ -144,6 +145,7 @@ void TDataSet::CloseCursor() {
     DestroyFields();
   }
   bof_ = eof_ = true;
+  SyncBrowseRecord();
 }
 
 void TDataSet::InternalHandleException() { Application().HandleException(this); }
@@ -229,6 +231,7 @@ void TDataSet::FreeBuffers() {
   recordCount_ = 0;
   activeRecord_ = 0;
   currentRecord_ = -1;
+  SyncBrowseRecord();
 }
 
 void TDataSet::SetBufferCount(int count) {
@@ -248,6 +251,7 @@ void TDataSet::SetBufferCount(int count) {
       moved = -drop;
     }
     recordCount_ = std::min(recordCount_, count);
+    SyncBrowseRecord();  // before a buffer of the old window is freed
     while (static_cast<int>(buffers_.size()) > count + 1) {
       FreeRecordBuffer(buffers_.back());
       buffers_.pop_back();
@@ -266,6 +270,7 @@ void TDataSet::SetBufferCount(int count) {
     activeRecord_ += added;
     moved += added;
   }
+  SyncBrowseRecord();
   if (Active()) DataEvent(deDataSetChange, nullptr, moved);
 }
 
@@ -279,10 +284,12 @@ void TDataSet::ClearBuffers() {
   activeRecord_ = 0;
   currentRecord_ = -1;
   bof_ = eof_ = true;
+  SyncBrowseRecord();
 }
 
 void TDataSet::SetActiveRecord(int index) {
   if (index >= 0 && index < std::max(recordCount_, 1) && index < bufferCount_) activeRecord_ = index;
+  SyncBrowseRecord();
 }
 
 void TDataSet::MoveCurrentRecord(int index) {
@@ -318,6 +325,9 @@ bool TDataSet::GetNextRecord() {
     std::rotate(buffers_.begin(), buffers_.begin() + 1, buffers_.end());
     currentRecord_ = recordCount_ - 1;
   }
+  // The window changed: direct reads take the long way until the caller, done moving,
+  // brings the browse record up to date.
+  browseRecord_ = nullptr;
   return true;
 }
 
@@ -339,6 +349,7 @@ bool TDataSet::GetPriorRecord() {
     std::rotate(buffers_.begin(), buffers_.begin() + bufferCount_, buffers_.end());
   }
   currentRecord_ = 0;
+  browseRecord_ = nullptr;  // as in GetNextRecord
   return true;
 }
 
@@ -369,6 +380,7 @@ void TDataSet::First() {
     failure = std::current_exception();
   }
   bof_ = true;
+  SyncBrowseRecord();
   DataEvent(deDataSetChange);
   if (failure) std::rethrow_exception(failure);
   Fire(AfterScroll);
@@ -388,6 +400,7 @@ void TDataSet::Last() {
     failure = std::current_exception();
   }
   eof_ = true;
+  SyncBrowseRecord();
   DataEvent(deDataSetChange);
   if (failure) std::rethrow_exception(failure);
   Fire(AfterScroll);
@@ -434,6 +447,7 @@ int TDataSet::MoveBy(int distance) {
     } catch (...) {
       failure = std::current_exception();
     }
+    SyncBrowseRecord();
     DataEvent(recordCount_ != oldCount ? deDataSetChange : deDataSetScroll, nullptr, shift);
     if (failure) std::rethrow_exception(failure);
   }
@@ -457,6 +471,7 @@ void TDataSet::Resync(TResyncMode mode) {
   activeRecord_ = 0;
   currentRecord_ = 0;
   bof_ = eof_ = false;
+  SyncBrowseRecord();
   std::exception_ptr failure;
   try {
     for (; before > 0 && GetPriorRecord(); --before) ++activeRecord_;
@@ -465,6 +480,7 @@ void TDataSet::Resync(TResyncMode mode) {
   } catch (...) {
     failure = std::current_exception();
   }
+  SyncBrowseRecord();
   DataEvent(deDataSetChange);
   if (failure) std::rethrow_exception(failure);
 }
@@ -549,6 +565,7 @@ void TDataSet::PlaceNewBufferAtActive() {
     ++currentRecord_;
     if (currentRecord_ >= recordCount_) currentRecord_ = -1;
   }
+  SyncBrowseRecord();
 }
 
 void TDataSet::Insert() {
@@ -584,7 +601,9 @@ void TDataSet::Append() {
     SetBookmarkFlag(b, bfEOF);
     recordCount_ = 1;
     bof_ = false;
+    SyncBrowseRecord();
     activeRecord_ += GetPriorRecords();
+    SyncBrowseRecord();
   } catch (...) {
     BackToBrowse();
     throw;
@@ -616,6 +635,7 @@ void TDataSet::BackToBrowse() {
     Resync({});
   } catch (...) {
     SetState(dsBrowse);
+    SyncBrowseRecord();
   }
 }
 
@@ -628,6 +648,7 @@ void TDataSet::AddRecord(const std::vector<Variant>& values, bool append) {
     ClearBuffers();
     recordCount_ = 1;
     bof_ = false;
+    SyncBrowseRecord();
   } else {
     PlaceNewBufferAtActive();
   }
@@ -909,12 +930,14 @@ void TDataSet::SetOnFilterRecord(TFilterRecordEvent handler) {
 TDataSetState TDataSet::SetTempState(TDataSetState state) {
   const TDataSetState saved = state_;
   state_ = state;
+  SyncBrowseRecord();
   return saved;
 }
 
 void TDataSet::SetState(TDataSetState state) {
   if (state_ == state) return;
   state_ = state;
+  SyncBrowseRecord();
   // A change of state starts or ends an edit (post, cancel, a new record, close): what
   // was changed belongs to the edit that ended, for the dataset and its blob fields.
   modified_ = false;

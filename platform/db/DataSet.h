@@ -37,6 +37,7 @@
 // insert returns to browse, a failed post stays in edit or insert).
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -276,8 +277,15 @@ class TDataSet : public TComponent {
     return buffers_.empty() ? nullptr : buffers_[static_cast<std::size_t>(activeRecord_)];
   }
   // The active record while the dataset browses a record (the buffer direct reads are
-  // served from), else null.
-  TRecordBuffer BrowseRecord() const { return state_ == dsBrowse && !IsEmpty() ? ActiveBuffer() : nullptr; }
+  // served from), else null. Kept up to date by every change of the state, the Bof and
+  // Eof flags, the active record and the buffers (SyncBrowseRecord); debug builds check
+  // the kept value at every read.
+  // Between a fetch and the end of the move it belongs to the kept value is null (reads
+  // then take the long way, which is always right).
+  TRecordBuffer BrowseRecord() const {
+    assert(browseRecord_ == nullptr || browseRecord_ == CurrentBrowseRecord());
+    return browseRecord_;
+  }
   TRecordBuffer CalcBuffer() const { return calcBuffer_; }
   int ActiveRecord() const { return activeRecord_; }
   int BufferedRecordCount() const { return recordCount_; }
@@ -314,7 +322,10 @@ class TDataSet : public TComponent {
                        std::string_view keyFields, const Variant& keyValues,
                        std::string_view resultFields);
   TDataSetState SetTempState(TDataSetState state);
-  void RestoreState(TDataSetState state) { state_ = state; }
+  void RestoreState(TDataSetState state) {
+    state_ = state;
+    SyncBrowseRecord();
+  }
   void SetState(TDataSetState state);
   void CheckActive() const {
     if (!Active()) RaiseNotActive();
@@ -360,6 +371,11 @@ class TDataSet : public TComponent {
   // GetCalcFields' work when there are calculated fields.
   void CalculateCalcFields(TRecordBuffer buffer);
   TRecordBuffer& Spare() { return buffers_[static_cast<std::size_t>(bufferCount_)]; }
+  // What BrowseRecord gives, worked out from the state, the flags and the window.
+  TRecordBuffer CurrentBrowseRecord() const {
+    return state_ == dsBrowse && !IsEmpty() ? ActiveBuffer() : nullptr;
+  }
+  void SyncBrowseRecord() { browseRecord_ = CurrentBrowseRecord(); }
   // The refusals of CheckActive and CheckNotInFilterState.
   [[noreturn]] void RaiseNotActive() const;
   [[noreturn]] void RaiseInFilterState() const;
@@ -387,6 +403,7 @@ class TDataSet : public TComponent {
   int recordCount_ = 0;
   int activeRecord_ = 0;
   int currentRecord_ = -1;
+  TRecordBuffer browseRecord_ = nullptr;  // see BrowseRecord
   TRecordBuffer calcBuffer_ = nullptr;
   std::uint32_t calcFieldsSize_ = 0;
   std::uint32_t bookmarkSize_ = 0;

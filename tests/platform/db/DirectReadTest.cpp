@@ -14,6 +14,8 @@
 
 #include "MemDataSet.h"
 #include "platform/core/Exception.h"
+#include "platform/db/DataLink.h"
+#include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 #include "platform/db/IntegerField.h"
 
@@ -182,6 +184,88 @@ TEST(DirectReadTest, CalculatedFieldsReadTheRecordBeingFetchedNotTheActiveOne) {
   std::vector<int> seen;
   for (ds.First(); !ds.Eof(); ds.Next()) seen.push_back(tenfold->AsInteger());
   EXPECT_EQ(seen, (std::vector<int>{10, 20, -70}));
+}
+
+// A grid's link: at every notification it reads each row of its window the way a grid
+// paints (making each row the active record in turn) and notes what it saw.
+class GridLink : public TDataLink {
+ public:
+  std::vector<std::string> seen;
+
+ protected:
+  void ActiveChanged() override { Paint("active"); }
+  void DataSetChanged() override { Paint("changed"); }
+  void DataSetScrolled(int distance) override { Paint("scrolled " + std::to_string(distance)); }
+  void RecordChanged(TField*) override { Paint("record"); }
+  void EditingChanged() override { Paint("editing"); }
+
+ private:
+  void Paint(const std::string& why) {
+    std::string rows = why + ":";
+    if (Active()) {
+      const int saved = ActiveRecord();
+      for (int i = 0; i < RecordCount(); ++i) {
+        SetActiveRecord(i);
+        rows += " " + DataSet()->FieldByName("Id")->AsString() + "/" + DataSet()->FieldByName("Name")->AsString();
+      }
+      SetActiveRecord(saved);
+      rows += " active " + DataSet()->FieldByName("Id")->AsString();
+    }
+    seen.push_back(rows);
+  }
+};
+
+// Moves, edits, window size changes and a reopen, with a grid showing the dataset.
+std::vector<std::string> Browse(MemDataSet& ds) {
+  TDataSource source;
+  source.SetDataSet(&ds);
+  GridLink grid;
+  grid.SetBufferCount(3);
+  grid.SetDataSource(&source);
+  ds.Open();
+  for (int i = 1; i <= 7; ++i) ds.AppendRecord({Variant(i), Variant("n" + std::to_string(i))});
+  ds.First();
+  for (int i = 0; i < 5; ++i) ds.Next();
+  ds.MoveBy(-3);
+  ds.Last();
+  ds.Prior();
+  ds.Edit();
+  ds.FieldByName("Name")->SetAsString("edited");
+  ds.Post();
+  ds.Insert();
+  ds.FieldByName("Id")->SetAsInteger(10);
+  ds.Post();
+  ds.Append();
+  ds.Cancel();
+  ds.Delete();
+  const TBookmark mark = ds.GetBookmark();
+  ds.First();
+  ds.GotoBookmark(mark);
+  ds.FreeBookmark(mark);
+  grid.SetBufferCount(5);
+  ds.MoveBy(-4);
+  grid.SetBufferCount(2);
+  ds.Locate("Id", Variant(3), {});
+  ds.Refresh();
+  ds.Close();
+  ds.Open();
+  ds.Last();
+  grid.SetDataSource(nullptr);
+  ds.Close();
+  return grid.seen;
+}
+
+TEST(DirectReadTest, AGridReadsEveryRowOfItsWindowAsWithoutDirectReads) {
+  // The record direct reads are served from is kept by the dataset: every move, edit and
+  // change of the window must leave it on the active record.
+  MemDataSet plain;
+  AddColumns(plain);
+  DirectMemDataSet direct;
+  direct.plan = FittingPlan;
+  AddColumns(direct);
+  const std::vector<std::string> expected = Browse(plain);
+  ASSERT_GT(expected.size(), 20u);
+  EXPECT_EQ(Browse(direct), expected);
 }
 
 }  // namespace
