@@ -76,7 +76,10 @@ TDataSet::~TDataSet() {
     }
   }
   // Fields outlive this object only as components of their owners: unbind them here.
-  for (TField* f : fields_.List()) f->dataSet_ = nullptr;
+  for (TField* f : fields_.List()) {
+    f->dataSet_ = nullptr;
+    f->directForm_ = TDirectForm::None;
+  }
   fields_.Clear();
 }
 
@@ -164,21 +167,23 @@ void TDataSet::DestroyFields() {
 void TDataSet::SetDirectRead(TField* field, TDirectForm form, std::uint32_t presence,
                              std::uint32_t offset, std::uint32_t size, TDirectConvert convert) {
   // The field classes read a direct value in their own buffer form: a form that does not
-  // fit the field's form is not taken.
+  // fit the field's form is not taken, nor one for another dataset's field (a field reads
+  // directly only from its own dataset's records).
   const TFieldType type = field->DataType();
-  bool fits = true;
+  bool fits = field->dataSet_ == this;
   switch (form) {
     case TDirectForm::None: break;
     case TDirectForm::Bytes:
-      fits = (size == 2 || size == 4 || size == 8) && size == static_cast<std::uint32_t>(field->DataSize());
+      fits = fits && (size == 2 || size == 4 || size == 8) &&
+             size == static_cast<std::uint32_t>(field->DataSize());
       break;
-    case TDirectForm::DateTime: fits = type == ftDateTime && size == 8; break;
+    case TDirectForm::DateTime: fits = fits && type == ftDateTime && size == 8; break;
     case TDirectForm::Text:
-      fits = type == ftString;
+      fits = fits && type == ftString;
       size = std::min(size, static_cast<std::uint32_t>(std::max(field->Size(), 0)));
       break;
     case TDirectForm::Converted:
-      fits = (type == ftFloat || type == ftCurrency) && field->DataSize() == 8 && convert != nullptr;
+      fits = fits && (type == ftFloat || type == ftCurrency) && field->DataSize() == 8 && convert != nullptr;
       break;
   }
   field->directForm_ = fits ? form : TDirectForm::None;

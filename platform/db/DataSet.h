@@ -417,7 +417,9 @@ class TDataSet : public TComponent {
 
 // A field's direct read needs the dataset's state, so it is defined here, inline in
 // every field class's value reads.
+// A field has a direct form only while it belongs to the dataset that gave it
+// (SetDirectRead, BindFields, TField::SetDataSet and ~TDataSet see to it).
 inline const std::uint8_t* TField::DirectRecord(TDirectForm form) const {
-  if (directForm_ != form || inValidate_ || dataSet_ == nullptr) return nullptr;
+  if (directForm_ != form || inValidate_) return nullptr;
   return dataSet_->BrowseRecord();
 }

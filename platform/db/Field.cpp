@@ -29,6 +29,7 @@ void TField::SetDataSet(TDataSet* dataSet) {
   }
   if (dataSet_ != nullptr) dataSet_->fields_.Remove(this);
   dataSet_ = dataSet;
+  directForm_ = TDirectForm::None;  // where values lay belongs to the dataset left
   if (dataSet_ != nullptr) dataSet_->fields_.Add(this);
 }
 
