@@ -312,7 +312,7 @@ void TDataSet::UpdateCursorPos() {
   if (recordCount_ > 0) SetCurrentRecord(activeRecord_);
 }
 
-bool TDataSet::GetNextRecord() {
+inline bool TDataSet::GetNextRecord() {
   if (recordCount_ > 0) SetCurrentRecord(recordCount_ - 1);
   if (GetRecord(Spare(), gmNext, true) != grOK) {
     CursorPosChanged();
@@ -326,8 +326,13 @@ bool TDataSet::GetNextRecord() {
       bof_ = eof_ = false;
     }
   } else {
-    // Full window: the first record leaves, the new one comes in last.
-    std::rotate(buffers_.begin(), buffers_.begin() + 1, buffers_.end());
+    // Full window: the first record leaves, the new one comes in last (in a window of
+    // one record, the usual one, that is a swap with the spare).
+    if (bufferCount_ == 1) {
+      std::swap(buffers_[0], buffers_[1]);
+    } else {
+      std::rotate(buffers_.begin(), buffers_.begin() + 1, buffers_.end());
+    }
     currentRecord_ = recordCount_ - 1;
   }
   // The window changed: direct reads take the long way until the caller, done moving,
