@@ -17,7 +17,7 @@ bool TBooleanField::GetAsBoolean() const {
   // A browsed value the dataset said where to find is read from the record itself.
   if (const std::uint8_t* record = DirectRecord(TDirectForm::Bytes)) return DirectBytes<std::int16_t>(record) != 0;
   std::int16_t v = 0;
-  return GetData(&v) && v != 0;
+  return GetDataFromDataSet(&v) && v != 0;
 }
 
 void TBooleanField::SetAsBooleanValue(bool value) {

@@ -265,12 +265,12 @@ class TDataSet : public TComponent {
   // ---- helpers for derived datasets -------------------------------------------
   // Lets browse reads of a data field skip GetFieldData: the field's value lies in the
   // active record buffer at `offset` in the given form (TDirectForm, Field.h), present
-  // when the byte at `presence` is not zero. REQUIRES a field of this dataset and a
-  // GetFieldData that gives the same in browse state. A form that does not fit the field
-  // leaves its reads to GetFieldData: Bytes needs `size` equal to its DataSize (2, 4 or
-  // 8), DateTime a date-time field, Text a string field (at most Size characters are
+  // when the byte at `presence` is not zero. REQUIRES a GetFieldData that gives the same
+  // in browse state. A form that does not fit the field leaves its reads to GetFieldData:
+  // the field must be this dataset's, and Bytes needs `size` equal to its DataSize (2, 4
+  // or 8), DateTime a date-time field, Text a string field (at most Size characters are
   // read), Converted a float or currency field and a `convert`. Unbinding the fields
-  // (closing) withdraws it.
+  // (closing) or moving the field withdraws it.
   void SetDirectRead(TField* field, TDirectForm form, std::uint32_t presence, std::uint32_t offset,
                      std::uint32_t size, TDirectConvert convert = nullptr);
   TRecordBuffer ActiveBuffer() const {
@@ -278,10 +278,9 @@ class TDataSet : public TComponent {
   }
   // The active record while the dataset browses a record (the buffer direct reads are
   // served from), else null. Kept up to date by every change of the state, the Bof and
-  // Eof flags, the active record and the buffers (SyncBrowseRecord); debug builds check
-  // the kept value at every read.
-  // Between a fetch and the end of the move it belongs to the kept value is null (reads
-  // then take the long way, which is always right).
+  // Eof flags, the active record and the buffers (SyncBrowseRecord); between a fetch and
+  // the end of the move it belongs to it is null, so reads take the long way, which is
+  // always right. Debug builds check the kept value at every read.
   TRecordBuffer BrowseRecord() const {
     assert(browseRecord_ == nullptr || browseRecord_ == CurrentBrowseRecord());
     return browseRecord_;
@@ -416,9 +415,9 @@ class TDataSet : public TComponent {
 };
 
 // A field's direct read needs the dataset's state, so it is defined here, inline in
-// every field class's value reads.
-// A field has a direct form only while it belongs to the dataset that gave it
-// (SetDirectRead, BindFields, TField::SetDataSet and ~TDataSet see to it).
+// every field class's value reads. A field has a direct form only while it belongs to
+// the dataset that gave it (SetDirectRead, BindFields, TField::SetDataSet and ~TDataSet
+// see to it), so its dataset is there.
 inline const std::uint8_t* TField::DirectRecord(TDirectForm form) const {
   if (directForm_ != form || inValidate_) return nullptr;
   return dataSet_->BrowseRecord();

@@ -156,11 +156,15 @@ class TField : public TComponent {
   TField(TComponent* owner, TFieldType dataType, int size);
 
   void SetDataType(TFieldType type) { dataType_ = type; }
-  // GetData for a date-time field (ftDateTime), with the value as a TDateTime: what
-  // MSecsToDateTime makes of the buffer form GetData reads.
+  // GetData for a caller that found no direct read of the value (DirectRecord gave null
+  // for the forms the field reads directly): the same result, without looking again.
+  bool GetDataFromDataSet(void* buffer) const;
+  // GetDataFromDataSet for a date-time field (ftDateTime), with the value as a TDateTime:
+  // what MSecsToDateTime makes of the buffer form.
   bool GetDateTimeData(TDateTime& value) const;
-  // GetData for a string field (ftString), with the value as its text: the buffer form
-  // up to its zero byte, at most Size characters; a null value leaves text as it was.
+  // GetDataFromDataSet for a string field (ftString), with the value as its text: the
+  // buffer form up to its zero byte, at most Size characters; a null value leaves text as
+  // it was.
   bool GetTextData(std::string& text) const;
   // The dataset's active record when a read of form `form` may be made there directly
   // (TDataSet::SetDirectRead: the dataset browses a record and no OnValidate of this

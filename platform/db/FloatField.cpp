@@ -13,7 +13,7 @@ double TFloatField::GetAsFloat() const {
   if (const std::uint8_t* record = DirectRecord(TDirectForm::Bytes)) return DirectBytes<double>(record);
   if (const std::uint8_t* record = DirectRecord(TDirectForm::Converted)) return DirectConverted(record);
   double v = 0;
-  return GetData(&v) ? v : 0;
+  return GetDataFromDataSet(&v) ? v : 0;
 }
 
 void TFloatField::SetAsFloatValue(double value) {

@@ -27,7 +27,7 @@ std::int32_t TIntegerField::GetAsInteger() const {
   // A browsed value the dataset said where to find is read from the record itself.
   if (const std::uint8_t* record = DirectRecord(TDirectForm::Bytes)) return DirectBytes<std::int32_t>(record);
   std::int32_t v = 0;
-  return GetData(&v) ? v : 0;
+  return GetDataFromDataSet(&v) ? v : 0;
 }
 
 void TIntegerField::SetAsIntegerValue(std::int32_t value) {

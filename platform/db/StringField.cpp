@@ -20,6 +20,10 @@ std::string TStringField::GetAsString() const {
     std::size_t length = 0;
     return DirectText(record, value, length) ? std::string(value, length) : std::string();
   }
+  return TextFromDataSet();
+}
+
+std::string TStringField::TextFromDataSet() const {
   std::string text;
   GetTextData(text);
   return text;
