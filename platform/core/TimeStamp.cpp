@@ -114,11 +114,14 @@ TDateTime RoundDateTimeToMSecs(TDateTime value) {
   TTimeStamp stamp;
   stamp.Date = static_cast<std::int32_t>(whole) + DateDelta;
   stamp.Time = static_cast<std::int32_t>(ms);
+  // The accepted range puts the date in 1..MaxTimeStampDate and the time in
+  // 0..MSecsPerDay: only the carry of a time rounded up to midnight can leave the stamp
+  // invalid, past the last day.
   if (stamp.Time >= MSecsPerDay) {
     stamp.Time -= MSecsPerDay;
     stamp.Date += 1;
+    if (stamp.Date > MaxTimeStampDate) InvalidDateTime();
   }
-  if (!ValidStamp(stamp)) InvalidDateTime();
   const double day = static_cast<double>(stamp.Date - DateDelta);
   const double fraction = static_cast<double>(stamp.Time) / MSecsPerDay;
   return day >= 0 ? day + fraction : day - fraction;
