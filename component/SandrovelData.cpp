@@ -164,6 +164,9 @@ void TSandrovel::PlanFieldReads() {
       case TSVRead::Copy2: SetDirectRead(field, TDirectForm::Bytes, presence, at.Offset, 2); break;
       case TSVRead::Copy4: SetDirectRead(field, TDirectForm::Bytes, presence, at.Offset, 4); break;
       case TSVRead::Copy8: SetDirectRead(field, TDirectForm::Bytes, presence, at.Offset, 8); break;
+      case TSVRead::Real48:  // a float field converts the six bytes itself
+        SetDirectRead(field, TDirectForm::Converted, presence, at.Offset, 6, &Real48ToDouble);
+        break;
       case TSVRead::DateTime:  // the day count is a TDateTime
         SetDirectRead(field, TDirectForm::DateTime, presence, at.Offset, 8);
         break;

@@ -6,6 +6,7 @@
 #include "platform/core/TimeStamp.h"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "platform/core/Exception.h"
@@ -98,4 +99,30 @@ TDateTime MSecsToDateTime(double msecs) { return ToDateTime(FromMSecs(msecs)); }
 // FromMSecs(ToMSecs(stamp)) gives back every valid stamp unchanged: the count is a whole
 // number below 2^49, so it is exact, and its quotient by MSecsPerDay stays more than a
 // rounding step below the next whole day. The middle steps can therefore be left out.
-TDateTime RoundDateTimeToMSecs(TDateTime value) { return ToDateTime(ToTimeStamp(value)); }
+//
+// It runs for every date-time a dataset reads, so it is ToDateTime(ToTimeStamp(value))
+// written for that one purpose: inside the accepted range the truncations fit a 64-bit
+// integer (so they need no library rounding), the rounded time is never negative, and the
+// stamp once checked is not checked again.
+TDateTime RoundDateTimeToMSecs(TDateTime value) {
+  // NaN fails both comparisons, the infinities one of them.
+  if (!(value > -693594.0 && value < kDayAfterLast)) InvalidDateTime();
+  const auto whole = static_cast<std::int64_t>(value);  // truncated towards zero
+  const double scaled = std::fabs(value - static_cast<double>(whole)) * MSecsPerDay;
+  auto ms = static_cast<std::int64_t>(scaled);
+  if (scaled - static_cast<double>(ms) >= 0.5) ++ms;  // halves away from zero
+  TTimeStamp stamp;
+  stamp.Date = static_cast<std::int32_t>(whole) + DateDelta;
+  stamp.Time = static_cast<std::int32_t>(ms);
+  // The accepted range puts the date in 1..MaxTimeStampDate and the time in
+  // 0..MSecsPerDay: only the carry of a time rounded up to midnight can leave the stamp
+  // invalid, past the last day.
+  if (stamp.Time >= MSecsPerDay) {
+    stamp.Time -= MSecsPerDay;
+    stamp.Date += 1;
+    if (stamp.Date > MaxTimeStampDate) InvalidDateTime();
+  }
+  const double day = static_cast<double>(stamp.Date - DateDelta);
+  const double fraction = static_cast<double>(stamp.Time) / MSecsPerDay;
+  return day >= 0 ? day + fraction : day - fraction;
+}

@@ -5,6 +5,7 @@
 
 #include "platform/core/Cp1252.h"
 #include "platform/db/DBConsts.h"
+#include "platform/db/DataSet.h"
 
 void TBooleanField::SetDisplayValues(std::string_view values) {
   const auto semi = values.find(';');
@@ -13,8 +14,10 @@ void TBooleanField::SetDisplayValues(std::string_view values) {
 }
 
 bool TBooleanField::GetAsBoolean() const {
+  // A browsed value the dataset said where to find is read from the record itself.
+  if (const std::uint8_t* record = DirectRecord(TDirectForm::Bytes)) return DirectBytes<std::int16_t>(record) != 0;
   std::int16_t v = 0;
-  return GetData(&v) && v != 0;
+  return GetDataFromDataSet(&v) && v != 0;
 }
 
 void TBooleanField::SetAsBooleanValue(bool value) {

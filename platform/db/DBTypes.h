@@ -97,8 +97,11 @@ using TBookmark = std::uint8_t*;
 // How a data field's value lies in its dataset's record buffers when the dataset lets
 // browse reads find it there (TDataSet::SetDirectRead).
 enum class TDirectForm : std::uint8_t {
-  None,      // not at all: reads ask the dataset
-  Bytes,     // the buffer form itself (2, 4 or 8 bytes)
-  DateTime,  // a TDateTime (8 bytes), read rounded to the millisecond
-  Text,      // characters up to the first zero byte, at most the given count
+  None,       // not at all: reads ask the dataset
+  Bytes,      // the buffer form itself (2, 4 or 8 bytes)
+  DateTime,   // a TDateTime (8 bytes), read rounded to the millisecond
+  Text,       // characters up to the first zero byte, at most the given count
+  Converted,  // stored bytes that the dataset's converter turns into a float's double
 };
+// The converter of a TDirectForm::Converted value: the double the stored bytes hold.
+using TDirectConvert = double (*)(const std::uint8_t* stored);

@@ -76,7 +76,10 @@ TDataSet::~TDataSet() {
     }
   }
   // Fields outlive this object only as components of their owners: unbind them here.
-  for (TField* f : fields_.List()) f->dataSet_ = nullptr;
+  for (TField* f : fields_.List()) {
+    f->dataSet_ = nullptr;
+    f->directForm_ = TDirectForm::None;
+  }
   fields_.Clear();
 }
 
@@ -131,6 +134,7 @@ void TDataSet::OpenCursor() {
   InternalFirst();
   GetNextRecords();
   bof_ = true;
+  SyncBrowseRecord();
 }
 
 void TDataSet::CloseCursor() {
@@ -144,6 +148,7 @@ void TDataSet::CloseCursor() {
     DestroyFields();
   }
   bof_ = eof_ = true;
+  SyncBrowseRecord();
 }
 
 void TDataSet::InternalHandleException() { Application().HandleException(this); }
@@ -160,17 +165,39 @@ void TDataSet::DestroyFields() {
 }
 
 void TDataSet::SetDirectRead(TField* field, TDirectForm form, std::uint32_t presence,
-                             std::uint32_t offset, std::uint32_t size) {
-  field->directForm_ = form;
+                             std::uint32_t offset, std::uint32_t size, TDirectConvert convert) {
+  // The field classes read a direct value in their own buffer form: a form that does not
+  // fit the field's form is not taken, nor one for another dataset's field (a field reads
+  // directly only from its own dataset's records).
+  const TFieldType type = field->DataType();
+  bool fits = field->dataSet_ == this;
+  switch (form) {
+    case TDirectForm::None: break;
+    case TDirectForm::Bytes:
+      fits = fits && (size == 2 || size == 4 || size == 8) &&
+             size == static_cast<std::uint32_t>(field->DataSize());
+      break;
+    case TDirectForm::DateTime: fits = fits && type == ftDateTime && size == 8; break;
+    case TDirectForm::Text:
+      fits = fits && type == ftString;
+      size = std::min(size, static_cast<std::uint32_t>(std::max(field->Size(), 0)));
+      break;
+    case TDirectForm::Converted:
+      fits = fits && (type == ftFloat || type == ftCurrency) && field->DataSize() == 8 && convert != nullptr;
+      break;
+  }
+  field->directForm_ = fits ? form : TDirectForm::None;
   field->directPresence_ = presence;
   field->directOffset_ = offset;
   field->directSize_ = size;
+  field->directConvert_ = form == TDirectForm::Converted ? convert : nullptr;
 }
 
 void TDataSet::BindFields(bool binding) {
   calcFieldsSize_ = 0;
   for (TField* f : fields_.List()) {
     f->directForm_ = TDirectForm::None;
+    f->directConvert_ = nullptr;
     if (!binding) {
       if (f->fieldKind_ == fkData) f->fieldNo_ = 0;
       continue;
@@ -209,6 +236,7 @@ void TDataSet::FreeBuffers() {
   recordCount_ = 0;
   activeRecord_ = 0;
   currentRecord_ = -1;
+  SyncBrowseRecord();
 }
 
 void TDataSet::SetBufferCount(int count) {
@@ -228,6 +256,7 @@ void TDataSet::SetBufferCount(int count) {
       moved = -drop;
     }
     recordCount_ = std::min(recordCount_, count);
+    SyncBrowseRecord();  // before a buffer of the old window is freed
     while (static_cast<int>(buffers_.size()) > count + 1) {
       FreeRecordBuffer(buffers_.back());
       buffers_.pop_back();
@@ -246,6 +275,7 @@ void TDataSet::SetBufferCount(int count) {
     activeRecord_ += added;
     moved += added;
   }
+  SyncBrowseRecord();
   if (Active()) DataEvent(deDataSetChange, nullptr, moved);
 }
 
@@ -259,10 +289,12 @@ void TDataSet::ClearBuffers() {
   activeRecord_ = 0;
   currentRecord_ = -1;
   bof_ = eof_ = true;
+  SyncBrowseRecord();
 }
 
 void TDataSet::SetActiveRecord(int index) {
   if (index >= 0 && index < std::max(recordCount_, 1) && index < bufferCount_) activeRecord_ = index;
+  SyncBrowseRecord();
 }
 
 void TDataSet::MoveCurrentRecord(int index) {
@@ -280,7 +312,7 @@ void TDataSet::UpdateCursorPos() {
   if (recordCount_ > 0) SetCurrentRecord(activeRecord_);
 }
 
-bool TDataSet::GetNextRecord() {
+inline bool TDataSet::GetNextRecord() {
   if (recordCount_ > 0) SetCurrentRecord(recordCount_ - 1);
   if (GetRecord(Spare(), gmNext, true) != grOK) {
     CursorPosChanged();
@@ -294,10 +326,18 @@ bool TDataSet::GetNextRecord() {
       bof_ = eof_ = false;
     }
   } else {
-    // Full window: the first record leaves, the new one comes in last.
-    std::rotate(buffers_.begin(), buffers_.begin() + 1, buffers_.end());
+    // Full window: the first record leaves, the new one comes in last (in a window of
+    // one record, the usual one, that is a swap with the spare).
+    if (bufferCount_ == 1) {
+      std::swap(buffers_[0], buffers_[1]);
+    } else {
+      std::rotate(buffers_.begin(), buffers_.begin() + 1, buffers_.end());
+    }
     currentRecord_ = recordCount_ - 1;
   }
+  // The window changed: direct reads take the long way until the caller, done moving,
+  // brings the browse record up to date.
+  browseRecord_ = nullptr;
   return true;
 }
 
@@ -319,6 +359,7 @@ bool TDataSet::GetPriorRecord() {
     std::rotate(buffers_.begin(), buffers_.begin() + bufferCount_, buffers_.end());
   }
   currentRecord_ = 0;
+  browseRecord_ = nullptr;  // as in GetNextRecord
   return true;
 }
 
@@ -349,6 +390,7 @@ void TDataSet::First() {
     failure = std::current_exception();
   }
   bof_ = true;
+  SyncBrowseRecord();
   DataEvent(deDataSetChange);
   if (failure) std::rethrow_exception(failure);
   Fire(AfterScroll);
@@ -368,6 +410,7 @@ void TDataSet::Last() {
     failure = std::current_exception();
   }
   eof_ = true;
+  SyncBrowseRecord();
   DataEvent(deDataSetChange);
   if (failure) std::rethrow_exception(failure);
   Fire(AfterScroll);
@@ -414,6 +457,7 @@ int TDataSet::MoveBy(int distance) {
     } catch (...) {
       failure = std::current_exception();
     }
+    SyncBrowseRecord();
     DataEvent(recordCount_ != oldCount ? deDataSetChange : deDataSetScroll, nullptr, shift);
     if (failure) std::rethrow_exception(failure);
   }
@@ -437,6 +481,7 @@ void TDataSet::Resync(TResyncMode mode) {
   activeRecord_ = 0;
   currentRecord_ = 0;
   bof_ = eof_ = false;
+  SyncBrowseRecord();
   std::exception_ptr failure;
   try {
     for (; before > 0 && GetPriorRecord(); --before) ++activeRecord_;
@@ -445,6 +490,7 @@ void TDataSet::Resync(TResyncMode mode) {
   } catch (...) {
     failure = std::current_exception();
   }
+  SyncBrowseRecord();
   DataEvent(deDataSetChange);
   if (failure) std::rethrow_exception(failure);
 }
@@ -529,6 +575,7 @@ void TDataSet::PlaceNewBufferAtActive() {
     ++currentRecord_;
     if (currentRecord_ >= recordCount_) currentRecord_ = -1;
   }
+  SyncBrowseRecord();
 }
 
 void TDataSet::Insert() {
@@ -564,7 +611,9 @@ void TDataSet::Append() {
     SetBookmarkFlag(b, bfEOF);
     recordCount_ = 1;
     bof_ = false;
+    SyncBrowseRecord();
     activeRecord_ += GetPriorRecords();
+    SyncBrowseRecord();
   } catch (...) {
     BackToBrowse();
     throw;
@@ -596,6 +645,7 @@ void TDataSet::BackToBrowse() {
     Resync({});
   } catch (...) {
     SetState(dsBrowse);
+    SyncBrowseRecord();
   }
 }
 
@@ -608,6 +658,7 @@ void TDataSet::AddRecord(const std::vector<Variant>& values, bool append) {
     ClearBuffers();
     recordCount_ = 1;
     bof_ = false;
+    SyncBrowseRecord();
   } else {
     PlaceNewBufferAtActive();
   }
@@ -889,12 +940,14 @@ void TDataSet::SetOnFilterRecord(TFilterRecordEvent handler) {
 TDataSetState TDataSet::SetTempState(TDataSetState state) {
   const TDataSetState saved = state_;
   state_ = state;
+  SyncBrowseRecord();
   return saved;
 }
 
 void TDataSet::SetState(TDataSetState state) {
   if (state_ == state) return;
   state_ = state;
+  SyncBrowseRecord();
   // A change of state starts or ends an edit (post, cancel, a new record, close): what
   // was changed belongs to the edit that ended, for the dataset and its blob fields.
   modified_ = false;

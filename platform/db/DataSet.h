@@ -37,6 +37,7 @@
 // insert returns to browse, a failed post stays in edit or insert).
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,6 +50,7 @@
 #include "platform/core/Stream.h"
 #include "platform/core/Variant.h"
 #include "platform/db/DBTypes.h"
+#include "platform/db/Field.h"
 #include "platform/db/FieldDefs.h"
 #include "platform/db/Fields.h"
 
@@ -263,14 +265,25 @@ class TDataSet : public TComponent {
   // ---- helpers for derived datasets -------------------------------------------
   // Lets browse reads of a data field skip GetFieldData: the field's value lies in the
   // active record buffer at `offset` in the given form (TDirectForm, Field.h), present
-  // when the byte at `presence` is not zero. REQUIRES a field of this dataset, a form
-  // that fits its type (Bytes: `size` is its DataSize, 2, 4 or 8; DateTime: a date-time
-  // field; Text: a string field) and a GetFieldData that gives the same in browse state.
-  // Unbinding the fields (closing) withdraws it.
+  // when the byte at `presence` is not zero. REQUIRES a GetFieldData that gives the same
+  // in browse state. A form that does not fit the field leaves its reads to GetFieldData:
+  // the field must be this dataset's, and Bytes needs `size` equal to its DataSize (2, 4
+  // or 8), DateTime a date-time field, Text a string field (at most Size characters are
+  // read), Converted a float or currency field and a `convert`. Unbinding the fields
+  // (closing) or moving the field withdraws it.
   void SetDirectRead(TField* field, TDirectForm form, std::uint32_t presence, std::uint32_t offset,
-                     std::uint32_t size);
+                     std::uint32_t size, TDirectConvert convert = nullptr);
   TRecordBuffer ActiveBuffer() const {
     return buffers_.empty() ? nullptr : buffers_[static_cast<std::size_t>(activeRecord_)];
+  }
+  // The active record while the dataset browses a record (the buffer direct reads are
+  // served from), else null. Kept up to date by every change of the state, the Bof and
+  // Eof flags, the active record and the buffers (SyncBrowseRecord); between a fetch and
+  // the end of the move it belongs to it is null, so reads take the long way, which is
+  // always right. Debug builds check the kept value at every read.
+  TRecordBuffer BrowseRecord() const {
+    assert(browseRecord_ == nullptr || browseRecord_ == CurrentBrowseRecord());
+    return browseRecord_;
   }
   TRecordBuffer CalcBuffer() const { return calcBuffer_; }
   int ActiveRecord() const { return activeRecord_; }
@@ -308,7 +321,10 @@ class TDataSet : public TComponent {
                        std::string_view keyFields, const Variant& keyValues,
                        std::string_view resultFields);
   TDataSetState SetTempState(TDataSetState state);
-  void RestoreState(TDataSetState state) { state_ = state; }
+  void RestoreState(TDataSetState state) {
+    state_ = state;
+    SyncBrowseRecord();
+  }
   void SetState(TDataSetState state);
   void CheckActive() const {
     if (!Active()) RaiseNotActive();
@@ -354,6 +370,11 @@ class TDataSet : public TComponent {
   // GetCalcFields' work when there are calculated fields.
   void CalculateCalcFields(TRecordBuffer buffer);
   TRecordBuffer& Spare() { return buffers_[static_cast<std::size_t>(bufferCount_)]; }
+  // What BrowseRecord gives, worked out from the state, the flags and the window.
+  TRecordBuffer CurrentBrowseRecord() const {
+    return state_ == dsBrowse && !IsEmpty() ? ActiveBuffer() : nullptr;
+  }
+  void SyncBrowseRecord() { browseRecord_ = CurrentBrowseRecord(); }
   // The refusals of CheckActive and CheckNotInFilterState.
   [[noreturn]] void RaiseNotActive() const;
   [[noreturn]] void RaiseInFilterState() const;
@@ -381,6 +402,7 @@ class TDataSet : public TComponent {
   int recordCount_ = 0;
   int activeRecord_ = 0;
   int currentRecord_ = -1;
+  TRecordBuffer browseRecord_ = nullptr;  // see BrowseRecord
   TRecordBuffer calcBuffer_ = nullptr;
   std::uint32_t calcFieldsSize_ = 0;
   std::uint32_t bookmarkSize_ = 0;
@@ -391,3 +413,12 @@ class TDataSet : public TComponent {
   TDataSetState disableState_ = dsInactive;
   TDataEvent enableEvent_ = deDataSetChange;
 };
+
+// A field's direct read needs the dataset's state, so it is defined here, inline in
+// every field class's value reads. A field has a direct form only while it belongs to
+// the dataset that gave it (SetDirectRead, BindFields, TField::SetDataSet and ~TDataSet
+// see to it), so its dataset is there.
+inline const std::uint8_t* TField::DirectRecord(TDirectForm form) const {
+  if (directForm_ != form || inValidate_) return nullptr;
+  return dataSet_->BrowseRecord();
+}

@@ -6,8 +6,15 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/TimeStamp.h"
+#include "platform/db/DataSet.h"
 
 TDateTime TDateTimeField::GetAsDateTime() const {
+  // A browsed date-time the dataset said where to find is read from the record itself:
+  // what the buffer form (milliseconds) converts back to.
+  if (const std::uint8_t* record = DirectRecord(TDirectForm::DateTime)) {
+    double stored = 0;
+    return DirectStored(record, stored) ? RoundDateTimeToMSecs(stored) : 0;
+  }
   switch (DataType()) {
     case ftDate: {
       std::int32_t day = 0;

@@ -29,6 +29,7 @@ void TField::SetDataSet(TDataSet* dataSet) {
   }
   if (dataSet_ != nullptr) dataSet_->fields_.Remove(this);
   dataSet_ = dataSet;
+  directForm_ = TDirectForm::None;  // where values lay belongs to the dataset left
   if (dataSet_ != nullptr) dataSet_->fields_.Add(this);
 }
 
@@ -82,18 +83,10 @@ void TField::Notification(TComponent* component, TOperation operation) {
 
 bool TField::IsNull() const { return !GetData(nullptr); }
 
-inline const std::uint8_t* TField::DirectRecord(TDirectForm form) const {
-  if (directForm_ != form || dataSet_ == nullptr || inValidate_) return nullptr;
-  const TDataSet& ds = *dataSet_;
-  if (ds.state_ != dsBrowse || ds.IsEmpty()) return nullptr;
-  return ds.ActiveBuffer();
-}
-
 bool TField::GetData(void* buffer) const {
-  // The usual read goes straight to the dataset, or, while browsing a value the dataset
-  // said where to find, straight to the active record; the rest is kept out of its way.
-  if (dataSet_ == nullptr || inValidate_) return GetDataAside(buffer);
-  if (directForm_ == TDirectForm::Bytes && buffer != nullptr) {
+  // While browsing a value the dataset said where to find, the read goes straight to the
+  // active record; otherwise straight to the dataset.
+  if (buffer != nullptr) {
     if (const std::uint8_t* record = DirectRecord(TDirectForm::Bytes); record != nullptr) {
       if (record[directPresence_] == 0) return false;
       const std::uint8_t* value = record + directOffset_;
@@ -105,32 +98,22 @@ bool TField::GetData(void* buffer) const {
       return true;
     }
   }
+  return GetDataFromDataSet(buffer);
+}
+
+bool TField::GetDataFromDataSet(void* buffer) const {
+  if (dataSet_ == nullptr || inValidate_) return GetDataAside(buffer);
   return dataSet_->GetFieldData(const_cast<TField*>(this), buffer);
 }
 
 bool TField::GetDateTimeData(TDateTime& value) const {
-  if (const std::uint8_t* record = DirectRecord(TDirectForm::DateTime); record != nullptr) {
-    if (record[directPresence_] == 0) return false;
-    double stored = 0;
-    std::memcpy(&stored, record + directOffset_, sizeof stored);
-    // What the buffer form (milliseconds) converts back to.
-    value = RoundDateTimeToMSecs(stored);
-    return true;
-  }
   double msecs = 0;
-  if (!GetData(&msecs)) return false;
+  if (!GetDataFromDataSet(&msecs)) return false;
   value = MSecsToDateTime(msecs);
   return true;
 }
 
 bool TField::GetTextData(std::string& text) const {
-  if (const std::uint8_t* record = DirectRecord(TDirectForm::Text); record != nullptr) {
-    if (record[directPresence_] == 0) return false;
-    const char* value = reinterpret_cast<const char*>(record + directOffset_);
-    const auto limit = std::min<std::size_t>(directSize_, static_cast<std::size_t>(std::max(Size(), 0)));
-    text.assign(value, strnlen(value, limit));
-    return true;
-  }
   // The values of the usual sizes are read on the stack: reading one allocates nothing
   // but the text.
   const auto size = static_cast<std::size_t>(DataSize()) + 1;
@@ -142,7 +125,7 @@ bool TField::GetTextData(std::string& text) const {
     buffer = large.data();
   }
   std::memset(buffer, 0, size);
-  if (!GetData(buffer)) return false;
+  if (!GetDataFromDataSet(buffer)) return false;
   // The stored text ends at its zero byte, and never runs past Size characters.
   text.assign(buffer, strnlen(buffer, static_cast<std::size_t>(Size())));
   return true;

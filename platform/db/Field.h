@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -155,12 +156,46 @@ class TField : public TComponent {
   TField(TComponent* owner, TFieldType dataType, int size);
 
   void SetDataType(TFieldType type) { dataType_ = type; }
-  // GetData for a date-time field (ftDateTime), with the value as a TDateTime: what
-  // MSecsToDateTime makes of the buffer form GetData reads.
+  // GetData for a caller that found no direct read of the value (DirectRecord gave null
+  // for the forms the field reads directly): the same result, without looking again.
+  bool GetDataFromDataSet(void* buffer) const;
+  // GetDataFromDataSet for a date-time field (ftDateTime), with the value as a TDateTime:
+  // what MSecsToDateTime makes of the buffer form.
   bool GetDateTimeData(TDateTime& value) const;
-  // GetData for a string field (ftString), with the value as its text: the buffer form
-  // up to its zero byte, at most Size characters; a null value leaves text as it was.
+  // GetDataFromDataSet for a string field (ftString), with the value as its text: the
+  // buffer form up to its zero byte, at most Size characters; a null value leaves text as
+  // it was.
   bool GetTextData(std::string& text) const;
+  // The dataset's active record when a read of form `form` may be made there directly
+  // (TDataSet::SetDirectRead: the dataset browses a record and no OnValidate of this
+  // field runs), else null. Defined in DataSet.h.
+  inline const std::uint8_t* DirectRecord(TDirectForm form) const;
+  // The value of a Bytes read from `record` (DirectRecord's result) as the buffer form T,
+  // or T{} when it is null. REQUIRES sizeof(T) == DataSize() (SetDirectRead refuses a
+  // Bytes form of another size).
+  template <typename T>
+  T DirectBytes(const std::uint8_t* record) const {
+    T value{};
+    if (record[directPresence_] != 0) std::memcpy(&value, record + directOffset_, sizeof value);
+    return value;
+  }
+  // The value of a Converted read from `record`, or 0 when it is null.
+  double DirectConverted(const std::uint8_t* record) const {
+    return record[directPresence_] != 0 ? directConvert_(record + directOffset_) : 0;
+  }
+  // The stored value of a DateTime read from `record` (null: false).
+  bool DirectStored(const std::uint8_t* record, double& stored) const {
+    if (record[directPresence_] == 0) return false;
+    std::memcpy(&stored, record + directOffset_, sizeof stored);
+    return true;
+  }
+  // The characters of a Text read from `record` (null: none, and false).
+  bool DirectText(const std::uint8_t* record, const char*& text, std::size_t& length) const {
+    if (record[directPresence_] == 0) return false;
+    text = reinterpret_cast<const char*>(record + directOffset_);
+    length = strnlen(text, directSize_);
+    return true;
+  }
   // Raises EDatabaseError SFieldAccessError with the type name.
   [[noreturn]] void AccessError(const char* typeName) const;
   [[noreturn]] void RangeError(const std::string& value, const std::string& min,
@@ -193,9 +228,6 @@ class TField : public TComponent {
   std::string TextFor(bool displayText) const;
   // GetData without a dataset (SDataSetMissing) or inside OnValidate.
   bool GetDataAside(void* buffer) const;
-  // The dataset's active record when a read of form `form` may be made there directly
-  // (TDataSet::SetDirectRead), else null.
-  inline const std::uint8_t* DirectRecord(TDirectForm form) const;
 
   TDataSet* dataSet_ = nullptr;
   std::string fieldName_;
@@ -222,4 +254,5 @@ class TField : public TComponent {
   std::uint32_t directPresence_ = 0;
   std::uint32_t directOffset_ = 0;
   std::uint32_t directSize_ = 0;
+  TDirectConvert directConvert_ = nullptr;
 };

@@ -6,10 +6,14 @@
 
 #include "platform/core/SysUtils.h"
 #include "platform/db/DBConsts.h"
+#include "platform/db/DataSet.h"
 
 double TFloatField::GetAsFloat() const {
+  // A browsed value the dataset said where to find is read from the record itself.
+  if (const std::uint8_t* record = DirectRecord(TDirectForm::Bytes)) return DirectBytes<double>(record);
+  if (const std::uint8_t* record = DirectRecord(TDirectForm::Converted)) return DirectConverted(record);
   double v = 0;
-  return GetData(&v) ? v : 0;
+  return GetDataFromDataSet(&v) ? v : 0;
 }
 
 void TFloatField::SetAsFloatValue(double value) {

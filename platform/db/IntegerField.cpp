@@ -6,6 +6,7 @@
 
 #include "platform/core/SysUtils.h"
 #include "platform/db/DBConsts.h"
+#include "platform/db/DataSet.h"
 
 std::string TIntegerField::GetAsString() const {
   std::int32_t v = 0;
@@ -23,8 +24,10 @@ void TIntegerField::SetAsStringValue(const std::string& text) {
 }
 
 std::int32_t TIntegerField::GetAsInteger() const {
+  // A browsed value the dataset said where to find is read from the record itself.
+  if (const std::uint8_t* record = DirectRecord(TDirectForm::Bytes)) return DirectBytes<std::int32_t>(record);
   std::int32_t v = 0;
-  return GetData(&v) ? v : 0;
+  return GetDataFromDataSet(&v) ? v : 0;
 }
 
 void TIntegerField::SetAsIntegerValue(std::int32_t value) {

@@ -7,12 +7,23 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/DBConsts.h"
+#include "platform/db/DataSet.h"
 
 void TStringField::CheckTypeSize(int size) const {
   if (size < 0 || size > MaxSize) DatabaseError(SInvalidFieldSize);
 }
 
 std::string TStringField::GetAsString() const {
+  // A browsed text the dataset said where to find is made from the record at once.
+  if (const std::uint8_t* record = DirectRecord(TDirectForm::Text)) {
+    const char* value = nullptr;
+    std::size_t length = 0;
+    return DirectText(record, value, length) ? std::string(value, length) : std::string();
+  }
+  return TextFromDataSet();
+}
+
+std::string TStringField::TextFromDataSet() const {
   std::string text;
   GetTextData(text);
   return text;

@@ -30,4 +30,8 @@ class TStringField : public TField {
   Variant GetAsVariant() const override { return Variant(GetAsString()); }
   void SetVarValue(const Variant& value) override { SetAsStringValue(value.AsString()); }
   int DefaultDisplayWidth() const override { return Size(); }
+
+ private:
+  // The text read through the dataset (GetTextData), returned without a copy.
+  std::string TextFromDataSet() const;
 };

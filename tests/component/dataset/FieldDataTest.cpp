@@ -502,12 +502,38 @@ ReadResult ReadDateTime(TField* f) {
   return r;
 }
 
+// What every typed accessor of a field gives (a value or the error it raises), in order:
+// the field classes read browsed values from the record themselves.
+std::vector<std::string> ReadAccessors(TField* f) {
+  std::vector<std::string> out;
+  auto read = [&](const char* name, const std::function<std::string()>& get) {
+    try {
+      out.push_back(std::string(name) + ":" + get());
+    } catch (const Exception& e) {
+      out.push_back(std::string(name) + " raised " + e.Message());
+    }
+  };
+  auto exact = [](double v) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof v);
+    return std::to_string(bits);
+  };
+  read("String", [&] { return f->AsString(); });
+  read("Integer", [&] { return std::to_string(f->AsInteger()); });
+  read("Float", [&] { return exact(f->AsFloat()); });
+  read("Boolean", [&] { return std::string(f->AsBoolean() ? "true" : "false"); });
+  read("DateTime", [&] { return exact(f->AsDateTime()); });
+  read("Null", [&] { return std::string(f->IsNull() ? "yes" : "no"); });
+  return out;
+}
+
 TEST_F(FieldDataTest, BrowseReadsGiveWhatTheGeneralReadGives) {
   // Browsing reads a data field through the read plan made for it at open; every other
   // state reads the general way. Records with chosen stored bytes (slots filled to their
   // end, odd Booleans, denormals and negative zero, day counts that carry into the next
   // day or are no date at all) must read the same both ways: null flag, every byte of the buffer (filled
-  // differently before each read), the date-time value, the text and the errors.
+  // differently before each read), the date-time value, the text, what each typed accessor
+  // gives and the errors.
   TSandrovel ds;
   Open(ds);
   const std::int32_t h = ds.EngineHandle();
@@ -578,12 +604,15 @@ TEST_F(FieldDataTest, BrowseReadsGiveWhatTheGeneralReadGives) {
     for (TField* f : ds.Fields().List()) browse.push_back(ReadBuffer(f, 0xAA));
     const ReadResult stampBrowse = ReadDateTime(ds.FieldByName("Stamp"));
     const std::string nameBrowse = ds.FieldByName("Name")->AsString();
+    std::vector<std::vector<std::string>> accessorsBrowse;
+    for (TField* f : ds.Fields().List()) accessorsBrowse.push_back(f->IsBlob() ? std::vector<std::string>() : ReadAccessors(f));
     ds.Edit();
     ASSERT_EQ(ds.State(), dsEdit);
     for (std::size_t k = 0; k < browse.size(); ++k) {
       TField* f = ds.Fields().List()[k];
       if (f->IsBlob()) continue;
       EXPECT_EQ(browse[k], ReadBuffer(f, 0x55)) << f->FieldName();
+      EXPECT_EQ(accessorsBrowse[k], ReadAccessors(f)) << f->FieldName();
     }
     EXPECT_EQ(stampBrowse, ReadDateTime(ds.FieldByName("Stamp")));
     EXPECT_EQ(nameBrowse, ds.FieldByName("Name")->AsString());

@@ -128,7 +128,12 @@ TEST(TimeStampTest, RoundingToMillisecondsMatchesTheRoundTrip) {
   // spread over the whole range.
   std::vector<double> values = {0.0, 0.5, 1.25, -1.25, -693593.5, -693593.9999999999,
                                 1.0 - 1e-10, -1.0 + 1e-10, 36525.123456789, 2958465.9999999,
-                                2958465.99999999999, 41000.5, 1e-9, -1e-9};
+                                2958465.99999999999, 41000.5, 1e-9, -1e-9, -0.0, -0.5,
+                                -693593.0, 2958465.0, 45000.99999999999,
+                                12345.0 + 0.5 / MSecsPerDay, -12345.0 - 0.5 / MSecsPerDay,
+                                12345.0 + 1.5 / MSecsPerDay, 7.0 + (MSecsPerDay - 0.5) / MSecsPerDay,
+                                2958464.0 + (MSecsPerDay - 0.4) / MSecsPerDay,
+                                2958465.0 + (MSecsPerDay - 0.4) / MSecsPerDay};
   std::uint64_t seed = 12345;
   for (int i = 0; i < 2000; ++i) {
     seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;

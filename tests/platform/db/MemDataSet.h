@@ -64,6 +64,7 @@ class MemDataSet : public TRecordImageDataSet {
   void InternalCancel() override { pendingBlobs_.clear(); }
   bool GetCanModify() override { return !ReadOnly; }
   bool FindRecord(bool restart, bool goForward) override;
+  void ColumnSlot(int fieldNo, std::uint32_t& offset, std::uint32_t& width) const override;
 
  private:
   friend class MemBlobStream;
@@ -83,7 +84,6 @@ class MemDataSet : public TRecordImageDataSet {
   };
 
   TRecordBuffer StateBuffer() override;
-  void ColumnSlot(int fieldNo, std::uint32_t& offset, std::uint32_t& width) const override;
   int IndexOfId(std::int32_t id) const;
   bool Visible(int index);
   bool Matches(int index, const std::vector<TField*>& keys, const Variant& values, TLocateOptions options);
