@@ -53,8 +53,8 @@ TBlobFile::TBlobFile(const std::string& path, bool readOnly, std::vector<std::in
   // reads, through runs, do not use), except a small blob's new blocks, which the image
   // takes where it has room, ready for the blob's reads; smaller writes (header words)
   // update the blocks the image holds.
-  // A walk over many small blobs fills the image quickly: its memory beyond the first
-  // 64 KB comes in huge pages, which cost far less than a page fault per 4 KB.
+  // A walk over many small blobs fills the image quickly: its memory is mapped in 64 KB
+  // at a time, which costs far less than a page fault per 4 KB.
   auto image = std::make_unique<TCachedFile>(std::move(file_), static_cast<std::size_t>(blockSize_),
                                               kImageBytes, kImageChunkBytes);
   image_ = image.get();

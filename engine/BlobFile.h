@@ -102,8 +102,7 @@ class TBlobFile {
   static constexpr std::int32_t kMaxFreeAtRest = 10;
   // The most bytes of the file kept in memory (see the constructor).
   static constexpr std::int64_t kImageBytes = std::int64_t{4} << 20;
-  // The image takes its first memory in a chunk of this size, mapped in at once, and the
-  // rest in huge pages where the system gives them (see TImageArena).
+  // The image takes its memory in chunks of this size, mapped in at once.
   static constexpr std::size_t kImageChunkBytes = std::size_t{64} << 10;
   // The longest first run of a chain read in the order the chains were written.
   static constexpr std::int32_t kMaxFirstRunBytes = 256 << 10;

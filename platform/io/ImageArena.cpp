@@ -37,15 +37,9 @@ std::uint8_t* TImageArena::Allocate() {
 
 std::uint8_t* TImageArena::AllocateFromChunk() {
   if (extentLeft_ < pieceBytes_) {
-    if (blocks_.empty()) {
-      constexpr std::size_t kPage = 4096;
-      // A request: a system that cannot do it leaves the pages to be faulted in as before.
-      StartExtent(kPage, (chunkBytes_ + kPage - 1) / kPage * kPage, MADV_POPULATE_WRITE);
-    } else {
-      // An image that outgrew its first chunk is filling: one huge page, where the system
-      // gives it, maps in 2 MB with one fault, for far less than populating 512 pages.
-      StartExtent(kExtentBytes, kExtentBytes, MADV_HUGEPAGE);
-    }
+    constexpr std::size_t kPage = 4096;
+    // A request: a system that cannot do it leaves the pages to be faulted in as before.
+    StartExtent(kPage, (chunkBytes_ + kPage - 1) / kPage * kPage, MADV_POPULATE_WRITE);
   }
   return TakeFromExtent();
 }

@@ -26,10 +26,7 @@ class TImageArena {
   // With `populatedChunkBytes` above 0 (and at least a piece), every piece comes from
   // chunks of that size whose pages the system maps in one call when the chunk is taken,
   // instead of one page fault at a time as the pieces are first written: for an image
-  // that fills quickly, where the faults cost more than the reads that fill it. Only the
-  // first chunk is of that size: every later one is an extent of kExtentBytes asked to be
-  // one huge page, which its first touch maps in at once.
-  // REQUIRES (with chunks): pieceBytes <= kExtentBytes.
+  // that fills quickly, where the faults cost more than the reads that fill it.
   // REQUIRES: pieceBytes > 0.
   explicit TImageArena(std::size_t pieceBytes, std::size_t populatedChunkBytes = 0);
   ~TImageArena();

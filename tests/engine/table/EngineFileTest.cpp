@@ -333,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ImageCase{"NoImage", 4096, 0},
                       ImageCase{"InMappedChunks", 512, std::int64_t{4} << 20, std::size_t{64} << 10},
                       ImageCase{"InChunksOfOneAndAHalfSlabs", 512, std::int64_t{4} << 20, 512 * 48},
-                      ImageCase{"InHugePageChunks", 512, std::int64_t{4} << 20, std::size_t{2} << 20}),
+                      ImageCase{"InChunksOfTwoMegabytes", 512, std::int64_t{4} << 20, std::size_t{2} << 20}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
