@@ -1146,13 +1146,24 @@ std::int32_t TIndex::RecordAhead(int k) const {
 
 // The entry at the cursor must be `from`'s; its key is taken before the step, which may
 // put another page in the buffer.
-bool TIndex::StepNext(std::int32_t from, int ahead, TStep& step) {
+bool TIndex::StartStep(std::int32_t from, TStep& step, std::int32_t& count) {
   ReadDataPageAt(cursorQ_);
-  std::int32_t count = PageCount();
+  count = PageCount();
   if (cursorPos_ < 1 || cursorPos_ > count || PageRecord(cursorPos_ - 1) != from) return false;
   step.Keyed = format_.HasKeys;
   if (step.Keyed) std::memcpy(step.LeftKey.data(), PageKey(cursorPos_ - 1), kKeySize);
   step.Reached = step.Ahead = -1;
+  return true;
+}
+
+void TIndex::TakeReached(TStep& step) {
+  step.Reached = PageRecord(cursorPos_ - 1);
+  if (step.Keyed) std::memcpy(step.ReachedKey.data(), PageKey(cursorPos_ - 1), kKeySize);
+}
+
+bool TIndex::StepNext(std::int32_t from, int ahead, TStep& step) {
+  std::int32_t count = 0;
+  if (!StartStep(from, step, count)) return false;
   if (cursorPos_ < count) {
     ++cursorPos_;
   } else {
@@ -1163,20 +1174,15 @@ bool TIndex::StepNext(std::int32_t from, int ahead, TStep& step) {
     count = PageCount();
     if (count < 1) return true;
   }
-  step.Reached = PageRecord(cursorPos_ - 1);
-  if (step.Keyed) std::memcpy(step.ReachedKey.data(), PageKey(cursorPos_ - 1), kKeySize);
+  TakeReached(step);
   const std::int32_t pos = cursorPos_ + ahead;
   if (pos >= 1 && pos <= count) step.Ahead = PageRecord(pos - 1);
   return true;
 }
 
 bool TIndex::StepPrior(std::int32_t from, TStep& step) {
-  ReadDataPageAt(cursorQ_);
-  std::int32_t count = PageCount();
-  if (cursorPos_ < 1 || cursorPos_ > count || PageRecord(cursorPos_ - 1) != from) return false;
-  step.Keyed = format_.HasKeys;
-  if (step.Keyed) std::memcpy(step.LeftKey.data(), PageKey(cursorPos_ - 1), kKeySize);
-  step.Reached = step.Ahead = -1;
+  std::int32_t count = 0;
+  if (!StartStep(from, step, count)) return false;
   if (cursorPos_ == 1) {
     if (cursorQ_ == 0) return true;
     --cursorQ_;
@@ -1187,8 +1193,7 @@ bool TIndex::StepPrior(std::int32_t from, TStep& step) {
   } else {
     --cursorPos_;
   }
-  step.Reached = PageRecord(cursorPos_ - 1);
-  if (step.Keyed) std::memcpy(step.ReachedKey.data(), PageKey(cursorPos_ - 1), kKeySize);
+  TakeReached(step);
   return true;
 }
 

@@ -350,6 +350,11 @@ class TIndex : public TInd1FOps {
 
  private:
   std::int32_t PageAt(std::int32_t q);
+  // The common ends of StepNext and StepPrior: StartStep checks that the entry at the
+  // cursor is `from`'s, takes its key and sets `count` to its page's entries (false: not
+  // `from`'s); TakeReached takes the record and key of the entry the step reached.
+  bool StartStep(std::int32_t from, TStep& step, std::int32_t& count);
+  void TakeReached(TStep& step);
   // Makes data page q the page in the buffer, checking it first when it was not yet.
   // A walk asks for the page in the buffer again and again: that answer is inline.
   void ReadDataPageAt(std::int32_t q) {
