@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -219,6 +220,16 @@ void TModalDialog::done(int r) {
 }
 
 TModalResult TModalDialog::ShowModal() { return Dialogs().ShowModal(*this); }
+
+void TModalDialog::keyPressEvent(QKeyEvent* event) {
+  if (!event->matches(QKeySequence::Cancel)) {
+    QDialog::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+  QAbstractButton* cancel = CancelButton();
+  if (cancel != nullptr && cancel->isVisible() && cancel->isEnabled()) cancel->click();
+}
 
 TModalResult TModalDialog::ExecuteModal() {
   modalResult_ = mrNone;

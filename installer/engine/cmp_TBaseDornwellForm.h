@@ -16,6 +16,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <cstdint>
 #include <string>
@@ -25,7 +26,9 @@
 #include "platform/gui/ModalForm.h"
 
 class TInstallContainer;
+class QAbstractButton;
 class QFont;
+class QKeyEvent;
 
 // A label whose caption comes from the translator by id (GLID > 0); GLID -1 leaves it
 // untranslated, 0 translates it like any label.
@@ -65,6 +68,10 @@ QString FaceNameToQt(const std::string& faceName, int charset);
 
 // A dialog with the class library's modal results, shown modally through the dialog
 // service (ShowModal), so a test can answer it or drive it.
+//
+// Esc does what the form's cancel button does: it clicks that button while the button
+// is shown and enabled, and does nothing on a form without one. It never closes or
+// hides the form by itself.
 class TModalDialog : public QDialog, public TModalForm {
  public:
   explicit TModalDialog(QWidget* owner = nullptr) : QDialog(owner) {}
@@ -75,14 +82,20 @@ class TModalDialog : public QDialog, public TModalForm {
   // Runs the dialog modally through the dialog service; returns its modal result.
   TModalResult ShowModal();
 
+  // The button Esc clicks (null: none).
+  virtual QAbstractButton* CancelButton() const { return cancelButton_; }
+  void SetCancelButton(QAbstractButton* button) { cancelButton_ = button; }
+
   std::string FormName() const override { return objectName().toStdString(); }
   TModalResult ExecuteModal() override;
 
  protected:
   void done(int r) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   TModalResult modalResult_ = mrNone;
+  QPointer<QAbstractButton> cancelButton_;
 };
 
 class TBaseDornwellForm : public TModalDialog {

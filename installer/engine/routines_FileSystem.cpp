@@ -106,6 +106,7 @@ TFolderBrowserWindow::TFolderBrowserWindow(TOpenFolderDialog* dialog) : dialog_(
   CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
   CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
   CancelBtn->setGeometry(233, 282, 75, 23);
+  SetCancelButton(CancelBtn);
 
   auto* computer = new QTreeWidgetItem(Tree, QStringList(QStringLiteral("My Computer")));
   computer->setData(0, kPathRole, QString());

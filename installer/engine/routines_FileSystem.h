@@ -48,7 +48,7 @@ class TOFDPathEdit : public QLineEdit {
 };
 
 // The browser window itself: the folder tree (FolderTree), OK (OKBtn) and Cancel
-// (CancelBtn).
+// (CancelBtn, which Esc clicks).
 class TFolderBrowserWindow : public TModalDialog {
  public:
   explicit TFolderBrowserWindow(TOpenFolderDialog* dialog);

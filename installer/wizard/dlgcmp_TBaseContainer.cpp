@@ -82,9 +82,20 @@ bool TBaseFormContainer::ShowPage(int index, bool backward) {
     const QSignalBlocker block(Tabs);
     Tabs->setCurrentIndex(index);
   }
+  // The page in front takes the keys; those behind it must not (a focused or
+  // shortcut button of a hidden page would act on the wizard from behind).
+  page->setEnabled(true);
+  for (TBaseInstallForm* other : pages_) {
+    if (other != page) other->setEnabled(false);
+  }
   setWindowTitle(page->windowTitle());
   page->PageShown();
   return true;
+}
+
+QAbstractButton* TBaseFormContainer::CancelButton() const {
+  TBaseInstallForm* page = CurrentPage();
+  return page != nullptr ? page->CancelButton() : nullptr;
 }
 
 TBaseInstallForm* TBaseFormContainer::CurrentPage() const {

@@ -4,6 +4,8 @@
 // between pages brings another to the front. The wizard ends with mrOk after its last
 // page and with mrAbort when a page cancels; any other close is refused. An exception
 // raised by a page's handler ends the wizard too and is raised again by RethrowFailure.
+// Keys reach only the page in front: the pages behind it are disabled (no focus, no
+// shortcut), and Esc does what the current page's cancel button does, or nothing.
 #pragma once
 
 #include <QTabBar>
@@ -45,6 +47,8 @@ class TBaseFormContainer : public TModalDialog {
   void RethrowFailure();
 
   void SetModalResult(TModalResult result) override;
+  // The current page's cancel button (null without a page or on a page without one).
+  QAbstractButton* CancelButton() const override;
 
  protected:
   void done(int r) override;

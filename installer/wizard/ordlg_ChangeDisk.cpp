@@ -56,6 +56,7 @@ TChangeDiskForm::TChangeDiskForm(QWidget* owner) : TBaseChangeDiskForm(owner) {
   ProceedBtn = MakeButton(this, "ProceedBtn", "Proceed", 49, 248);
   ProceedBtn->setDefault(true);
   CancelBtn = MakeButton(this, "CancelBtn", "Cancel", 6, 329);
+  SetCancelButton(CancelBtn);
   connect(PathEdit, &QLineEdit::textChanged, this, [this] { Guarded([this] { PathEditChange(); }); });
   connect(BrowseBtn, &QPushButton::clicked, this, [this] { Guarded([this] { BrowseBtnClick(); }); });
   connect(ProceedBtn, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });

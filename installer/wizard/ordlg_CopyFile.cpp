@@ -88,6 +88,7 @@ TCopyFileForm::TCopyFileForm(QWidget* owner) : TBaseDuringCopyForm(owner) {
   CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
   CancelBtn->GLID = 6;
   CancelBtn->setGeometry(382, 22, 75, 25);
+  SetCancelButton(CancelBtn);
   connect(CancelBtn, &QPushButton::clicked, this, [this] { Guarded([this] { Cancel(); }); });
 }
 

@@ -78,6 +78,7 @@ TToolkitPage::TToolkitPage(QWidget* owner, TManagerType managerType, const char*
   }
   if ((buttons & kCancel) != 0U) {
     CancelBtn = AddButton("CancelBtn", "Cancel", 6, cancelLeft);
+    SetCancelButton(CancelBtn);
     connect(CancelBtn, &QPushButton::clicked, this, [this] { RunHandler([this] { Cancel(); }); });
   }
   AssignInstallThemeBitmap(&themeBitmap_);

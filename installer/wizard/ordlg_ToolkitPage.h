@@ -2,7 +2,8 @@
 // (client area) in Arial 11 pixels, black; on the left a panel of width 136 showing the
 // theme picture (ThemeBitmap, centred); at the bottom a panel with a bevel line and the
 // buttons "< Previous" (PreviousBtn), "Next >" (NextBtn), "Finish" (FinishBtn, at the
-// place of Next) and "Cancel" (CancelBtn, the form's cancel button); the rest (TextArea)
+// place of Next) and "Cancel" (CancelBtn, the form's cancel button: Esc clicks it; a
+// page without it ignores Esc); the rest (TextArea)
 // holds the page's own texts. Buttons call Previous, Next and Cancel; inside a wizard a
 // raising handler ends the wizard, shown by a dialog component it goes to the
 // application's exception report.

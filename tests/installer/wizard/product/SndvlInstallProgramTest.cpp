@@ -5,8 +5,9 @@
 // with nothing installed. The end-to-end scenarios install the real product from the
 // distribution the build made (SndvlDistBuild: files.1 with -s, and the self-extracting
 // setup.exe with -e), driving every page with the modal driver: every file lands byte
-// for byte with the registry entries and the IDE registration, a cancel or a missing IDE
-// leaves nothing behind, and the installed uninstall program removes everything of ours.
+// for byte with the registry entries and the IDE registration, a cancel (also by Esc)
+// or a missing IDE leaves nothing behind, and the installed uninstall program removes
+// everything of ours.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -355,6 +357,14 @@ class SndvlEndToEndTest : public ::testing::Test {
                      .ReadValue(RegRoot::LocalMachine, std::string(kRunOnceKey).substr(1), kRunOnceValueName)
                      .has_value());
   }
+  // files.1 and the program in C:\DIST, as a run that will not install finds them; the
+  // snapshot of the machine before that run.
+  std::vector<std::string> DistributeForARunThatInstallsNothing() {
+    Distribute("files.1");
+    Put("C:\\DIST\\SETUP.EXE", "the setup program");
+    machine->FlushAll();
+    return Snapshot();
+  }
   // The snapshot without the installer's own order logs.
   std::vector<std::string> Snapshot() {
     std::vector<std::string> lines = MachineSnapshot(*machine);
@@ -462,10 +472,7 @@ TEST_F(SndvlEndToEndTest, BothIDEsInstallAndTheInstalledUninstallerLeavesTheMach
 // Cancel on the first page: nothing installed, no install record, no message.
 TEST_F(SndvlEndToEndTest, CancelOnTheWelcomePageLeavesNothingBehind) {
   SeedIDE("4.0", kIDE4, "delphi4.ohl");
-  Distribute("files.1");
-  Put("C:\\DIST\\SETUP.EXE", "the setup program");
-  machine->FlushAll();
-  const std::vector<std::string> before = Snapshot();
+  const std::vector<std::string> before = DistributeForARunThatInstallsNothing();
   driver.Expect("Welcome", [](ModalDriver::Window& w) { ClickShown(w, "CancelBtn"); });
   driver.Expect("Setup incomplete", [](ModalDriver::Window& w) {
     Photograph(w, "setup_incomplete");
@@ -481,10 +488,7 @@ TEST_F(SndvlEndToEndTest, CancelOnTheWelcomePageLeavesNothingBehind) {
 // No IDE on the machine: the version page offers nothing, Next only warns and the page
 // stays; the user can only cancel, and nothing is installed.
 TEST_F(SndvlEndToEndTest, WithoutAnIDETheVersionPageWarnsAndStaysUntilCancelled) {
-  Distribute("files.1");
-  Put("C:\\DIST\\SETUP.EXE", "the setup program");
-  machine->FlushAll();
-  const std::vector<std::string> before = Snapshot();
+  const std::vector<std::string> before = DistributeForARunThatInstallsNothing();
   ExpectPagesToConfirmation();
   driver.Expect("Delphi version selection", [](ModalDriver::Window& w) {
     for (const char* box : {"D3CB", "D4CB"}) {
@@ -574,6 +578,24 @@ TEST_F(SndvlEndToEndTest, ABrowsedDestinationGetsTheProductsFolderBelowIt) {
   ASSERT_EQ(InstalledFiles(), 81);
   EXPECT_TRUE(machine->Exists(chosen + "\\Quellant\\Tables\\Expenses.SVI"));
   EXPECT_FALSE(machine->Exists(kProduct));
+}
+
+// The steps of a person on a machine without an IDE: Next on the first three pages, Esc
+// on the IDE page. Esc does what Cancel does there: the install ends as cancelled,
+// nothing is installed, and no key passes the page.
+TEST_F(SndvlEndToEndTest, EscOnTheVersionPageCancelsTheInstallLikeItsCancelButton) {
+  const std::vector<std::string> before = DistributeForARunThatInstallsNothing();
+  ExpectPagesToConfirmation();
+  driver.Expect("Delphi version selection", [](ModalDriver::Window& w) {
+    QWidget* focus = w.Widget()->focusWidget();
+    QTest::keyClick(focus != nullptr ? focus : w.ShownPage(), Qt::Key_Escape);
+  });
+  driver.Expect("Setup incomplete", [](ModalDriver::Window& w) { ClickShown(w, "FinishBtn"); });
+  RunSetup({"-sC:\\DIST"});
+
+  EXPECT_TRUE(aborted);
+  EXPECT_THAT(dialogs.shown, IsEmpty());
+  EXPECT_EQ(Snapshot(), before);
 }
 
 }  // namespace
