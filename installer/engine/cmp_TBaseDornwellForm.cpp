@@ -80,6 +80,34 @@ void TranslateOwnTexts(TTranslator& t, TDnwlLanguage source, QWidget* w) {
   }
 }
 
+// Where a label keeps its AutoSize.
+constexpr char kAutoSizeProperty[] = "AutoSize";
+
+// The realignment of a control after its children were translated: every child lying
+// below an auto-sized label that grew (it starts at or under the label's old bottom and
+// shares columns with it) moves down by as much as the label grew, so a longer text
+// never covers the control under it and the gaps stay as they were.
+void MoveBelowGrownLabels(const std::vector<std::pair<QWidget*, QRect>>& children) {
+  std::vector<int> shift(children.size(), 0);
+  for (const auto& [grown, box] : children) {
+    auto* label = qobject_cast<QLabel*>(grown);
+    if (label == nullptr || !LabelAutoSize(label)) continue;
+    const int growth = label->height() - box.height();
+    if (growth <= 0) continue;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      const QRect& other = children[i].second;
+      const bool below = other.top() > box.bottom();
+      const bool sharesColumns = other.left() <= box.right() && box.left() <= other.right();
+      if (below && sharesColumns) shift[i] += growth;
+    }
+  }
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    if (shift[i] == 0) continue;
+    QWidget* child = children[i].first;
+    child->move(child->x(), children[i].second.top() + shift[i]);
+  }
+}
+
 bool IsImage(const QWidget* w) {
   const auto* label = qobject_cast<const QLabel*>(w);
   return label != nullptr && !label->pixmap().isNull();
@@ -131,22 +159,45 @@ auto WithTarget(TTranslator& t, TDnwlLanguage language, Body&& body) {
 
 TDnwlLanguage TranslateWidgetTree(TTranslator& translator, TDnwlLanguage source, QWidget* widget) {
   if (widget == nullptr) return source;
+  // A control is hidden while its texts change, and a label does not size itself
+  // meanwhile; both come back afterwards, also when the walk fails.
   const bool wasHidden = widget->isHidden();
   const bool hide = !widget->isWindow() && !IsImage(widget);
+  auto* label = qobject_cast<QLabel*>(widget);
+  const bool autoSize = label != nullptr && LabelAutoSize(label);
   if (hide) widget->setVisible(false);
+  if (autoSize) label->setProperty(kAutoSizeProperty, false);
   struct Restore {
     QWidget* w;
     bool hide, wasHidden;
+    QLabel* autoSizeLabel;
     ~Restore() {
+      if (autoSizeLabel != nullptr) SetLabelAutoSize(autoSizeLabel, true);
       if (hide) w->setVisible(!wasHidden);
     }
-  } restore{widget, hide, wasHidden};
+  } restore{widget, hide, wasHidden, autoSize ? label : nullptr};
   TranslateOwnTexts(translator, source, widget);
+  std::vector<std::pair<QWidget*, QRect>> children;
   for (QWidget* child : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    if (!child->isWindow()) TranslateWidgetTree(translator, source, child);
+    if (!child->isWindow()) children.emplace_back(child, child->geometry());
   }
+  for (const auto& [child, box] : children) TranslateWidgetTree(translator, source, child);
+  if (label == nullptr) MoveBelowGrownLabels(children);
   const TLanguage* current = translator.CurrentLanguage();
   return current != nullptr && !current->StringEntries().empty() ? translator.TranslateIntoLanguage() : source;
+}
+
+bool LabelAutoSize(const QLabel* label) { return label->property(kAutoSizeProperty).toBool(); }
+
+void SetLabelAutoSize(QLabel* label, bool on) {
+  label->setProperty(kAutoSizeProperty, on);
+  if (!on) return;
+  if (label->wordWrap()) {
+    const int height = label->heightForWidth(label->width());
+    if (height > 0) label->resize(label->width(), height);
+  } else {
+    label->resize(label->sizeHint());
+  }
 }
 
 void ApplyLanguageFontToWidgets(TTranslator& translator, QWidget* widget, bool force) {

@@ -9,6 +9,8 @@
 // A TTranslateLabel or TTranslateBitBtn with a positive GLID takes its caption by that
 // id, and any GLID but 0 keeps the walk off its texts. Child windows (forms) are not
 // entered; each child is hidden while its texts change and shown again afterwards.
+// A label with AutoSize does not size itself while its text changes; afterwards it takes
+// the size of its new text, and the controls below a label that grew move down with it.
 //
 // Fonts: Qt fonts carry no charset, so the charset a rule sets is kept with the widget
 // (property "charset") and read back from there.
@@ -44,6 +46,13 @@ class TTranslateBitBtn : public QPushButton {
   using QPushButton::QPushButton;
   std::int32_t GLID = 0;
 };
+
+// A label's AutoSize (off unless set). Switching it on sizes the label to its text: a
+// word-wrapped label keeps its width and takes the height of its lines, any other label
+// takes its text's width and height. The translation walk sizes it again at its end; a
+// text set by code in between keeps the label's box.
+bool LabelAutoSize(const QLabel* label);
+void SetLabelAutoSize(QLabel* label, bool on);
 
 // Translates the texts of widget and its children (windows excepted) with translator
 // from source; returns the language the texts are in afterwards: the target when the

@@ -59,7 +59,6 @@ const LanguageRow kLanguages[kDnwlLanguageCount] = {
 
 TTranslator* gGlobal = nullptr;
 TTranslator* gAutomatic = nullptr;
-TTranslateHooks gHooks;
 
 [[noreturn]] void ParseError(const char* format, int index, const std::string& line) {
   std::string message = format;
@@ -323,8 +322,6 @@ void TLanguage::Parse() {
 
 // ---- TTranslator
 
-void SetTranslateHooks(TTranslateHooks hooks) { gHooks = std::move(hooks); }
-
 TTranslator::TTranslator(TComponent* owner) : TComponent(owner) {
   if (gAutomatic != nullptr && gAutomatic != this) {
     TTranslator* automatic = gAutomatic;
@@ -452,7 +449,6 @@ void TTranslator::TranslateTexts(TDnwlLanguage source, TComponent* component) {
 
 TDnwlLanguage TTranslator::TranslateComponent(TDnwlLanguage source, TComponent* component) {
   if (component == nullptr) return source;
-  if (gHooks.before) gHooks.before(component);
   TranslateTexts(source, component);
   std::vector<TComponent*> owned;
   for (int i = 0; i < component->ComponentCount(); ++i) owned.push_back(component->Components(i));
@@ -464,7 +460,6 @@ TDnwlLanguage TTranslator::TranslateComponent(TDnwlLanguage source, TComponent* 
   const TLanguage* current = CurrentLanguage();
   const TDnwlLanguage result =
       current != nullptr && !current->StringEntries().empty() ? translateInto_ : source;
-  if (gHooks.after) gHooks.after(component);
   return result;
 }
 

@@ -201,15 +201,6 @@ class TLanguage : public TPersistent {
   bool parseEnabled_ = true;
 };
 
-// What the GUI layer adds to the walk of TranslateComponent for the controls it knows:
-// before is called for each component ahead of its texts, after once they are done
-// (hiding and showing controls, label sizes, realignment).
-struct TTranslateHooks {
-  std::function<void(TComponent*)> before;
-  std::function<void(TComponent*)> after;
-};
-void SetTranslateHooks(TTranslateHooks hooks);
-
 class TTranslator : public TComponent {
  public:
   explicit TTranslator(TComponent* owner = nullptr);
@@ -240,6 +231,8 @@ class TTranslator : public TComponent {
   std::vector<std::string> TranslateLines(TDnwlLanguage source, const std::vector<std::string>& lines) const;
   // Translates the stored texts of component and of the components it owns (forms
   // excepted) through the class registry; returns the language the texts are in now.
+  // Windows and their controls are widgets, translated by the widget walk of
+  // cmp_TBaseDornwellForm.h, which also hides, sizes and realigns them.
   TDnwlLanguage TranslateComponent(TDnwlLanguage source, TComponent* component);
   // The language whose fonts apply: the current one, or English when it has no string
   // entries and force is off; null without a current language.

@@ -94,13 +94,24 @@ TTranslateBitBtn* TToolkitPage::AddButton(const char* objectName, const char* ca
   return b;
 }
 
-TTranslateLabel* TToolkitPage::AddText(const char* objectName, const char* text, int glid, int top, int height) {
-  auto* label = new TTranslateLabel(AnsiToQString(text), TextArea);
+void TToolkitPage::PlaceText(QLabel* label, const char* objectName, int top, int height) {
   label->setObjectName(QString::fromLatin1(objectName));
-  label->GLID = glid;
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label->setGeometry(12, top, TextArea->width() - 24, height);
+  SetLabelAutoSize(label, true);
+}
+
+TTranslateLabel* TToolkitPage::AddText(const char* objectName, const char* text, int glid, int top, int height) {
+  auto* label = new TTranslateLabel(AnsiToQString(text), TextArea);
+  label->GLID = glid;
+  PlaceText(label, objectName, top, height);
+  return label;
+}
+
+QLabel* TToolkitPage::AddPlainText(const char* objectName, const char* text, int top, int height) {
+  auto* label = new QLabel(AnsiToQString(text), TextArea);
+  PlaceText(label, objectName, top, height);
   return label;
 }
 

@@ -42,8 +42,12 @@ class TToolkitPage : public TBaseInstallForm {
   void ShowFinishButtons(bool focusFinish);
 
  protected:
-  // A word-wrapped text label with its translation id, placed in TextArea.
+  // A word-wrapped text label with its translation id, placed in TextArea with the
+  // room the English text needs; it sizes itself to its text (AutoSize), so a longer
+  // translation grows it and moves the texts below it down.
   TTranslateLabel* AddText(const char* objectName, const char* text, int glid, int top, int height);
+  // The same for a plain label, translated through its text.
+  QLabel* AddPlainText(const char* objectName, const char* text, int top, int height);
   void showEvent(QShowEvent* event) override;
   // Inside a wizard the page fills the wizard: the button panel stays at the bottom
   // with the buttons at the right, the picture panel reaches down to it.
@@ -51,6 +55,7 @@ class TToolkitPage : public TBaseInstallForm {
 
  private:
   TTranslateBitBtn* AddButton(const char* objectName, const char* caption, int glid, int left);
+  void PlaceText(QLabel* label, const char* objectName, int top, int height);
   QPixmap themeBitmap_;
 };
 

@@ -1,8 +1,6 @@
 // The toolkit's welcome page (see the header).
 #include "installer/wizard/ordlg_WelcomeDlg.h"
 
-#include "platform/gui/AnsiText.h"
-
 TWelcomeForm::TWelcomeForm(QWidget* owner)
     : TToolkitPage(owner, dmBeforeInstall, "WelcomeForm", "Welcome", 5, kCancel | kNext | kPrevious) {
   AddText("Label1", "This program will install Sandrovel on your computer.", 10, 16, 20);
@@ -12,14 +10,11 @@ TWelcomeForm::TWelcomeForm(QWidget* owner)
           11, 44, 60);
   AddText("Label3", "Click Next to continue with the installation.", 12, 112, 20);
   // Translated through its caption.
-  auto* note = new QLabel(AnsiToQString("It is recommended that you have the latest version of your Borland software "
-                                        "installed, as the installation of Demonstration versions may not be possible "
-                                        "otherwise. In particular you should have Patch 3 for Delphi 4 installed."),
-                          TextArea);
-  note->setObjectName(QStringLiteral("Label4"));
-  note->setWordWrap(true);
-  note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  note->setGeometry(12, 148, TextArea->width() - 24, 80);
+  AddPlainText("Label4",
+               "It is recommended that you have the latest version of your Borland software installed, as the "
+               "installation of Demonstration versions may not be possible otherwise. In particular you should have "
+               "Patch 3 for Delphi 4 installed.",
+               148, 80);
 }
 
 TFormClass WelcomeFormClass() {

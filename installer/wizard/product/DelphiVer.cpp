@@ -19,13 +19,10 @@ bool IDEPresent(int index) {
 TIDEVersionDialog::TIDEVersionDialog(QWidget* owner)
     : TToolkitPage(owner, dmBeforeInstall, "IDEVersionDialog", "Delphi version selection", 40,
                    kPrevious | kNext | kCancel) {
-  auto* label = new QLabel(AnsiToQString("Sandrovel can install into both Delphi 3 and 4 if these are detected on "
-                                         "your computer. Select the versions you want to install into."),
-                           TextArea);
-  label->setObjectName(QStringLiteral("Label1"));
-  label->setWordWrap(true);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  label->setGeometry(12, 16, TextArea->width() - 24, 60);
+  AddPlainText("Label1",
+               "Sandrovel can install into both Delphi 3 and 4 if these are detected on your computer. Select the "
+               "versions you want to install into.",
+               16, 60);
   auto* group = new QGroupBox(QStringLiteral("Delphi versions"), TextArea);
   group->setObjectName(QStringLiteral("GroupBox1"));
   group->setGeometry(12, 90, TextArea->width() - 24, 80);

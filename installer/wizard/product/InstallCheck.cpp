@@ -10,13 +10,10 @@
 TConfirmInstall::TConfirmInstall(QWidget* owner)
     : TToolkitPage(owner, dmBeforeInstall, "ConfirmInstall", "Confirm install details", 60,
                    kPrevious | kNext | kCancel) {
-  auto* label = new QLabel(AnsiToQString("Sandrovel is about to install onto your computer. Check the following "
-                                         "settings are correct and press 'Next'  to proceed or 'Previous' to  change"),
-                           TextArea);
-  label->setObjectName(QStringLiteral("Label1"));
-  label->setWordWrap(true);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  label->setGeometry(12, 16, TextArea->width() - 24, 48);
+  AddPlainText("Label1",
+               "Sandrovel is about to install onto your computer. Check the following settings are correct and press "
+               "'Next'  to proceed or 'Previous' to  change",
+               16, 48);
   Memo1 = new QTextEdit(TextArea);
   Memo1->setObjectName(QStringLiteral("Memo1"));
   Memo1->setReadOnly(true);

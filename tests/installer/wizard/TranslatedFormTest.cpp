@@ -1,5 +1,6 @@
 // The translation of a window's widgets and the language font rules, on a small form
-// under a translator with English, German and French lines.
+// under a translator with English, German and French lines; auto-sized labels after a
+// translation to longer texts.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -208,6 +209,58 @@ TEST(LanguageFontRules, ApplyLanguageFontForRestoresTheTarget) {
   ApplyLanguageFontFor(dnlRussian, &label, false);
   EXPECT_EQ(WidgetFontCharset(&label), 204);
   EXPECT_EQ(translator.TranslateIntoLanguage(), dnlEnglish);
+}
+
+// A label with AutoSize takes the size of its translated text, and what lies under a
+// label that grew moves down by as much; a label without AutoSize keeps its box, and a
+// control beside the grown label keeps its place.
+TEST(TranslatedLabels, AnAutoSizedLabelFitsItsTranslationAndPushesWhatIsBelowIt) {
+  TTranslator translator;
+  translator.Language(dnlEnglish).Strings().Assign(std::vector<std::string>{"1;Short", "2;Tiny"});
+  translator.Language(dnlGerman).Strings().Assign(std::vector<std::string>{
+      "1;Ein deutlich l\xE4ngerer Text, der in diesem schmalen Feld auf mehrere Zeilen umbrochen werden muss.",
+      "2;Winzig und doch breiter"});
+  translator.SetTranslateIntoLanguage(dnlGerman);
+  TBaseDornwellForm form;
+  form.resize(400, 300);
+  auto* area = new QWidget(&form);
+  area->setGeometry(0, 0, 400, 300);
+  auto label = [area](const char* text, QRect box, bool wrap, bool autoSize) {
+    auto* l = new QLabel(text, area);
+    l->setWordWrap(wrap);
+    l->setGeometry(box);
+    if (autoSize) SetLabelAutoSize(l, true);
+    return l;
+  };
+  QLabel* grown = label("Short", {10, 10, 200, 20}, true, true);
+  auto* below = new QLineEdit(area);
+  below->setGeometry(10, 40, 200, 20);
+  auto* beside = new QPushButton("Beside", area);
+  beside->setGeometry(250, 40, 80, 20);
+  QLabel* fixed = label("Short", {10, 70, 200, 20}, true, false);
+  QLabel* oneLine = label("Tiny", {10, 200, 30, 16}, false, true);
+  const int before = grown->height();
+  EXPECT_EQ(before, grown->heightForWidth(200));  // sized to its text when switched on
+
+  form.TranslateForm();
+  ASSERT_EQ(Ansi(grown->text()).substr(0, 3), "Ein");
+  EXPECT_TRUE(LabelAutoSize(grown));
+  EXPECT_EQ(grown->width(), 200);
+  EXPECT_EQ(grown->height(), grown->heightForWidth(200));
+  const int growth = grown->height() - before;
+  EXPECT_GT(growth, 0);
+  EXPECT_EQ(below->geometry(), QRect(10, 40 + growth, 200, 20));
+  EXPECT_EQ(beside->geometry(), QRect(250, 40, 80, 20));
+  EXPECT_EQ(fixed->geometry(), QRect(10, 70 + growth, 200, 20));
+  EXPECT_EQ(oneLine->size(), oneLine->sizeHint());
+  EXPECT_EQ(oneLine->y(), 200 + growth);
+
+  // A second translation into the same language moves nothing.
+  const QRect grownBox = grown->geometry();
+  const QRect belowBox = below->geometry();
+  form.TranslateForm();
+  EXPECT_EQ(grown->geometry(), grownBox);
+  EXPECT_EQ(below->geometry(), belowBox);
 }
 
 }  // namespace
