@@ -4,7 +4,7 @@ ASAN_DIR := build/asan
 RELEASE_DIR := build/release
 CMAKE_GEN := -G Ninja
 
-.PHONY: setup run test bench fuzz dist clean
+.PHONY: setup run test bench fuzz dist try-setup clean
 
 setup:
 	bash scripts/setup.sh
@@ -77,6 +77,18 @@ dist: setup
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target sndvl_stage SndvlDist SndvlInstall DornwellLoadProgram
 	$(RELEASE_DIR)/installer/wizard/SndvlDist $(CURDIR)/build/dist-machine $(CURDIR)/$(RELEASE_DIR)/SndvlDist \
 	  $(RELEASE_DIR)/installer/wizard/SndvlInstall $(RELEASE_DIR)/installer/engine/DornwellLoadProgram $(DIST_DIR)
+
+# The distribution of build/dist tried on a sample machine (build/try-setup/machine: the
+# version 4 IDE, the distribution copied into its C:\DIST) by running its setup.exe under
+# xvfb-run: the setup goes through its pages by itself, saves a picture of each window in
+# build/try-setup/pictures and installs the product; then SndvlTryout says what was
+# installed and how to start or remove it. Needs make dist first.
+TRY_DIR := $(CURDIR)/build/try-setup
+try-setup:
+	@[ -f $(DIST_DIR)/setup.exe ] || { echo "No distribution in build/dist: run make dist first"; exit 1; }
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target SndvlTryout
+	xvfb-run -a -s "-screen 0 1024x768x24" $(RELEASE_DIR)/installer/wizard/SndvlTryout \
+	  $(TRY_DIR)/machine $(DIST_DIR) $(TRY_DIR)/pictures
 
 clean:
 	rm -rf build

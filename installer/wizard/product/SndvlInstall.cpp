@@ -2,8 +2,9 @@
 // needs, the main form read from the definition, the page forms the program keeps for
 // its whole run, the main window and the event loop. The install run starts at the main
 // window's first activation and ends the program through the user interface's
-// Terminate. Built into the SndvlInstall program only (its main is left out of test
-// builds with SV_SNDVL_NO_MAIN).
+// Terminate. With SNDVL_SETUP_SHOTS set, the program goes through its windows by itself
+// and saves pictures of them (SetupAutopilot.h). Built into the SndvlInstall program
+// only (its main is left out of test builds with SV_SNDVL_NO_MAIN).
 #include "installer/wizard/product/SndvlInstall.h"
 
 #include <exception>
@@ -15,6 +16,7 @@
 #include "installer/wizard/product/DelphiVer.h"
 #include "installer/wizard/product/InstallCheck.h"
 #include "installer/wizard/product/ReadMe.h"
+#include "installer/wizard/product/SetupAutopilot.h"
 #include "installer/wizard/product/SndvlInstallDefinition.h"
 #include "installer/wizard/product/SndvlInstallMain.h"
 #include "installer/wizard/product/SndvlInstallMainWindow.h"
@@ -76,6 +78,8 @@ int SndvlInstallMain(int argc, char** argv, std::string_view definition, const S
   TMainFormWindow window(form);
   window.show();
   window.activateWindow();
+  // Set in the environment, the program goes through its windows by itself.
+  const std::unique_ptr<TSetupAutopilot> autopilot = TSetupAutopilot::FromEnvironment(&window);
   if (hooks.beforeLoop) hooks.beforeLoop(form);
   const int result = ui.Terminated() ? 0 : QApplication::exec();
   if (hooks.afterLoop) hooks.afterLoop(form);

@@ -11,22 +11,16 @@
 // The machine folder is made anew. Ends with 0 when the three files were written; else
 // 1 with the reason (a build that shows an error waits for its message box, so a build
 // that has not ended after ten minutes is stopped).
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "installer/engine/routines_Registry.h"
+#include "installer/wizard/product/dist/TimedRun.h"
 #include "platform/machine/MachineFolder.h"
 
 namespace fs = std::filesystem;
@@ -65,25 +59,8 @@ void Seed(MachineFolder& machine, const fs::path& staged, const fs::path& instal
 
 // Runs the program with -b and waits for it; its exit code, or -1 when it was stopped.
 int RunBuild(const fs::path& program) {
-  std::string path = program.string();
-  std::string option = "-b";
-  char* argv[] = {path.data(), option.data(), nullptr};
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);  // the build shows no window
-  pid_t pid = 0;
-  if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) {
-    throw std::runtime_error("cannot start " + path);
-  }
-  const auto deadline = std::chrono::steady_clock::now() + kBuildTimeLimit;
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+  return RunWithTimeLimit({program.string(), "-b"}, kBuildTimeLimit);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -35,6 +36,7 @@
 #include "installer/wizard/product/SndvlInstall.h"
 #include "installer/wizard/product/SndvlInstallDefinition.h"
 #include "installer/wizard/product/SndvlInstallMain.h"
+#include "installer/wizard/product/SetupAutopilot.h"
 #include "platform/core/Application.h"
 #include "platform/gui/DialogService.h"
 #include "platform/core/Cp1252.h"
@@ -201,11 +203,13 @@ class SndvlEndToEndTest : public ::testing::Test {
   }
 
   // Runs the setup program with arguments, as started from C:\DIST, with the driver's
-  // steps; records the files' places and the IDE choices while the main form lives.
-  void RunSetup(std::vector<std::string> arguments, const std::string& program = "C:\\DIST\\SETUP.EXE") {
+  // steps (none when the program drives itself); records the files' places and the IDE
+  // choices while the main form lives.
+  void RunSetup(std::vector<std::string> arguments, const std::string& program = "C:\\DIST\\SETUP.EXE",
+                bool driven = true) {
     SndvlInstallHooks hooks;
     hooks.beforeLoop = [&](TMainForm&) {
-      driver.Start();
+      if (driven) driver.Start();
       QTimer::singleShot(120000, qApp, [] { QApplication::exit(2); });
     };
     hooks.afterLoop = [&](TMainForm& form) {
@@ -596,6 +600,31 @@ TEST_F(SndvlEndToEndTest, EscOnTheVersionPageCancelsTheInstallLikeItsCancelButto
   EXPECT_TRUE(aborted);
   EXPECT_THAT(dialogs.shown, IsEmpty());
   EXPECT_EQ(Snapshot(), before);
+}
+
+// The setup going through its windows by itself, as make try-setup runs it: a picture of
+// the main window and of every page in the order they came, and the product installed.
+TEST_F(SndvlEndToEndTest, DrivingItselfTheSetupPicturesEveryPageAndInstalls) {
+  SeedIDE("4.0", kIDE4, "delphi4.ohl");
+  Distribute("files.1");
+  const std::filesystem::path pictures = std::filesystem::path(SV_SHOT_DIR) / "sndvl_setup_by_itself";
+  std::filesystem::remove_all(pictures);
+  ::setenv(kSetupShotsVariable, pictures.c_str(), 1);
+  RunSetup({"-sC:\\DIST"}, "C:\\DIST\\SETUP.EXE", false);
+  ::unsetenv(kSetupShotsVariable);
+
+  ASSERT_EQ(InstalledFiles(), 81);
+  // The windows that come and go while files are copied may be caught or not.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(pictures)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> pages;
+  for (const std::string& name : names) {
+    const std::string page = name.substr(3, name.size() - 7);  // "NN-" and ".png" off
+    if (page != "Copying-installation-files" && page != "InstallStatusForm") pages.push_back(page);
+  }
+  EXPECT_THAT(pages, ElementsAre("Sandrovel", "Welcome", "Software-license-agreement", "Choose-Destination-Location",
+                                 "Delphi-version-selection", "Confirm-install-details", "Installation-complete"));
 }
 
 }  // namespace
