@@ -53,7 +53,15 @@ bool ReplaceTableSet(const std::string& sourcePath, const std::string& tempPath,
   return true;
 }
 
-std::string LostRecordsQuestion(int lost) {
-  return std::to_string(lost) + (lost == 1 ? " record" : " records") +
-         " could not be copied to the restructured table.\r\nReplace the table anyway?";
+std::string LostDataQuestion(int lost, int unconverted) {
+  std::string text;
+  if (lost > 0) {
+    text += std::to_string(lost) + (lost == 1 ? " record" : " records") +
+            " could not be copied to the restructured table.\r\n";
+  }
+  if (unconverted > 0) {
+    text += std::to_string(unconverted) + (unconverted == 1 ? " value" : " values") +
+            " could not be converted to the new field types and would be left empty.\r\n";
+  }
+  return text + "Replace the table anyway?";
 }

@@ -37,5 +37,6 @@ bool ReplaceTableSet(const std::string& sourcePath, const std::string& tempPath,
 // How many source records the copy lost: the source's count less the new table's.
 inline int LostRecords(int sourceCount, int newCount) { return sourceCount > newCount ? sourceCount - newCount : 0; }
 
-// The question asked when records were lost.
-std::string LostRecordsQuestion(int lost);
+// The question asked before the table is replaced when the copy lost something: lost
+// whole records, unconverted values that are empty in the new table (either may be 0).
+std::string LostDataQuestion(int lost, int unconverted);

@@ -491,10 +491,13 @@ bool TTableDesigner::RestructureTable() {
     guide.SetupRestructure(*sourceTable_, newTable, fs::path(sourcePath).filename().string(), SRestructureTempName);
     done = Dialogs().ShowModal(guide) == mrOk;
     if (done) {
-      // Records the copy could not take (key or required-field violations) are lost
-      // only when the user says so; otherwise the old table stays and the copy goes.
+      // Records the copy could not take (key or required-field violations) and values
+      // it could not convert (left empty) are lost only when the user says so;
+      // otherwise the old table stays and the copy goes.
       const int lost = LostRecords(sourceTable_->RecordCount(), newTable.RecordCount());
-      if (lost > 0 && MessageDlg(LostRecordsQuestion(lost), mtConfirmation, {mbYes, mbNo}) != mrYes) {
+      const int unconverted = guide.ImportResult().Unconverted;
+      if ((lost > 0 || unconverted > 0) &&
+          MessageDlg(LostDataQuestion(lost, unconverted), mtConfirmation, {mbYes, mbNo}) != mrYes) {
         done = false;
         newTable.Close();
         FileOps(tfDelete, tempPath, "");

@@ -1,12 +1,13 @@
 // Restructuring an open table through the designer and the conversion guide: records
 // survive the usual design changes, a cancelled guide or a failed replacement step
-// keeps the old table, a leftover temporary set is removed first, lost records are
-// asked about, and the table window's entry frees its bookmarks. Also the designer's
-// Paradox design loader on a table written by pxlib.
+// keeps the old table, a leftover temporary set is removed first, lost records and
+// values that cannot be converted are asked about, and the table window's entry frees
+// its bookmarks. Also the designer's Paradox design loader on a table written by pxlib.
 #include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableWidget>
 
 #include <cstring>
 #include <filesystem>
@@ -313,6 +314,85 @@ TEST_F(RestructureTest, TheEntryFreesTheWindowsBookmarksFirst) {
   EXPECT_EQ(bookmarksWhenShown, 0u);
   EXPECT_EQ(d().Mode(), TDesignerMode::Restructure);
   EXPECT_EQ(d().SourceTable(), w.Sndvl.get());
+}
+
+// ---- through the table window's Restructure command ----
+
+// The table shown in a table window (the fixture's own dataset closed first).
+TMDIChild& OpenInWindow(RestructureTest& t, TMainForm& main, const std::string& path) {
+  t.table_.Close();
+  main.OpenTableWindow(path);
+  return *main.TableWindows().back();
+}
+
+// Name becomes an Integer field and the user maps it onto itself on the guide's mapping
+// page (shown red): none of its texts converts. The table is replaced only when the user
+// says so; No keeps the old table as it was and the designer open.
+TEST_F(RestructureTest, ValuesThatCannotBeConvertedAreAskedAboutBeforeTheTableIsReplaced) {
+  struct Case {
+    TModalResult answer;
+    std::vector<std::string> messages;
+    TFieldType nameType;
+    std::vector<std::string> names;  // "(null)" for a null value
+  };
+  const std::string complete = "Restructure complete\n\rErrors detected = 3\n\rRecords inserted = 3";
+  const std::string question =
+      "3 values could not be converted to the new field types and would be left empty.\r\nReplace the table "
+      "anyway?";
+  const Case cases[] = {
+      {mrNo, {complete, question, "Unable to complete restructure.\r\nRestructure aborted"}, ftString,
+       {"Ann", "Bob", "Cy"}},
+      {mrYes, {complete, question}, ftInteger, {"(null)", "(null)", "(null)"}},
+  };
+  ASSERT_EQ(TableDesigner, designer_.get());
+  TMDIChild& w = OpenInWindow(*this, Main(), source_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    dialogs_.shown.clear();
+    bool closedByOk = false;
+    dialogs_.AnswerForm([&](TModalForm& form) {
+      auto& designer = dynamic_cast<TTableDesigner&>(form);
+      GoToField("Name");
+      tb().Edit();
+      tb().FieldByName("FieldType")->SetAsString("Integer");
+      tb().Post();
+      dialogs_.AnswerForm([&](TModalForm& guideForm) {
+        auto& guide = dynamic_cast<TDataConvertForm&>(guideForm);
+        auto* map = guide.findChild<QTableWidget*>(QStringLiteral("SG1"));
+        for (int row = 0; row < map->rowCount(); ++row) {
+          if (map->item(row, 1)->text() == QStringLiteral("Name")) map->setCurrentCell(row, 0);
+        }
+        EXPECT_EQ(map->item(map->currentRow(), 0)->text().toStdString(), "no field");
+        guide.findChild<QComboBox*>(QStringLiteral("CB1"))->setCurrentText(QStringLiteral("Name"));
+        EXPECT_EQ(map->item(map->currentRow(), 0)->text().toStdString(), "Name");
+        guide.findChild<QPushButton*>(QStringLiteral("NextBtn"))->click();
+        dialogs_.Answer(mrOk);
+        dialogs_.Answer(c.answer);
+        dialogs_.Answer(mrOk);
+        guide.findChild<QPushButton*>(QStringLiteral("FinishBtn"))->click();
+        return guide.ModalResult();
+      });
+      designer.OKBtn->click();
+      closedByOk = designer.ModalResult() == mrOk;
+      // Left open: the user cancels it without restructuring.
+      return closedByOk ? mrOk : mrCancel;
+    });
+    w.RestructureItemClick();
+    EXPECT_EQ(Messages(), c.messages);
+    EXPECT_EQ(closedByOk, c.answer == mrYes);
+    ASSERT_TRUE(w.Sndvl->Active());
+    EXPECT_EQ(w.Sndvl->FieldByName("Name")->DataType(), c.nameType);
+    std::vector<std::string> names;
+    for (w.Sndvl->First(); !w.Sndvl->Eof(); w.Sndvl->Next()) {
+      TField* name = w.Sndvl->FieldByName("Name");
+      names.push_back(name->IsNull() ? "(null)" : name->AsString());
+    }
+    EXPECT_EQ(names, c.names);
+    EXPECT_FALSE(TempSetExists());
+    if (c.answer == mrNo && dialogs_.shown.size() > 1) {
+      SaveMessageShot(dialogs_.shown[1], "quellant_restructure_unconverted_question");
+    }
+  }
 }
 
 // A real field reaches the designer as Float and the restructured table stores it as F.
