@@ -19,6 +19,15 @@ bool Exists(const std::string& path) {
 
 }  // namespace
 
+std::string NoTemporaryTableText(const std::string& tempPath, const std::string& failure) {
+  // The engine's own texts name the file of the set they failed on.
+  const std::string stem = fs::path(tempPath).replace_extension().string();
+  const std::string what = failure.find(stem) == std::string::npos ? tempPath + ": " + failure : failure;
+  std::string text = SRestructureNoTemp;
+  text.insert(text.find("\r\n") + 2, what + "\r\n");
+  return text;
+}
+
 std::string RestructureTempPath(const std::string& sourcePath) { return Beside(sourcePath, SRestructureTempName); }
 
 std::string RestructureBackupPath(const std::string& sourcePath) {

@@ -482,7 +482,20 @@ bool TTableDesigner::RestructureTable() {
         finish();
         return false;
       }
-      design.CreateNewTable(tempPath);
+      // The engine refusing the files (a folder that cannot be written, a name taken by
+      // something else) is told in the restructure's own words, with the file and the
+      // reason; what is left of the set goes again.
+      try {
+        design.CreateNewTable(tempPath);
+      } catch (const ESandrovelError& e) {
+        // A definition written before a companion file failed makes no set the engine
+        // can delete: its files go by their names.
+        if (!RemoveLeftoverSet(tempPath, FileOps)) RemoveSetFilesByNames(tempPath);
+        finish();
+        MessageDlg(NoTemporaryTableText(tempPath, e.CallText().empty() ? e.Message() : e.CallText()), mtError,
+                   {mbOK});
+        return false;
+      }
     }
     newTable.SetTableName(tempPath);
     newTable.Open();

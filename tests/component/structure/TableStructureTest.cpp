@@ -384,6 +384,21 @@ TEST_F(TableStructureTest, EngineFailuresOfTheCreationAreDatasetErrors) {
   EXPECT_EQ(S().CreateNewTable(path), 4);
 }
 
+// A failure the engine keeps no text for (an input/output failure) has the fixed
+// message, and carries the engine's own text of it, naming the file and the reason.
+TEST_F(TableStructureTest, AnInputOutputFailureCarriesTheFileAndTheReason) {
+  AddPeopleFields(S());
+  S().AddNewIndex("", Names({"Id"}));
+  const std::string path = dir_ / "missing/folder/t.svi";
+  try {
+    S().CreateNewTable(path);
+    ADD_FAILURE() << "created";
+  } catch (const ESandrovelError& e) {
+    EXPECT_EQ(e.Message(), SUnexpectedEngineError);
+    EXPECT_EQ(e.CallText(), "Open " + path + ": No such file or directory");
+  }
+}
+
 // ---- the dataset's own creation ------------------------------------------------------
 
 TEST_F(TableStructureTest, TheDatasetCreatesItsTableFromItsDefinitions) {
