@@ -1096,6 +1096,9 @@ bool TTableDesigner::BuildStructure(TTableStructure& design) {
   if (mark != nullptr && FieldTb->BookmarkValid(mark)) FieldTb->GotoBookmark(mark);
   FieldTb->FreeBookmark(mark);
   FieldTb->EnableControls();
+  // The grid compares names without regard to case, but not the names as they are
+  // trimmed here: names that differ only in case would give a table no dataset opens.
+  CheckFieldNamesForDataset(design);
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     TStringList names;
     for (const std::string& name : entries_[i].Fields) names.Add(name);

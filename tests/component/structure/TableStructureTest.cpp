@@ -399,6 +399,16 @@ TEST_F(TableStructureTest, AnInputOutputFailureCarriesTheFileAndTheReason) {
   }
 }
 
+// The structure takes names that differ only in case; a dataset could not open their
+// table, and the check says so with the dataset's own text.
+TEST_F(TableStructureTest, NamesThatDifferOnlyInCaseFailTheDatasetCheck) {
+  S().AddNewField("Name", ftString, 20, false, "", "", "");
+  S().AddNewField("City", ftString, 20, false, "", "", "");
+  EXPECT_NO_THROW(CheckFieldNamesForDataset(S()));
+  S().AddNewField("name", ftString, 20, false, "", "", "");
+  EXPECT_EQ(MessageOf<EDatabaseError>([&] { CheckFieldNamesForDataset(S()); }), "Duplicate field name 'name'");
+}
+
 // ---- the dataset's own creation ------------------------------------------------------
 
 TEST_F(TableStructureTest, TheDatasetCreatesItsTableFromItsDefinitions) {
