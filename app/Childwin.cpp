@@ -20,6 +20,7 @@
 #include "app/QDlg.h"
 #include "app/RecentTables.h"
 #include "app/Resources.h"
+#include "app/TableFiles.h"
 #include "app/TablePrefs.h"
 #include "app/TbDesigner.h"
 #include "app/qrDBPrint.h"
@@ -27,6 +28,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/Exception.h"
 #include "platform/core/SysUtils.h"
+#include "platform/db/DBConsts.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 #include "platform/gui/AnsiText.h"
@@ -253,7 +255,14 @@ void TMDIChild::OpenTable(const std::string& FileName, const std::string& Prefs)
   try {
     Sndvl->SetTableName(FileName);
     setWindowTitle(AnsiToQString(ExtractFileName(FileName)));
-    Sndvl->Open();
+    try {
+      Sndvl->Open();
+    } catch (const std::exception&) {
+      // A table whose definition file is gone (deleted since it was remembered, say) is
+      // told as not found rather than as one that cannot be opened.
+      if (!TableDefinitionExists(FileName)) DatabaseErrorFmt(STableNotFound, {FileName});
+      throw;
+    }
     opened_ = true;
     BookmarkList = std::make_unique<TStringList>();
     RangeMinValues = std::make_unique<TStringList>();

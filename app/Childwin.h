@@ -35,6 +35,8 @@ class TDataSource;
 class TField;
 class TSandrovel;
 
+// The open error of a table whose definition file does not exist.
+inline constexpr const char* STableNotFound = "The table %s was not found";
 // The message of a failed form-view build.
 inline constexpr const char* SFormViewFailed = "Sorry, unexpectedly unable to create a form for this table";
 
@@ -46,7 +48,8 @@ class TMDIChild : public QMdiSubWindow {
   ~TMDIChild() override;
 
   // Opens FileName for reading and writing and applies Prefs. When a step fails the
-  // window closes (remembering nothing) and the error passes on.
+  // window closes (remembering nothing) and the error passes on; a definition file that
+  // does not exist gives STableNotFound.
   void OpenTable(const std::string& FileName, const std::string& Prefs);
   // Generates the form view's controls (once); on failure frees what was made and
   // raises SFormViewFailed.

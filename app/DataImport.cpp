@@ -201,6 +201,7 @@ TImportResult ImportFromText(const std::vector<std::string>& lines, const TTextI
       try {
         target.Insert();
         const std::vector<std::string> values = CutImportLine(lines[lineNo], format);
+        int unconverted = 0;
         for (int i = 0; i < fieldCount; ++i) {
           const std::string* value = ValueFor(map, static_cast<std::size_t>(i), values);
           if (value == nullptr) continue;
@@ -209,6 +210,7 @@ TImportResult ImportFromText(const std::vector<std::string>& lines, const TTextI
             StoreTextInField(*value, field, format.DateOrder);
           } catch (const std::exception&) {
             ++result.Errors;
+            ++unconverted;
             try {
               field.Clear();
             } catch (const std::exception&) {
@@ -216,6 +218,7 @@ TImportResult ImportFromText(const std::vector<std::string>& lines, const TTextI
           }
         }
         target.Post();
+        result.Unconverted += unconverted;
       } catch (const std::exception&) {
         CancelQuietly(target);
         ++result.Errors;
@@ -241,14 +244,17 @@ TImportResult ImportFromTable(const TFieldMap& map, TDataSet& source, TDataSet& 
     while (!map.Pairs.empty() && !source.Eof()) {
       try {
         target.Insert();
+        int unconverted = 0;
         for (const TFieldPair& pair : map.Pairs) {
           try {
             target.Fields()[pair.Target]->Assign(source.Fields()[pair.Source]);
           } catch (const std::exception&) {
             ++result.Errors;
+            ++unconverted;
           }
         }
         target.Post();
+        result.Unconverted += unconverted;
       } catch (const std::exception&) {
         CancelQuietly(target);
         ++result.Errors;

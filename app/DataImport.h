@@ -63,8 +63,11 @@ TPreviewRows PreviewTextImport(const std::vector<std::string>& lines, const TTex
 TPreviewRows PreviewTableImport(TDataSet& source, TDataSet& target, const TFieldMap& map, int rows);
 
 struct TImportResult {
-  int Errors = 0;
-  int Inserted = 0;
+  int Errors = 0;    // values that did not convert plus records the target refused
+  int Inserted = 0;  // how much the target grew
+  // Values that did not convert in records the target took: those fields were left
+  // null in the new records.
+  int Unconverted = 0;
 };
 
 // Inserts one record per data line into target. REQUIRES an open target in browse state.

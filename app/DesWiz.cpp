@@ -311,6 +311,9 @@ void TDesWizForm::FinishBtnClick() {
   if (!saveDialog_.Execute()) return;
   const std::string path = DefinitionFileName(saveDialog_.FileName);
   const std::string name = std::filesystem::path(path).filename().string();
+  // A design the table structure refuses is refused before any file is touched, so an
+  // existing table is never deleted for it.
+  design_.CheckDesign();
   std::error_code ec;
   if (std::filesystem::exists(path, ec)) {
     if (MessageDlg(name + SReplaceTable + "\r\n" + SReplaceWarning, mtWarning, {mbYes, mbNo}) != mrYes)
@@ -322,10 +325,22 @@ void TDesWizForm::FinishBtnClick() {
     }
   }
   CreateNewTable(path);
-  if (OpenTable) {
-    if (!OpenTable(path)) return;
-  } else {
-    CheckTableOpens(path);
+  // A table that cannot be opened is of no use to anyone: its files go again.
+  bool opened = false;
+  try {
+    if (OpenTable) {
+      opened = OpenTable(path);
+    } else {
+      CheckTableOpens(path);
+      opened = true;
+    }
+  } catch (...) {
+    DeleteTableFileSet(path);
+    throw;
+  }
+  if (!opened) {
+    DeleteTableFileSet(path);
+    return;
   }
   newTableName_ = path;
   MessageDlg("New table \"" + name + "\" successfully created", mtInformation, {mbOK});

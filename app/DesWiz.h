@@ -8,7 +8,9 @@
 // opens that table when the name is not empty. The assistant announces a table as
 // "successfully created" only once the table has been opened: by OpenTable when the
 // main window sets it (to open the table in its window), otherwise by opening it on a
-// dataset of its own and closing it again.
+// dataset of its own and closing it again. A design the table structure refuses is
+// refused before any file is written or replaced, and a created table that cannot be
+// opened is deleted again, so a refused table leaves no files.
 //
 // Controls: TableTypePage (TbTypeRG), TemplatePage (TemplateLB), FieldDefsPage (the
 // header HeaderControl1 over the owner-drawn list LB1, AddBtn, EditBtn, DelBtn),

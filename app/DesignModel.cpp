@@ -168,17 +168,19 @@ bool IsSetExtension(const std::string& ext) {
          (lower[3] == '1' || lower[3] == '2');
 }
 
-void RemoveSetByNames(const fs::path& definition) {
+}  // namespace
+
+void RemoveSetFilesByNames(const std::string& definitionPath) {
+  const fs::path definition(definitionPath);
   const fs::path folder = definition.has_parent_path() ? definition.parent_path() : fs::path(".");
   const std::string stem = definition.stem().string();
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(folder, error)) {
     const fs::path& file = entry.path();
+    if (!entry.is_regular_file(error)) continue;
     if (SameText(file.stem().string(), stem) && IsSetExtension(file.extension().string())) fs::remove(file, error);
   }
 }
-
-}  // namespace
 
 TReplaceResult RemoveTableForReplace(const std::string& path) {
   if (TableFileOperation(tfDelete, path, "") >= 0) return TReplaceResult::Removed;
@@ -193,6 +195,6 @@ TReplaceResult RemoveTableForReplace(const std::string& path) {
   } catch (const std::exception& e) {
     if (std::string(e.what()) == FmtMessage(SSVOpenExclusive, {path})) return TReplaceResult::InUse;
   }
-  RemoveSetByNames(fs::path(path));
+  RemoveSetFilesByNames(path);
   return TReplaceResult::Removed;
 }

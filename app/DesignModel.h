@@ -52,6 +52,12 @@ bool AddDesignIndex(const TDataSet& table, const std::string& name, const std::s
 void LoadTableDesign(const std::string& fileName, TTableStructure& design,
                      std::vector<std::string>& warnings);
 
+// Removes the regular files named like the file set of the definition file
+// definitionPath (its stem, any case, with a set's extension), for a set the engine
+// cannot delete because its definition is missing or damaged. Anything else of those
+// names (a folder) is left; failures are passed over.
+void RemoveSetFilesByNames(const std::string& definitionPath);
+
 // What became of an existing table's file set before it was replaced.
 enum class TReplaceResult { Removed, InUse };
 

@@ -19,6 +19,15 @@ bool Exists(const std::string& path) {
 
 }  // namespace
 
+std::string NoTemporaryTableText(const std::string& tempPath, const std::string& failure) {
+  // The engine's own texts name the file of the set they failed on.
+  const std::string stem = fs::path(tempPath).replace_extension().string();
+  const std::string what = failure.find(stem) == std::string::npos ? tempPath + ": " + failure : failure;
+  std::string text = SRestructureNoTemp;
+  text.insert(text.find("\r\n") + 2, what + "\r\n");
+  return text;
+}
+
 std::string RestructureTempPath(const std::string& sourcePath) { return Beside(sourcePath, SRestructureTempName); }
 
 std::string RestructureBackupPath(const std::string& sourcePath) {
@@ -53,7 +62,15 @@ bool ReplaceTableSet(const std::string& sourcePath, const std::string& tempPath,
   return true;
 }
 
-std::string LostRecordsQuestion(int lost) {
-  return std::to_string(lost) + (lost == 1 ? " record" : " records") +
-         " could not be copied to the restructured table.\r\nReplace the table anyway?";
+std::string LostDataQuestion(int lost, int unconverted) {
+  std::string text;
+  if (lost > 0) {
+    text += std::to_string(lost) + (lost == 1 ? " record" : " records") +
+            " could not be copied to the restructured table.\r\n";
+  }
+  if (unconverted > 0) {
+    text += std::to_string(unconverted) + (unconverted == 1 ? " value" : " values") +
+            " could not be converted to the new field types and would be left empty.\r\n";
+  }
+  return text + "Replace the table anyway?";
 }

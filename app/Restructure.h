@@ -21,6 +21,11 @@ inline constexpr const char* SRestructureBackupName = "__@@bak.svi";
 inline constexpr const char* SRestructureNoTemp = "Unable to create temporary file for restructure.\r\nRestructure aborted";
 inline constexpr const char* SRestructureAborted = "Unable to complete restructure.\r\nRestructure aborted";
 
+// The message of a temporary table that could not be made: SRestructureNoTemp with the
+// failure between its two lines; a failure text that does not name tempPath is shown
+// after it ("<tempPath>: <failure>").
+std::string NoTemporaryTableText(const std::string& tempPath, const std::string& failure);
+
 // "<folder of sourcePath>/__@@tmp.svi" and "<folder>/__@@bak.svi".
 std::string RestructureTempPath(const std::string& sourcePath);
 std::string RestructureBackupPath(const std::string& sourcePath);
@@ -37,5 +42,6 @@ bool ReplaceTableSet(const std::string& sourcePath, const std::string& tempPath,
 // How many source records the copy lost: the source's count less the new table's.
 inline int LostRecords(int sourceCount, int newCount) { return sourceCount > newCount ? sourceCount - newCount : 0; }
 
-// The question asked when records were lost.
-std::string LostRecordsQuestion(int lost);
+// The question asked before the table is replaced when the copy lost something: lost
+// whole records, unconverted values that are empty in the new table (either may be 0).
+std::string LostDataQuestion(int lost, int unconverted);

@@ -2,7 +2,12 @@
 #include "app/SearchValues.h"
 
 #include <algorithm>
+#include <array>
+#include <exception>
 
+#include "component/SVImport.h"
+#include "component/Sandrovel.h"
+#include "component/common/SVcomm.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Errors.h"
 #include "platform/core/SysUtils.h"
@@ -81,4 +86,61 @@ std::string QuickFilterExpression(const std::string& fieldName, bool stringField
   const std::string low = stringField ? QuotedLiteral(lo) : lo;
   const std::string high = stringField ? QuotedLiteral(hi) : hi;
   return "([" + fieldName + "] >= " + low + ") and ([" + fieldName + "] <= " + high + ")";
+}
+
+namespace {
+
+// The texts a key value array holds for null.
+bool IsNullKeyText(std::string_view text) {
+  return text.empty() || text == "Nil" || text == "Null" || text == "NIL" || text == "NULL";
+}
+
+// The letter and stored size of the engine field named name; false when the table has
+// no such field.
+bool EngineFieldOf(TSandrovel& table, const std::string& name, char& letter, int& size) {
+  const TSandrovelBinding& engine = SVBinding();
+  const std::int32_t h = table.EngineHandle();
+  const std::int32_t count = engine.DLL_FieldCount(h);
+  for (std::int32_t i = 0; i < count; ++i) {
+    sv_shortstr text{};
+    engine.DLL_FieldName(&text, h, i);
+    if (FromSVText(text) != name) continue;
+    std::int32_t offset = 0, stored = 0;
+    engine.DLL_FieldInfo(h, i, &offset, &stored, &letter);
+    size = stored;
+    return true;
+  }
+  return false;
+}
+
+// The conversion's message when value does not convert for the field, else empty.
+std::string ConversionFailure(const std::string& value, char letter, int size) {
+  // Room for the stored form of any type: a text of up to 255 characters and its end.
+  std::array<std::uint8_t, 264> scratch{};
+  std::uint8_t present = 0;
+  try {
+    StringToSVField(present, scratch.data(), ShortString255::Cut(value), letter, std::clamp(size - 1, 0, 255));
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string DescribeBadRangeValue(TSandrovel& table, const TStringList& keyFields, const TStringList& mins,
+                                  const TStringList& maxs) {
+  for (int k = 0; k < keyFields.Count(); ++k) {
+    char letter = 'X';
+    int size = 0;
+    if (!EngineFieldOf(table, keyFields[k], letter, size)) continue;
+    for (const auto& [values, what] : {std::pair{&mins, "Minimum"}, std::pair{&maxs, "Maximum"}}) {
+      if (k >= values->Count() || IsNullKeyText((*values)[k])) continue;
+      const std::string failure = ConversionFailure((*values)[k], letter, size);
+      if (!failure.empty()) {
+        return std::string(what) + " value \"" + (*values)[k] + "\" for field " + keyFields[k] + ": " + failure;
+      }
+    }
+  }
+  return {};
 }

@@ -1,6 +1,7 @@
 // The window-free rules of the table searches: converting a typed search value for its
 // field's type, reading a quick index search answer ("n_A;B"), filling the key value
-// arrays of a range or key search, and building the quick filter's range expression.
+// arrays of a range or key search, naming the range value a table could not take, and
+// building the quick filter's range expression.
 #pragma once
 
 #include <string>
@@ -10,6 +11,8 @@
 #include "platform/core/StringList.h"
 #include "platform/core/Variant.h"
 #include "platform/db/DBTypes.h"
+
+class TSandrovel;
 
 // The number of entries of a key value array.
 inline constexpr int KeyArraySize = 76;
@@ -43,6 +46,16 @@ std::vector<std::string> FillKeyArray(const TStringList& values);
 
 // The first count entries of a key value array (all of them when count is larger).
 std::vector<std::string> KeyArrayPrefix(const std::vector<std::string>& keys, int count);
+
+// The first range value the open table cannot take for its key field, for the user:
+// "Minimum value "<value>" for field <name>: <the conversion's message>" ("Maximum" for
+// a value of maxs). keyFields are the current index's key fields in key order; mins and
+// maxs the range values by key field. Each value is tried the way the engine converts a
+// key value into the field's stored form; empty values and the null words ("Nil",
+// "Null", "NIL", "NULL") are passed over as the engine passes them. Empty when every
+// value converts.
+std::string DescribeBadRangeValue(TSandrovel& table, const TStringList& keyFields, const TStringList& mins,
+                                  const TStringList& maxs);
 
 // The quick filter's expression "([F] >= Lo) and ([F] <= Hi)". For a string field each
 // value is put in single quotes with every quote inside doubled, so the value cannot

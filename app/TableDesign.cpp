@@ -203,6 +203,17 @@ std::vector<TDesignIndex> TTableDesign::Indexes() const {
 void TTableDesign::CreateNewTable(const std::string& fileName) const {
   TSandrovel dataSet;
   TTableStructure structure(dataSet);
+  BuildStructure(structure);
+  structure.CreateNewTable(fileName);
+}
+
+void TTableDesign::CheckDesign() const {
+  TSandrovel dataSet;
+  TTableStructure structure(dataSet);
+  BuildStructure(structure);
+}
+
+void TTableDesign::BuildStructure(TTableStructure& structure) const {
   for (const TDesignEntry& entry : entries_) {
     structure.AddNewField(entry.Name, FieldTypeOfKind(EntryKind(entry.Packed)), kDesignFieldSize, false, "",
                           "", "");
@@ -212,7 +223,8 @@ void TTableDesign::CreateNewTable(const std::string& fileName) const {
     for (const std::string& name : index.Fields) keyFields.Add(name);
     structure.AddNewIndex(index.Name, keyFields);
   }
-  structure.CreateNewTable(fileName);
+  // Names that differ only in case would give a table no dataset can open.
+  CheckFieldNamesForDataset(structure);
 }
 
 std::string DefinitionFileName(const std::string& fileName) {

@@ -22,6 +22,7 @@
 #include "platform/db/DBTypes.h"
 
 class TStringList;
+class TTableStructure;
 
 // The kinds of field a design offers; the kind number is the position.
 inline constexpr std::array<const char*, 7> TableTypeNames = {
@@ -129,8 +130,13 @@ class TTableDesign {
   // then Indexes(). Errors of the structure and the engine pass through (ESVBError,
   // ESandrovelError).
   void CreateNewTable(const std::string& fileName) const;
+  // Raises what the table structure refuses of this design (ESVBError), the checks of
+  // CreateNewTable without any file written.
+  void CheckDesign() const;
 
  private:
+  // Fills structure with the fields and indexes CreateNewTable creates.
+  void BuildStructure(TTableStructure& structure) const;
   // Appends the fields of a template's field line (its comma-text values) / marks the
   // entries its sort line names; `line` is the line's number in the file for errors.
   void LoadTemplateFields(const std::vector<std::string>& values, int line);

@@ -1,7 +1,8 @@
 // The table utilities of the main window on a closed table's file set, through the
 // engine's table-utility function: copy, rename and delete. Both paths pass to the
 // engine as short strings; a path that does not fit one (more than 255 characters) is
-// refused before the engine is asked, never cut.
+// refused before the engine is asked, never cut. Also whether a table's definition
+// file is there at all, which tells a missing table from one that cannot be opened.
 #pragma once
 
 #include <string>
@@ -15,3 +16,8 @@ inline constexpr const char* STablePathTooLong = "Error - table path longer than
 // returns the engine's result: 0 or more on success, negative on failure. Raises
 // Exception(STablePathTooLong) for a path that does not fit a short string.
 int TableFileOperation(TTableFileOp operation, const std::string& path, const std::string& secondPath);
+
+// Whether the definition file path exists, its last name matched as the engine matches
+// it when it opens a table (an entry of the folder equal to it without regard to ASCII
+// case).
+bool TableDefinitionExists(const std::string& path);

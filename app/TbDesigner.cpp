@@ -482,7 +482,20 @@ bool TTableDesigner::RestructureTable() {
         finish();
         return false;
       }
-      design.CreateNewTable(tempPath);
+      // The engine refusing the files (a folder that cannot be written, a name taken by
+      // something else) is told in the restructure's own words, with the file and the
+      // reason; what is left of the set goes again.
+      try {
+        design.CreateNewTable(tempPath);
+      } catch (const ESandrovelError& e) {
+        // A definition written before a companion file failed makes no set the engine
+        // can delete: its files go by their names.
+        if (!RemoveLeftoverSet(tempPath, FileOps)) RemoveSetFilesByNames(tempPath);
+        finish();
+        MessageDlg(NoTemporaryTableText(tempPath, e.CallText().empty() ? e.Message() : e.CallText()), mtError,
+                   {mbOK});
+        return false;
+      }
     }
     newTable.SetTableName(tempPath);
     newTable.Open();
@@ -491,10 +504,13 @@ bool TTableDesigner::RestructureTable() {
     guide.SetupRestructure(*sourceTable_, newTable, fs::path(sourcePath).filename().string(), SRestructureTempName);
     done = Dialogs().ShowModal(guide) == mrOk;
     if (done) {
-      // Records the copy could not take (key or required-field violations) are lost
-      // only when the user says so; otherwise the old table stays and the copy goes.
+      // Records the copy could not take (key or required-field violations) and values
+      // it could not convert (left empty) are lost only when the user says so;
+      // otherwise the old table stays and the copy goes.
       const int lost = LostRecords(sourceTable_->RecordCount(), newTable.RecordCount());
-      if (lost > 0 && MessageDlg(LostRecordsQuestion(lost), mtConfirmation, {mbYes, mbNo}) != mrYes) {
+      const int unconverted = guide.ImportResult().Unconverted;
+      if ((lost > 0 || unconverted > 0) &&
+          MessageDlg(LostDataQuestion(lost, unconverted), mtConfirmation, {mbYes, mbNo}) != mrYes) {
         done = false;
         newTable.Close();
         FileOps(tfDelete, tempPath, "");
@@ -1080,6 +1096,9 @@ bool TTableDesigner::BuildStructure(TTableStructure& design) {
   if (mark != nullptr && FieldTb->BookmarkValid(mark)) FieldTb->GotoBookmark(mark);
   FieldTb->FreeBookmark(mark);
   FieldTb->EnableControls();
+  // The grid compares names without regard to case, but not the names as they are
+  // trimmed here: names that differ only in case would give a table no dataset opens.
+  CheckFieldNamesForDataset(design);
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     TStringList names;
     for (const std::string& name : entries_[i].Fields) names.Add(name);

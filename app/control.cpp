@@ -458,7 +458,17 @@ void TControlForm::ApplyRangeBtnClick() {
   const TStringList& maxs = *attached_->RangeMaxValues;
   StartKeyValues = FillKeyArray(mins);
   EndKeyValues = FillKeyArray(maxs);
-  attached_->Sndvl->setRange(KeyArrayPrefix(StartKeyValues, mins.Count()), KeyArrayPrefix(EndKeyValues, maxs.Count()));
+  try {
+    attached_->Sndvl->setRange(KeyArrayPrefix(StartKeyValues, mins.Count()),
+                               KeyArrayPrefix(EndKeyValues, maxs.Count()));
+  } catch (const ESandrovelError& e) {
+    // The engine does not say which value it could not take: the panel adds it.
+    TStringList keyFields;
+    LoadIndexFields(keyFields);
+    const std::string bad = DescribeBadRangeValue(*attached_->Sndvl, keyFields, mins, maxs);
+    if (bad.empty()) throw;
+    throw ESandrovelError(e.Message() + "\r\n" + bad);
+  }
 }
 
 // ---- filter ----

@@ -759,11 +759,11 @@ void TDataConvertForm::FinishExport() {
 void TDataConvertForm::FinishImport() {
   StatusProgress progress(*this);
   if (sourceTable_ != nullptr) {
-    const TImportResult result = ImportFromTable(fieldMap_, *sourceTable_, *targetTable_, restructuring_, progress);
-    MessageDlg(TableImportCompleteText(result, restructuring_), mtInformation, {mbOK});
+    importResult_ = ImportFromTable(fieldMap_, *sourceTable_, *targetTable_, restructuring_, progress);
+    MessageDlg(TableImportCompleteText(importResult_, restructuring_), mtInformation, {mbOK});
   } else {
-    const TImportResult result = ImportFromText(textLines_, CurrentTextFormat(), fieldMap_, *targetTable_, progress);
-    MessageDlg(TextImportCompleteText(result), mtInformation, {mbOK});
+    importResult_ = ImportFromText(textLines_, CurrentTextFormat(), fieldMap_, *targetTable_, progress);
+    MessageDlg(TextImportCompleteText(importResult_), mtInformation, {mbOK});
   }
 }
 

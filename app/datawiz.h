@@ -64,6 +64,8 @@ class TDataConvertForm : public QDialog, public TModalForm {
   TModalResult ExecuteModal() override;
   // How the window was closed: mrOk through Finish, mrCancel otherwise, mrNone while open.
   TModalResult ModalResult() const { return modalResult_; }
+  // What the last import or restructure copy of Finish did (all zero before one ran).
+  const TImportResult& ImportResult() const { return importResult_; }
 
   // The buttons' actions (what a click does).
   void NextClick();
@@ -132,6 +134,7 @@ class TDataConvertForm : public QDialog, public TModalForm {
   bool syncing_ = false;
   bool widthsEdited_ = false;
   TModalResult modalResult_ = mrNone;
+  TImportResult importResult_;
   TDataSet* sourceTable_ = nullptr;
   TDataSet* targetTable_ = nullptr;
   std::string importFileName_;

@@ -77,5 +77,5 @@ void TSVEngine::RaiseLastCallFailure() const {
   // Only a kept text that is this failure's own text is shown; a failure that kept no
   // text (and a text left from an earlier failure) gives the fixed text.
   if (fetched && kept.len > 0 && SameShortText(kept, own)) throw ESandrovelError(FromSVText(kept));
-  throw ESandrovelError(SUnexpectedEngineError);
+  throw ESandrovelError(SUnexpectedEngineError, FromSVText(own));
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "engine/include/sandrovel_binding.hpp"
 #include "platform/core/Errors.h"
@@ -25,6 +26,16 @@
 class ESandrovelError : public EDatabaseError {
  public:
   using EDatabaseError::EDatabaseError;
+  // A failure the engine kept no text of its own for: message is the fixed text and
+  // callText the failing export's own text (an input/output failure's operation, file
+  // and reason), which a caller may show where it tells the user what went wrong.
+  ESandrovelError(std::string message, std::string callText)
+      : EDatabaseError(std::move(message)), callText_(std::move(callText)) {}
+  // The failing export's own text when the message is the fixed text; else empty.
+  const std::string& CallText() const noexcept { return callText_; }
+
+ private:
+  std::string callText_;
 };
 
 inline constexpr const char* SUnexpectedEngineError =

@@ -80,6 +80,12 @@ char DBFieldTypeToSVFieldType(TFieldType type) {
   }
 }
 
+void CheckFieldNamesForDataset(const TTableStructure& design) {
+  // The dataset's own field definitions refuse the name just as an open would.
+  TFieldDefs names(nullptr);
+  for (int i = 0; i < design.GetFieldCount(); ++i) names.Add(design.ReadField(i).Name, ftString);
+}
+
 void TTableStructure::Clear() {
   fields_.Clear();
   indexes_.Clear();

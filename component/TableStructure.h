@@ -49,6 +49,15 @@ inline constexpr const char* SSVInvalidIndexNumber = "Error - invalid index numb
 inline constexpr const char* SSVNoNewTableName = "No table name specified for the new table";
 inline constexpr const char* SSVTablePathTooLong = "Error - table path longer than 255 characters";
 
+class TTableStructure;
+
+// Raises EDatabaseError "Duplicate field name '<name>'", the error a dataset gives on
+// opening the table, for the first field of design whose name repeats an earlier one
+// without regard to case. The structure compares names exactly and so accepts such a
+// design; a caller that creates the table for datasets checks this before it writes
+// anything.
+void CheckFieldNamesForDataset(const TTableStructure& design);
+
 // The type letter a field of dataset type `type` is stored with: S I B F C D A L M G E,
 // or 'X' for a type a table cannot hold (ftDate and ftDateTime both give D).
 char DBFieldTypeToSVFieldType(TFieldType type);

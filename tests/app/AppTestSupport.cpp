@@ -2,6 +2,8 @@
 #include "AppTestSupport.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 #include <cstdlib>
 
@@ -10,6 +12,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/db/Field.h"
+#include "platform/gui/QtDialogService.h"
 
 void MakeTable(const std::string& path, const std::vector<TFieldDesign>& fields,
                const std::vector<std::vector<std::string>>& records, const char* keyField) {
@@ -39,6 +42,23 @@ void SaveShot(QWidget* widget, const std::string& name) {
   Pump();
   const std::string file = std::string(SV_SHOT_DIR) + "/" + name + ".png";
   EXPECT_TRUE(widget->grab().save(QString::fromStdString(file))) << file;
+}
+
+void SaveMessageShot(const ScriptedDialogService::Shown& shown, const std::string& name) {
+  // The real service runs the box modally; a timer takes its picture once it is up.
+  QTimer timer;
+  bool saved = false;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    timer.stop();
+    saved = true;
+    SaveShot(box, name);
+    box->done(0);
+  });
+  timer.start(10);
+  QtDialogService().MessageDlg(shown.text, shown.type, shown.buttons);
+  EXPECT_TRUE(saved) << name;
 }
 
 void Pump() {

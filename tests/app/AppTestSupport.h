@@ -33,6 +33,10 @@ void MakeTable(const std::string& path, const std::vector<TFieldDesign>& fields,
 // Saves widget's picture as <build folder>/<name>.png.
 void SaveShot(QWidget* widget, const std::string& name);
 
+// Saves the message box the running program shows for a dialog the scripted service
+// recorded as <build folder>/<name>.png (the box is then closed unanswered).
+void SaveMessageShot(const ScriptedDialogService::Shown& shown, const std::string& name);
+
 // Lets pending events run.
 void Pump();
 

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QMdiArea>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -232,6 +233,36 @@ TEST_F(ControlPanelTest, IndexChoiceAndRanges) {
   Panel().ComboBox1Change();
   EXPECT_EQ(w.Sndvl->GetIndexName(), "");
   EXPECT_EQ(Panel().Cell(0, 1), "CustNo");
+}
+
+// A range value the key field cannot take: the engine's text, then the value that did
+// not convert with its field; null words and empty cells are passed over.
+TEST_F(ControlPanelTest, ABadRangeValueIsNamedWithItsField) {
+  struct Case {
+    const char* min;
+    const char* max;
+    std::string added;
+  };
+  const Case cases[] = {
+      {"abc", "3", "Minimum value \"abc\" for field CustNo: 'abc' is not a valid integer value"},
+      {"1", "x9", "Maximum value \"x9\" for field CustNo: 'x9' is not a valid integer value"},
+      {"NULL", "4.5", "Maximum value \"4.5\" for field CustNo: '4.5' is not a valid integer value"},
+  };
+  TMDIChild& w = Open(MakeCustomers("cust.svi"));
+  w.SortItemClick();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.min);
+    Panel().SetCell(1, 1, c.min);
+    Panel().SetCell(2, 1, c.max);
+    dialogs_.shown.clear();
+    dialogs_.Answer(mrOk);
+    Panel().ApplyRangeBtn->click();
+    ASSERT_EQ(dialogs_.shown.size(), 1u);
+    EXPECT_EQ(dialogs_.shown[0].text, "Unable to convert array to field values\r\n" + c.added);
+    EXPECT_EQ(dialogs_.shown[0].type, mtError);
+    EXPECT_EQ(w.Sndvl->RecordCount(), 4);  // no range was set
+  }
+  SaveMessageShot(dialogs_.shown[0], "quellant_control_bad_range_value");
 }
 
 TEST_F(ControlPanelTest, TextStillInACellEditorIsSaved) {

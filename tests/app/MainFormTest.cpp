@@ -342,6 +342,45 @@ TEST_F(MainFormTest, RecentItemOfAVanishedTableShowsTheOpeningError) {
   EXPECT_EQ(dialogs_.shown[0].type, mtError);
 }
 
+// A remembered table chosen from the File menu: one whose definition file is gone is
+// reported as not found; one that is there but cannot be opened keeps the open error.
+TEST_F(MainFormTest, ARememberedTableThatIsGoneIsReportedAsNotFound) {
+  struct Case {
+    const char* what;
+    bool deleted;  // else held open for writing by another dataset
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"deleted", true, "The table %s was not found"},
+      {"held by another user", false, "The table %s cannot be opened for exclusive use"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = MakeSampleTable(std::string(c.what) + ".svi");
+    Main().OpenTableWindow(path);
+    Main().FileCloseItemClick();
+    Pump();
+    TSandrovel other;
+    if (c.deleted) {
+      std::filesystem::remove(path);
+    } else {
+      other.SetTableName(path);
+      other.Open();
+    }
+    dialogs_.shown.clear();
+    dialogs_.answers.push_back(mrOk);
+    Main().RecentItems()[0]->trigger();
+    Pump();
+    EXPECT_TRUE(Main().TableWindows().empty());
+    ASSERT_EQ(dialogs_.shown.size(), 1u);
+    std::string expected = c.expected;
+    expected.replace(expected.find("%s"), 2, path);
+    EXPECT_EQ(dialogs_.shown[0].text, expected);
+    EXPECT_EQ(dialogs_.shown[0].type, mtError);
+    if (c.deleted) SaveMessageShot(dialogs_.shown[0], "quellant_recent_table_not_found");
+  }
+}
+
 // ---- status bar, hints, help ----
 
 TEST_F(MainFormTest, StatusBarHasFourPanelsAndShowsHints) {

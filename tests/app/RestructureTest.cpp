@@ -1,12 +1,16 @@
 // Restructuring an open table through the designer and the conversion guide: records
 // survive the usual design changes, a cancelled guide or a failed replacement step
-// keeps the old table, a leftover temporary set is removed first, lost records are
-// asked about, and the table window's entry frees its bookmarks. Also the designer's
-// Paradox design loader on a table written by pxlib.
+// keeps the old table, a leftover temporary set is removed first, lost records and
+// values that cannot be converted are asked about, a temporary table that cannot be
+// made is reported with its file and reason, and the table window's entry frees its
+// bookmarks. Also the designer's Paradox design loader on a table written by pxlib.
 #include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableWidget>
+
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -313,6 +317,148 @@ TEST_F(RestructureTest, TheEntryFreesTheWindowsBookmarksFirst) {
   EXPECT_EQ(bookmarksWhenShown, 0u);
   EXPECT_EQ(d().Mode(), TDesignerMode::Restructure);
   EXPECT_EQ(d().SourceTable(), w.Sndvl.get());
+}
+
+// ---- through the table window's Restructure command ----
+
+// The table shown in a table window (the fixture's own dataset closed first).
+TMDIChild& OpenInWindow(RestructureTest& t, TMainForm& main, const std::string& path) {
+  t.table_.Close();
+  main.OpenTableWindow(path);
+  return *main.TableWindows().back();
+}
+
+// Name becomes an Integer field and the user maps it onto itself on the guide's mapping
+// page (shown red): none of its texts converts. The table is replaced only when the user
+// says so; No keeps the old table as it was and the designer open.
+TEST_F(RestructureTest, ValuesThatCannotBeConvertedAreAskedAboutBeforeTheTableIsReplaced) {
+  struct Case {
+    TModalResult answer;
+    std::vector<std::string> messages;
+    TFieldType nameType;
+    std::vector<std::string> names;  // "(null)" for a null value
+  };
+  const std::string complete = "Restructure complete\n\rErrors detected = 3\n\rRecords inserted = 3";
+  const std::string question =
+      "3 values could not be converted to the new field types and would be left empty.\r\nReplace the table "
+      "anyway?";
+  const Case cases[] = {
+      {mrNo, {complete, question, "Unable to complete restructure.\r\nRestructure aborted"}, ftString,
+       {"Ann", "Bob", "Cy"}},
+      {mrYes, {complete, question}, ftInteger, {"(null)", "(null)", "(null)"}},
+  };
+  ASSERT_EQ(TableDesigner, designer_.get());
+  TMDIChild& w = OpenInWindow(*this, Main(), source_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    dialogs_.shown.clear();
+    bool closedByOk = false;
+    dialogs_.AnswerForm([&](TModalForm& form) {
+      auto& designer = dynamic_cast<TTableDesigner&>(form);
+      GoToField("Name");
+      tb().Edit();
+      tb().FieldByName("FieldType")->SetAsString("Integer");
+      tb().Post();
+      dialogs_.AnswerForm([&](TModalForm& guideForm) {
+        auto& guide = dynamic_cast<TDataConvertForm&>(guideForm);
+        auto* map = guide.findChild<QTableWidget*>(QStringLiteral("SG1"));
+        for (int row = 0; row < map->rowCount(); ++row) {
+          if (map->item(row, 1)->text() == QStringLiteral("Name")) map->setCurrentCell(row, 0);
+        }
+        EXPECT_EQ(map->item(map->currentRow(), 0)->text().toStdString(), "no field");
+        guide.findChild<QComboBox*>(QStringLiteral("CB1"))->setCurrentText(QStringLiteral("Name"));
+        EXPECT_EQ(map->item(map->currentRow(), 0)->text().toStdString(), "Name");
+        guide.findChild<QPushButton*>(QStringLiteral("NextBtn"))->click();
+        dialogs_.Answer(mrOk);
+        dialogs_.Answer(c.answer);
+        dialogs_.Answer(mrOk);
+        guide.findChild<QPushButton*>(QStringLiteral("FinishBtn"))->click();
+        return guide.ModalResult();
+      });
+      designer.OKBtn->click();
+      closedByOk = designer.ModalResult() == mrOk;
+      // Left open: the user cancels it without restructuring.
+      return closedByOk ? mrOk : mrCancel;
+    });
+    w.RestructureItemClick();
+    EXPECT_EQ(Messages(), c.messages);
+    EXPECT_EQ(closedByOk, c.answer == mrYes);
+    ASSERT_TRUE(w.Sndvl->Active());
+    EXPECT_EQ(w.Sndvl->FieldByName("Name")->DataType(), c.nameType);
+    std::vector<std::string> names;
+    for (w.Sndvl->First(); !w.Sndvl->Eof(); w.Sndvl->Next()) {
+      TField* name = w.Sndvl->FieldByName("Name");
+      names.push_back(name->IsNull() ? "(null)" : name->AsString());
+    }
+    EXPECT_EQ(names, c.names);
+    EXPECT_FALSE(TempSetExists());
+    if (c.answer == mrNo && dialogs_.shown.size() > 1) {
+      SaveMessageShot(dialogs_.shown[1], "quellant_restructure_unconverted_question");
+    }
+  }
+}
+
+// A temporary table the engine cannot make is told in the restructure's own words, with
+// the file and the reason, and nothing of it is left; the table and the designer stay.
+TEST_F(RestructureTest, ATemporaryTableThatCannotBeMadeIsToldWithTheFileAndTheReason) {
+  struct Case {
+    const char* taken;  // the name of the temporary set a folder takes
+  };
+  const Case cases[] = {{"__@@tmp.svd"}, {"__@@tmp.ma1"}};
+  ASSERT_EQ(TableDesigner, designer_.get());
+  TMDIChild& w = OpenInWindow(*this, Main(), source_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.taken);
+    const fs::path taken = dir_ / c.taken;
+    fs::create_directory(taken);
+    dialogs_.shown.clear();
+    dialogs_.AnswerForm([&](TModalForm& form) {
+      auto& designer = dynamic_cast<TTableDesigner&>(form);
+      AddField("Note", "String", "10");
+      dialogs_.Answer(mrOk);
+      designer.OKBtn->click();
+      EXPECT_EQ(designer.ModalResult(), mrNone);  // the designer stays open
+      EXPECT_TRUE(designer.Changed());
+      return mrCancel;
+    });
+    w.RestructureItemClick();
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], "Unable to create temporary file for restructure.\r\nOpen " + taken.string() +
+                                 ": Is a directory\r\nRestructure aborted");
+    EXPECT_EQ(dialogs_.shown[0].type, mtError);
+    EXPECT_TRUE(dialogs_.forms.size() >= 1 && dialogs_.forms.back() == "TableDesigner");  // no guide
+    EXPECT_FALSE(TempSetExists());
+    EXPECT_TRUE(fs::is_directory(taken));
+    ASSERT_TRUE(w.Sndvl->Active());
+    EXPECT_EQ(w.Sndvl->FieldCount(), 4);
+    EXPECT_EQ(w.Sndvl->RecordCount(), 3);
+    if (c.taken == cases[0].taken) SaveMessageShot(dialogs_.shown[0], "quellant_restructure_no_temporary_table");
+    fs::remove(taken);
+  }
+}
+
+// A folder the user cannot write to: the temporary table's definition cannot be made.
+// (The superuser may write anywhere, so this only runs for other users.)
+TEST_F(RestructureTest, ATemporaryTableInAFolderThatCannotBeWrittenIsToldWithTheReason) {
+  if (geteuid() == 0) GTEST_SKIP() << "the superuser may write to any folder";
+  ASSERT_EQ(TableDesigner, designer_.get());
+  TMDIChild& w = OpenInWindow(*this, Main(), source_);
+  fs::permissions(dir_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  dialogs_.AnswerForm([&](TModalForm& form) {
+    auto& designer = dynamic_cast<TTableDesigner&>(form);
+    AddField("Note", "String", "10");
+    dialogs_.Answer(mrOk);
+    designer.OKBtn->click();
+    return mrCancel;
+  });
+  w.RestructureItemClick();
+  fs::permissions(dir_, fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Unable to create temporary file for restructure.\r\nOpen " +
+                                                 RestructureTempPath(source_) +
+                                                 ": Permission denied\r\nRestructure aborted"});
+  EXPECT_EQ(w.Sndvl->FieldCount(), 4);
+  EXPECT_EQ(w.Sndvl->RecordCount(), 3);
 }
 
 // A real field reaches the designer as Float and the restructured table stores it as F.

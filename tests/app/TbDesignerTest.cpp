@@ -699,6 +699,46 @@ TEST_F(DesignerTest, AFailedSaveFromOkLeavesTheWindowUsable) {
   EXPECT_TRUE(d().TryClose(mrCancel));  // the first Cancel closes
 }
 
+// The grid refuses a name it already holds in another case, but a blank in front gets
+// past it and is trimmed when the design is saved: a table of "Name" and "name" could
+// never be opened, so the save is refused before any file is written or replaced.
+TEST_F(DesignerTest, NamesThatDifferOnlyInCaseAreRefusedBeforeAnyFileIsWritten) {
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing);
+    const std::string path = PathOf("twins.svi");
+    if (existing) MakeTable(path, {{"Id", ftInteger, 0}}, {{"7"}});
+    d().LoadDesign("", false);
+    Add({"Name", "Integer"});
+    Add({" name", "Integer"});
+    ToIndexPage();
+    Include("Name");
+    dialogs_.shown.clear();
+    dialogs_.AnswerOpen(path);
+    dialogs_.Answer(mrYes);  // replace the existing table (not asked: the design is refused first)
+    dialogs_.Answer(mrOk);
+    d().OKBtn->click();
+    std::vector<std::string> messages;
+    for (const auto& shown : dialogs_.shown) messages.push_back(shown.text);
+    const std::string refusal = "Duplicate field name 'name'";
+    if (existing) {
+      ASSERT_EQ(messages.size(), 2u);
+      EXPECT_NE(messages[0].find(" already exists"), std::string::npos);
+      EXPECT_EQ(messages[1], refusal);
+      TSandrovel kept;
+      kept.SetTableName(path);
+      kept.Open();
+      EXPECT_EQ(kept.FieldCount(), 1);
+      EXPECT_EQ(kept.RecordCount(), 1);
+    } else {
+      EXPECT_EQ(messages, std::vector<std::string>{refusal});
+      EXPECT_FALSE(fs::exists(path));
+    }
+    EXPECT_EQ(d().ModalResult(), mrNone);  // still open with the design
+    EXPECT_EQ(d().GetTableName(), "");
+    dialogs_.answers.clear();
+  }
+}
+
 TEST_F(DesignerTest, ATableThatCannotBeLoadedEndsQuietlyWithNoName) {
   d().LoadDesign(PathOf("missing.svi"), true);
   EXPECT_EQ(d().GetTableName(), "");

@@ -12,11 +12,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "AssistantsGuiSupport.h"
 #include "app/DesWiz.h"
+#include "platform/core/Errors.h"
 
 namespace dataset_test {
 namespace {
@@ -382,6 +384,66 @@ TEST_F(DesWizTest, SuccessIsAnnouncedOnlyOnceTheNewTableOpens) {
   EXPECT_EQ(ShownTexts(), (std::vector<std::string>{"Error. Duplicate Field Name -A"}));
   EXPECT_EQ(wiz_->NewTableName(), "");
   EXPECT_EQ(wiz_->result(), 0);
+}
+
+// The extensions of the files named stem in the test's folder.
+std::set<std::string> FilesOf(const std::filesystem::path& dir, const std::string& stem) {
+  std::set<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().stem() == stem) files.insert(entry.path().extension().string());
+  }
+  return files;
+}
+
+// Two names that differ only in case pass the field dialog, but no dataset could open
+// their table: Finish says so and writes nothing, and an existing table of that name is
+// neither asked about nor touched.
+TEST_F(DesWizTest, NamesThatDifferOnlyInCaseAreRefusedBeforeAnyFileIsWritten) {
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing);
+    const std::string path = dir_ / "wiz.svi";
+    if (existing) {
+      TTableDesign blank;
+      blank.StartDesign();
+      blank.CreateNewTable(path);
+    }
+    const std::set<std::string> before = FilesOf(dir_.Path(), "wiz");
+    Wizard();
+    StartBlank();
+    AddField("Name");
+    AddField("name");
+    Press(*wiz_, "NextBtn");
+    dialogs_.shown.clear();
+    dialogs_.Answer(mrOk);
+    Finish(path);
+    EXPECT_EQ(ShownTexts(), (std::vector<std::string>{"Duplicate field name 'name'"}));
+    EXPECT_EQ(wiz_->NewTableName(), "");
+    EXPECT_EQ(wiz_->result(), 0);
+    EXPECT_EQ(FilesOf(dir_.Path(), "wiz"), before);
+    if (existing) {
+      EXPECT_EQ(EngineIndexes(path), (std::vector<std::string>{"=Table Counter"}));
+    }
+  }
+}
+
+// A table that was created but does not open is deleted again.
+TEST_F(DesWizTest, ACreatedTableThatCannotBeOpenedLeavesNoFiles) {
+  for (const bool raises : {false, true}) {
+    SCOPED_TRACE(raises);
+    Wizard();
+    StartBlank();
+    Press(*wiz_, "NextBtn");
+    wiz_->OpenTable = [&](const std::string&) {
+      if (raises) throw EDatabaseError("Cannot open it");
+      return false;
+    };
+    dialogs_.shown.clear();
+    if (raises) dialogs_.Answer(mrOk);
+    Finish(dir_ / "lost.svi");
+    EXPECT_EQ(ShownTexts(), raises ? std::vector<std::string>{"Cannot open it"} : std::vector<std::string>{});
+    EXPECT_EQ(wiz_->NewTableName(), "");
+    EXPECT_TRUE(FilesOf(dir_.Path(), "lost").empty());
+  }
 }
 
 TEST_F(DesWizTest, FieldDialogScreenshot) {

@@ -384,6 +384,31 @@ TEST_F(TableStructureTest, EngineFailuresOfTheCreationAreDatasetErrors) {
   EXPECT_EQ(S().CreateNewTable(path), 4);
 }
 
+// A failure the engine keeps no text for (an input/output failure) has the fixed
+// message, and carries the engine's own text of it, naming the file and the reason.
+TEST_F(TableStructureTest, AnInputOutputFailureCarriesTheFileAndTheReason) {
+  AddPeopleFields(S());
+  S().AddNewIndex("", Names({"Id"}));
+  const std::string path = dir_ / "missing/folder/t.svi";
+  try {
+    S().CreateNewTable(path);
+    ADD_FAILURE() << "created";
+  } catch (const ESandrovelError& e) {
+    EXPECT_EQ(e.Message(), SUnexpectedEngineError);
+    EXPECT_EQ(e.CallText(), "Open " + path + ": No such file or directory");
+  }
+}
+
+// The structure takes names that differ only in case; a dataset could not open their
+// table, and the check says so with the dataset's own text.
+TEST_F(TableStructureTest, NamesThatDifferOnlyInCaseFailTheDatasetCheck) {
+  S().AddNewField("Name", ftString, 20, false, "", "", "");
+  S().AddNewField("City", ftString, 20, false, "", "", "");
+  EXPECT_NO_THROW(CheckFieldNamesForDataset(S()));
+  S().AddNewField("name", ftString, 20, false, "", "", "");
+  EXPECT_EQ(MessageOf<EDatabaseError>([&] { CheckFieldNamesForDataset(S()); }), "Duplicate field name 'name'");
+}
+
 // ---- the dataset's own creation ------------------------------------------------------
 
 TEST_F(TableStructureTest, TheDatasetCreatesItsTableFromItsDefinitions) {
