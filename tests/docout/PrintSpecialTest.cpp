@@ -1,6 +1,6 @@
 // The main window's two Print Special commands on real tables: the mail merge of a demo
 // table through the assistant into a scripted Word 97 server, and the RTF document of
-// the active table window handed to the shell.
+// the active table window handed to the shell, and the number texts both of them write.
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
@@ -115,4 +115,53 @@ TEST_F(PrintSpecialTest, PrintViaWordProcessorWritesTheActiveGridAndKeepsTheReco
                                "/$quellant.rtf. Check the file is not already opened by a word processor");
   EXPECT_TRUE(log.Calls().empty());
   EXPECT_EQ(child->Sndvl->FieldByName("CustNo")->AsString(), "1002");
+}
+
+// Float and currency values whose 16th significant digit is an exact half reach the RTF
+// document and the merge data source rounded away from zero at the 15th, as the grid
+// shows them.
+TEST_F(PrintSpecialTest, TheRTFDocumentAndTheMergeSourceRoundHalvesAwayFromZero) {
+  MakeTable(PathOf("halves.svi"), {{"Id", ftInteger, 0}, {"Price", ftFloat, 0}, {"Cost", ftCurrency, 0}},
+            {{"1", "1000000000000.125", "100000000000000.5"},
+             {"2", "-100000000000000.5", "0.125"},
+             {"3", "2.5", "-0.5"},
+             {"4", "11.625", "2.384185791015625E-7"}});
+  const Lines shown[] = {{"1000000000000.13", "100000000000001"},
+                         {"-100000000000001", "0.125"},
+                         {"2.5", "-0.5"},
+                         {"11.625", "2.38418579101563E-7"}};
+  TMainForm& main = Main();
+  main.OpenTableWindow(PathOf("halves.svi"));
+  ASSERT_NE(main.ActiveChild(), nullptr);
+
+  CallLog log;
+  RecordingShell shell(log, dir_.string() + "/");
+  dialogs_.AnswerForm([](TModalForm&) { return mrCancel; });  // page setup cancelled
+  main.PrintRTFItem->trigger();
+  const std::string rtf = ReadBytes(PathOf("$quellant.rtf"));
+  for (const Lines& row : shown)
+    for (const std::string& value : row)
+      EXPECT_NE(rtf.find("{\\plain \\f1 " + value + "}\\cell"), std::string::npos) << value;
+
+  Installed<Word97Server> word;
+  const std::string source = PathOf("halves.TXT");
+  WriteBytes(source, "Id\r\n");
+  WriteBytes(PathOf("letter.doc"), Word97Document(source));
+  dialogs_.AnswerForm([&](TModalForm& form) {
+    auto& d = dynamic_cast<TwprDlg&>(form);
+    d.RG1->Button(wtWord97)->click();
+    d.NextBtn->click();
+    d.DocEdit->setText(QString::fromStdString(PathOf("letter.doc")));
+    d.NextBtn->click();
+    d.ShrAllBtn->click();
+    d.NextBtn->click();
+    d.NextBtn->click();
+    d.NextBtn->click();  // Finish
+    return mrOk;
+  });
+  main.MailMergeItem->trigger();
+  EXPECT_TRUE(Messages().empty()) << Messages().front();
+  std::string expected = "Cost,Id,Price\r\n";
+  for (int r = 0; r < 4; ++r) expected += shown[r][1] + "," + std::to_string(r + 1) + "," + shown[r][0] + "\r\n";
+  EXPECT_EQ(ReadBytes(source), expected);
 }
