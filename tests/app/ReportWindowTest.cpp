@@ -326,17 +326,9 @@ TEST_F(ReportWindowTest, PrinterSetupReachesTheNextPrintedReport) {
 // Float and currency values whose 16th significant digit is an exact half: the table
 // window's grid and the printed report show them rounded away from zero at the 15th.
 TEST_F(ReportWindowTest, GridAndReportRoundHalvesAwayFromZero) {
-  MakeTable(PathOf("halves.svi"), {{"Id", ftInteger, 0}, {"Price", ftFloat, 0}, {"Cost", ftCurrency, 0}},
-            {{"1", "1000000000000.125", "100000000000000.5"},
-             {"2", "-100000000000000.5", "0.125"},
-             {"3", "2.5", "-0.5"},
-             {"4", "11.625", "2.384185791015625E-7"}});
-  const std::vector<std::vector<std::string>> shown = {{"1000000000000.13", "100000000000001"},
-                                                       {"-100000000000001", "0.125"},
-                                                       {"2.5", "-0.5"},
-                                                       {"11.625", "2.38418579101563E-7"}};
+  const std::vector<std::vector<std::string>>& shown = kHalvesShown;
   Main().resize(900, 600);
-  Main().OpenTableWindow(PathOf("halves.svi"));
+  Main().OpenTableWindow(MakeHalvesTable());
   TMDIChild* child = Main().TableWindows().back();
   Pump();
   QAbstractItemModel* model = child->DBGrid1->View()->model();

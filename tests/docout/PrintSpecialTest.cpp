@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <algorithm>
+#include <functional>
 
 #include "AppTestSupport.h"
 #include "MergeTestSupport.h"
@@ -32,6 +33,26 @@ std::string Word97Document(const std::string& source) {
 class PrintSpecialTest : public AppWindowTest {
  protected:
   int LineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+  // Answers the next merge assistant: Word 97, the existing letter `doc`, every field of
+  // the table, the default options, Finish; atFields runs on the fields page and
+  // atFinish on the last page before Finish is pressed.
+  void AnswerMergeAssistant(const std::string& doc, std::function<void(TwprDlg&)> atFields = {},
+                            std::function<void(TwprDlg&)> atFinish = {}) {
+    dialogs_.AnswerForm([doc, atFields, atFinish](TModalForm& form) {
+      auto& d = dynamic_cast<TwprDlg&>(form);
+      d.RG1->Button(wtWord97)->click();
+      d.NextBtn->click();
+      d.DocEdit->setText(QString::fromStdString(doc));
+      d.NextBtn->click();
+      if (atFields) atFields(d);
+      d.ShrAllBtn->click();
+      d.NextBtn->click();
+      d.NextBtn->click();
+      if (atFinish) atFinish(d);
+      d.NextBtn->click();  // Finish
+      return mrOk;
+    });
+  }
 };
 
 }  // namespace
@@ -47,20 +68,9 @@ TEST_F(PrintSpecialTest, MailMergeOfADemoTableWritesItsSourceAndMergesEveryRecor
   const std::string source = PathOf("customers.TXT");
   WriteBytes(source, "CustNo,Company\r\n");
   WriteBytes(PathOf("letter.doc"), Word97Document(source));
-  dialogs_.AnswerForm([&](TModalForm& form) {
-    auto& d = dynamic_cast<TwprDlg&>(form);
-    d.RG1->Button(wtWord97)->click();
-    d.NextBtn->click();
-    d.DocEdit->setText(QString::fromStdString(PathOf("letter.doc")));
-    d.NextBtn->click();
-    EXPECT_EQ(d.SourceNameEdit->text().toStdString(), source);
-    d.ShrAllBtn->click();
-    d.NextBtn->click();
-    d.NextBtn->click();
-    SaveShot(&d, "merge_assistant_demo_table_finish");
-    d.NextBtn->click();  // Finish
-    return mrOk;
-  });
+  AnswerMergeAssistant(
+      PathOf("letter.doc"), [&](TwprDlg& d) { EXPECT_EQ(d.SourceNameEdit->text().toStdString(), source); },
+      [](TwprDlg& d) { SaveShot(&d, "merge_assistant_demo_table_finish"); });
   main.MailMergeItem->trigger();
   EXPECT_EQ(dialogs_.forms, Lines{"wprDlg"});
   EXPECT_TRUE(Messages().empty()) << Messages().front();
@@ -121,17 +131,9 @@ TEST_F(PrintSpecialTest, PrintViaWordProcessorWritesTheActiveGridAndKeepsTheReco
 // document and the merge data source rounded away from zero at the 15th, as the grid
 // shows them.
 TEST_F(PrintSpecialTest, TheRTFDocumentAndTheMergeSourceRoundHalvesAwayFromZero) {
-  MakeTable(PathOf("halves.svi"), {{"Id", ftInteger, 0}, {"Price", ftFloat, 0}, {"Cost", ftCurrency, 0}},
-            {{"1", "1000000000000.125", "100000000000000.5"},
-             {"2", "-100000000000000.5", "0.125"},
-             {"3", "2.5", "-0.5"},
-             {"4", "11.625", "2.384185791015625E-7"}});
-  const Lines shown[] = {{"1000000000000.13", "100000000000001"},
-                         {"-100000000000001", "0.125"},
-                         {"2.5", "-0.5"},
-                         {"11.625", "2.38418579101563E-7"}};
+  const std::vector<Lines>& shown = kHalvesShown;
   TMainForm& main = Main();
-  main.OpenTableWindow(PathOf("halves.svi"));
+  main.OpenTableWindow(MakeHalvesTable());
   ASSERT_NE(main.ActiveChild(), nullptr);
 
   CallLog log;
@@ -147,18 +149,7 @@ TEST_F(PrintSpecialTest, TheRTFDocumentAndTheMergeSourceRoundHalvesAwayFromZero)
   const std::string source = PathOf("halves.TXT");
   WriteBytes(source, "Id\r\n");
   WriteBytes(PathOf("letter.doc"), Word97Document(source));
-  dialogs_.AnswerForm([&](TModalForm& form) {
-    auto& d = dynamic_cast<TwprDlg&>(form);
-    d.RG1->Button(wtWord97)->click();
-    d.NextBtn->click();
-    d.DocEdit->setText(QString::fromStdString(PathOf("letter.doc")));
-    d.NextBtn->click();
-    d.ShrAllBtn->click();
-    d.NextBtn->click();
-    d.NextBtn->click();
-    d.NextBtn->click();  // Finish
-    return mrOk;
-  });
+  AnswerMergeAssistant(PathOf("letter.doc"));
   main.MailMergeItem->trigger();
   EXPECT_TRUE(Messages().empty()) << Messages().front();
   std::string expected = "Cost,Id,Price\r\n";
