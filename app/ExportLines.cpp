@@ -25,7 +25,12 @@ void WriteAt(std::string& line, int col, const std::string& text) {
 }
 
 // "$%.2f ": an exact half of a cent rounds away from zero.
-std::string Money(double value) { return "$" + FloatToFixed(value, 2) + " "; }
+std::string Money(double value) {
+  std::string text(1, '$');
+  text += FloatToFixed(value, 2);
+  text += ' ';
+  return text;
+}
 
 // "%.*f " with the precision display width - 4.
 std::string FixedFloat(double value, int displayWidth) {
