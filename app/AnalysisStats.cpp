@@ -1,10 +1,8 @@
 // The statistics pass, the result formats and the grid's text lines.
 #include "app/AnalysisStats.h"
 
-#include <cstdio>
-
 #include "platform/core/Exception.h"
-#include "platform/core/FormatSettings.h"
+#include "platform/core/SysUtils.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 
@@ -22,7 +20,7 @@ class ControlsDisabled {
   TDataSet& dataSet_;
 };
 
-constexpr int kStatWidth = 15;
+constexpr std::size_t kStatWidth = 15;
 
 }  // namespace
 
@@ -79,15 +77,8 @@ std::vector<TFieldStats> ComputeStats(TDataSet& dataSet, const std::vector<TFiel
 }
 
 std::string FormatStatValue(double value, int decimals) {
-  const int size = std::snprintf(nullptr, 0, "%-*.*f", kStatWidth, decimals, value);
-  std::string text(static_cast<std::size_t>(size > 0 ? size : 0), ' ');
-  std::snprintf(text.data(), text.size() + 1, "%-*.*f", kStatWidth, decimals, value);
-  const char separator = GlobalFormatSettings().DecimalSeparator;
-  if (separator != '.') {
-    for (char& c : text) {
-      if (c == '.') c = separator;
-    }
-  }
+  std::string text = FloatToFixed(value, decimals);
+  if (text.size() < kStatWidth) text.resize(kStatWidth, ' ');
   return text;
 }
 

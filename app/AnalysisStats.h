@@ -52,7 +52,8 @@ void CheckAnalysisFieldCount(std::size_t count);
 std::vector<TFieldStats> ComputeStats(TDataSet& dataSet, const std::vector<TField*>& fields);
 
 // "%-15.*f" of value with `decimals` decimals: left-aligned, padded with blanks to 15
-// characters, the decimal separator of the format settings.
+// characters, the decimal separator of the format settings, an exact half rounded away
+// from zero (FloatToFixed).
 std::string FormatStatValue(double value, int decimals);
 
 // The results grid: a header row ("FieldName", "Num Values" and the chosen statistics'

@@ -3,7 +3,6 @@
 #include "app/DesignModel.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 
 #include "component/Sandrovel.h"
@@ -71,15 +70,8 @@ void LimitTexts(const TField* field, std::string& minText, std::string& maxText)
     if (number->MaxValue() != 0) maxText = FloatToStr(number->MaxValue());
   } else if (field->DataType() == ftCurrency) {
     const auto* number = static_cast<const TFloatField*>(field);
-    char text[64];
-    if (number->MinValue() != 0) {
-      std::snprintf(text, sizeof text, "%.2f", number->MinValue());
-      minText = text;
-    }
-    if (number->MaxValue() != 0) {
-      std::snprintf(text, sizeof text, "%.2f", number->MaxValue());
-      maxText = text;
-    }
+    if (number->MinValue() != 0) minText = FloatToFixed(number->MinValue(), 2);
+    if (number->MaxValue() != 0) maxText = FloatToFixed(number->MaxValue(), 2);
   }
 }
 

@@ -2,9 +2,9 @@
 #include "app/ExportLines.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "platform/core/FormatSettings.h"
+#include "platform/core/SysUtils.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 
@@ -24,17 +24,17 @@ void WriteAt(std::string& line, int col, const std::string& text) {
   line.replace(from, text.size(), text);
 }
 
+// "$%.2f ": an exact half of a cent rounds away from zero.
 std::string Money(double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "$%.2f ", value);
-  return buffer;
+  std::string text(1, '$');
+  text += FloatToFixed(value, 2);
+  text += ' ';
+  return text;
 }
 
+// "%.*f " with the precision display width - 4.
 std::string FixedFloat(double value, int displayWidth) {
-  const int precision = std::clamp(displayWidth - 4, 0, 30);
-  char buffer[400];
-  std::snprintf(buffer, sizeof buffer, "%.*f ", precision, value);
-  return buffer;
+  return FloatToFixed(value, std::clamp(displayWidth - 4, 0, 30)) + " ";
 }
 
 std::string Qualified(const std::string& text, char qualifier) {

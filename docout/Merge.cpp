@@ -16,6 +16,7 @@
 #include "platform/core/SysUtils.h"
 #include "platform/db/DataSet.h"
 #include "platform/io/File.h"
+#include "platform/machine/MachineFolder.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ std::size_t FindForward(const std::string& bytes, std::size_t from, std::size_t 
 // The whole document, or nothing when it cannot be read entirely.
 bool ReadDocument(const std::string& path, std::string& bytes) {
   try {
-    std::unique_ptr<IFile> file = FileSystem().Open(path, FileOpenMode::ReadOnly);
+    std::unique_ptr<IFile> file = FileSystem().Open(HostFileName(path), FileOpenMode::ReadOnly);
     const std::int64_t size = file->Size();
     bytes.assign(static_cast<std::size_t>(size), '\0');
     std::size_t got = 0;
@@ -89,6 +90,8 @@ bool ReadDocument(const std::string& path, std::string& bytes) {
     }
     return true;
   } catch (const EInOutError&) {
+    return false;
+  } catch (const EMachinePath&) {
     return false;
   } catch (const std::bad_alloc&) {
     return false;
@@ -311,7 +314,7 @@ int TMerge::CreateDataSource() {
 int TMerge::FindSourceFields() {
   if (docName_.empty()) return -1;
   const std::string source = FindDocDataSource(docName_, wordProcessor_);
-  if (source.empty() || !FileSystem().Exists(source)) return -1;
+  if (source.empty() || !FileNameExists(source)) return -1;
   LoadSourceFields(source);
   sourceName_ = source;
   return 1;
@@ -351,9 +354,10 @@ std::string TMerge::FindDocDataSource(const std::string& DocName, TWprType WordP
   if (!ReadDocument(DocName, bytes)) return "";
   std::string name = Trim(SourceNameIn(bytes, WordProcessor));
   if (name.empty()) return "";
-  // A name without a folder lies beside the document.
+  // A name without a folder lies beside the document; a Windows path ("C:\data\src.TXT")
+  // is looked up on the machine's drives and kept as the document has it.
   if (name.find_first_of("\\/") == std::string::npos) name = ExtractFilePath(DocName) + name;
-  return FileSystem().Exists(name) ? name : "";
+  return FileNameExists(name) ? name : "";
 }
 
 void RegisterMergeClass() {

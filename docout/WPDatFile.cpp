@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "docout/FileNames.h"
 #include "docout/ReplacingFile.h"
 #include "platform/io/File.h"
 
@@ -152,7 +153,7 @@ void TWPDatFile::CreateDatFile(const std::string& FileName, std::uint8_t Mode) {
   const std::string indexHeader = Bytes({0x02, 0x00, 0x02, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   const std::string indexEntry = Bytes({0x08, 0x56, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 540 & 0xFF, 540 >> 8, 0, 0});
   file_.reset();
-  file_ = std::make_unique<TReplacingFile>(FileName);
+  file_ = std::make_unique<TReplacingFile>(HostFileName(FileName));
   Write(header);
   Write(indexHeader);
   Write(indexEntry);
@@ -192,8 +193,8 @@ void TWPDatFile::Close() {
 void TWPDatFile::ReadFieldNames(const std::string& FileName, std::string& Names) {
   Names.clear();
   try {
-    if (!FileSystem().Exists(FileName)) return;
-    std::unique_ptr<IFile> file = FileSystem().Open(FileName, FileOpenMode::ReadOnly);
+    if (!FileNameExists(FileName)) return;
+    std::unique_ptr<IFile> file = FileSystem().Open(HostFileName(FileName), FileOpenMode::ReadOnly);
     const std::int64_t namesAt = kDocumentArea + static_cast<std::int64_t>(kNamesStart.size());
     if (file->Size() < namesAt) return;
     std::string head(static_cast<std::size_t>(namesAt), '\0');

@@ -15,7 +15,9 @@
 //
 // The file is written to a temporary file beside the target and renamed over it by
 // Close, so an abandoned writing (a cancel, an error) leaves the previous file as it was.
-// Write errors raise EInOutError.
+// Write errors raise EInOutError. A file name may be a Windows path ("C:\data\src.DAT"),
+// found on the machine folder's drives (HostFileName in FileNames.h); one that cannot be
+// mapped raises EMachinePath when written and reads as a missing file.
 #pragma once
 
 #include <cstdint>

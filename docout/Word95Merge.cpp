@@ -75,7 +75,7 @@ void TWord95Merge::OpenDocument() {
   }
   OleCall(Server, DocType == dtTemplate ? "FileNew" : "FileOpen", {OleByRef(DocName)});
   DocWindowName = OleCall(Server, "WindowName").AsString();
-  if (FileSystem().Exists(SourceName)) OleCall(Server, "MailMergeOpenDataSource", {OleByRef(SourceName)});
+  if (FileNameExists(SourceName)) OleCall(Server, "MailMergeOpenDataSource", {OleByRef(SourceName)});
   ProcessMessages();
   adoptSuppression();
   const std::string current = OleCall(Server, "MailMergeDataSource", {OleArg(0)}).AsString();
@@ -83,7 +83,7 @@ void TWord95Merge::OpenDocument() {
     RaiseMergeError("Specified data source is different from current document data source");
   }
   if (SourceName.empty()) SourceName = current;
-  if (FileSystem().Exists(SourceName)) MergeFieldCount = OleCall(Server, "CountMergeFields").AsInteger();
+  if (FileNameExists(SourceName)) MergeFieldCount = OleCall(Server, "CountMergeFields").AsInteger();
 }
 
 void TWord95Merge::CloseWithoutSaving(const std::string& name) {

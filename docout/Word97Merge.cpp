@@ -3,9 +3,9 @@
 
 #include <cstdio>
 
+#include "docout/FileNames.h"
 #include "platform/core/Cp1252.h"
 #include "platform/gui/DialogService.h"
-#include "platform/io/File.h"
 #include "platform/ole/Automation.h"
 #include "platform/shell/MessagePump.h"
 
@@ -67,7 +67,7 @@ void TWord97Merge::OpenDocument() {
                mtWarning, {mbOK});
   }
   if (SourceName.empty()) SourceName = current;
-  if (FileSystem().Exists(SourceName)) {
+  if (FileNameExists(SourceName)) {
     MergeFieldCount = OleGet(OleGet(MailMerge(Server), "Fields"), "Count").AsInteger();
   }
 }

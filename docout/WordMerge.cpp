@@ -1,7 +1,7 @@
 // The steps the two Word merge engines share.
 #include "docout/WordMerge.h"
 
-#include "platform/io/File.h"
+#include "docout/FileNames.h"
 #include "platform/ole/Automation.h"
 
 void TWordMerge::CreateServer(const char* progId) {
@@ -24,8 +24,8 @@ void TWordMerge::CloseDocument() {
 
 void TWordMerge::CheckDocumentFiles() const {
   if (DocType == dtNew) {
-    if (FileSystem().Exists(DocName)) RaiseMergeError("Word Document already exists");
-    if (SourceName.empty() || !FileSystem().Exists(SourceName)) {
+    if (FileNameExists(DocName)) RaiseMergeError("Word Document already exists");
+    if (SourceName.empty() || !FileNameExists(SourceName)) {
       RaiseMergeError("Unable to create a new merge document until source created");
     }
     return;
@@ -33,5 +33,5 @@ void TWordMerge::CheckDocumentFiles() const {
   if (DocType == dtTemplate && DocName.find(".dot") == std::string::npos) {
     RaiseMergeError("Target word document is not a template (*.dot)");
   }
-  if (!FileSystem().Exists(DocName)) RaiseMergeError("Unable to find target word file for merge");
+  if (!FileNameExists(DocName)) RaiseMergeError("Unable to find target word file for merge");
 }

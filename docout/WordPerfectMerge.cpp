@@ -1,6 +1,7 @@
 // The macro-command sequences of the other word processor and its data-file writer.
 #include "docout/WordPerfectMerge.h"
 
+#include "docout/FileNames.h"
 #include "docout/WPDatFile.h"
 #include "platform/db/Field.h"
 #include "platform/io/File.h"
@@ -43,14 +44,14 @@ int TWordPerfectMerge::StopServer() {
 void TWordPerfectMerge::OpenDocument() {
   if (MergeDestination == umoDataOnly) return;
   if (DocType == dtNew) {
-    if (FileSystem().Exists(DocName)) RaiseMergeError("Word Perfect document already exists");
+    if (FileNameExists(DocName)) RaiseMergeError("Word Perfect document already exists");
     OleCall(Server, "FileNew");
     return;
   }
   if (DocType == dtTemplate && DocName.find(".wpt") == std::string::npos) {
     RaiseMergeError("Target Word Perfect document is not a template (*.wpt)");
   }
-  if (!FileSystem().Exists(DocName)) RaiseMergeError("Unable to find target Word Perfect file for merge");
+  if (!FileNameExists(DocName)) RaiseMergeError("Unable to find target Word Perfect file for merge");
   if (OleCall(Server, "envNumberOpenDocuments").AsInteger() >= kMaxOpenDocuments) {
     RaiseMergeError("Unable to proceed - maximum number of documents are open already");
   }

@@ -18,7 +18,6 @@
 #include <QToolButton>
 #include <QValidator>
 #include <QVBoxLayout>
-#include <filesystem>
 
 #include "docout/FileNames.h"
 #include "docout/cvPrgFrm.h"
@@ -31,6 +30,7 @@
 #include "platform/gui/DialogService.h"
 #include "platform/gui/GuiGuard.h"
 #include "platform/gui/OpenDialog.h"
+#include "platform/machine/MachineFolder.h"
 
 namespace {
 
@@ -43,11 +43,6 @@ enum { pgFindWPR, pgDocType, pgSetFields, pgOptions, pgFinish };
 
 QString Q(std::string_view text) { return AnsiToQString(text); }
 std::string A(const QString& text) { return QStringToAnsi(text); }
-
-bool FileExists(const std::string& name) {
-  std::error_code error;
-  return !name.empty() && std::filesystem::is_regular_file(name, error);
-}
 
 // Every item text of a list.
 std::vector<std::string> ItemsOf(const QListWidget* list) {
@@ -570,7 +565,7 @@ void TwprDlg::DocSelectBtnClick() {
 
 void TwprDlg::ApplyDocument() {
   const std::string doc = A(DocEdit->text());
-  if (RG2->ItemIndex() != dtNew && !FileExists(doc))
+  if (RG2->ItemIndex() != dtNew && !FileNameExists(doc))
     throw Exception("The document or template specified cannot be found");
   DisconnectMerge();
   FMerge->SetWordProcessor(FWprType);
@@ -630,7 +625,13 @@ void TwprDlg::SourceSelectBtnClick() {
   }
   const std::string current = A(SourceNameEdit->text());
   if (!current.empty()) {
-    dialog.InitialDir = ExtractFilePath(current);
+    // The dialog shows host folders: a Windows path's folder is found on the machine.
+    const std::string folder = ExtractFilePath(current);
+    try {
+      dialog.InitialDir = HostFileName(folder);
+    } catch (const EMachinePath&) {
+      dialog.InitialDir = folder;
+    }
     dialog.FileName = ExtractFileName(current);
   }
   dialog.Options = {ofOverwritePrompt, ofHideReadOnly};
@@ -639,7 +640,7 @@ void TwprDlg::SourceSelectBtnClick() {
 
 void TwprDlg::SourceNameEditChange() {
   const std::string name = A(SourceNameEdit->text());
-  if (FileExists(name)) {
+  if (FileNameExists(name)) {
     if (name != FMerge->SourceName()) {
       FMerge->LoadSourceFields(name);
       RefillSelected();

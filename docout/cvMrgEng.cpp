@@ -9,6 +9,7 @@
 #include "platform/db/Field.h"
 #include "platform/gui/DialogService.h"
 #include "platform/io/File.h"
+#include "platform/machine/MachineFolder.h"
 #include "platform/ole/Automation.h"
 
 namespace {
@@ -49,7 +50,7 @@ bool ReadFirstLine(const std::string& fileName, std::string& line) {
 class SourceWriter {
  public:
   explicit SourceWriter(const std::string& target) {
-    Try([&] { file_ = std::make_unique<TReplacingFile>(target); });
+    Try([&] { file_ = std::make_unique<TReplacingFile>(HostFileName(target)); });
   }
   // Adds one line and its CR LF.
   void Line(const std::string& line) {
@@ -156,9 +157,11 @@ void ReadTextFieldNames(const std::string& FileName, TStringList& Fields) {
   std::string first;
   bool hasLine = false;
   try {
-    hasLine = ReadFirstLine(FileName, first);
+    hasLine = ReadFirstLine(HostFileName(FileName), first);
+  } catch (const EMachinePath&) {
+    RaiseMergeError("The data Source " + FileName + " cannot be found");
   } catch (const EInOutError&) {
-    if (!FileSystem().Exists(FileName)) RaiseMergeError("The data Source " + FileName + " cannot be found");
+    if (!FileNameExists(FileName)) RaiseMergeError("The data Source " + FileName + " cannot be found");
     MessageDlg("The data Source " + ExtractFileName(FileName) +
                    " cannot be opened for examination. It may be in use by Word",
                mtInformation, {mbOK});

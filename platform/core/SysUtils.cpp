@@ -4,11 +4,15 @@
 // accumulated in 64 unsigned bits with an overflow check on every digit, so no text can
 // cause undefined behaviour; floating-point texts are checked against a strict grammar,
 // rewritten into the locale-independent form std::from_chars reads, and converted there.
-// Formatting of doubles starts from std::to_chars at 15 significant digits, which rounds
-// correctly, and then lays the digits out in the general format.
+// Formatting of doubles takes its digits from std::to_chars, which rounds the double's
+// exact value correctly but puts an exact half on the even neighbour; the class library
+// rounds an exact half away from zero, so a double that lies exactly halfway (found from
+// its lowest set bit, not from its digits) gets the digit after the half dropped and the
+// last kept digit raised instead.
 #include "platform/core/SysUtils.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -205,6 +209,50 @@ bool ConvertFloatText(const FloatText& parts, double& value) {
 // ---------------------------------------------------------------------------------
 // Floating-point formatting
 
+// True when the finite non-zero `value` lies exactly halfway between two multiples of
+// 10^p, that is |value| = (N + 1/2) x 10^p for a whole N. With |value| = m x 2^L, m odd:
+// |value| / 10^p = m x 2^(L-p) / 5^p is a whole number and a half exactly when L = p - 1
+// and (for p > 0) 5^p divides m.
+bool IsHalfway(double value, int p) {
+  int exponent = 0;
+  const double fraction = std::frexp(std::fabs(value), &exponent);  // in [0.5, 1)
+  auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+  const int zeros = std::countr_zero(mantissa);
+  mantissa >>= zeros;
+  const int lowestBit = exponent - 53 + zeros;
+  if (lowestBit != p - 1) return false;
+  std::uint64_t power = 1;
+  for (int i = 0; i < p; ++i) {
+    if (power > mantissa / 5) return false;  // 5^p is larger than the odd part
+    power *= 5;
+  }
+  return mantissa % power == 0;
+}
+
+// Raises the decimal digits of `text` by one in their last place, skipping any other
+// characters (sign, separator); returns true when a carry runs out of the first digit
+// (every digit was 9 and is now 0).
+bool IncrementDigits(std::string& text) {
+  for (std::size_t i = text.size(); i-- > 0;) {
+    if (!IsDigit(text[i])) continue;
+    if (text[i] != '9') {
+      ++text[i];
+      return false;
+    }
+    text[i] = '0';
+  }
+  return true;
+}
+
+// The text of std::to_chars for `value` in `format` with `precision` digits.
+std::string ToChars(double value, std::chars_format format, int precision) {
+  // The longest fixed text: 309 integer digits, the point, the decimals, the sign.
+  std::string buffer(static_cast<std::size_t>(precision) + 320, '\0');
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, format, precision);
+  buffer.resize(static_cast<std::size_t>(result.ptr - buffer.data()));
+  return buffer;
+}
+
 // A finite non-zero double rounded to 15 significant digits: digits without trailing
 // zeros, and the power of ten of the first digit.
 struct DecimalDigits {
@@ -213,10 +261,11 @@ struct DecimalDigits {
   int exponent = 0;
 };
 
-DecimalDigits RoundTo15Digits(double value) {
+// The digits of the scientific text of `value` with `precision` digits after the first.
+DecimalDigits ScientificDigits(double value, int precision) {
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                    std::chars_format::scientific, 14);
+                                    std::chars_format::scientific, precision);
   const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
   DecimalDigits d;
   std::size_t pos = 0;
@@ -231,6 +280,24 @@ DecimalDigits RoundTo15Digits(double value) {
   std::size_t expPos = e + 1;
   if (text[expPos] == '+') ++expPos;
   std::from_chars(text.data() + expPos, text.data() + text.size(), d.exponent);
+  return d;
+}
+
+DecimalDigits RoundTo15Digits(double value) {
+  // Sixteen correctly rounded digits decide the fifteenth, except when the sixteenth is
+  // a 5: the value may then lie exactly halfway (raise) or just off it (round it again).
+  DecimalDigits d = ScientificDigits(value, 15);
+  const char sixteenth = d.digits.back();
+  d.digits.pop_back();
+  if (sixteenth > '5' || (sixteenth == '5' && IsHalfway(value, d.exponent - 14))) {
+    if (IncrementDigits(d.digits)) {
+      d.digits.insert(d.digits.begin(), '1');
+      d.digits.pop_back();
+      ++d.exponent;
+    }
+  } else if (sixteenth == '5') {
+    d = ScientificDigits(value, 14);
+  }
   while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
   return d;
 }
@@ -320,6 +387,26 @@ std::string FloatToStr(double value, const FormatSettings& settings) {
   const std::string body = fixed ? FixedLayout(d, settings.DecimalSeparator)
                                  : ScientificLayout(d, settings.DecimalSeparator);
   return d.negative ? "-" + body : body;
+}
+
+std::string FloatToFixed(double value, int decimals, const FormatSettings& settings) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  decimals = std::clamp(decimals, 0, kMaxFixedDecimals);
+  std::string text;
+  if (value != 0.0 && IsHalfway(value, -decimals)) {
+    // The exact text ends in the 5 of the half: drop it and raise the last kept digit.
+    text = ToChars(value, std::chars_format::fixed, decimals + 1);
+    text.pop_back();
+    if (decimals == 0) text.pop_back();  // the point
+    if (IncrementDigits(text)) text.insert(text[0] == '-' ? 1 : 0, 1, '1');
+  } else {
+    text = ToChars(value, std::chars_format::fixed, decimals);
+  }
+  // A value that rounds to zero is written without a sign.
+  if (text[0] == '-' && text.find_first_of("123456789") == std::string::npos) text.erase(0, 1);
+  if (decimals > 0) text[text.size() - static_cast<std::size_t>(decimals) - 1] = settings.DecimalSeparator;
+  return text;
 }
 
 std::string UpperCase(std::string_view text) {

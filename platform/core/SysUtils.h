@@ -36,8 +36,21 @@ std::string IntToStr(std::int64_t value);
 
 // General format with up to 15 significant digits, no exponent for values from 1E-5 to
 // below 1E15, the decimal separator of `settings`; "1.5", "100", "1E20", "-2.5E-7".
-// Zero is "0"; NaN and infinities give "NAN", "INF" and "-INF".
+// Rounds to 15 digits as FloatToFixed rounds: a value exactly halfway away from zero
+// (1000000000000.125 gives "1000000000000.13"). Zero is "0"; NaN and infinities give
+// "NAN", "INF" and "-INF".
 std::string FloatToStr(double value, const FormatSettings& settings = GlobalFormatSettings());
+
+// Fixed format with `decimals` digits after the decimal separator of `settings` (none for
+// 0; the count is taken within 0 to kMaxFixedDecimals), as "%.*f" of the class library's
+// Format: "11.63" for 11.625 with 2 decimals, "3" for 2.5 and "-1" for -0.5 with none.
+// The double's exact value is rounded to the nearest text; a value exactly halfway goes
+// away from zero, and one even slightly below the half goes down (1.005, stored as
+// 1.00499999999999989..., gives "1.00"). A value that rounds to zero has no sign. No
+// thousand separators, no exponent. NaN and infinities give "NAN", "INF" and "-INF".
+inline constexpr int kMaxFixedDecimals = 400;
+std::string FloatToFixed(double value, int decimals,
+                         const FormatSettings& settings = GlobalFormatSettings());
 
 // ASCII-only case mapping (bytes above 127 stay as they are).
 std::string UpperCase(std::string_view text);

@@ -92,6 +92,23 @@ std::string AppWindowTest::MakeSampleTable(const std::string& name) {
   return path;
 }
 
+std::string AppWindowTest::MakeHalvesTable() {
+  const std::string path = PathOf("halves.svi");
+  MakeTable(path, {{"Id", ftInteger, 0}, {"Price", ftFloat, 0}, {"Cost", ftCurrency, 0}},
+            {{"1", "1000000000000.125", "100000000000000.5"},
+             {"2", "-100000000000000.5", "0.125"},
+             {"3", "2.5", "-0.5"},
+             {"4", "11.625", "2.384185791015625E-7"}});
+  return path;
+}
+
+// Fifteen significant digits, an exact half raised away from zero.
+const std::vector<std::vector<std::string>> AppWindowTest::kHalvesShown = {
+    {"1000000000000.13", "100000000000001"},
+    {"-100000000000001", "0.125"},
+    {"2.5", "-0.5"},
+    {"11.625", "2.38418579101563E-7"}};
+
 TMainForm& AppWindowTest::Main() {
   if (!main_) {
     main_ = std::make_unique<TMainForm>();

@@ -49,6 +49,12 @@ class AppWindowTest : public ::testing::Test {
   std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
   // The standard three-record table "name" in the test's folder; returns its path.
   std::string MakeSampleTable(const std::string& name);
+  // The table "halves.svi" in the test's folder: Id, Price (float) and Cost (currency),
+  // four records whose values lie exactly halfway at their 16th significant digit or
+  // hold exact binary halves; returns its path. kHalvesShown holds the texts the values
+  // are shown as (Price and Cost of each record in turn).
+  std::string MakeHalvesTable();
+  static const std::vector<std::vector<std::string>> kHalvesShown;
   // Creates the main window (after the test has set what it should find).
   TMainForm& Main();
   // The dialogs' texts, in order.

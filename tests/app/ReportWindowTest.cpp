@@ -1,8 +1,9 @@
 // Printing from the table window and the main window: the preview window on a demo
 // table (page status, page keys, progress panel, a screenshot in the build folder), its
-// save and load of report files, the spreadsheet export behind its save dialog, and
-// printer setup and printing through the printer host. A recording printer host stands
-// in for the printer; its preview wait runs the test's checks while the window shows.
+// save and load of report files, the spreadsheet export behind its save dialog, printer
+// setup and printing through the printer host, and the number texts of the grid and the
+// report. A recording printer host stands in for the printer; its preview wait runs the
+// test's checks while the window shows.
 #include <QAction>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -20,6 +22,8 @@
 #include "app/qlPrev.h"
 #include "component/Sandrovel.h"
 #include "platform/db/Field.h"
+#include "platform/gui/DBGrid.h"
+#include "platform/gui/GridView.h"
 #include "platform/gui/StatusBar.h"
 #include "platform/report/QRPreview.h"
 #include "platform/report/QRPrinter.h"
@@ -316,6 +320,41 @@ TEST_F(ReportWindowTest, PrinterSetupReachesTheNextPrintedReport) {
   const TQRPage& a4 = host.printed[1].Page(1);
   EXPECT_EQ(a4.Width, 29700);
   EXPECT_EQ(a4.Height, 21000);
+  EXPECT_TRUE(dialogs_.shown.empty());
+}
+
+// Float and currency values whose 16th significant digit is an exact half: the table
+// window's grid and the printed report show them rounded away from zero at the 15th.
+TEST_F(ReportWindowTest, GridAndReportRoundHalvesAwayFromZero) {
+  const std::vector<std::vector<std::string>>& shown = kHalvesShown;
+  Main().resize(900, 600);
+  Main().OpenTableWindow(MakeHalvesTable());
+  TMDIChild* child = Main().TableWindows().back();
+  Pump();
+  QAbstractItemModel* model = child->DBGrid1->View()->model();
+  for (int row = 0; row < 4; ++row) {
+    for (int field = 0; field < 2; ++field) {
+      int column = -1;
+      for (int c = 0; c < model->columnCount(); ++c) {
+        if (model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == (field == 0 ? "Price" : "Cost")) {
+          column = c;
+        }
+      }
+      ASSERT_GE(column, 0);
+      EXPECT_EQ(model->data(model->index(row, column), Qt::DisplayRole).toString().toStdString(), shown[row][field])
+          << row << " " << field;
+    }
+  }
+  SaveShot(child, "quellant_table_halves");
+
+  Main().PrintItem->trigger();
+  ASSERT_EQ(host.printed.size(), 1u);
+  std::vector<std::string> texts;
+  for (const TQRPage& page : host.printed[0].Pages())
+    for (const TQRTextItem& text : page.Texts) texts.push_back(text.Text);
+  for (const auto& row : shown)
+    for (const std::string& value : row)
+      EXPECT_NE(std::find(texts.begin(), texts.end(), value), texts.end()) << value;
   EXPECT_TRUE(dialogs_.shown.empty());
 }
 

@@ -1,6 +1,6 @@
 // The table designer: the field grid's rules, moving and deleting fields, the index
 // page, saving over an existing table, the close query, the own-design loader's round
-// trip, and a designed table opened in a table window.
+// trip and its limit texts, and a designed table opened in a table window.
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +23,7 @@
 #include "platform/gui/DBGrid.h"
 #include "platform/gui/GridView.h"
 #include "platform/gui/StatusBar.h"
+#include "tests/support/TableDesign.h"
 #include "tools/DemoTables.h"
 
 namespace fs = std::filesystem;
@@ -514,6 +515,46 @@ TEST_F(SavedDesignTest, SaveAndLoadDesignGiveTheSameDesign) {
   EXPECT_EQ(entries[1].Fields, (std::vector<std::string>{"Name", "Count"}));
   EXPECT_EQ(entries[2].Name, "ByStamp");
   EXPECT_FALSE(d().Changed());
+}
+
+// A loaded design shows currency limits with two decimals and float limits in the
+// general format, a limit exactly halfway between two shown values rounded away from
+// zero.
+TEST_F(DesignerTest, LoadedLimitsRoundHalvesAwayFromZero) {
+  const std::string path = PathOf("limits.svi");
+  sv_test::TableDesign design;
+  design.Field("Id", 'I')
+      .Field("Cost", 'C', 0, false, "", "0.125", "11.625")
+      .Field("Refund", 'C', 0, false, "", "-1.005", "-0.125")
+      .Field("Rate", 'F', 0, false, "", "1000000000000.125", "2.5")
+      .Field("Debt", 'F', 0, false, "", "-100000000000000.5", "-0.5")
+      .Index("", {0});
+  ASSERT_EQ(sv_test::CreateTable(path, design), "");
+  d().LoadDesign(path, false);
+  const struct {
+    const char* name;
+    const char* minValue;
+    const char* maxValue;
+  } expected[] = {
+      {"Id", "", ""},
+      {"Cost", "0.13", "11.63"},
+      {"Refund", "-1.00", "-0.13"},  // -1.005 is stored as -1.00499999999999989...
+      {"Rate", "1000000000000.13", "2.5"},
+      {"Debt", "-100000000000001", "-0.5"},
+  };
+  const std::vector<FieldRow> rows = Rows();
+  ASSERT_EQ(rows.size(), std::size(expected));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(rows[i].name, expected[i].name);
+    EXPECT_EQ(rows[i].minValue, expected[i].minValue);
+    EXPECT_EQ(rows[i].maxValue, expected[i].maxValue);
+  }
+  // The limit edits of the window show the row's texts.
+  tb().First();
+  tb().Next();
+  EXPECT_EQ(d().DBEdit2->text().toStdString(), "0.13");
+  EXPECT_EQ(d().DBEdit3->text().toStdString(), "11.63");
 }
 
 TEST_F(SavedDesignTest, ViewModeDisablesEditingButKeepsBrowsing) {

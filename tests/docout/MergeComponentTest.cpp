@@ -4,12 +4,13 @@
 // a document's data source and fields.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <filesystem>
 
 #include "MergeTestSupport.h"
 #include "docout/Merge.h"
 #include "docout/WPDatFile.h"
 #include "platform/gui/ScriptedDialogService.h"
+#include "platform/machine/MachineFolder.h"
 
 using namespace merge_test;
 using namespace ole_test;
@@ -291,26 +292,18 @@ TEST(FindDocDataSourceTest, FindsTheSourceEachDocumentNames) {
   EXPECT_EQ(merge.FindDocDataSource(dir / "missing.doc", wtWord97), "");
 }
 
-// The WordPerfect form names its source with a drive; this host keeps such a name as a
-// relative file name, so the test works in its folder.
-class InFolder {
- public:
-  explicit InFolder(const std::string& path) : previous_(::getcwd(nullptr, 0)) { EXPECT_EQ(::chdir(path.c_str()), 0); }
-  ~InFolder() {
-    EXPECT_EQ(::chdir(previous_), 0);
-    std::free(previous_);
-  }
-  InFolder(const InFolder&) = delete;
-  InFolder& operator=(const InFolder&) = delete;
-
- private:
-  char* previous_;
-};
+// The file that the Windows path `windowsPath` names on the machine's drives, written
+// with its folders.
+void WriteOnMachine(const std::string& windowsPath, const std::string& bytes) {
+  const std::filesystem::path host = Machine().HostPath(windowsPath);
+  std::filesystem::create_directories(host.parent_path());
+  WriteBytes(host.string(), bytes);
+}
 
 TEST(FindDocDataSourceTest, AWordPerfectFormNamesItsSourceFromTheDrive) {
   TempDir dir;
-  InFolder here(dir.Path());
-  WriteBytes("C:\\data\\people.DAT", "x");
+  TemporaryMachineFolder machine;
+  WriteOnMachine("C:\\data\\people.DAT", "x");
   TMerge merge;
   const struct {
     const char* what;
@@ -325,12 +318,13 @@ TEST(FindDocDataSourceTest, AWordPerfectFormNamesItsSourceFromTheDrive) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteBytes("form.FRM", c.bytes);
-    EXPECT_EQ(merge.FindDocDataSource("form.FRM", wtWordPerfect), c.expected);
+    WriteBytes(dir / "form.FRM", c.bytes);
+    EXPECT_EQ(merge.FindDocDataSource(dir / "form.FRM", wtWordPerfect), c.expected);
   }
-  WriteBytes("C:\\data\\peo:ple.DAT", "x");
-  WriteBytes("form.FRM", WordPerfectForm("C:\\data\\peo:ple"));
-  EXPECT_EQ(merge.FindDocDataSource("form.FRM", wtWordPerfect), "C:\\data\\peo:ple.DAT");
+  // The name runs back to the drive over the stray colon, and a Windows file name holds
+  // no colon: no file on the machine can be meant.
+  WriteBytes(dir / "form.FRM", WordPerfectForm("C:\\data\\peo:ple"));
+  EXPECT_EQ(merge.FindDocDataSource(dir / "form.FRM", wtWordPerfect), "");
 }
 
 TEST(SourceFieldsTest, LoadsTheFieldsOfTextAndDataFiles) {
@@ -385,22 +379,132 @@ TEST(SourceFieldsTest, FindSourceFieldsTakesTheDocumentsSource) {
   EXPECT_EQ(merge.SourceName(), dir / "people.TXT");
   EXPECT_EQ(Items(merge.Fields()), (std::vector<std::string>{"ID", "Name"}));
 
-  // WordPerfect: the form's ".DAT" source.
+  // WordPerfect: the form's ".DAT" source, on the machine's drive C:.
+  TemporaryMachineFolder machine;
   {
     TWPDatFile file;
-    file.CreateDatFile(dir / "C:club.DAT", 2);
+    file.CreateDatFile(Machine().HostPath("C:\\club.DAT").string(), 2);
     file.WriteFieldNames("Member;Fee", 2);
     file.Close();
   }
-  InFolder here(dir.Path());
-  WriteBytes("C:\\club.DAT", ReadBytes(dir / "C:club.DAT"));
-  WriteBytes("club.FRM", WordPerfectForm("C:\\club"));
+  WriteBytes(dir / "club.FRM", WordPerfectForm("C:\\club"));
   TMerge wp;
   wp.SetWordProcessor(wtWordPerfect);
-  wp.SetDocName("club.FRM");
+  wp.SetDocName(dir / "club.FRM");
   EXPECT_EQ(wp.FindSourceFields(), 1);
   EXPECT_EQ(wp.SourceName(), "C:\\club.DAT");
   EXPECT_EQ(Items(wp.Fields()), (std::vector<std::string>{"Member", "Fee"}));
+}
+
+// Documents of each word processor naming their source with a drive, as Windows keeps
+// them: the source is looked up on the machine's drives (names matched without regard
+// to case), its fields are listed and SourceName keeps the document's text; a drive the
+// machine does not map, a network path or a refused component finds nothing.
+TEST(SourceFieldsTest, ASourceNamedWithADriveIsFoundOnTheMachine) {
+  TempDir dir;
+  ScriptedDialogService dialogs;
+  TemporaryMachineFolder machine;
+  machine->MapDrive('D', "drive_d");
+  WriteOnMachine("C:\\data\\people.TXT", "ID,\"First Name\"\r\n1,Ann\r\n");
+  WriteOnMachine("D:\\merge\\Club.txt", "Member,Fee\r\n");
+  WriteBytes(dir / "beside.TXT", "City\r\n");
+  WriteBytes(dir / "C:beside.TXT", "Zip\r\n");
+  {
+    TWPDatFile file;
+    file.CreateDatFile(Machine().HostPath("C:\\data").string() + "/club.DAT", 2);
+    file.WriteFieldNames("Member;Fee", 2);
+    file.Close();
+  }
+  using Fields = std::vector<std::string>;
+  const Fields none;
+  const struct {
+    const char* what;
+    TWprType type;
+    std::string document;  // without its extension's dot
+    std::string source;    // the SourceName found, "" for none
+    Fields fields;
+  } cases[] = {
+      {"Word 95, drive C:", wtWord95, Word95Document("C:\\data\\people.TXT"), "C:\\data\\people.TXT",
+       {"ID", "First Name"}},
+      {"Word 95, another case", wtWord95, Word95Document("c:\\DATA\\PEOPLE.TXT"), "c:\\DATA\\PEOPLE.TXT",
+       {"ID", "First Name"}},
+      {"Word 95, drive D:", wtWord95, Word95Document("D:\\merge\\club.TXT"), "D:\\merge\\club.TXT",
+       {"Member", "Fee"}},
+      {"Word 95, beside the document", wtWord95, Word95Document("C:beside.TXT"), dir / "C:beside.TXT", {"Zip"}},
+      {"Word 95, a drive the machine lacks", wtWord95, Word95Document("Q:\\data\\people.TXT"), "", none},
+      {"Word 95, no such file", wtWord95, Word95Document("C:\\data\\nobody.TXT"), "", none},
+      {"Word 97, drive C:", wtWord97, Word97Document("C:\\data\\people.TXT"), "C:\\data\\people.TXT",
+       {"ID", "First Name"}},
+      {"Word 97, drive D:", wtWord97, Word97Document("D:\\MERGE\\club.txt"), "D:\\MERGE\\club.txt",
+       {"Member", "Fee"}},
+      {"Word 97, a bare name", wtWord97, Word97Document("beside.TXT"), dir / "beside.TXT", {"City"}},
+      {"Word 97, a drive the machine lacks", wtWord97, Word97Document("Q:\\people.TXT"), "", none},
+      {"Word 97, a network path", wtWord97, Word97Document("\\\\server\\data\\people.TXT"), "", none},
+      {"Word 97, out of the drive", wtWord97, Word97Document("C:\\data\\..\\data\\people.TXT"), "", none},
+      {"WordPerfect, drive C:", wtWordPerfect, WordPerfectForm("C:\\Data\\CLUB"), "C:\\Data\\CLUB.DAT",
+       {"Member", "Fee"}},
+      {"WordPerfect, a drive the machine lacks", wtWordPerfect, WordPerfectForm("Q:\\data\\club"), "", none},
+      {"WordPerfect, no such file", wtWordPerfect, WordPerfectForm("C:\\club"), "", none},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string doc = dir / (c.type == wtWordPerfect ? "form.FRM" : "letter.DOC");
+    WriteBytes(doc, c.document);
+    TMerge merge;
+    merge.SetWordProcessor(c.type);
+    merge.SetDocName(doc);
+    EXPECT_EQ(merge.FindSourceFields(), c.source.empty() ? -1 : 1);
+    EXPECT_EQ(merge.SourceName(), c.source);
+    EXPECT_EQ(Items(merge.Fields()), c.fields);
+  }
+  EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// A source found on a drive is also read and written there when the merge refreshes it.
+TEST(SourceFieldsTest, ASourceOnADriveIsRewrittenWhereItLies) {
+  TempDir dir;
+  TemporaryMachineFolder machine;
+  People people(2);
+  const struct {
+    TWprType type;
+    std::string document;
+    const char* source;
+    const char* hostFile;
+  } cases[] = {
+      {wtWord97, Word97Document("C:\\Data\\people.TXT"), "C:\\Data\\people.TXT", "data/people.TXT"},
+      {wtWordPerfect, WordPerfectForm("C:\\Data\\club"), "C:\\Data\\club.DAT", "data/club.DAT"},
+  };
+  WriteOnMachine("C:\\data\\people.TXT", "ID\r\n");
+  {
+    TWPDatFile file;
+    file.CreateDatFile(Machine().HostPath("C:\\data").string() + "/club.DAT", 2);
+    file.WriteFieldNames("ID", 1);
+    file.Close();
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    const std::string doc = dir / (c.type == wtWordPerfect ? "form.FRM" : "letter.doc");
+    WriteBytes(doc, c.document);
+    TMerge merge;
+    merge.SetWordProcessor(c.type);
+    merge.SetDocName(doc);
+    ASSERT_EQ(merge.FindSourceFields(), 1);
+    EXPECT_EQ(merge.SourceName(), c.source);
+    merge.SetDataSet(&people.ds);
+    merge.SetFields(people.fields);
+    merge.SetSourceType(stRefreshed);
+    EXPECT_EQ(merge.CreateDataSource(), 2);
+    const std::string host = (machine->Root() / "drive_c" / c.hostFile).string();
+    if (c.type == wtWordPerfect) {
+      std::string names;
+      TWPDatFile().ReadFieldNames(host, names);
+      EXPECT_EQ(names, "ID;First Name;City;Amount");
+    } else {
+      EXPECT_EQ(ReadBytes(host).substr(0, 29), "ID,\"First Name\",City,Amount\r\n");
+    }
+  }
+  // Nothing was written beside the documents or in the current folder.
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"form.FRM", "letter.doc"}));
 }
 
 }  // namespace

@@ -17,11 +17,15 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <filesystem>
+
 #include "MergeTestSupport.h"
+#include "docout/WPDatFile.h"
 #include "docout/cvMrgDlg.h"
 #include "docout/cvPrgFrm.h"
 #include "platform/core/Application.h"
 #include "platform/gui/ScriptedDialogService.h"
+#include "platform/machine/MachineFolder.h"
 
 using namespace merge_test;
 using namespace ole_test;
@@ -43,6 +47,16 @@ std::string Word97Document(const std::string& source) {
   return std::string(33, '\x01') + Utf16("SELECT * from") + Utf16(" " + source) + std::string(2, '\0') +
          std::string(30, 'z');
 }
+// A Word 95 document and a WordPerfect form naming their data sources.
+std::string Word95Document(const std::string& source) {
+  return std::string(40, 'x') + std::string("\xFF\x95\x80\x13\x3B", 5) + "abcdefgh" + source + std::string(1, '\0');
+}
+std::string WordPerfectForm(const std::string& sourceWithoutExt) {
+  return std::string(17, '\x02') + Utf16(sourceWithoutExt) + Utf16(".DAT") + std::string(4, '\0');
+}
+
+// The file that the Windows path `windowsPath` names on the machine's drives.
+std::string OnMachine(const std::string& windowsPath) { return Machine().HostPath(windowsPath).string(); }
 
 std::vector<std::string> Items(const TStringList& list) {
   std::vector<std::string> items;
@@ -579,4 +593,97 @@ TEST_F(MergeDlgTest, ANewWordPerfectDocumentIsLeftToTheUsersMergeDialog) {
             "To create a new merge form in WordPerfect you must do this manually and then select the data source. "
             "Merge assistant will open the WP merge dialog for you now.");
   EXPECT_EQ(dlg.StatusBar1->toolTip().toStdString(), "Merge to WordPerfect");
+}
+
+// Documents that name their data source with a drive, worked through the assistant: the
+// source is found on the machine's drives and its fields listed, the source's name shown
+// as the document has it; a drive the machine does not map finds nothing and warns.
+TEST(MergeDlgDriveTest, TheDocumentPageFindsASourceNamedWithADrive) {
+  TemporaryMachineFolder machine;
+  machine->MapDrive('D', "drive_d");
+  TempDir dir;
+  std::filesystem::create_directories(OnMachine("C:\\data"));
+  std::filesystem::create_directories(OnMachine("D:\\merge"));
+  WriteBytes(OnMachine("C:\\data") + "/people.TXT", "ID,\"First Name\"\r\n");
+  WriteBytes(OnMachine("D:\\merge") + "/Club.TXT", "Member,Fee\r\n");
+  WriteBytes(dir / "beside.TXT", "City\r\n");
+  {
+    TWPDatFile file;
+    file.CreateDatFile(OnMachine("C:\\data") + "/club.DAT", 2);
+    file.WriteFieldNames("Member;Fee", 2);
+    file.Close();
+  }
+  const std::string warning = "Merge assistant was unable to determine a data source file for this merge document";
+  const struct {
+    const char* what;
+    TWprType type;
+    std::string document;
+    std::string source;  // SourceNameEdit afterwards
+    Lines fields;        // SelLB afterwards
+    bool warned;
+  } cases[] = {
+      {"Word 95, drive C:", wtWord95, Word95Document("C:\\DATA\\People.TXT"), "C:\\DATA\\People.TXT",
+       {"First Name", "ID"}, false},
+      {"Word 95, a drive the machine lacks", wtWord95, Word95Document("Q:\\data\\people.TXT"), "", {}, true},
+      {"Word 97, drive D:", wtWord97, Word97Document("D:\\merge\\club.TXT"), "D:\\merge\\club.TXT",
+       {"Fee", "Member"}, false},
+      {"Word 97, a bare name", wtWord97, Word97Document("beside.TXT"), dir / "beside.TXT", {"City"}, false},
+      {"Word 97, a drive the machine lacks", wtWord97, Word97Document("Q:\\people.TXT"), "", {}, true},
+      {"WordPerfect, drive C:", wtWordPerfect, WordPerfectForm("c:\\data\\club"), "c:\\data\\club.DAT",
+       {"Fee", "Member"}, false},
+      {"WordPerfect, a drive the machine lacks", wtWordPerfect, WordPerfectForm("Q:\\club"), "", {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedDialogService dialogs;
+    People people(3);
+    people.ds.SetName("People");
+    TwprDlg dlg;
+    dlg.SetDataSet(&people.ds);
+    const std::string doc = dir / (c.type == wtWordPerfect ? "form.frm" : "letter.doc");
+    WriteBytes(doc, c.document);
+    dlg.RG1->Button(c.type)->click();
+    dlg.NextBtn->click();
+    dlg.DocEdit->setText(QString::fromStdString(doc));
+    if (c.warned) dialogs.Answer(mrOk);
+    dlg.NextBtn->click();
+    ASSERT_EQ(dlg.PageControl1->currentIndex(), 2);
+    EXPECT_EQ(dlg.SourceNameEdit->text().toStdString(), c.source);
+    EXPECT_EQ(Items(dlg.SelLB), c.fields);
+    EXPECT_EQ(dlg.RefreshCB->isChecked(), !c.warned);
+    if (c.warned) {
+      ASSERT_EQ(dialogs.shown.size(), 1u);
+      EXPECT_EQ(dialogs.shown[0].text, warning);
+    } else {
+      EXPECT_TRUE(dialogs.shown.empty());
+    }
+    if (c.type == wtWordPerfect && !c.warned) SaveShot(&dlg, "merge_assistant_3_fields_drive_source");
+  }
+}
+
+// The whole merge of a Word 97 letter whose source lies on drive C:: the refreshed source
+// is written there, and the word processor is told the document's own name for it.
+TEST_F(MergeDlgTest, ASourceNamedWithADriveIsRewrittenThereAndMerged) {
+  TemporaryMachineFolder machine;
+  std::filesystem::create_directories(OnMachine("C:\\Data"));
+  const std::string host = OnMachine("C:\\Data") + "/people.TXT";
+  WriteBytes(host, "ID,\"First Name\"\r\n");
+  WriteBytes(dir / "letter.doc", Word97Document("C:\\data\\people.TXT"));
+  ToFieldsPage(dtOld, dir / "letter.doc");
+  ASSERT_EQ(Page(), 2);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(dlg.SourceNameEdit->text().toStdString(), "C:\\data\\people.TXT");
+  dlg.NextBtn->click();
+  dlg.NextBtn->click();
+  ASSERT_EQ(Page(), 4);
+  EXPECT_EQ(Text(dlg.SourceNameLabel), "Merge Data Source: people.TXT");
+  EXPECT_EQ(Text(dlg.RecCountLabel), "Records inserted into data source: 3");
+  EXPECT_EQ(ReadBytes(host), "\"First Name\",ID\r\n\"Name 1\",1\r\n\"Name 2\",2\r\n\"Name 3\",3\r\n");
+  dlg.NextBtn->click();  // Finish
+  const Lines calls = word->Log().Calls();
+  for (const char* call : {"Word.ActiveDocument.MailMerge.OpenDataSource(&\"C:\\data\\people.TXT\")",
+                           "Word.ActiveDocument.MailMerge.Execute()"})
+    EXPECT_NE(std::find(calls.begin(), calls.end(), call), calls.end()) << call;
+  EXPECT_EQ(dir.Entries(), Lines{"letter.doc"});
+  EXPECT_EQ(dialogs.unanswered, 0);
 }

@@ -1,12 +1,13 @@
 // The main window's two Print Special commands on real tables: the mail merge of a demo
 // table through the assistant into a scripted Word 97 server, and the RTF document of
-// the active table window handed to the shell.
+// the active table window handed to the shell, and the number texts both of them write.
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
 #include <algorithm>
+#include <functional>
 
 #include "AppTestSupport.h"
 #include "MergeTestSupport.h"
@@ -32,6 +33,26 @@ std::string Word97Document(const std::string& source) {
 class PrintSpecialTest : public AppWindowTest {
  protected:
   int LineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+  // Answers the next merge assistant: Word 97, the existing letter `doc`, every field of
+  // the table, the default options, Finish; atFields runs on the fields page and
+  // atFinish on the last page before Finish is pressed.
+  void AnswerMergeAssistant(const std::string& doc, std::function<void(TwprDlg&)> atFields = {},
+                            std::function<void(TwprDlg&)> atFinish = {}) {
+    dialogs_.AnswerForm([doc, atFields, atFinish](TModalForm& form) {
+      auto& d = dynamic_cast<TwprDlg&>(form);
+      d.RG1->Button(wtWord97)->click();
+      d.NextBtn->click();
+      d.DocEdit->setText(QString::fromStdString(doc));
+      d.NextBtn->click();
+      if (atFields) atFields(d);
+      d.ShrAllBtn->click();
+      d.NextBtn->click();
+      d.NextBtn->click();
+      if (atFinish) atFinish(d);
+      d.NextBtn->click();  // Finish
+      return mrOk;
+    });
+  }
 };
 
 }  // namespace
@@ -47,20 +68,9 @@ TEST_F(PrintSpecialTest, MailMergeOfADemoTableWritesItsSourceAndMergesEveryRecor
   const std::string source = PathOf("customers.TXT");
   WriteBytes(source, "CustNo,Company\r\n");
   WriteBytes(PathOf("letter.doc"), Word97Document(source));
-  dialogs_.AnswerForm([&](TModalForm& form) {
-    auto& d = dynamic_cast<TwprDlg&>(form);
-    d.RG1->Button(wtWord97)->click();
-    d.NextBtn->click();
-    d.DocEdit->setText(QString::fromStdString(PathOf("letter.doc")));
-    d.NextBtn->click();
-    EXPECT_EQ(d.SourceNameEdit->text().toStdString(), source);
-    d.ShrAllBtn->click();
-    d.NextBtn->click();
-    d.NextBtn->click();
-    SaveShot(&d, "merge_assistant_demo_table_finish");
-    d.NextBtn->click();  // Finish
-    return mrOk;
-  });
+  AnswerMergeAssistant(
+      PathOf("letter.doc"), [&](TwprDlg& d) { EXPECT_EQ(d.SourceNameEdit->text().toStdString(), source); },
+      [](TwprDlg& d) { SaveShot(&d, "merge_assistant_demo_table_finish"); });
   main.MailMergeItem->trigger();
   EXPECT_EQ(dialogs_.forms, Lines{"wprDlg"});
   EXPECT_TRUE(Messages().empty()) << Messages().front();
@@ -115,4 +125,34 @@ TEST_F(PrintSpecialTest, PrintViaWordProcessorWritesTheActiveGridAndKeepsTheReco
                                "/$quellant.rtf. Check the file is not already opened by a word processor");
   EXPECT_TRUE(log.Calls().empty());
   EXPECT_EQ(child->Sndvl->FieldByName("CustNo")->AsString(), "1002");
+}
+
+// Float and currency values whose 16th significant digit is an exact half reach the RTF
+// document and the merge data source rounded away from zero at the 15th, as the grid
+// shows them.
+TEST_F(PrintSpecialTest, TheRTFDocumentAndTheMergeSourceRoundHalvesAwayFromZero) {
+  const std::vector<Lines>& shown = kHalvesShown;
+  TMainForm& main = Main();
+  main.OpenTableWindow(MakeHalvesTable());
+  ASSERT_NE(main.ActiveChild(), nullptr);
+
+  CallLog log;
+  RecordingShell shell(log, dir_.string() + "/");
+  dialogs_.AnswerForm([](TModalForm&) { return mrCancel; });  // page setup cancelled
+  main.PrintRTFItem->trigger();
+  const std::string rtf = ReadBytes(PathOf("$quellant.rtf"));
+  for (const Lines& row : shown)
+    for (const std::string& value : row)
+      EXPECT_NE(rtf.find("{\\plain \\f1 " + value + "}\\cell"), std::string::npos) << value;
+
+  Installed<Word97Server> word;
+  const std::string source = PathOf("halves.TXT");
+  WriteBytes(source, "Id\r\n");
+  WriteBytes(PathOf("letter.doc"), Word97Document(source));
+  AnswerMergeAssistant(PathOf("letter.doc"));
+  main.MailMergeItem->trigger();
+  EXPECT_TRUE(Messages().empty()) << Messages().front();
+  std::string expected = "Cost,Id,Price\r\n";
+  for (int r = 0; r < 4; ++r) expected += shown[r][1] + "," + std::to_string(r + 1) + "," + shown[r][0] + "\r\n";
+  EXPECT_EQ(ReadBytes(source), expected);
 }

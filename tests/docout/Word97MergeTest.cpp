@@ -3,9 +3,12 @@
 // closing and stopping, and the errors and warnings on the way.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "MergeTestSupport.h"
 #include "docout/Word97Merge.h"
 #include "platform/gui/ScriptedDialogService.h"
+#include "platform/machine/MachineFolder.h"
 
 using namespace merge_test;
 using namespace ole_test;
@@ -263,13 +266,22 @@ TEST_F(Word97MergeTest, ADifferentDataSourceIsWarnedAboutAndAMissingOneTaken) {
   EXPECT_EQ(engine.SourceName, dir / "source.txt");
   EXPECT_EQ(engine.MergeFieldCount, 4);
 
-  // Without a source of its own the engine takes the document's.
+  // Without a source of its own the engine takes the document's, looked for on the
+  // machine's drive C:.
+  TemporaryMachineFolder machine;
   TWord97Merge e;
   e.DocName = dir / "letter.doc";
   e.Connect(true);
   EXPECT_EQ(e.SourceName, "C:\\data\\other.TXT");
   EXPECT_EQ(e.MergeFieldCount, 0);  // that file does not exist here
   EXPECT_EQ(dialogs.shown.size(), 1u);
+  std::filesystem::create_directories(machine->Root() / "drive_c" / "DATA");
+  WriteBytes((machine->Root() / "drive_c" / "DATA" / "Other.txt").string(), "A,B,C,D\r\n");
+  TWord97Merge found;
+  found.DocName = dir / "letter.doc";
+  found.Connect(true);
+  EXPECT_EQ(found.SourceName, "C:\\data\\other.TXT");
+  EXPECT_EQ(found.MergeFieldCount, 4);
 }
 
 TEST_F(Word97MergeTest, RunsWithEveryOptionAndDestination) {

@@ -315,6 +315,50 @@ TEST_F(TableConvertForm, MapsByNameMarksMismatchesAndImports) {
   EXPECT_EQ(people_->RecordCount(), 2);
 }
 
+// Money and fixed floats that lie exactly halfway between two written values are
+// rounded away from zero, in the sample the guide shows and in the file it writes.
+TEST_F(ConvertForm, ExportRoundsHalvesAwayFromZero) {
+  TSandrovel& halves = MakeTable("halves", {{"Name", 'S', 6}, {"Price", 'F'}, {"Cost", 'C'}});
+  AddRow(halves, {"a", "0.0078125", "0.125"});
+  AddRow(halves, {"b", "-0.0078125", "11.625"});
+  AddRow(halves, {"c", "2.5", "-0.125"});
+  AddRow(halves, {"d", "-2.5", "-0.5"});
+  // Fixed width: slots of display width + 6 (Name 12, Price 16, Cost 16) and one blank.
+  const auto fixed = [](const std::string& name, const std::string& price, const std::string& cost) {
+    std::string line(45, ' ');
+    line.replace(0, name.size(), name);
+    line.replace(12, price.size(), price);
+    line.replace(28, cost.size(), cost);
+    return line;
+  };
+  const struct {
+    int format;  // the item of RG1
+    std::vector<std::string> lines;
+  } cases[] = {
+      {0, {"a;0.0078125;$0.13 ", "b;-0.0078125;$11.63 ", "c;2.5;$-0.13 ", "d;-2.5;$-0.50 "}},
+      {1,
+       {fixed("a", "0.007813 ", "$0.13 "), fixed("b", "-0.007813 ", "$11.63 "), fixed("c", "2.500000 ", "$-0.13 "),
+        fixed("d", "-2.500000 ", "$-0.50 ")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    TDataConvertForm form;
+    form.SetupExport(halves, "halves.svi");
+    form.findChild<QWidget*>("RG1")->findChildren<QRadioButton*>()[c.format]->setChecked(true);
+    Click(form, "NextBtn");
+    Click(form, "NextBtn");
+    ASSERT_EQ(form.Page(), cpOutputPage);
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(Cell(form, "OutputSG", 0, r), c.lines[r]) << r;
+    const std::string path = dir_ / ("halves" + std::to_string(c.format) + ".txt");
+    dialogs_.AnswerOpen(path);
+    dialogs_.Answer(mrOk);
+    Click(form, "FinishBtn");
+    std::string expected;
+    for (const std::string& line : c.lines) expected += line + "\r\n";
+    EXPECT_EQ(ReadFile(path), expected);
+  }
+}
+
 class ExportFinish : public ConvertForm {
  protected:
   void SetUp() override {

@@ -1,6 +1,7 @@
 // Tests of the number conversions and ASCII text helpers: integer texts good and bad
 // (range edges, hexadecimal forms, blanks), float texts under '.' and ',' separators,
-// the general float format and its round trip, case mapping and trimming of 8-bit text.
+// the general and fixed float formats (exact halves away from zero) and the round trip,
+// case mapping and trimming of 8-bit text.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -251,6 +252,18 @@ const FloatText kFloatTexts[] = {
     {4.9406564584124654e-324, "4.94065645841247E-324"},
     {12.5, "12.5"},
     {-1234.5678, "-1234.5678"},
+    // Exactly halfway at the 15th digit: away from zero, like every formatted number.
+    {1000000000000.125, "1000000000000.13"},
+    {100000000000000.5, "100000000000001"},
+    {-100000000000000.5, "-100000000000001"},
+    {999999999999999.5, "1E15"},
+    {1000000000000005.0, "1.00000000000001E15"},
+    {2.384185791015625e-7, "2.38418579101563E-7"},  // 2^-22
+    // The 16th digit is a 5 only after rounding: the value lies off the half.
+    {0.1000000000000005, "0.100000000000001"},  // 0.10000000000000050515...
+    {0.10000000000000049, "0.1"},                // 0.10000000000000049127...
+    {1000000000000.1251, "1000000000000.13"},
+    {1000000000000.1249, "1000000000000.12"},
     {std::numeric_limits<double>::quiet_NaN(), "NAN"},
     {std::numeric_limits<double>::infinity(), "INF"},
     {-std::numeric_limits<double>::infinity(), "-INF"},
@@ -269,6 +282,65 @@ TEST(FloatToStr, UsesTheDecimalSeparatorOfTheSettings) {
   EXPECT_EQ(FloatToStr(1.5, comma), "1,5");
   EXPECT_EQ(FloatToStr(-2.5e-7, comma), "-2,5E-7");
   EXPECT_EQ(FloatToStr(1234567.0, comma), "1234567") << "no thousand separators";
+}
+
+struct FixedText {
+  double value;
+  int decimals;
+  const char* text;
+};
+
+const FixedText kFixedTexts[] = {
+    // Exact halves go away from zero.
+    {0.125, 2, "0.13"},
+    {2.5, 0, "3"},
+    {11.625, 2, "11.63"},
+    {-0.5, 0, "-1"},
+    {-11.625, 2, "-11.63"},
+    {0.375, 2, "0.38"},
+    {3.5, 0, "4"},
+    {9.5, 0, "10"},
+    {-99.5, 0, "-100"},
+    {0.0078125, 6, "0.007813"},  // 2^-7
+    {-0.0078125, 6, "-0.007813"},
+    {562949953421312.125, 2, "562949953421312.13"},  // 2^49 + 1/8: the last bit is the half
+    {1.5, 0, "2"},
+    // Not halves: the exact value of the double decides.
+    {1.005, 2, "1.00"},  // 1.00499999999999989...
+    {2.675, 2, "2.67"},  // 2.67499999999999982...
+    {1.015, 2, "1.01"},  // 1.01499999999999990...
+    {0.125, 3, "0.125"},
+    {2.5, 2, "2.50"},
+    {0.124999, 2, "0.12"},
+    {12.5, 2, "12.50"},
+    {1e22, 2, "10000000000000000000000.00"},
+    {12345678901234567.0, 2, "12345678901234568.00"},
+    // Zero and values that round to it carry no sign.
+    {0.0, 2, "0.00"},
+    {-0.0, 2, "0.00"},
+    {-0.004, 2, "0.00"},
+    {-0.25, 0, "0"},
+    {0.0, 0, "0"},
+    {std::numeric_limits<double>::quiet_NaN(), 2, "NAN"},
+    {std::numeric_limits<double>::infinity(), 2, "INF"},
+    {-std::numeric_limits<double>::infinity(), 0, "-INF"},
+};
+
+TEST(FloatToFixed, RoundsExactHalvesAwayFromZero) {
+  const FormatSettings dot;
+  for (const FixedText& c : kFixedTexts) {
+    SCOPED_TRACE(std::string(c.text) + " with " + std::to_string(c.decimals));
+    EXPECT_EQ(FloatToFixed(c.value, c.decimals, dot), c.text);
+  }
+}
+
+TEST(FloatToFixed, UsesTheDecimalSeparatorAndKeepsTheDecimalsWithinBounds) {
+  EXPECT_EQ(FloatToFixed(11.625, 2, CommaSettings()), "11,63");
+  EXPECT_EQ(FloatToFixed(2.5, -3, FormatSettings{}), "3");
+  const std::string many = FloatToFixed(0.1, 10000, FormatSettings{});
+  EXPECT_EQ(many.size(), 2u + kMaxFixedDecimals);
+  EXPECT_EQ(many.substr(0, 22), "0.10000000000000000555");  // the double's exact digits
+  EXPECT_EQ(FloatToFixed(-1.7976931348623157e308, 0, FormatSettings{}).size(), 310u);
 }
 
 TEST(FloatToStr, RoundTripsValuesOf15SignificantDigits) {
