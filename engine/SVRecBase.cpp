@@ -13,6 +13,7 @@
 #include "engine/DLL_Comm.h"
 #include "engine/EngineMessages.h"
 #include "platform/core/LittleEndian.h"
+#include "platform/core/ScopeExit.h"
 
 namespace {
 
@@ -466,10 +467,10 @@ void TSVRecBase::LinkToGrowth(std::int32_t last, std::int32_t base) {
   std::vector<std::uint8_t> former(saved.size());
   ReadDataRecordRaw(last, former.data());
   MakeEmptyImage(scratch, base);
+  const TScopeExit restoreScratch([&] { std::memcpy(scratch, saved.data(), saved.size()); });
   try {
     PutRecord(last, scratch);
   } catch (...) {
-    std::memcpy(scratch, saved.data(), saved.size());
     try {
       PutRecord(last, former.data());
     } catch (...) {
@@ -477,7 +478,6 @@ void TSVRecBase::LinkToGrowth(std::int32_t last, std::int32_t base) {
     CutBackGrowth(base);
     throw;
   }
-  std::memcpy(scratch, saved.data(), saved.size());
 }
 
 // Whatever part of a failed growth reached the file goes again, as far as the file

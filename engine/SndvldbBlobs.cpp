@@ -6,6 +6,7 @@
 
 #include "engine/EngineMessages.h"
 #include "engine/Sndvldb.h"
+#include "platform/core/ScopeExit.h"
 
 void TSVSndvlDB::OpenBlobs(const std::string& definitionPath) {
   try {
@@ -44,13 +45,8 @@ void TSVSndvlDB::InitNewRecord(std::uint8_t* buffer) {
 
 std::int32_t TSVSndvlDB::PostReloadedRecord() {
   blobs_.KeepReferences(true);
-  try {
-    PostNewRecord();
-  } catch (...) {
-    blobs_.KeepReferences(false);
-    throw;
-  }
-  blobs_.KeepReferences(false);
+  const TScopeExit keepNoMore([this] { blobs_.KeepReferences(false); });
+  PostNewRecord();
   return 0;
 }
 
