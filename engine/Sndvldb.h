@@ -30,7 +30,6 @@
 #include <utility>
 #include <vector>
 
-#include "component/common/SVcomm.h"
 #include "engine/BlobFile.h"
 #include "engine/Bookmarks.h"
 #include "engine/FilterList.h"
@@ -39,6 +38,7 @@
 #include "engine/TableBlobs.h"
 #include "engine/TableCursor.h"
 #include "engine/TableIndexSet.h"
+#include "engine/common/SVcomm.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ShortString.h"
 #include "platform/io/File.h"
