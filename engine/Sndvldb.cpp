@@ -162,7 +162,7 @@ int TSVSndvlDB::OpenDataAndIndexes(const std::string& definitionPath) {
   const std::string dataPath = fs.ResolveCaseInsensitive(ChangeFileExt(definitionPath, ".SVD"));
   if (!fs.Exists(dataPath)) {
     LastError.AssignCut(EngineText::DataFileUnusable(ChangeFileExt(definitionPath, kDataExt),
-                                                     "the file does not exist"));
+                                                     EngineText::kNoDataFile));
     return kOpenNoDataFile;
   }
   try {

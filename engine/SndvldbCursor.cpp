@@ -33,7 +33,7 @@ void TSVSndvlDB::RangeInitialize() {
   cursor_.CheckRange();
   UnfilteredFirst();
   if (filtered_) Scan(false);
-  cursor_.CheckPosition("Error in index position after range initialize");
+  cursor_.CheckPosition(EngineText::kPositionAfterRange);
 }
 
 std::int32_t TSVSndvlDB::ChangeIndex(int index) {

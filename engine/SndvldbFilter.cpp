@@ -262,8 +262,7 @@ void TSVSndvlDB::ScanVisit(std::int32_t record, bool reevaluate, std::uint8_t* i
 }
 
 std::string TSVSndvlDB::RangeWalkText() const {
-  return "Internal Error in locating record. (" + std::to_string(cursor_.RangeFirst) + "/" +
-         std::to_string(cursor_.RangeLast) + ")";
+  return EngineText::RangeWalk(cursor_.RangeFirst, cursor_.RangeLast);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -650,7 +649,7 @@ bool TSVSndvlDB::GoToBookmark(std::int32_t slot) {
     if (!cursor_.InRange(key) || !VisibleForSearch(record, key)) return false;
     cursor_.MakeCurrent(record);
     cursor_.ClearFlags();
-    cursor_.CheckPosition("Error in index position after Find Key");
+    cursor_.CheckPosition(EngineText::kPositionAfterFindKey);
     return true;
   });
 }

@@ -95,7 +95,7 @@ std::int32_t TSVSndvlDB::PostNewRecord() {
     cursor_.FollowChangedRecord(image.data(), record);
     FilterAfterChange(record);
     ReRead();
-    cursor_.CheckPosition("Error in index position");
+    cursor_.CheckPosition(EngineText::kPositionAfterInsert);
   });
   return 0;
 }
@@ -196,7 +196,7 @@ void TSVSndvlDB::PostEditedRecord() {
   try {
     FilterAfterChange(c);
     ReRead();
-    cursor_.CheckPosition("Error in index position after edit");
+    cursor_.CheckPosition(EngineText::kPositionAfterEdit);
   } catch (...) {
     cursor_.RecoverPosition();
     throw;
@@ -256,10 +256,7 @@ void TSVSndvlDB::EditAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& 
       }
       std::int32_t newEntry = -1;
       if (list.Get(i).Search(image.data(), newEntry)) {
-        RaiseError("Error on record edit(2). Sandrovel may be corrupted - suggest rebuild (" +
-                   std::to_string(i) + "/" + std::to_string(sameKey) + "/" + std::to_string(c) +
-                   "/" + std::to_string(cursor_.Record) + "/e1 " + std::to_string(oldEntry) +
-                   "/e2 " + std::to_string(newEntry) + ")");
+        RaiseError(EngineText::EditEntryClash(i, sameKey, c, cursor_.Record, oldEntry, newEntry));
       }
       changed.push_back(i);
     }
@@ -344,7 +341,7 @@ std::int32_t TSVSndvlDB::DeleteRecord() {
       cursor_.FollowDeletedRecord(stored.data(), wasFirst, wasLast);
     }
     ReRead();
-    cursor_.CheckPosition("Error in index position after deletion");
+    cursor_.CheckPosition(EngineText::kPositionAfterDelete);
   } catch (...) {
     cursor_.RecoverPosition();
     throw;

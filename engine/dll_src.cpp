@@ -47,7 +47,7 @@ R RunExport(int ordinal, Body&& body) noexcept {
 // The caller's pointer argument, refused when missing.
 template <typename T>
 T& Required(T* pointer, const char* what) {
-  if (pointer == nullptr) throw EUserAccessError(std::string("Missing argument: ") + what);
+  if (pointer == nullptr) throw EUserAccessError(EngineText::MissingArgument(what));
   return *pointer;
 }
 
@@ -81,7 +81,7 @@ int CurrentIndexOf(TSVSndvlDB& engine) {
 std::string_view KeyFieldName(TSVSndvlDB& engine, int index, int k) {
   const int field = engine.IndexKeyField(index, k);
   if (field < 0 || field >= engine.FieldCount()) {
-    engine.RaiseError(std::to_string(field) + " is not a valid field number.");
+    engine.RaiseError(EngineText::NotAFieldNumber(field));
   }
   return engine.FieldDef(field).Name.View();
 }
@@ -100,7 +100,7 @@ std::vector<ShortString255> KeyValues(TSVSndvlDB& engine, const sv_shortstr* val
   const std::int64_t count = std::min(wanted, usable);
   std::vector<ShortString255> copy;
   if (count <= 0) return copy;
-  if (values == nullptr) throw EUserAccessError("Missing argument: key values");
+  if (values == nullptr) throw EUserAccessError(EngineText::MissingArgument("key values"));
   for (std::int64_t i = 0; i < count; ++i) copy.push_back(FromCaller(values[i]));
   return copy;
 }
@@ -108,7 +108,7 @@ std::vector<ShortString255> KeyValues(TSVSndvlDB& engine, const sv_shortstr* val
 // The caller's list of field numbers, each checked against the table.
 std::vector<std::int32_t> FieldNumbers(const TSVSndvlDB& engine, const sv_int_list& list) {
   if (list.count < 0 || (list.count > 0 && list.items == nullptr)) {
-    throw EUserAccessError("Missing argument: field numbers");
+    throw EUserAccessError(EngineText::MissingArgument("field numbers"));
   }
   std::vector<std::int32_t> numbers(list.items, list.items + list.count);
   for (std::int32_t field : numbers) CheckFieldNumber(engine, field);
@@ -224,13 +224,9 @@ namespace {
 // Text helpers
 
 std::string CursorStatusLine(const TSVCursorStatus& s) {
-  auto flag = [](bool value) { return value ? "1" : "0"; };
-  std::string line = "CR " + std::to_string(s.CurrentRecord) + ":FS " +
-                     std::to_string(s.FileRecords) + ":CP " +
-                     std::to_string(s.IndexCursorRecord) + "INo" +
-                     std::to_string(s.CurrentIndex) + "BOF " + flag(s.Bof) + ":" +
-                     std::to_string(s.RangeFirst) + "EOF " + flag(s.Eof) + ":" +
-                     std::to_string(s.RangeLast) + " Filt=" + flag(s.Filtered);
+  std::string line = EngineText::CursorStatusLine(s.CurrentRecord, s.FileRecords,
+                                                  s.IndexCursorRecord, s.CurrentIndex, s.Bof,
+                                                  s.RangeFirst, s.Eof, s.RangeLast, s.Filtered);
   if (line.size() > ShortString255::Capacity) line.resize(ShortString255::Capacity);
   return line;
 }
@@ -301,7 +297,7 @@ void RecordCurrentFailure() noexcept {
   } catch (const std::exception& e) {
     RecordCallFailure(TCallFailureKind::RunTime, e.what());
   } catch (...) {
-    RecordCallFailure(TCallFailureKind::Unknown, "Unknown failure inside the Sandrovel library");
+    RecordCallFailure(TCallFailureKind::Unknown, EngineText::kUnknownFailure);
   }
 }
 
@@ -389,7 +385,7 @@ void DLL_SetFieldToNull(std::int32_t h, std::int32_t field) {
   CheckFieldNumber(engine, field);
   // The presence bytes lead the record image, one per field.
   if (field >= engine.RecordSize()) {
-    engine.RaiseError(std::to_string(field) + " is not a valid field number.");
+    engine.RaiseError(EngineText::NotAFieldNumber(field));
   }
   engine.CurrentRecordBuffer()[field] = 0;
 }
@@ -581,8 +577,8 @@ std::int32_t DLL_SVIFileOps(std::int32_t h, std::int32_t, const sv_shortstr* pat
                             const void* fieldList, const void* indexList) {
   TSVSndvlDB& engine = EngineOf(h);
   const ShortString255 copy = FromCaller(Required(path, "path"));
-  if (fieldList == nullptr) throw EUserAccessError("Missing argument: field list");
-  if (indexList == nullptr) throw EUserAccessError("Missing argument: index list");
+  if (fieldList == nullptr) throw EUserAccessError(EngineText::MissingArgument("field list"));
+  if (indexList == nullptr) throw EUserAccessError(EngineText::MissingArgument("index list"));
   const auto& fields = *static_cast<const TSVFieldList*>(fieldList);
   const auto& indexes = *static_cast<const TSVIndexList*>(indexList);
   try {
