@@ -31,11 +31,13 @@ int NextOpenNumber() {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
-// The table as its cursor sees it
+// The table as its cursor and its filtered view see it
 
-class TSVSndvlDB::TCursorHost final : public TTableCursorHost {
+class TSVSndvlDB::THost final : public TFilteredViewHost {
  public:
-  explicit TCursorHost(TSVSndvlDB& table) : table_(table) {}
+  explicit THost(TSVSndvlDB& table) : table_(table) {}
+
+  // --- TTableCursorHost ---
 
   TSandrovelIndex& Indexes() override { return table_.IndexList(); }
   const TTableKeys& Keys() override { return table_.Keys(); }
@@ -61,9 +63,9 @@ class TSVSndvlDB::TCursorHost final : public TTableCursorHost {
     }
     table_.blobs_.ResetStates();
   }
-  void ReRead() override { table_.ReRead(); }
+  void ReRead() override { table_.view_.ReRead(); }
   bool Shows(std::int32_t record, const std::uint8_t* image) override {
-    return table_.VisibleForSearch(record, image);
+    return table_.view_.VisibleForSearch(record, image);
   }
   TKeptTexts KeptTexts() noexcept override { return {table_.LastError, ProcessLastError()}; }
   void RestoreKeptTexts(const TKeptTexts& texts) noexcept override {
@@ -73,12 +75,24 @@ class TSVSndvlDB::TCursorHost final : public TTableCursorHost {
   void TableFailure(const std::string& text) override { table_.RaiseError(text); }
   void ProcessFailure(const std::string& text) override { RaiseProcessError(text); }
 
+  // --- TFilteredViewHost ---
+  void RequireOpen() override {
+    if (!table_.IsOpen()) table_.RaiseNotOpen();
+  }
+  void RequireTable() override { table_.RequireTable(); }
+  std::int32_t RecordCount() override { return table_.RecordCount(); }
+  bool HasFreeRecords() override { return !table_.FreeList().empty(); }
+  const TSVFieldDef& FieldDef(int field) override { return table_.FieldDef(field); }
+  int IndexCount() override { return table_.IndexCount(); }
+  int IndexKeyFieldCount(int index) override { return table_.IndexKeyFieldCount(index); }
+  int IndexKeyField(int index, int k) override { return table_.IndexKeyField(index, k); }
+
  private:
   TSVSndvlDB& table_;
 };
 
 TSVSndvlDB::TSVSndvlDB()
-    : cursorHost_(std::make_unique<TCursorHost>(*this)), cursor_(*cursorHost_) {}
+    : host_(std::make_unique<THost>(*this)), cursor_(*host_), view_(*host_, cursor_) {}
 
 TSVSndvlDB::~TSVSndvlDB() = default;
 
@@ -192,7 +206,7 @@ int TSVSndvlDB::OpenDataAndIndexes(const std::string& definitionPath) {
   }
 
   cursor_.Clear();
-  filtered_ = false;
+  view_.Reset();
   // Index 0 becomes current, its first record the current record.
   try {
     ChangeIndex(0);
@@ -265,8 +279,7 @@ void TSVSndvlDB::ReleaseDefinition() {
   indexes_.clear();
   blobFlag_ = false;
   autoIncField_ = -1;
-  filtered_ = false;
-  ResetFilterAndBookmarks();
+  view_.Reset();
   cursor_.Clear();
   blobs_.Release();  // a failed open writes nothing back; Close trims before this
   definitionFile_.reset();  // releases the table lock
@@ -353,7 +366,7 @@ TSVCursorStatus TSVSndvlDB::CursorStatus() {
   status.RangeFirst = cursor_.RangeFirst;
   status.Eof = cursor_.Eof;
   status.RangeLast = cursor_.RangeLast;
-  status.Filtered = filtered_;
+  status.Filtered = view_.Filtered();
   return status;
 }
 
@@ -387,7 +400,7 @@ void TSVSndvlDB::EmptyTable() {
   ClearFreeList();
   nextAutoInc_ = 0;
   blobs_.EmptyFile();
-  FilterAfterEmpty();
+  view_.TableEmptied();
   cursor_.Clear();
   ChangeIndex(0);
 }

@@ -32,7 +32,7 @@ std::int32_t TSVSndvlDB::CurrentRecordPosition() const { return cursor_.Position
 void TSVSndvlDB::RangeInitialize() {
   cursor_.CheckRange();
   UnfilteredFirst();
-  if (filtered_) Scan(false);
+  view_.RangeChanged();
   cursor_.CheckPosition(EngineText::kPositionAfterRange);
 }
 
@@ -83,7 +83,7 @@ std::int32_t TSVSndvlDB::UnfilteredPrior() {
 std::int32_t TSVSndvlDB::MoveTo(std::int32_t position) {
   RequireTable();
   if (position == -1) return 0;
-  if (filtered_) return FilteredMoveTo(position);
+  if (view_.Filtered()) return view_.MoveTo(position);
   const std::int32_t before = CurrentRecordPosition();
   std::int64_t moved = 0;
   cursor_.MoveByOrdinal(std::int64_t{position} - before, moved);

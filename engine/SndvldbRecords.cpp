@@ -93,7 +93,7 @@ std::int32_t TSVSndvlDB::PostNewRecord() {
   }
   cursor_.Recovering([&] {
     cursor_.FollowChangedRecord(image.data(), record);
-    FilterAfterChange(record);
+    view_.RecordChanged(record);
     ReRead();
     cursor_.CheckPosition(EngineText::kPositionAfterInsert);
   });
@@ -194,7 +194,7 @@ void TSVSndvlDB::PostEditedRecord() {
     EditAnyRecord(c, stored, image);
   }
   try {
-    FilterAfterChange(c);
+    view_.RecordChanged(c);
     ReRead();
     cursor_.CheckPosition(EngineText::kPositionAfterEdit);
   } catch (...) {
@@ -334,7 +334,7 @@ std::int32_t TSVSndvlDB::DeleteRecord() {
     DeleteAnyRecord(c, stored);
   }
   try {
-    ForgetDeletedRecord(c);
+    view_.RecordDeleted(c);
     if (TotalRecords() == 0) {
       cursor_.NoRecordsLeft();
     } else {

@@ -167,7 +167,7 @@ namespace {
 }
 
 [[noreturn, gnu::cold, gnu::noinline]] void RaiseFilterReentry(TSVSndvlDB& engine) {
-  engine.NoteFilterReentry();
+  engine.View().NoteFilterReentry();
   throw EUserAccessError(EngineText::kFilterReentry);
 }
 
@@ -182,7 +182,7 @@ THandleRecord& THandleList::Check(std::int32_t h) {
   TSVSndvlDB* engine = record.Engine.get();
   if (engine == nullptr) [[unlikely]] RaiseInvalidHandle();
   // A filter callback runs inside a call on its handle, whose table object is mid-move.
-  if (engine->InFilterCallback()) [[unlikely]] RaiseFilterReentry(*engine);
+  if (engine->View().InFilterCallback()) [[unlikely]] RaiseFilterReentry(*engine);
   return record;
 }
 
@@ -397,7 +397,7 @@ std::int32_t DLL_First(std::int32_t h) { return OpenEngineOf(h).First(); }
 std::int32_t DLL_Last(std::int32_t h) { return OpenEngineOf(h).Last(); }
 std::int32_t DLL_Next(std::int32_t h) { return OpenEngineOf(h).Next(); }
 std::int32_t DLL_Prior(std::int32_t h) { return OpenEngineOf(h).Prior(); }
-std::int32_t DLL_RangeCount(std::int32_t h) { return OpenEngineOf(h).VisibleRangeCount(); }
+std::int32_t DLL_RangeCount(std::int32_t h) { return OpenEngineOf(h).View().VisibleRangeCount(); }
 std::int32_t DLL_TotalRecords(std::int32_t h) { return OpenEngineOf(h).TotalRecords(); }
 std::int32_t DLL_PostNewRecord(std::int32_t h) { return OpenEngineOf(h).PostNewRecord(); }
 void DLL_PostEditedRecord(std::int32_t h) { OpenEngineOf(h).PostEditedRecord(); }
@@ -500,15 +500,15 @@ void DLL_GetFieldParams(std::int32_t h, std::int32_t field, std::int32_t param,
 }
 
 std::int32_t DLL_AddBookmark(std::int32_t h, std::int32_t recordNumber) {
-  return OpenEngineOf(h).AddBookmark(recordNumber);
+  return OpenEngineOf(h).View().AddBookmark(recordNumber);
 }
 
 void DLL_DeleteBookmark(std::int32_t h, std::int32_t slot) {
-  if (!OpenEngineOf(h).DeleteBookmark(slot)) throw EUserAccessError(EngineText::kInvalidBookmark);
+  if (!OpenEngineOf(h).View().DeleteBookmark(slot)) throw EUserAccessError(EngineText::kInvalidBookmark);
 }
 
 std::uint8_t DLL_GoToBookmark(std::int32_t h, std::int32_t slot) {
-  return OpenEngineOf(h).GoToBookmark(slot) ? 1 : 0;
+  return OpenEngineOf(h).View().GoToBookmark(slot) ? 1 : 0;
 }
 
 std::int32_t DLL_GetCurrentBookMarkData(std::int32_t h) {
@@ -519,7 +519,7 @@ std::int32_t DLL_MapFieldsToIndex(std::int32_t h, sv_int_list* fields, std::int3
   TSVSndvlDB& engine = OpenEngineOf(h);
   sv_int_list& list = Required(fields, "field list");
   std::vector<std::int32_t> numbers = FieldNumbers(engine, list);
-  const int index = engine.MapFieldsToIndex(numbers, allowIndex != 0);
+  const int index = engine.View().MapFieldsToIndex(numbers, allowIndex != 0);
   std::copy(numbers.begin(), numbers.end(), list.items);
   return index;
 }
@@ -533,7 +533,7 @@ std::uint8_t DLL_LocateRecord(std::int32_t h, sv_int_list* fields, std::uint8_t*
   }
   const std::vector<std::int32_t> numbers(fields->items, fields->items + fields->count);
   // The key buffer is the caller's and receives the image of the record found.
-  return engine.LocateRecord(numbers, key, index, partialLength, caseInsensitive != 0,
+  return engine.View().LocateRecord(numbers, key, index, partialLength, caseInsensitive != 0,
                              move != 0)
              ? 1
              : 0;
@@ -543,13 +543,13 @@ std::uint8_t DLL_CheckOpen(std::int32_t h) { return EngineOf(h).IsOpen() ? 1 : 0
 
 void DLL_SetFilterProc(std::int32_t h, sv_filter_fn recordCode, void* recordContext,
                        sv_filter_fn expressionCode, void* expressionContext) {
-  OpenEngineOf(h).SetFilterProcs({recordCode, recordContext},
+  OpenEngineOf(h).View().SetFilterProcs({recordCode, recordContext},
                                  {expressionCode, expressionContext});
 }
 
-void DLL_SetFiltered(std::int32_t h, std::int32_t on) { OpenEngineOf(h).SetFiltered(on != 0); }
+void DLL_SetFiltered(std::int32_t h, std::int32_t on) { OpenEngineOf(h).View().SetFiltered(on != 0); }
 std::uint8_t DLL_GetRecord(std::int32_t h) { return OpenEngineOf(h).ReRead() ? 1 : 0; }
-std::uint8_t DLL_FindResult(std::int32_t h) { return OpenEngineOf(h).FindResult() ? 1 : 0; }
+std::uint8_t DLL_FindResult(std::int32_t h) { return OpenEngineOf(h).View().FindResult() ? 1 : 0; }
 
 void DLL_InternalStatus(sv_shortstr* buffer, std::int32_t h, std::int32_t which) {
   TSVSndvlDB& engine = EngineOf(h);
@@ -571,7 +571,7 @@ void DLL_InternalStatus(sv_shortstr* buffer, std::int32_t h, std::int32_t which)
 
 void DLL_SetFilterStatus(std::int32_t h, std::int32_t recordEnabled,
                          std::int32_t expressionEnabled) {
-  OpenEngineOf(h).SetFilterStatus(recordEnabled != 0, expressionEnabled != 0);
+  OpenEngineOf(h).View().SetFilterStatus(recordEnabled != 0, expressionEnabled != 0);
 }
 std::int32_t DLL_SVIFileOps(std::int32_t h, std::int32_t, const sv_shortstr* path,
                             const void* fieldList, const void* indexList) {
@@ -589,7 +589,7 @@ std::int32_t DLL_SVIFileOps(std::int32_t h, std::int32_t, const sv_shortstr* pat
   }
 }
 std::int32_t DLL_CheckBookmarkValid(std::int32_t h, std::int32_t slot) {
-  return OpenEngineOf(h).CheckBookmark(slot);
+  return OpenEngineOf(h).View().CheckBookmark(slot);
 }
 std::int32_t DLL_TableUtils(std::int32_t, const sv_shortstr* path, const sv_shortstr* secondPath,
                             std::int32_t operation) {

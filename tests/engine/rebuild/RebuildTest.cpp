@@ -1040,10 +1040,10 @@ std::string FilteredCountOrFailure(const std::string& definition) {
   passAll.Code = [](void*, const std::uint8_t*) -> std::uint8_t { return 1; };
   std::string result;
   try {
-    table.SetFilterProcs(TRecordFilterProc{}, passAll);
-    table.SetFilterStatus(false, true);
-    table.SetFiltered(true);
-    result = std::to_string(table.VisibleRangeCount());
+    table.View().SetFilterProcs(TRecordFilterProc{}, passAll);
+    table.View().SetFilterStatus(false, true);
+    table.View().SetFiltered(true);
+    result = std::to_string(table.View().VisibleRangeCount());
   } catch (const ESndvlDBError&) {
     result = table.LastError.View();
   }
