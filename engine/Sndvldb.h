@@ -39,6 +39,7 @@
 #include "engine/SVRecBase.h"
 #include "engine/TableBlobs.h"
 #include "engine/TableCursor.h"
+#include "engine/TableDescriptors.h"
 #include "engine/TableIndexSet.h"
 #include "engine/common/SVcomm.h"
 #include "platform/core/Exception.h"
@@ -78,19 +79,11 @@ class TSVSndvlDB : public TSVRecBase {
   // The record base is the class this one derives from; the record change log is made
   // for each change (SndvldbRecords.cpp). The rest are held here.
 
-  // What the definition file said, and the open mode.
-  struct TIndexDescriptor {
-    std::string Name;
-    std::vector<std::int32_t> KeyFields;
-  };
+  // What the definition file said (TableDescriptors.h), the open mode, and the next
+  // AutoInc value of the table header.
   std::unique_ptr<IFile> definitionFile_;  // held open: it carries the table lock
-  std::vector<TSVFieldDef> fields_;
-  std::vector<TIndexDescriptor> indexes_;
+  TTableDescriptors descriptors_;
   bool readOnlyMode_ = false;
-  std::int32_t recordSizeFromDefinition_ = 0;
-  bool blobFlag_ = false;
-  std::int32_t versionTimesTen_ = 0;
-  std::int32_t autoIncField_ = -1;
   std::int32_t nextAutoInc_ = 0;
 
   // The index set (TableIndexSet.h).
@@ -165,30 +158,18 @@ class TSVSndvlDB : public TSVRecBase {
     if (!IsOpen()) [[unlikely]] RaiseNotOpen();
     return Buffer(rbCurrent);
   }
-  // Number of fields, and the descriptor of a field (REQUIRES: 0 <= field < FieldCount();
-  // EListError otherwise).
-  int FieldCount() const { return static_cast<int>(fields_.size()); }
-  const TSVFieldDef& FieldDef(int field) const;
-  // Number of indexes, and the name of an index (REQUIRES: 0 <= index < IndexCount()).
-  int IndexCount() const { return static_cast<int>(indexes_.size()); }
-  std::string_view IndexName(int index) const;
-  // Key field numbers of an index in key order (REQUIRES: 0 <= index < IndexCount(),
-  // 0 <= k < IndexKeyFieldCount(index)). Checked at open against FieldCount().
-  int IndexKeyFieldCount(int index) const;
-  int IndexKeyField(int index, int k) const;
-  // Number of the current index.
-  int CurrentIndex() const { return cursor_.Index; }
+  // The field and index descriptors, the version, the blob flag and the AutoInc field
+  // the definition file gave (TableDescriptors.h; key field numbers were checked at open
+  // against the field count).
+  const TTableDescriptors& Descriptors() const { return descriptors_; }
+  // The next AutoInc value of the table header.
+  std::int32_t NextAutoInc() const { return nextAutoInc_; }
+  // The position state of the cursor: the current index and record, the flags, the
+  // range's bounds and count and the position in it (TableCursorState.h).
+  const TTableCursorState& Position() const { return cursor_; }
   // The numbers of the cursor status line. Checks first that the data file's size still
   // matches the record count (a mismatch fails like every data-file failure).
   TSVCursorStatus CursorStatus();
-
-  // True when the definition's blob flag is set.
-  bool HasBlobFile() const { return blobFlag_; }
-  // Truncate(definition version × 10): 40 for the current version.
-  std::int32_t VersionTimesTen() const { return versionTimesTen_; }
-  // The field of type A (-1 when none) and the next AutoInc value of the table header.
-  std::int32_t AutoIncField() const { return autoIncField_; }
-  std::int32_t NextAutoInc() const { return nextAutoInc_; }
 
   // ===== Exports answered by the table object (Sndvldb.cpp) =====
   // DLL_TotalRecords: records of the data file less the empty ones.
@@ -210,7 +191,7 @@ class TSVSndvlDB : public TSVRecBase {
   // current index's cursor (-1 for none).
 
   // Makes index `index` current and the whole index the range, on its first record.
-  // REQUIRES: 0 <= index < IndexCount().
+  // REQUIRES: 0 <= index < the index count.
   std::int32_t ChangeIndex(int index);
   // Limits the current index to the records from the start key values to the end key
   // values (Keys.h: FillSearchImage; end fields not given stand above every value) and
@@ -220,21 +201,32 @@ class TSVSndvlDB : public TSVRecBase {
                           int endHigh);
   // The whole current index becomes the range again, on its first record.
   std::int32_t CancelRange();
-  std::int32_t First() { return view_.Filtered() ? view_.First() : UnfilteredFirst(); }
-  std::int32_t Last() { return view_.Filtered() ? view_.Last() : UnfilteredLast(); }
-  // (Inline without the filter: a walk's every step comes here.)
-  std::int32_t Next() { return view_.Filtered() ? view_.Next() : UnfilteredNext(); }
-  std::int32_t Prior() { return view_.Filtered() ? view_.Prior() : UnfilteredPrior(); }
+  // The moves: while filtering the filtered view's, else the cursor's.
+  std::int32_t First() {
+    if (view_.Filtered()) return view_.First();
+    RequireTable();
+    return cursor_.First();
+  }
+  std::int32_t Last() {
+    if (view_.Filtered()) return view_.Last();
+    RequireTable();
+    return cursor_.Last();
+  }
+  // (Inline: a walk's every step comes here. A cursor with an index selected since the
+  // table opened stands for the open index set: the cursor is cleared whenever that goes.)
+  std::int32_t Next() {
+    if (view_.Filtered()) return view_.Next();
+    if (!IsOpen() || !cursor_.IndexBound()) RequireTable();
+    return cursor_.Next();
+  }
+  std::int32_t Prior() {
+    if (view_.Filtered()) return view_.Prior();
+    RequireTable();
+    return cursor_.Prior();
+  }
   // Moves to the 1-based position `position` of the range (as far as the range goes);
   // -1 does nothing. Returns the steps moved (negative backwards).
   std::int32_t MoveTo(std::int32_t position);
-  // 1-based position of the current record in the range; 0 without a current record.
-  std::int32_t CurrentRecordPosition() const;
-  std::int32_t RangeCount() const { return cursor_.RangeCount; }
-  bool RangeEmpty() const { return cursor_.Empty(); }
-  bool Bof() const { return cursor_.Bof; }
-  bool Eof() const { return cursor_.Eof; }
-  std::int32_t CurrentRecord() const { return cursor_.Record; }
   // Moves to the record whose current-index key fields equal the key values, when there
   // is one inside the range; true when found (else the current record stays). With fewer
   // values than key fields only the given leading fields must be equal: the first such
@@ -330,24 +322,11 @@ class TSVSndvlDB : public TSVRecBase {
   // --- The table behind the cursor (SndvldbCursor.cpp) ---
   // A table-object failure unless a table with its index set is open.
   void RequireTable();
-  // RequireTable where a step asks: a cursor with an index selected since the table
-  // opened stands for the index set (the cursor is cleared whenever that goes).
-  void RequireSteppingTable() {
-    if (!IsOpen() || !cursor_.IndexBound()) RequireTable();
-  }
   // The index set's list and key code; a table-object failure without an index set.
   TSandrovelIndex& IndexList();
   const TTableKeys& Keys();
   // After a change of index or range: the range's first record current, the view told.
   void RangeInitialize();
-  // The moves without the filter (RequireTable, then the cursor's move).
-  std::int32_t UnfilteredFirst();
-  std::int32_t UnfilteredLast();
-  std::int32_t UnfilteredNext() {
-    RequireSteppingTable();
-    return cursor_.Next();
-  }
-  std::int32_t UnfilteredPrior();
 
   // --- Record changes (SndvldbRecords.cpp) ---
   std::vector<std::uint8_t> CheckedCallerImage();
@@ -367,11 +346,6 @@ class TSVSndvlDB : public TSVRecBase {
   void DeleteAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& stored);
 
   // --- Reload (SndvldbRebuild.cpp) ---
-  struct TAutoIncPlan;
-  enum class TReloadOutcome { Good, Bad, Skipped };
-  TReloadOutcome ReloadRecord(std::uint8_t* image, TAutoIncPlan& plan, TBlobFile* oldBlobs);
-  bool FieldsReadable(const std::uint8_t* image);
-  bool RepeatsKey(const std::uint8_t* image);
-  bool CopyBlobs(TBlobFile& oldBlobs, std::uint8_t* image, std::vector<std::int32_t>& copies);
-  void FreeCopies(std::vector<std::int32_t>& copies) noexcept;
+  // One run of ReloadFrom: each record of the old data file tested and inserted.
+  class TReload;
 };

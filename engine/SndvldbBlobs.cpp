@@ -10,7 +10,8 @@
 
 void TSVSndvlDB::OpenBlobs(const std::string& definitionPath) {
   try {
-    blobs_.Open(definitionPath, fields_, blobFlag_, IsReadOnly());
+    blobs_.Open(definitionPath, descriptors_.Fields(), descriptors_.HasBlobFile(),
+                IsReadOnly());
   } catch (const ESndvlDBError& e) {
     RaiseError(e.Message());
   } catch (const EBlobError& e) {

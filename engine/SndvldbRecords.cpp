@@ -32,12 +32,12 @@ using LittleEndian::Put32;
 // text slot is forced in the current record buffer. Returns a copy of the buffer.
 std::vector<std::uint8_t> TSVSndvlDB::CheckedCallerImage() {
   std::uint8_t* buffer = Buffer(rbCurrent);
-  for (int f = 0; f < FieldCount(); ++f) {
+  for (int f = 0; f < descriptors_.FieldCount(); ++f) {
     if (buffer[f] > 1) RaiseError(EngineText::kInvalidImage);
   }
   if (Keys().HasNonFiniteReal(buffer)) RaiseError(EngineText::kInvalidImage);
-  for (int f = 0; f < FieldCount(); ++f) {
-    const TSVFieldDef& field = FieldDef(f);
+  for (int f = 0; f < descriptors_.FieldCount(); ++f) {
+    const TSVFieldDef& field = descriptors_.FieldDef(f);
     if (field.FieldType == 'S' && field.Size > 0) buffer[field.Offset + field.Size - 1] = 0;
   }
   return std::vector<std::uint8_t>(buffer, buffer + RecordSize());
@@ -77,7 +77,8 @@ std::int32_t TSVSndvlDB::PostNewRecord() {
   RequireTable();
   RequireWritable();
   std::vector<std::uint8_t> image = CheckedCallerImage();
-  if (autoIncField_ >= 0 && nextAutoInc_ == std::numeric_limits<std::int32_t>::max())
+  const std::int32_t autoIncField = descriptors_.AutoIncField();
+  if (autoIncField >= 0 && nextAutoInc_ == std::numeric_limits<std::int32_t>::max())
     RaiseError(EngineText::kAutoIncLimit);
   std::vector<std::uint8_t> emptyBefore;
   // The key checks move the cursors; a refused insert puts the current index's back also
@@ -108,9 +109,10 @@ std::int32_t TSVSndvlDB::PrepareInsert(std::vector<std::uint8_t>& image,
   const std::int32_t record = FreeList().front();
   emptyBefore.assign(image.size(), 0);
   ReadDataRecordRaw(record, emptyBefore.data());
-  if (autoIncField_ >= 0) {
-    const TSVFieldDef& field = FieldDef(autoIncField_);
-    image[static_cast<std::size_t>(autoIncField_)] = 1;
+  const std::int32_t autoIncField = descriptors_.AutoIncField();
+  if (autoIncField >= 0) {
+    const TSVFieldDef& field = descriptors_.FieldDef(autoIncField);
+    image[static_cast<std::size_t>(autoIncField)] = 1;
     Put32(image.data() + field.Offset, nextAutoInc_);
     std::memcpy(Buffer(rbCurrent), image.data(), image.size());
   }
@@ -135,7 +137,7 @@ void TSVSndvlDB::ApplyInsert(std::int32_t record, std::vector<std::uint8_t>& ima
     // The header takes the next AutoInc value before the record is written: a writer
     // killed on the way loses a number, but a stored record never holds the value the
     // header hands to the next insert.
-    if (autoIncField_ >= 0) {
+    if (descriptors_.AutoIncField() >= 0) {
       ++nextAutoInc_;
       WriteHeaderWords();
     }
@@ -149,7 +151,7 @@ void TSVSndvlDB::ApplyInsert(std::int32_t record, std::vector<std::uint8_t>& ima
     RemoveFree(record);
     taken = true;
     // The free words of the header follow the record taken.
-    if (autoIncField_ >= 0) WriteHeaderWords();
+    if (descriptors_.AutoIncField() >= 0) WriteHeaderWords();
   } catch (...) {
     bool undone = blobs_.TakeBack();
     undone = log.Undo() && undone;

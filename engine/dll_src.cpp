@@ -62,28 +62,28 @@ TSVSndvlDB& RequireOpen(TSVSndvlDB& engine) {
 TSVSndvlDB& OpenEngineOf(std::int32_t h) { return RequireOpen(EngineOf(h)); }
 
 void CheckFieldNumber(const TSVSndvlDB& engine, std::int32_t field) {
-  if (field < 0 || field >= engine.FieldCount()) throw EUserAccessError(EngineText::kInvalidField);
+  if (field < 0 || field >= engine.Descriptors().FieldCount()) throw EUserAccessError(EngineText::kInvalidField);
 }
 
 void CheckIndexNumber(const TSVSndvlDB& engine, std::int32_t index) {
-  if (index < 0 || index >= engine.IndexCount()) throw EUserAccessError(EngineText::kInvalidIndex);
+  if (index < 0 || index >= engine.Descriptors().IndexCount()) throw EUserAccessError(EngineText::kInvalidIndex);
 }
 
 // The current index number, which an open table always has.
 int CurrentIndexOf(TSVSndvlDB& engine) {
-  const int index = engine.CurrentIndex();
-  if (index < 0 || index >= engine.IndexCount()) engine.RaiseError(EngineText::kNoCurrentIndex);
+  const int index = engine.Position().Index;
+  if (index < 0 || index >= engine.Descriptors().IndexCount()) engine.RaiseError(EngineText::kNoCurrentIndex);
   return index;
 }
 
 // The name of the k-th key field of an index. The field number comes from the
 // definition file, so it is checked before it is used.
 std::string_view KeyFieldName(TSVSndvlDB& engine, int index, int k) {
-  const int field = engine.IndexKeyField(index, k);
-  if (field < 0 || field >= engine.FieldCount()) {
+  const int field = engine.Descriptors().IndexKeyField(index, k);
+  if (field < 0 || field >= engine.Descriptors().FieldCount()) {
     engine.RaiseError(EngineText::NotAFieldNumber(field));
   }
-  return engine.FieldDef(field).Name.View();
+  return engine.Descriptors().FieldDef(field).Name.View();
 }
 
 // A table is closed (its files written) only by the process that opened it: a forked
@@ -96,7 +96,7 @@ bool OpenedByThisProcess(const THandleRecord& record) { return record.OpenerPid 
 std::vector<ShortString255> KeyValues(TSVSndvlDB& engine, const sv_shortstr* values,
                                       std::int32_t high) {
   const std::int64_t wanted = std::int64_t{high} + 1;
-  const std::int64_t usable = engine.IndexKeyFieldCount(CurrentIndexOf(engine));
+  const std::int64_t usable = engine.Descriptors().IndexKeyFieldCount(CurrentIndexOf(engine));
   const std::int64_t count = std::min(wanted, usable);
   std::vector<ShortString255> copy;
   if (count <= 0) return copy;
@@ -352,18 +352,18 @@ std::int32_t DLL_MoveTo(std::int32_t h, std::int32_t position) {
 }
 
 std::int32_t DLL_CurrentRecordPosition(std::int32_t h) {
-  return OpenEngineOf(h).CurrentRecordPosition();
+  return OpenEngineOf(h).Position().PositionInRange();
 }
 
 std::int32_t DLL_RecordSize(std::int32_t h) { return OpenEngineOf(h).RecordSize(); }
 
-std::int32_t DLL_FieldCount(std::int32_t h) { return OpenEngineOf(h).FieldCount(); }
+std::int32_t DLL_FieldCount(std::int32_t h) { return OpenEngineOf(h).Descriptors().FieldCount(); }
 
 void DLL_FieldName(sv_shortstr* name, std::int32_t h, std::int32_t field) {
   TSVSndvlDB& engine = OpenEngineOf(h);
   sv_shortstr& out = Required(name, "name buffer");
   CheckFieldNumber(engine, field);
-  ToCaller(out, engine.FieldDef(field).Name.View());
+  ToCaller(out, engine.Descriptors().FieldDef(field).Name.View());
 }
 
 char DLL_FieldInfo(std::int32_t h, std::int32_t field, std::int32_t* offset, std::int32_t* size,
@@ -373,7 +373,7 @@ char DLL_FieldInfo(std::int32_t h, std::int32_t field, std::int32_t* offset, std
   std::int32_t& sizeOut = Required(size, "size");
   char& letterOut = Required(letter, "type letter");
   CheckFieldNumber(engine, field);
-  const TSVFieldDef& def = engine.FieldDef(field);
+  const TSVFieldDef& def = engine.Descriptors().FieldDef(field);
   offsetOut = def.Offset;
   sizeOut = def.Size;
   letterOut = def.FieldType;
@@ -390,9 +390,9 @@ void DLL_SetFieldToNull(std::int32_t h, std::int32_t field) {
   engine.CurrentRecordBuffer()[field] = 0;
 }
 
-std::uint8_t DLL_BOF(std::int32_t h) { return OpenEngineOf(h).Bof() ? 1 : 0; }
-std::uint8_t DLL_EOF(std::int32_t h) { return OpenEngineOf(h).Eof() ? 1 : 0; }
-std::uint8_t DLL_RangeEmpty(std::int32_t h) { return OpenEngineOf(h).RangeEmpty() ? 1 : 0; }
+std::uint8_t DLL_BOF(std::int32_t h) { return OpenEngineOf(h).Position().Bof ? 1 : 0; }
+std::uint8_t DLL_EOF(std::int32_t h) { return OpenEngineOf(h).Position().Eof ? 1 : 0; }
+std::uint8_t DLL_RangeEmpty(std::int32_t h) { return OpenEngineOf(h).Position().Empty() ? 1 : 0; }
 std::int32_t DLL_First(std::int32_t h) { return OpenEngineOf(h).First(); }
 std::int32_t DLL_Last(std::int32_t h) { return OpenEngineOf(h).Last(); }
 std::int32_t DLL_Next(std::int32_t h) { return OpenEngineOf(h).Next(); }
@@ -409,35 +409,35 @@ void DLL_GetIndexName(sv_shortstr* name, std::int32_t h, std::int32_t index) {
   TSVSndvlDB& engine = OpenEngineOf(h);
   sv_shortstr& out = Required(name, "name buffer");
   CheckIndexNumber(engine, index);
-  ToCaller(out, engine.IndexName(index));
+  ToCaller(out, engine.Descriptors().IndexName(index));
 }
 
-std::int32_t DLL_IndexCount(std::int32_t h) { return OpenEngineOf(h).IndexCount(); }
+std::int32_t DLL_IndexCount(std::int32_t h) { return OpenEngineOf(h).Descriptors().IndexCount(); }
 
 std::int32_t DLL_IndexFieldCount(std::int32_t h) {
   TSVSndvlDB& engine = OpenEngineOf(h);
-  return engine.IndexKeyFieldCount(CurrentIndexOf(engine));
+  return engine.Descriptors().IndexKeyFieldCount(CurrentIndexOf(engine));
 }
 
 void DLL_IndexFieldName(sv_shortstr* name, std::int32_t h, std::int32_t k) {
   TSVSndvlDB& engine = OpenEngineOf(h);
   sv_shortstr& out = Required(name, "name buffer");
   const int index = CurrentIndexOf(engine);
-  if (k < 0 || k >= engine.IndexKeyFieldCount(index)) throw EUserAccessError(EngineText::kInvalidField);
+  if (k < 0 || k >= engine.Descriptors().IndexKeyFieldCount(index)) throw EUserAccessError(EngineText::kInvalidField);
   ToCaller(out, KeyFieldName(engine, index, k));
 }
 
 void DLL_CurrentIndexName(sv_shortstr* name, std::int32_t h) {
   TSVSndvlDB& engine = OpenEngineOf(h);
   sv_shortstr& out = Required(name, "name buffer");
-  ToCaller(out, engine.IndexName(CurrentIndexOf(engine)));
+  ToCaller(out, engine.Descriptors().IndexName(CurrentIndexOf(engine)));
 }
 
 std::int32_t DLL_FindIndexName(std::int32_t h, const sv_shortstr* name) {
   TSVSndvlDB& engine = OpenEngineOf(h);
   const ShortString255 wanted = FromCaller(Required(name, "index name"));
-  for (int index = 0; index < engine.IndexCount(); ++index) {
-    if (engine.IndexName(index) == wanted.View()) return index;
+  for (int index = 0; index < engine.Descriptors().IndexCount(); ++index) {
+    if (engine.Descriptors().IndexName(index) == wanted.View()) return index;
   }
   return -1;
 }
@@ -494,7 +494,7 @@ void DLL_GetFieldParams(std::int32_t h, std::int32_t field, std::int32_t param,
   RequireOpen(engine);
   CheckFieldNumber(engine, field);
   std::uint8_t flag = 0;
-  const std::string text = FieldParamText(engine.FieldDef(field), param, flag);
+  const std::string text = FieldParamText(engine.Descriptors().FieldDef(field), param, flag);
   presentOut = flag;
   ToCaller(out, text, maxLength);
 }
@@ -512,7 +512,7 @@ std::uint8_t DLL_GoToBookmark(std::int32_t h, std::int32_t slot) {
 }
 
 std::int32_t DLL_GetCurrentBookMarkData(std::int32_t h) {
-  return OpenEngineOf(h).CurrentRecord();
+  return OpenEngineOf(h).Position().Record;
 }
 
 std::int32_t DLL_MapFieldsToIndex(std::int32_t h, sv_int_list* fields, std::int32_t allowIndex) {
@@ -605,8 +605,8 @@ std::int32_t DLL_AccessBlob(std::int32_t h, std::int32_t operation, std::int32_t
   if (!engine.HasBlobFields()) return 0;
   // The buffer is needed by a load of a blob field (the record image) and by a read or
   // write of some bytes; a load of any other field answers 0 without it.
-  const bool loadsBlob = operation == 0 && field >= 0 && field < engine.FieldCount() &&
-                         IsBlobFieldType(engine.FieldDef(field).FieldType);
+  const bool loadsBlob = operation == 0 && field >= 0 && field < engine.Descriptors().FieldCount() &&
+                         IsBlobFieldType(engine.Descriptors().FieldDef(field).FieldType);
   if (loadsBlob || ((operation == 1 || operation == 2) && count > 0)) {
     Required(buffer, "buffer");
   }
@@ -627,9 +627,9 @@ void DLL_GetIndexDetails(std::int32_t h, std::int32_t index, sv_shortstr* name,
   std::int32_t& statusOut = Required(status, "status");
   CheckIndexNumber(engine, index);
   ToCaller(fieldsOut, {}, fieldsMax);
-  ToCaller(nameOut, engine.IndexName(index), nameMax);
+  ToCaller(nameOut, engine.Descriptors().IndexName(index), nameMax);
   std::vector<std::string_view> names;
-  for (int k = 0; k < engine.IndexKeyFieldCount(index); ++k) {
+  for (int k = 0; k < engine.Descriptors().IndexKeyFieldCount(index); ++k) {
     names.push_back(KeyFieldName(engine, index, k));
   }
   ToCaller(fieldsOut, JoinIndexFieldNames(names), fieldsMax);
