@@ -1,6 +1,6 @@
-// The filtered view on its own, over a fake table: a record array in memory with real
-// index files in a temporary folder (two indexes: by id, and by name then id), the table
-// cursor over it, and two filter callbacks that hide the ids a test names.
+// The filtered view on its own, over a fake table (FakeCursorTable.h: a record array in
+// memory with real index files, indexed by id and by name then id), the table cursor over
+// it, and two filter callbacks that hide the ids a test names.
 //
 // What would go wrong in the view shows here as a hidden record that a move, a count, a
 // locate or a bookmark still reaches (or a visible one it skips), a callback asked more
@@ -21,141 +21,56 @@
 #include "engine/Ind1.h"
 #include "engine/TableCursor.h"
 #include "tests/engine/index/IndexTestSupport.h"
+#include "tests/engine/table/FakeCursorTable.h"
 
 using namespace indextest;
 
 namespace {
 
-constexpr int kId = 0;    // field 0: I, the key of index 0
-constexpr int kName = 1;  // field 1: S(10), the key of index 1 (then the id)
-
-struct Row {
-  std::int32_t id;
-  const char* name;
-};
+constexpr int kName = FakeCursorTable<TFilteredViewHost>::kName;
 
 // The fixture's rows, in record order (record n is rows[n]). By id: 10 20 30 40 50 60;
 // by name: ann(50) bob(10) bob(20) cat(30) dan(40) eve(60).
-const Row kRows[] = {{30, "cat"}, {10, "bob"}, {50, "ann"}, {20, "bob"}, {40, "dan"}, {60, "eve"}};
+const FakeRow kRows[] = {{30, "cat"}, {10, "bob"}, {50, "ann"}, {20, "bob"}, {40, "dan"}, {60, "eve"}};
 
-// The fake table: what TFilteredViewHost asks for, over FakeHost's record array, and
-// the two filter callbacks.
-class FakeTable : public TFilteredViewHost {
+// The fake table (FakeCursorTable.h) with what the filtered view asks beyond the cursor,
+// and the two filter callbacks.
+class FakeTable : public FakeCursorTable<TFilteredViewHost> {
  public:
-  FakeTable() {
-    for (int i = 0; i < 2; ++i) {
-      WriteFile(TSandrovelIndex::PageFileName(definition, i), EmptyPageFileForm());
-      WriteFile(TSandrovelIndex::SecondLevelFileName(definition, i), EmptySecondLevelForm());
-    }
-    EXPECT_EQ(list.Open(definition, 2, 40, false), 1);
-    for (const Row& row : kRows) Insert(ImageOf(row.id, row.name));
-    current.assign(static_cast<std::size_t>(RecordSize()), 0);
-  }
-  ~FakeTable() override { list.Close(); }
-
-  Image ImageOf(std::int32_t id, const std::string& name) const {
-    Image im = records.Def().EmptyImage();
-    SetInt(records.Def(), im, kId, id);
-    SetText(records.Def(), im, kName, name);
-    return im;
-  }
-  // A new record at the end of the data file, with its entries.
-  std::int32_t Insert(const Image& im) {
-    const std::int32_t record = fileRecords++;
-    records.records[record] = im;
-    for (int i = 0; i < 2; ++i) {
-      std::int32_t at = -1;
-      EXPECT_FALSE(list.Get(i).Search(im.data(), at));
-      list.Get(i).InsertAtCursor(record, records.Keys().BuildKey(i, im.data()));
-    }
-    return record;
-  }
-  // The record goes from every index and becomes an empty record of the data file.
-  void Delete(std::int32_t record) {
-    const Image im = records.records.at(record);
-    for (int i = 0; i < 2; ++i) {
-      std::int32_t at = -1;
-      ASSERT_TRUE(list.Get(i).Search(im.data(), at));
-      list.Get(i).DeleteAtCursor(false);
-    }
-    records.records.erase(record);
-  }
-  static std::int32_t IdOf(const std::uint8_t* image) {
-    std::int32_t value = 0;
-    std::memcpy(&value, image + 4, 4);  // the id's slot follows the presence bytes
-    return value;
-  }
-  std::int32_t RecordOfId(std::int32_t id) const {
-    for (const auto& [record, im] : records.records) {
-      if (IdOf(im.data()) == id) return record;
-    }
-    return -1;
-  }
+  FakeTable() : FakeCursorTable(kRows) {}
 
   // The callbacks: each hides the ids in its set and counts its calls per id.
   static std::uint8_t ByExpression(void* data, const std::uint8_t* image) {
     auto& t = *static_cast<FakeTable*>(data);
-    ++t.expressionCalls[IdOf(image)];
+    ++t.expressionCalls[t.IdOf(image)];
     if (t.expressionThrows) throw std::runtime_error("the callback failed");
-    return t.hiddenByExpression.count(IdOf(image)) == 0 ? 1 : 0;
+    return t.hiddenByExpression.count(t.IdOf(image)) == 0 ? 1 : 0;
   }
   static std::uint8_t ByRecord(void* data, const std::uint8_t* image) {
     auto& t = *static_cast<FakeTable*>(data);
-    ++t.recordCalls[IdOf(image)];
-    return t.hiddenByRecord.count(IdOf(image)) == 0 ? 1 : 0;
+    ++t.recordCalls[t.IdOf(image)];
+    return t.hiddenByRecord.count(t.IdOf(image)) == 0 ? 1 : 0;
   }
 
-  // --- TTableCursorHost ---
-  TSandrovelIndex& Indexes() override { return list; }
-  const TTableKeys& Keys() override { return records.Keys(); }
-  std::string_view IndexName(int index) override { return index == 0 ? "" : "ByName"; }
-  int FieldCount() override { return 2; }
-  std::int32_t RecordSize() override { return records.RecordSize(); }
-  bool IsLiveRecord(std::int32_t record) override { return records.records.count(record) > 0; }
-  void ReadRecord(std::int32_t record, std::uint8_t* image) override {
-    records.ReadRecord(record, image);
-  }
-  void PrefetchRecord(std::int32_t) override {}
-  std::uint8_t* CurrentImage() override { return current.data(); }
-  void LoadCurrent(std::int32_t record) override {
-    if (record == -1) {
-      std::fill(current.begin(), current.end(), 0);
-    } else {
-      ReadRecord(record, current.data());
-    }
-  }
+  // --- TTableCursorHost: what the view answers ---
   void ReRead() override { view->ReRead(); }
   bool Shows(std::int32_t record, const std::uint8_t* image) override {
     return view->VisibleForSearch(record, image);
   }
-  TKeptTexts KeptTexts() noexcept override {
-    return {ShortString255::Cut(records.tableError), ShortString255::Cut(records.processError)};
-  }
-  void RestoreKeptTexts(const TKeptTexts& texts) noexcept override {
-    records.tableError = texts.Table.Str();
-    records.processError = texts.Process.Str();
-  }
-  void TableFailure(const std::string& text) override { records.TableFailure(text); }
-  void ProcessFailure(const std::string& text) override { records.ProcessFailure(text); }
 
   // --- TFilteredViewHost ---
   void RequireOpen() override {}
   void RequireTable() override {}
-  std::int32_t RecordCount() override { return fileRecords; }
+  // The data file keeps a deleted record's place, as an empty record.
+  std::int32_t RecordCount() override { return static_cast<std::int32_t>(std::size(kRows)); }
   bool HasFreeRecords() override {
-    return static_cast<std::int32_t>(records.records.size()) < fileRecords;
+    return static_cast<std::int32_t>(records.records.size()) < RecordCount();
   }
   const TSVFieldDef& FieldDef(int field) override { return records.Def().fields.at(field); }
   int IndexCount() override { return 2; }
   int IndexKeyFieldCount(int index) override { return index == 0 ? 1 : 2; }
   int IndexKeyField(int index, int k) override { return index == 0 ? kId : (k == 0 ? kName : kId); }
 
-  TempDir dir;
-  std::string definition = dir.File("t.svi");
-  FakeHost records{TableDef{{'I'}, {'S', 10}}, {{kId}, {kName, kId}}};
-  TSandrovelIndex list{records};
-  std::int32_t fileRecords = 0;
-  Image current;
   std::set<std::int32_t> hiddenByExpression, hiddenByRecord;
   std::map<std::int32_t, int> expressionCalls, recordCalls;
   bool expressionThrows = false;
@@ -195,7 +110,7 @@ class FilteredViewTest : public ::testing::Test {
   std::int32_t Id() {
     if (cursor.Record == -1) return -1;
     EXPECT_EQ(cursor.CursorRecord(), cursor.Record) << "the index's cursor left the record";
-    return FakeTable::IdOf(table.current.data());
+    return table.CurrentId();
   }
   // The ids a walk with the filtered moves reaches, from the first record on or from the
   // last one back.
@@ -268,13 +183,13 @@ TEST_F(FilteredViewTest, InsideARangeOnlyItsVisibleRecordsCount) {
 
 TEST_F(FilteredViewTest, TheExpressionIsAskedOncePerEvaluationTheRecordCallbackOnEveryVisit) {
   view.SetFiltered(true);
-  for (const Row& row : kRows) {
+  for (const FakeRow& row : kRows) {
     EXPECT_EQ(table.expressionCalls[row.id], 1) << row.id;
   }
   table.recordCalls.clear();
   Walk(true);
   Walk(true);
-  for (const Row& row : kRows) {
+  for (const FakeRow& row : kRows) {
     EXPECT_EQ(table.expressionCalls[row.id], 1) << row.id << ": the verdict is kept";
     EXPECT_GE(table.recordCalls[row.id], 2) << row.id << ": asked on every visit";
   }
@@ -365,7 +280,7 @@ TEST_F(FilteredViewTest, LocateFindsTheSameRecordByIndexAndByScan) {
         const bool found =
             view.LocateRecord({kName}, key.data(), index, c.partialLength, false, move);
         EXPECT_EQ(found, c.found != -1);
-        if (found) EXPECT_EQ(FakeTable::IdOf(key.data()), c.found) << "the key gets the record";
+        if (found) EXPECT_EQ(table.IdOf(key.data()), c.found) << "the key gets the record";
         EXPECT_EQ(Id(), found && move ? c.found : before);
       }
     }
