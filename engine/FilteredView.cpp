@@ -358,40 +358,45 @@ bool TFilteredView::FilteredPrior() {
 // record found becomes current; otherwise, and when none is found, the cursor goes back
 // to the current record. Returns the record or -1.
 std::int32_t TFilteredView::FilteredSeek(bool checkCurrent, bool forward, bool move) {
-  return cursor_.Recovering([&]() -> std::int32_t {
-    const std::int32_t bound = forward ? cursor_.RangeLast : cursor_.RangeFirst;
-    TIndex& index = cursor_.CurrentIndexFile();
-    const std::int64_t records = host_.RecordCount();
-    std::int32_t r = cursor_.Record;
-    if (r != -1 && cursor_.CursorRecord() != r) cursor_.PositionOn(r);
-    bool hit = checkCurrent && r != -1 && Visible(r);
-    bool end = r == -1 || r == bound;
-    for (std::int64_t steps = 0; steps <= records; ++steps) {
-      if (hit || end) {
-        const std::int32_t result = hit ? r : -1;
-        if (move && result != -1) {
-          cursor_.LandOn(r, index.OrdinalPosition());
-          cursor_.LoadCurrent();
-          cursor_.CheckEntryImage(index, r, host_.CurrentImage());
-        } else if (cursor_.Record != -1) {
-          cursor_.PositionOn(cursor_.Record);
-        }
-        return result;
+  return cursor_.Recovering([&] { return Seek(checkCurrent, forward, move); });
+}
+
+// FilteredSeek's walk. (A function of its own, so that the walk keeps its arguments and
+// the cursor in registers however the recovery around it is compiled.)
+std::int32_t TFilteredView::Seek(bool checkCurrent, bool forward, bool move) {
+  TTableCursor& cursor = cursor_;
+  const std::int32_t bound = forward ? cursor.RangeLast : cursor.RangeFirst;
+  TIndex& index = cursor.CurrentIndexFile();
+  const std::int64_t records = host_.RecordCount();
+  std::int32_t r = cursor.Record;
+  if (r != -1 && cursor.CursorRecord() != r) cursor.PositionOn(r);
+  bool hit = checkCurrent && r != -1 && Visible(r);
+  bool end = r == -1 || r == bound;
+  for (std::int64_t steps = 0; steps <= records; ++steps) {
+    if (hit || end) {
+      const std::int32_t result = hit ? r : -1;
+      if (move && result != -1) {
+        cursor.LandOn(r, index.OrdinalPosition());
+        cursor.LoadCurrent();
+        cursor.CheckEntryImage(index, r, host_.CurrentImage());
+      } else if (cursor.Record != -1) {
+        cursor.PositionOn(cursor.Record);
       }
-      r = forward ? index.Next() : index.Prior();
-      if (r == -1) break;
-      cursor_.CheckEntryRecord(r);
-      end = r == bound;
-      hit = Visible(r);
-      // A walk forward reads the records it lands on: a visible one a few entries ahead
-      // is fetched meanwhile.
-      if (forward) {
-        const std::int32_t ahead = index.RecordAhead(kFetchAhead);
-        if (ahead >= 0 && filter_.Get(ahead) == TFilterList::fvPassed) host_.PrefetchRecord(ahead);
-      }
+      return result;
     }
-    RaiseRangeWalk();
-  });
+    r = forward ? index.Next() : index.Prior();
+    if (r == -1) break;
+    cursor.CheckEntryRecord(r);
+    end = r == bound;
+    hit = Visible(r);
+    // A walk forward reads the records it lands on: a visible one a few entries ahead
+    // is fetched meanwhile.
+    if (forward) {
+      const std::int32_t ahead = index.RecordAhead(kFetchAhead);
+      if (ahead >= 0 && filter_.Get(ahead) == TFilterList::fvPassed) host_.PrefetchRecord(ahead);
+    }
+  }
+  RaiseRangeWalk();
 }
 
 // Positions under a filter are those of the whole range, so they are not consecutive:

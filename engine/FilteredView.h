@@ -136,6 +136,7 @@ class TFilteredView {
   bool FilteredNext();
   bool FilteredPrior();
   std::int32_t FilteredSeek(bool checkCurrent, bool forward, bool move);
+  std::int32_t Seek(bool checkCurrent, bool forward, bool move);
   // The moves without the filter: the table's check, then the cursor's move.
   std::int32_t UnfilteredFirst();
   std::int32_t UnfilteredLast();
