@@ -7,7 +7,7 @@
 
 #include "component/Sandrovel.h"
 #include "component/TableStructure.h"
-#include "component/common/SVcomm.h"
+#include "engine/common/SVcomm.h"
 #include "platform/core/StringList.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/DBConsts.h"

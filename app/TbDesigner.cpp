@@ -23,7 +23,7 @@
 #include "app/datawiz.h"
 #include "component/Sandrovel.h"
 #include "component/TableStructure.h"
-#include "component/common/SVcomm.h"
+#include "engine/common/SVcomm.h"
 #include "platform/core/Application.h"
 #include "platform/core/Cp1252.h"
 #include "platform/core/Errors.h"

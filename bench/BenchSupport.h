@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "component/common/SVcomm.h"
+#include "engine/common/SVcomm.h"
 #include "engine/include/sandrovel.h"
 #include "tests/support/ShortText.h"
 #include "tests/support/TempDir.h"

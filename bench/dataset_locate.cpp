@@ -28,7 +28,7 @@
 
 #include "bench/BenchSupport.h"
 #include "component/Sandrovel.h"
-#include "component/common/SVcomm.h"
+#include "engine/common/SVcomm.h"
 #include "platform/core/Cp1252.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"

@@ -25,7 +25,7 @@
 #include "bench/BenchSqlite.h"
 #include "bench/BenchSupport.h"
 #include "component/Sandrovel.h"
-#include "component/common/SVcomm.h"
+#include "engine/common/SVcomm.h"
 #include "platform/db/Field.h"
 
 namespace {

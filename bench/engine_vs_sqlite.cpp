@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "component/common/SVcomm.h"
+#include "engine/common/SVcomm.h"
 #include "engine/include/sandrovel.h"
 #include "tests/support/TableDesign.h"
 

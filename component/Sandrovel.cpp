@@ -9,7 +9,7 @@
 #include <exception>
 #include <limits>
 
-#include "component/common/SVcomm.h"
+#include "engine/common/SVcomm.h"
 #include "platform/core/Application.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/DBConsts.h"

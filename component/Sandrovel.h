@@ -53,8 +53,8 @@
 #include <vector>
 
 #include "component/SVImport.h"
-#include "component/common/SVcomm.h"
 #include "component/filter/SVFilt.h"
+#include "engine/common/SVcomm.h"
 #include "platform/db/DBConsts.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"

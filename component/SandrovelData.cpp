@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "component/Sandrovel.h"
-#include "component/common/SVcomm.h"
+#include "engine/common/SVcomm.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/TimeStamp.h"
 #include "platform/db/DBConsts.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "component/common/SVcomm.h"
+#include "engine/common/SVcomm.h"
 #include "platform/core/Object.h"
 #include "platform/core/StringList.h"
 #include "platform/db/DBTypes.h"

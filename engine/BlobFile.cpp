@@ -161,8 +161,8 @@ void TBlobFile::Close() noexcept {
 // Low-level access
 
 void TBlobFile::RequireWritable() const {
-  if (!file_) Fail("Blob file is not open");
-  if (readOnly_) Fail("Blob file is read-only");
+  if (!file_) Fail(EngineText::kBlobNotOpen);
+  if (readOnly_) Fail(EngineText::kBlobReadOnly);
 }
 
 bool TBlobFile::IsBlockOffsetDividing(std::int64_t offset) const {
@@ -170,7 +170,7 @@ bool TBlobFile::IsBlockOffsetDividing(std::int64_t offset) const {
 }
 
 void TBlobFile::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
-  if (!file_) Fail("Blob file is not open");
+  if (!file_) Fail(EngineText::kBlobNotOpen);
   try {
     if (image_ == nullptr) {
       file_->ReadAt(offset, buffer, count);
@@ -543,7 +543,7 @@ TBlobHeader TBlobFile::ReadBlob(std::int32_t reference, std::vector<std::uint8_t
 void TBlobFile::AddFreeBlocks() {
   const std::int64_t first = std::int64_t{blocks_} * blockSize_;
   if (first + std::int64_t{kGrowthBlocks} * blockSize_ > std::numeric_limits<std::int32_t>::max()) {
-    Fail("Blob file is full");
+    Fail(EngineText::kBlobFull);
   }
   const auto b = static_cast<std::int32_t>(first);
   if (!free_.empty() && *free_.rbegin() >= b) {
@@ -637,7 +637,7 @@ std::int32_t TBlobFile::WriteChain(const std::uint8_t* data, std::int32_t size, 
   // A small blob's blocks stay in the image (where it has room), ready for its reads.
   const bool keep = ExpectedBlocks(total) <= limits_.MaxImageChain;
   if (firstNew + std::int64_t{added} * blockSize_ > std::numeric_limits<std::int32_t>::max()) {
-    Fail("Blob file is full");
+    Fail(EngineText::kBlobFull);
   }
   if (added > 0 && !free_.empty() && *free_.rbegin() >= firstNew) {
     Fail(EngineText::BlobFreeBlockPastEnd(file_->Path(), *free_.rbegin(), firstNew));
@@ -712,7 +712,7 @@ std::int32_t TBlobFile::WriteChain(const std::uint8_t* data, std::int32_t size, 
 std::int32_t TBlobFile::WriteBlob(const std::uint8_t* data, std::int32_t size, std::int32_t field,
                                   std::int32_t record) {
   RequireWritable();
-  if (size < 0) Fail("Invalid blob size");
+  if (size < 0) Fail(EngineText::kBlobSize);
   if (size == 0) return -1;
   if (!IsBlobField(field) || record < 0) Fail(EngineText::kBlobMismatch);
   return Guarded(Keep({}), [&] { return WriteChain(data, size, size, field, record, -1); });
@@ -722,7 +722,7 @@ std::int32_t TBlobFile::ReplaceBlob(std::int32_t reference, const std::uint8_t* 
                                     std::int32_t size, std::int32_t owner, std::int32_t field) {
   RequireWritable();
   if (size == 0) Fail(EngineText::kBlobZeroUpdate);
-  if (size < 0) Fail("Invalid blob size");
+  if (size < 0) Fail(EngineText::kBlobSize);
   const TChain chain = WalkChain(reference, EngineText::kBlobUpdate);
   if (chain.Head.Owner != owner || chain.Head.Field != field) Fail(EngineText::kBlobMismatch);
   return Guarded(Keep({}), [&] { return WriteChain(data, size, size, field, owner, -1); });
@@ -732,7 +732,7 @@ void TBlobFile::UpdateBlob(std::int32_t reference, const std::uint8_t* data, std
                            std::int32_t owner, std::int32_t field) {
   RequireWritable();
   if (size == 0) Fail(EngineText::kBlobZeroUpdate);
-  if (size < 0) Fail("Invalid blob size");
+  if (size < 0) Fail(EngineText::kBlobSize);
   TChain chain = WalkChain(reference, EngineText::kBlobUpdate);
   if ((owner >= 0 && chain.Head.Owner != owner) || (field >= 0 && chain.Head.Field != field)) {
     Fail(EngineText::kBlobMismatch);
@@ -983,7 +983,7 @@ void TBlobFile::MoveBlock(std::int32_t from, std::int32_t to) {
 
 void TBlobFile::Trim() {
   RequireWritable();
-  if (records_ == nullptr) Fail("Blob file has no table to trim for");
+  if (records_ == nullptr) Fail(EngineText::kBlobNoTable);
   CountBlocks();
   const std::vector<bool> live = LiveBlocks(records_->References());
   const auto liveCount = static_cast<std::int32_t>(std::count(live.begin(), live.end(), true));
@@ -1008,7 +1008,7 @@ void TBlobFile::Trim() {
   // A file with 5 free blocks or fewer has nothing to cut; it only got its lost ones back.
   if (target < blocks_) {
     if (static_cast<std::int32_t>(free_.size()) != kGrowthBlocks) {
-      Fail("Fatal error in blob file trim [" + std::to_string(free_.size()) + "]");
+      Fail(EngineText::BlobTrim(free_.size()));
     }
     try {
       TruncateFile(std::int64_t{target} * blockSize_);
@@ -1046,7 +1046,7 @@ void TBlob::Load(TBlobFile& file, std::int32_t record, const std::uint8_t* image
 }
 
 std::int32_t TBlob::Read(std::int32_t position, std::int32_t count, std::uint8_t* buffer) const {
-  if (position < 0 || count < 0) Fail("Invalid blob position or count");
+  if (position < 0 || count < 0) Fail(EngineText::kBlobPositionOrCount);
   if (position >= Size()) return 0;
   const std::int32_t n = std::min(count, Size() - position);
   if (n > 0) std::memcpy(buffer, contents_.data() + position, static_cast<std::size_t>(n));
@@ -1054,9 +1054,9 @@ std::int32_t TBlob::Read(std::int32_t position, std::int32_t count, std::uint8_t
 }
 
 std::int32_t TBlob::Write(std::int32_t position, std::int32_t count, const std::uint8_t* buffer) {
-  if (position < 0 || count < 0) Fail("Invalid blob position or count");
+  if (position < 0 || count < 0) Fail(EngineText::kBlobPositionOrCount);
   const std::int64_t end = std::int64_t{position} + count;
-  if (end > std::numeric_limits<std::int32_t>::max()) Fail("Blob too large");
+  if (end > std::numeric_limits<std::int32_t>::max()) Fail(EngineText::kBlobTooLarge);
   if (count > 0) {
     if (end > Size()) contents_.resize(static_cast<std::size_t>(end), 0);
     std::memcpy(contents_.data() + position, buffer, static_cast<std::size_t>(count));

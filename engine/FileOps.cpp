@@ -662,9 +662,9 @@ int TMiscFileOps::TableUtils(const std::string& path, const std::string& secondP
     {
       TSVSndvlDB table;
       if (table.Open(tablePath, op == fsCopy ? 64 : 34) <= 0) return -1;
-      indexCount = table.IndexCount();
+      indexCount = table.Descriptors().IndexCount();
       recordSize = table.RecordSize();
-      blobFlag = table.HasBlobFile();
+      blobFlag = table.Descriptors().HasBlobFile();
       table.Close();
     }
     // Moving, deleting or replacing a set needs the table to itself; a copy reads only.

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "component/common/SVcomm.h"
 #include "engine/EngineMessages.h"
+#include "engine/common/SVcomm.h"
 #include "platform/core/ShortString.h"
 #include "platform/io/File.h"
 

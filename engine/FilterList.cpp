@@ -1,6 +1,8 @@
 // The filter map and the filter callbacks (see FilterList.h).
 #include "engine/FilterList.h"
 
+#include "platform/core/ScopeExit.h"
+
 void TFilterList::SetCallbacks(TRecordFilterProc record, TRecordFilterProc expression) {
   record_.Proc = record;
   expression_.Proc = expression;
@@ -18,15 +20,10 @@ bool TFilterList::HasCallback() const {
 TFilterList::TOutcome TFilterList::Call(const TCallback& callback, const std::uint8_t* image,
                                         bool& verdict) {
   verdict = true;
-  // The flags are cleared however the call ends.
-  struct TCallScope {
-    TFilterList& list;
-    explicit TCallScope(TFilterList& l) : list(l) {
-      list.calling_ = true;
-      list.reentered_ = false;
-    }
-    ~TCallScope() { list.calling_ = false; }
-  } scope(*this);
+  calling_ = true;
+  reentered_ = false;
+  // The flag is cleared however the call ends.
+  const TScopeExit endCall([this] { calling_ = false; });
   std::uint8_t answer = 0;
   try {
     answer = callback.Proc.Code(callback.Proc.Data, image);

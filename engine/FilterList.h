@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "component/common/SVcomm.h"
+#include "engine/common/SVcomm.h"
 
 class TFilterList {
  public:

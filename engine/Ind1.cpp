@@ -25,8 +25,6 @@
 
 namespace {
 
-std::string Num(long long v) { return std::to_string(v); }
-
 // Thrown inside Open for a damaged file; caught there. `InSecondLevel` tells that the
 // check found the second-level file at fault rather than the page file.
 struct DamagedFile : Exception {
@@ -189,8 +187,7 @@ void TInd1FOps::WritePage(std::int32_t p, const std::uint8_t* raw) {
   } catch (const EInOutError&) {
     const std::int32_t held = bufferPage_;
     if (p == bufferPage_) bufferPage_ = -1;  // the file holds some part of the write
-    host_.RaiseProcess("Error on index1 file write. Sandrovel may be corrupted - suggest rebuild (" +
-                       Num(p) + "/" + Num(held) + ")");
+    host_.RaiseProcess(EngineText::IndexWrite(p, held));
   }
   if (p == bufferPage_) {
     // The buffer shows what the page holds now.
@@ -262,8 +259,7 @@ void TInd1FOps::WriteWitnessWords(const std::int32_t (&words)[5]) {
   try {
     file_->WriteAt(format_.PageSize + static_cast<std::int64_t>(kWitnessAt), raw, sizeof raw);
   } catch (const EInOutError&) {
-    host_.RaiseProcess("Error on index1 file write. Sandrovel may be corrupted - suggest rebuild (1/" +
-                       Num(bufferPage_) + ")");
+    host_.RaiseProcess(EngineText::IndexWrite(1, bufferPage_));
   }
 }
 
@@ -273,8 +269,7 @@ void TInd1FOps::WriteTableHeader(const TIndexTableHeader& header) {
   try {
     file_->WriteAt(format_.PageSize, raw, sizeof raw);
   } catch (const EInOutError&) {
-    host_.RaiseProcess("Error on index1 file write. Sandrovel may be corrupted - suggest rebuild (1/" +
-                       Num(bufferPage_) + ")");
+    host_.RaiseProcess(EngineText::IndexWrite(1, bufferPage_));
   }
 }
 
@@ -290,8 +285,7 @@ std::int32_t TInd1FOps::AllocatePage() {
         file_->WriteAt(static_cast<std::int64_t>(p) * format_.PageSize, raw.data(),
                        static_cast<std::size_t>(format_.PageSize));
       } catch (const EInOutError& e) {
-        host_.RaiseProcess("Append error " + Num(e.ErrorNumber()) + "- suggest rebuild (" + Num(p) +
-                           "/" + Num(bufferPage_) + ")");
+        host_.RaiseProcess(EngineText::IndexAppend(e.ErrorNumber(), p, bufferPage_));
       }
       freePages_.push_back(p);
     }
@@ -322,7 +316,7 @@ void TInd1FOps::LoadFreeList(const TPageSet& dataPages) {
   TPageSet seen(pages);
   for (std::int64_t i = 0; i < count; ++i) {
     if (next < 2 || next >= pages || dataPages.Contains(next)) break;
-    if (!seen.Insert(next)) throw DamagedFile("the free-page chain returns to page " + Num(next));
+    if (!seen.Insert(next)) throw DamagedFile(EngineText::IndexCheck::FreeChainLoops(next));
     std::int32_t link = -1;
     if (ReadPageCount(next, &link) != 0) break;
     freePages_.push_back(next);
@@ -412,7 +406,7 @@ int TIndex::Open(const std::string& pagePath, const std::string& secondLevelPath
   } catch (const std::exception& e) {
     openFailure_ = EngineText::IndexFileUnusable(pagePath, e.what());
   } catch (...) {
-    openFailure_ = EngineText::IndexFileUnusable(pagePath, "unknown failure");
+    openFailure_ = EngineText::IndexFileUnusable(pagePath, EngineText::IndexCheck::kUnknownFailure);
   }
   CloseFiles();
   return -1;
@@ -422,16 +416,16 @@ int TIndex::Open(const std::string& pagePath, const std::string& secondLevelPath
 // none twice.
 void TIndex::CheckDataPages(TPageSet& dataPages) {
   const std::int64_t pages = PagesInFile();
-  if (pages < 3) throw DamagedFile("the file holds " + Num(pages) + " pages (at least 3)");
+  if (pages < 3) throw DamagedFile(EngineText::IndexCheck::TooFewPages(pages));
   const std::int32_t count = second_->Count();
   if (count < 1 || count > pages - 2) {
-    throw DamagedFile("it lists " + Num(count) + " data pages, the page file holds " + Num(pages - 2), true);
+    throw DamagedFile(EngineText::IndexCheck::DataPageCount(count, pages - 2), true);
   }
   for (std::int32_t q = 0; q < count; ++q) {
     std::int32_t page = 0, record = 0;
     second_->Get(q, page, record);
     if (page < 2 || !dataPages.Insert(page)) {
-      throw DamagedFile("it names page " + Num(page) + " outside the page file or twice", true);
+      throw DamagedFile(EngineText::IndexCheck::PageListedBadly(page), true);
     }
   }
 }
@@ -440,17 +434,16 @@ void TIndex::CheckDataPages(TPageSet& dataPages) {
 // index) and its first entry must be the one the second level holds for it.
 std::int32_t TIndex::CheckPageImage(std::int32_t page, std::int32_t record, const TKey& key,
                                     const std::uint8_t* raw, bool whole) {
-  if (!whole) throw DamagedFile("data page " + Num(page) + " is not whole in the file");
+  if (!whole) throw DamagedFile(EngineText::IndexCheck::PageNotWhole(page));
   const std::int32_t entries = Word(raw, 0);
   if (entries < 0 || entries > format_.Capacity) {
-    throw DamagedFile("data page " + Num(page) + " holds " + Num(entries) + " entries (at most " +
-                      Num(format_.Capacity) + ")");
+    throw DamagedFile(EngineText::IndexCheck::PageEntryCount(page, entries, format_.Capacity));
   }
   if (entries == 0) {
-    if (DataPages() != 1 || record >= 0) throw DamagedFile("data page " + Num(page) + " is empty");
+    if (DataPages() != 1 || record >= 0) throw DamagedFile(EngineText::IndexCheck::PageEmpty(page));
   } else if (Word(raw, RecordAt(0)) != record ||
              (format_.HasKeys && std::memcmp(raw + KeyAt(0), key.data(), kKeySize) != 0)) {
-    throw DamagedFile("its entry for data page " + Num(page) + " disagrees with the page", true);
+    throw DamagedFile(EngineText::IndexCheck::PageEntryDisagrees(page), true);
   }
   return entries;
 }
@@ -476,7 +469,7 @@ void TIndex::TakeCheckedCount(std::int32_t q, std::int32_t entries) {
   entriesKnown_ = unchecked_.Total() == 0;
   uncheckedEntries_ = 0;
   if (!readOnly_) {
-    throw DamagedFile("its pages do not hold the " + Num(expected) + " entries of the table's records");
+    throw DamagedFile(EngineText::IndexCheck::EntriesMissing(expected));
   }
 }
 
@@ -619,7 +612,7 @@ void TIndex::Compact(const TPageSet& dataPages) {
   }
   const std::size_t movedCount = moved.size();
   if (second_->Renumber(moved, freePages_) != static_cast<int>(movedCount)) {
-    throw DamagedFile("it lost a page moved by compaction", true);
+    throw DamagedFile(EngineText::IndexCheck::kLostMovedPage, true);
   }
   std::sort(freePages_.begin(), freePages_.end());
   freePages_.erase(std::remove_if(freePages_.begin(), freePages_.end(),
@@ -757,7 +750,7 @@ bool TIndex::SearchEntries(const std::uint8_t* image, std::int32_t& recNo) {
     recNo = lo <= count ? PageRecord(lo - 1) : -1;
     return found;
   } catch (...) {
-    throw Exception("Search error in database");
+    throw Exception(EngineText::kIndexSearch);
   }
 }
 
@@ -792,8 +785,7 @@ void TIndex::InsertAtCursor(std::int32_t recNo, const TKey& key) {
     counts_.Set(q, newCount);
   } catch (...) {
     bufferPage_ = -1;
-    host_.RaiseProcess("Error on index1 record insertion. Sandrovel may be corrupted - suggest rebuild (" +
-                       Num(FileRecords() - 1) + ")");
+    host_.RaiseProcess(EngineText::IndexInsertion(FileRecords() - 1));
   }
 }
 
@@ -889,8 +881,7 @@ void TIndex::DeleteAtCursor(bool adjustCursor) {
     }
   } catch (...) {
     bufferPage_ = -1;
-    host_.RaiseProcess("Error on index record deletion. Sandrovel may be corrupted - suggest rebuild.(" +
-                       Num(FileRecords() - 1) + ")");
+    host_.RaiseProcess(EngineText::IndexDeletion(FileRecords() - 1));
   }
 }
 
@@ -1112,8 +1103,7 @@ void TIndex::WritePageRun(std::int32_t first, std::int32_t count, const std::uin
   try {
     file_->WriteAround(static_cast<std::int64_t>(first) * format_.PageSize, pages, size);
   } catch (const EInOutError&) {
-    host_.RaiseProcess("Error on index1 file write. Sandrovel may be corrupted - suggest rebuild (" +
-                       Num(first) + "/" + Num(held) + ")");
+    host_.RaiseProcess(EngineText::IndexWrite(first, held));
   }
 }
 
@@ -1320,8 +1310,7 @@ void TIndex::Empty() {
   } catch (const EInOutError&) {
     const std::int32_t held = bufferPage_;
     bufferPage_ = -1;
-    host_.RaiseProcess("Error on index1 file write. Sandrovel may be corrupted - suggest rebuild (2/" +
-                       Num(held) + ")");
+    host_.RaiseProcess(EngineText::IndexWrite(2, held));
   }
   bufferPage_ = -1;
   if (indexNumber_ == 0) WriteTableHeader(TIndexTableHeader{0, -1, header.NextAutoInc});

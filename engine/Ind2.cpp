@@ -14,15 +14,6 @@
 #include "engine/EngineMessages.h"
 #include "platform/core/LittleEndian.h"
 
-namespace {
-
-std::string Text(const char* head, long long a) { return head + std::to_string(a); }
-std::string Text(const char* head, long long a, long long b) {
-  return head + std::to_string(a) + " " + std::to_string(b);
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------------------
 // TSecondIndex
 // ---------------------------------------------------------------------------------------
@@ -60,8 +51,8 @@ void TSecondIndex::GetCurrent(std::int32_t& page, std::int32_t& record) {
 
 const TKeyBufSecondIndex::TEntry& TKeyBufSecondIndex::THeader::At(std::size_t block) const {
   if (block >= entries_.size()) {
-    throw Exception(Text("Index 2 Key index error ", static_cast<long long>(block),
-                         static_cast<long long>(entries_.size())));
+    throw Exception(EngineText::SecondLevelIndex(static_cast<long long>(block),
+                                                 static_cast<long long>(entries_.size())));
   }
   return entries_[block];
 }
@@ -186,7 +177,7 @@ void TKeyBufSecondIndex::SetSlot(int slot, const TEntry& e) {
 }
 
 void TKeyBufSecondIndex::CheckPosition(std::int32_t position) const {
-  if (position < 0 || position >= count_) throw Exception(Text("Index 2 Key index error ", position));
+  if (position < 0 || position >= count_) throw Exception(EngineText::SecondLevelIndex(position));
 }
 
 TKeyBufSecondIndex::TEntry TKeyBufSecondIndex::EntryAt(std::int32_t position) {
@@ -226,7 +217,7 @@ void TKeyBufSecondIndex::Put(std::int32_t position, std::int32_t page, const std
                              std::int32_t record) {
   ++changes_;
   TEntry e = EntryAt(position);
-  if (e.Page != page) throw Exception(Text("Index 2 Key block No. error ", page));
+  if (e.Page != page) throw Exception(EngineText::SecondLevelBlock(page));
   e.Record = record;
   if (key != nullptr) std::memcpy(e.Key.data(), key, kKeySize);
   LoadBlock(position / kEntriesPerBlock + 1);
@@ -256,14 +247,14 @@ void TKeyBufSecondIndex::UpdateByPage(std::int32_t page, std::int32_t newPage,
 
 void TKeyBufSecondIndex::SearchStep(std::int32_t low, std::int32_t high, std::int32_t& middle,
                                     std::int32_t& record, TKey& key, bool& hasKey) {
-  if (low < 0 || high >= count_) throw Exception(Text("Index 2 Key index search error ", low));
+  if (low < 0 || high >= count_) throw Exception(EngineText::SecondLevelIndexSearch(low));
   middle = static_cast<std::int32_t>((static_cast<std::int64_t>(low) + high + 1) / 2);
   const std::int32_t boundary = (middle + kEntriesPerBlock / 2) / kEntriesPerBlock * kEntriesPerBlock;
   hasKey = true;
   if (low < boundary && boundary < high) {
     const std::int32_t block = boundary / kEntriesPerBlock + 1;
     const TEntry& copy = header_.At(static_cast<std::size_t>(block - 1));
-    if (ReadEntry(block, 0).Record != copy.Record) throw Exception(Text("Index 2 Key search error ", boundary));
+    if (ReadEntry(block, 0).Record != copy.Record) throw Exception(EngineText::SecondLevelKeySearch(boundary));
     middle = boundary;
     record = copy.Record;
     key = copy.Key;
@@ -278,7 +269,7 @@ void TKeyBufSecondIndex::SearchStep(std::int32_t low, std::int32_t high, std::in
 void TKeyBufSecondIndex::Insert(std::int32_t position, std::int32_t page, const std::uint8_t* key,
                                 std::int32_t record) {
   ++changes_;
-  if (position < 0 || position > count_) throw Exception(Text("Index 2 Key index error ", position));
+  if (position < 0 || position > count_) throw Exception(EngineText::SecondLevelIndex(position));
   TEntry carry{page, record, {}};
   if (key != nullptr) std::memcpy(carry.Key.data(), key, kKeySize);
   std::int32_t block = position / kEntriesPerBlock + 1;

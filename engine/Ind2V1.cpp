@@ -105,9 +105,7 @@ void TIndex2V1::UpdateByPage(std::int32_t page, std::int32_t newPage, const std:
     Put(q, newPage >= 0 ? newPage : e.Page, nullptr, record >= 0 ? record : e.Record);
     return;
   }
-  failures_.RaiseProcess(
-      "Error in index file search. Sandrovel may be corrupted - suggest rebuild (" +
-      std::to_string(page) + ")");
+  failures_.RaiseProcess(EngineText::SecondLevelSearch(page));
 }
 
 void TIndex2V1::SearchStep(std::int32_t low, std::int32_t high, std::int32_t& middle,

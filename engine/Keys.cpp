@@ -24,7 +24,6 @@
 #include "engine/EngineMessages.h"
 #include "platform/core/LittleEndian.h"
 #include "platform/core/Cp1252.h"
-#include "platform/core/SysUtils.h"
 
 static_assert(std::endian::native == std::endian::little,
               "record images and keys are little-endian byte images");
@@ -309,7 +308,7 @@ void TTableKeys::CompareImageWithKeys(const std::uint8_t* image, const std::uint
 int TTableKeys::CompareField(const std::uint8_t* x, const std::uint8_t* y, bool caseInsensitive,
                              int length, int field) const {
   if (field < 0 || field >= FieldCount()) {
-    failures_->RaiseTable(IntToStr(field) + " is not a valid field number.");
+    failures_->RaiseTable(EngineText::NotAFieldNumber(field));
   }
   const int px = Presence(x, field);
   const int py = Presence(y, field);
@@ -335,7 +334,7 @@ int TTableKeys::CompareField(const std::uint8_t* x, const std::uint8_t* y, bool 
       return CompareTexts(a, b, n, caseInsensitive);
     }
     default:
-      failures_->RaiseTable("Field type compare error in Sandrovel");
+      failures_->RaiseTable(EngineText::kFieldTypeCompare);
   }
 }
 
@@ -399,7 +398,7 @@ void TTableKeys::FillSearchImage(const ShortString255* values, int high, int ind
       image[static_cast<std::size_t>(f)] = present;
     }
   } catch (const std::exception&) {
-    failures_->RaiseTable("Unable to convert array to field values");
+    failures_->RaiseTable(EngineText::kKeyValues);
   }
   std::memcpy(target, image.data(), image.size());
 }

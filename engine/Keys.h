@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "component/common/SVcomm.h"
 #include "engine/IndexHost.h"
+#include "engine/common/SVcomm.h"
 #include "platform/core/ShortString.h"
 
 inline constexpr int kKeySize = 12;

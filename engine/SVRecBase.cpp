@@ -4,7 +4,6 @@
 #include "engine/SVRecBase.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -13,6 +12,7 @@
 #include "engine/DLL_Comm.h"
 #include "engine/EngineMessages.h"
 #include "platform/core/LittleEndian.h"
+#include "platform/core/ScopeExit.h"
 
 namespace {
 
@@ -24,10 +24,6 @@ constexpr std::int64_t kMaxImageBytes = std::int64_t{128} << 20;
 // The link of an empty record: the next empty record's number, in bytes 4 to 7.
 std::int32_t GetLink(const std::uint8_t* image) { return LittleEndian::Get32(image + 4); }
 void PutLink(std::uint8_t* image, std::int32_t link) { LittleEndian::Put32(image + 4, link); }
-
-std::string RangeText(std::int32_t n, std::int64_t fileRecords) {
-  return std::to_string(n) + "/" + std::to_string(fileRecords) + ")";
-}
 
 // The group limit of compactions (0: the default), and the most bytes of record images
 // one group holds.
@@ -51,7 +47,7 @@ void TSVRecBase::TableFailure(const std::string& text) { RaiseProcessError(text)
 void TSVRecBase::MoveRecordOwners(const std::uint8_t* /*image*/, std::int32_t /*newRecord*/) {}
 
 void TSVRecBase::RequireWritable() {
-  if (readOnly_) TableFailure("Table is read-only");
+  if (readOnly_) TableFailure(EngineText::kTableReadOnly);
 }
 
 void TSVRecBase::OpenDataFile(const std::string& path, std::int32_t recordSize, bool readOnly) {
@@ -109,7 +105,7 @@ std::uint8_t* TSVRecBase::GetRecord(std::int32_t n) {
     ++slot.Locks;
     return SlotImage(n);
   }
-  if (slot.Locks != 0) RaiseProcessError("Cache collision at " + std::to_string(n));
+  if (slot.Locks != 0) RaiseProcessError(EngineText::CacheCollision(n));
   slot.Record = -1;
   ReadDataRecord(n, SlotImage(n));
   slot.Record = n;
@@ -129,7 +125,7 @@ void TSVRecBase::PutRecord(std::int32_t n, const std::uint8_t* image) {
   if (n < 0) WriteDataRecord(n, image);  // raises the write text for the bad number
   TSlot& slot = SlotOf(n);
   if (slot.Record != n && slot.Locks > 0)
-    RaiseProcessError("Cache write collision at " + std::to_string(n));
+    RaiseProcessError(EngineText::CacheWriteCollision(n));
   if (slot.Record != n) slot.Locks = 0;
   slot.Record = n;
   ++slot.Locks;
@@ -147,10 +143,7 @@ void TSVRecBase::PutRecord(std::int32_t n, const std::uint8_t* image) {
 void TSVRecBase::PurgeRecord(std::int32_t n) {
   TSlot& slot = SlotOf(n < 0 ? 0 : n);
   if (n < 0 || slot.Record != n || slot.Locks != 0) {
-    char text[160];
-    std::snprintf(text, sizeof text, "Sandrovel base error in cache purge %d/%d/%d", n,
-                  slot.Record, slot.Locks);
-    RaiseProcessError(text);
+    RaiseProcessError(EngineText::CachePurge(n, slot.Record, slot.Locks));
   }
   slot.Record = -1;
 }
@@ -169,7 +162,7 @@ void TSVRecBase::ReadRecordInto(std::int32_t n, std::uint8_t* buffer) {
     if (held != nullptr) {
       lastPosition_ = n;
       if (held[0] == kEmptyMark)
-        RaiseProcessError("Error on data file read. Read of empty record at" + std::to_string(n));
+        RaiseProcessError(EngineText::ReadOfEmptyRecord(n));
       std::memcpy(buffer, held, static_cast<std::size_t>(recordSize_));
       return;
     }
@@ -212,9 +205,7 @@ std::int64_t TSVRecBase::FileRecords() {
 
 void TSVRecBase::ReadDataRecordRaw(std::int32_t n, std::uint8_t* into) {
   if (n < 0 || n >= recordCount_) {
-    RaiseProcessError(
-        "Error on data file read1. Sandrovel may be corrupted - suggest rebuild (" +
-        RangeText(n, FileRecords()));
+    RaiseProcessError(EngineText::DataRead1(n, FileRecords()));
   }
   if (ReadThroughImage(n, into)) {
     lastPosition_ = n;
@@ -298,15 +289,13 @@ void TSVRecBase::DropImageAll() {
 void TSVRecBase::ReadDataRecord(std::int32_t n, std::uint8_t* into) {
   ReadDataRecordRaw(n, into);
   if (into[0] == kEmptyMark)
-    RaiseProcessError("Error on data file read. Read of empty record at" + std::to_string(n));
+    RaiseProcessError(EngineText::ReadOfEmptyRecord(n));
 }
 
 void TSVRecBase::WriteDataRecord(std::int32_t n, const std::uint8_t* image) {
   RequireWritable();
   if (n < 0 || n >= recordCount_) {
-    RaiseProcessError(
-        "Error on data file write1. Sandrovel may be corrupted - suggest rebuild (" +
-        RangeText(n, FileRecords()));
+    RaiseProcessError(EngineText::DataWrite1(n, FileRecords()));
   }
   try {
     file_->WriteAt(std::int64_t{n} * recordSize_, image, static_cast<std::size_t>(recordSize_));
@@ -466,10 +455,10 @@ void TSVRecBase::LinkToGrowth(std::int32_t last, std::int32_t base) {
   std::vector<std::uint8_t> former(saved.size());
   ReadDataRecordRaw(last, former.data());
   MakeEmptyImage(scratch, base);
+  const TScopeExit restoreScratch([&] { std::memcpy(scratch, saved.data(), saved.size()); });
   try {
     PutRecord(last, scratch);
   } catch (...) {
-    std::memcpy(scratch, saved.data(), saved.size());
     try {
       PutRecord(last, former.data());
     } catch (...) {
@@ -477,7 +466,6 @@ void TSVRecBase::LinkToGrowth(std::int32_t last, std::int32_t base) {
     CutBackGrowth(base);
     throw;
   }
-  std::memcpy(scratch, saved.data(), saved.size());
 }
 
 // Whatever part of a failed growth reached the file goes again, as far as the file
@@ -657,8 +645,7 @@ void TSVRecBase::WriteRecordGroup(std::span<const std::int32_t> numbers, const s
     const std::size_t j = GroupSpanEnd(numbers, i);
     const std::int32_t last = numbers[j - 1];
     if (first < 0 || last >= recordCount_ || first > last) {
-      RaiseProcessError("Error on data file write1. Sandrovel may be corrupted - suggest rebuild (" +
-                        RangeText(first < 0 || first > last ? first : last, FileRecords()));
+      RaiseProcessError(EngineText::DataWrite1(first < 0 || first > last ? first : last, FileRecords()));
     }
     const std::size_t bytes = static_cast<std::size_t>(last - first + 1) * size;
     const std::int64_t at = std::int64_t{first} * recordSize_;

@@ -31,16 +31,20 @@ int NextOpenNumber() {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
-// The table as its cursor sees it
+// The table as its cursor and its filtered view see it
 
-class TSVSndvlDB::TCursorHost final : public TTableCursorHost {
+class TSVSndvlDB::THost final : public TFilteredViewHost {
  public:
-  explicit TCursorHost(TSVSndvlDB& table) : table_(table) {}
+  explicit THost(TSVSndvlDB& table) : table_(table) {}
+
+  // --- TTableCursorHost ---
 
   TSandrovelIndex& Indexes() override { return table_.IndexList(); }
   const TTableKeys& Keys() override { return table_.Keys(); }
-  std::string_view IndexName(int index) override { return table_.IndexName(index); }
-  int FieldCount() override { return table_.FieldCount(); }
+  std::string_view IndexName(int index) override {
+    return table_.descriptors_.IndexName(index);
+  }
+  int FieldCount() override { return table_.descriptors_.FieldCount(); }
   std::int32_t RecordSize() override { return table_.RecordSize(); }
   bool IsLiveRecord(std::int32_t record) override {
     // Without free records no mark needs a look (walks ask this for every entry).
@@ -61,9 +65,9 @@ class TSVSndvlDB::TCursorHost final : public TTableCursorHost {
     }
     table_.blobs_.ResetStates();
   }
-  void ReRead() override { table_.ReRead(); }
+  void ReRead() override { table_.view_.ReRead(); }
   bool Shows(std::int32_t record, const std::uint8_t* image) override {
-    return table_.VisibleForSearch(record, image);
+    return table_.view_.VisibleForSearch(record, image);
   }
   TKeptTexts KeptTexts() noexcept override { return {table_.LastError, ProcessLastError()}; }
   void RestoreKeptTexts(const TKeptTexts& texts) noexcept override {
@@ -73,12 +77,30 @@ class TSVSndvlDB::TCursorHost final : public TTableCursorHost {
   void TableFailure(const std::string& text) override { table_.RaiseError(text); }
   void ProcessFailure(const std::string& text) override { RaiseProcessError(text); }
 
+  // --- TFilteredViewHost ---
+  void RequireOpen() override {
+    if (!table_.IsOpen()) table_.RaiseNotOpen();
+  }
+  void RequireTable() override { table_.RequireTable(); }
+  std::int32_t RecordCount() override { return table_.RecordCount(); }
+  bool HasFreeRecords() override { return !table_.FreeList().empty(); }
+  const TSVFieldDef& FieldDef(int field) override {
+    return table_.descriptors_.FieldDef(field);
+  }
+  int IndexCount() override { return table_.descriptors_.IndexCount(); }
+  int IndexKeyFieldCount(int index) override {
+    return table_.descriptors_.IndexKeyFieldCount(index);
+  }
+  int IndexKeyField(int index, int k) override {
+    return table_.descriptors_.IndexKeyField(index, k);
+  }
+
  private:
   TSVSndvlDB& table_;
 };
 
 TSVSndvlDB::TSVSndvlDB()
-    : cursorHost_(std::make_unique<TCursorHost>(*this)), cursor_(*cursorHost_) {}
+    : host_(std::make_unique<THost>(*this)), cursor_(*host_), view_(*host_, cursor_) {}
 
 TSVSndvlDB::~TSVSndvlDB() = default;
 
@@ -142,18 +164,8 @@ int TSVSndvlDB::OpenDefinition(const std::string& definitionPath, int mode) {
     return kOpenBadDefinition;
   }
 
-  versionTimesTen_ = ::VersionTimesTen(def.Header.Version);
-  blobFlag_ = def.Header.BlobFlag != 0;
-  autoIncField_ = -1;
-  const bool withParameters = versionTimesTen_ >= 20;
-  for (std::size_t i = 0; i < def.Fields.size(); ++i) {
-    const TDefField& f = def.Fields[i];
-    fields_.push_back(ToFieldDef(f, withParameters));
-    if (f.Letter == 'A') autoIncField_ = static_cast<std::int32_t>(i);
-  }
-  for (const TDefIndex& x : def.Indexes) indexes_.push_back({x.Name.Str(), x.KeyFields});
+  descriptors_.Assign(def);
   readOnlyMode_ = readOnly;
-  recordSizeFromDefinition_ = def.Header.RecordSize;
   return 0;
 }
 
@@ -162,11 +174,11 @@ int TSVSndvlDB::OpenDataAndIndexes(const std::string& definitionPath) {
   const std::string dataPath = fs.ResolveCaseInsensitive(ChangeFileExt(definitionPath, ".SVD"));
   if (!fs.Exists(dataPath)) {
     LastError.AssignCut(EngineText::DataFileUnusable(ChangeFileExt(definitionPath, kDataExt),
-                                                     "the file does not exist"));
+                                                     EngineText::kNoDataFile));
     return kOpenNoDataFile;
   }
   try {
-    OpenDataFile(dataPath, recordSizeFromDefinition_, readOnlyMode_);
+    OpenDataFile(dataPath, descriptors_.RecordSize(), readOnlyMode_);
   } catch (const std::exception& e) {
     LastError.AssignCut(EngineText::DataFileUnusable(dataPath, e.what()));
     return kOpenNoDataFile;
@@ -174,7 +186,9 @@ int TSVSndvlDB::OpenDataAndIndexes(const std::string& definitionPath) {
 
   try {
     indexSet_ = MakeIndexSet(*this);
-    if (indexSet_->Open(definitionPath, IndexCount(), versionTimesTen_, readOnlyMode_) <= 0) {
+    const int opened = indexSet_->Open(definitionPath, descriptors_.IndexCount(),
+                                       descriptors_.VersionTimesTen(), readOnlyMode_);
+    if (opened <= 0) {
       LastError.AssignCut(indexSet_->OpenFailure());
       return kOpenNoIndexFiles;
     }
@@ -192,7 +206,7 @@ int TSVSndvlDB::OpenDataAndIndexes(const std::string& definitionPath) {
   }
 
   cursor_.Clear();
-  filtered_ = false;
+  view_.Reset();
   // Index 0 becomes current, its first record the current record.
   try {
     ChangeIndex(0);
@@ -244,7 +258,7 @@ int TSVSndvlDB::LoadChain() {
     RescanFreeList();
     if (indexSet_->EntryCount(0) != live()) RaiseError(EngineText::kBadChain);
   }
-  for (int i = 1; writable && i < IndexCount(); ++i) {
+  for (int i = 1; writable && i < descriptors_.IndexCount(); ++i) {
     if (indexSet_->EntryCount(i) != live()) {
       LastError.AssignCut(EngineText::IndexMismatch(i));
       return kOpenNoIndexFiles;
@@ -261,12 +275,8 @@ int TSVSndvlDB::CompactIfDue() {
 }
 
 void TSVSndvlDB::ReleaseDefinition() {
-  fields_.clear();
-  indexes_.clear();
-  blobFlag_ = false;
-  autoIncField_ = -1;
-  filtered_ = false;
-  ResetFilterAndBookmarks();
+  descriptors_.Clear();
+  view_.Reset();
   cursor_.Clear();
   blobs_.Release();  // a failed open writes nothing back; Close trims before this
   definitionFile_.reset();  // releases the table lock
@@ -311,7 +321,7 @@ int TSVSndvlDB::Close() {
 void TSVSndvlDB::WriteCloseWitness(const TTableHeaderWords& header) {
   try {
     const std::int64_t live = std::int64_t{RecordCount()} - static_cast<std::int64_t>(FreeList().size());
-    for (int i = 0; i < IndexCount(); ++i) {
+    for (int i = 0; i < descriptors_.IndexCount(); ++i) {
       if (indexSet_->EntryCount(i) != live) return;
     }
     indexSet_->WriteCloseWitness({RecordCount(), header});
@@ -321,26 +331,6 @@ void TSVSndvlDB::WriteCloseWitness(const TTableHeaderWords& header) {
 }
 
 void TSVSndvlDB::RaiseNotOpen() { RaiseError(EngineText::kNotOpen); }
-
-const TSVFieldDef& TSVSndvlDB::FieldDef(int field) const {
-  if (field < 0 || field >= FieldCount()) RaiseListIndexError(field);
-  return fields_[static_cast<std::size_t>(field)];
-}
-
-std::string_view TSVSndvlDB::IndexName(int index) const {
-  if (index < 0 || index >= IndexCount()) RaiseListIndexError(index);
-  return indexes_[static_cast<std::size_t>(index)].Name;
-}
-
-int TSVSndvlDB::IndexKeyFieldCount(int index) const {
-  if (index < 0 || index >= IndexCount()) RaiseListIndexError(index);
-  return static_cast<int>(indexes_[static_cast<std::size_t>(index)].KeyFields.size());
-}
-
-int TSVSndvlDB::IndexKeyField(int index, int k) const {
-  if (k < 0 || k >= IndexKeyFieldCount(index)) RaiseListIndexError(k);
-  return indexes_[static_cast<std::size_t>(index)].KeyFields[static_cast<std::size_t>(k)];
-}
 
 TSVCursorStatus TSVSndvlDB::CursorStatus() {
   if (!IsOpen()) RaiseError(EngineText::kNotOpen);
@@ -353,7 +343,7 @@ TSVCursorStatus TSVSndvlDB::CursorStatus() {
   status.RangeFirst = cursor_.RangeFirst;
   status.Eof = cursor_.Eof;
   status.RangeLast = cursor_.RangeLast;
-  status.Filtered = filtered_;
+  status.Filtered = view_.Filtered();
   return status;
 }
 
@@ -364,7 +354,7 @@ std::int32_t TSVSndvlDB::TotalRecords() {
 
 void TSVSndvlDB::SetFieldToNull(int field) {
   if (!IsOpen()) RaiseError(EngineText::kNotOpen);
-  if (field < 0 || field >= FieldCount())
+  if (field < 0 || field >= descriptors_.FieldCount())
     RaiseError(EngineText::NotAFieldNumber(field));
   Buffer(rbCurrent)[field] = 0;
 }
@@ -387,7 +377,7 @@ void TSVSndvlDB::EmptyTable() {
   ClearFreeList();
   nextAutoInc_ = 0;
   blobs_.EmptyFile();
-  FilterAfterEmpty();
+  view_.TableEmptied();
   cursor_.Clear();
   ChangeIndex(0);
 }

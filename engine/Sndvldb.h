@@ -8,14 +8,17 @@
 //   - the cursor (TableCursor.h): the current index, the range on it and the position in
 //     it, with the moves, key search and the checks of what they read; it sees the table
 //     through TTableCursorHost, which the table object implements (Sndvldb.cpp);
+//   - the filtered view (FilteredView.h): the filter map and callbacks, the filtered
+//     moves, the count of visible records, the re-read, locate and the bookmarks; it moves
+//     the cursor and sees the table through TFilteredViewHost (Sndvldb.cpp), and the
+//     exports reach it through View();
 //   - the record change log (RecordChangeLog.h): what an insert, edit or delete changed,
 //     so that a change that fails half-way is taken back;
-//   - the filter map (FilterList.h) and the bookmarks (Bookmarks.h);
 //   - the blob glue (TableBlobs.h): the blob file and the blob steps of record changes.
 // The table object itself holds the definition read from the definition file, the open
 // mode and the handle's last error, and runs the operations that need several parts:
-// open and close, the record changes, the filtered moves, locate and the rebuild's
-// reload. The definition file stays open while a table is open: it carries the table
+// open and close, the moves as the filter switch says, the record changes and the
+// rebuild's reload. The definition file stays open while a table is open: it carries the table
 // lock (FileOps.h), so a second writer is refused while readers may come and go.
 //
 // Everything read from the definition file is checked before it is used; an unusable
@@ -30,15 +33,15 @@
 #include <utility>
 #include <vector>
 
-#include "component/common/SVcomm.h"
 #include "engine/BlobFile.h"
-#include "engine/Bookmarks.h"
-#include "engine/FilterList.h"
+#include "engine/FilteredView.h"
 #include "engine/Ind1.h"
 #include "engine/SVRecBase.h"
 #include "engine/TableBlobs.h"
 #include "engine/TableCursor.h"
+#include "engine/TableDescriptors.h"
 #include "engine/TableIndexSet.h"
+#include "engine/common/SVcomm.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ShortString.h"
 #include "platform/io/File.h"
@@ -76,36 +79,22 @@ class TSVSndvlDB : public TSVRecBase {
   // The record base is the class this one derives from; the record change log is made
   // for each change (SndvldbRecords.cpp). The rest are held here.
 
-  // What the definition file said, and the open mode.
-  struct TIndexDescriptor {
-    std::string Name;
-    std::vector<std::int32_t> KeyFields;
-  };
+  // What the definition file said (TableDescriptors.h), the open mode, and the next
+  // AutoInc value of the table header.
   std::unique_ptr<IFile> definitionFile_;  // held open: it carries the table lock
-  std::vector<TSVFieldDef> fields_;
-  std::vector<TIndexDescriptor> indexes_;
+  TTableDescriptors descriptors_;
   bool readOnlyMode_ = false;
-  std::int32_t recordSizeFromDefinition_ = 0;
-  bool blobFlag_ = false;
-  std::int32_t versionTimesTen_ = 0;
-  std::int32_t autoIncField_ = -1;
   std::int32_t nextAutoInc_ = 0;
 
   // The index set (TableIndexSet.h).
   std::unique_ptr<TTableIndexSet> indexSet_;
 
-  // The cursor (TableCursor.h), and the table as it sees it (Sndvldb.cpp).
-  class TCursorHost;
-  std::unique_ptr<TCursorHost> cursorHost_;
+  // The table as its cursor and its filtered view see it (Sndvldb.cpp), the cursor
+  // (TableCursor.h) and the filtered view (FilteredView.h).
+  class THost;
+  std::unique_ptr<THost> host_;
   TTableCursor cursor_;
-
-  // The filter map (FilterList.h) and the bookmarks (Bookmarks.h).
-  bool filtered_ = false;
-  TFilterList filter_;
-  bool findResult_ = false;
-  TBookmarks bookmarks_;
-  std::vector<std::uint8_t> filterImage_;  // the copy of a record a callback receives
-  std::vector<std::uint64_t> scanMarks_;   // the records of the range a scan gathered
+  TFilteredView view_;
 
   // The blob glue (TableBlobs.h).
   TTableBlobs blobs_{*this};
@@ -169,30 +158,18 @@ class TSVSndvlDB : public TSVRecBase {
     if (!IsOpen()) [[unlikely]] RaiseNotOpen();
     return Buffer(rbCurrent);
   }
-  // Number of fields, and the descriptor of a field (REQUIRES: 0 <= field < FieldCount();
-  // EListError otherwise).
-  int FieldCount() const { return static_cast<int>(fields_.size()); }
-  const TSVFieldDef& FieldDef(int field) const;
-  // Number of indexes, and the name of an index (REQUIRES: 0 <= index < IndexCount()).
-  int IndexCount() const { return static_cast<int>(indexes_.size()); }
-  std::string_view IndexName(int index) const;
-  // Key field numbers of an index in key order (REQUIRES: 0 <= index < IndexCount(),
-  // 0 <= k < IndexKeyFieldCount(index)). Checked at open against FieldCount().
-  int IndexKeyFieldCount(int index) const;
-  int IndexKeyField(int index, int k) const;
-  // Number of the current index.
-  int CurrentIndex() const { return cursor_.Index; }
+  // The field and index descriptors, the version, the blob flag and the AutoInc field
+  // the definition file gave (TableDescriptors.h; key field numbers were checked at open
+  // against the field count).
+  const TTableDescriptors& Descriptors() const { return descriptors_; }
+  // The next AutoInc value of the table header.
+  std::int32_t NextAutoInc() const { return nextAutoInc_; }
+  // The position state of the cursor: the current index and record, the flags, the
+  // range's bounds and count and the position in it (TableCursorState.h).
+  const TTableCursorState& Position() const { return cursor_; }
   // The numbers of the cursor status line. Checks first that the data file's size still
   // matches the record count (a mismatch fails like every data-file failure).
   TSVCursorStatus CursorStatus();
-
-  // True when the definition's blob flag is set.
-  bool HasBlobFile() const { return blobFlag_; }
-  // Truncate(definition version × 10): 40 for the current version.
-  std::int32_t VersionTimesTen() const { return versionTimesTen_; }
-  // The field of type A (-1 when none) and the next AutoInc value of the table header.
-  std::int32_t AutoIncField() const { return autoIncField_; }
-  std::int32_t NextAutoInc() const { return nextAutoInc_; }
 
   // ===== Exports answered by the table object (Sndvldb.cpp) =====
   // DLL_TotalRecords: records of the data file less the empty ones.
@@ -209,12 +186,12 @@ class TSVSndvlDB : public TSVRecBase {
 
   // ===== Cursor: position, navigation, key search and ranges =====
   // The cursor's work (TableCursor.h) as the exports ask for it (SndvldbCursor.cpp), with
-  // the filter where it applies (SndvldbFilter.cpp). Each REQUIRES: IsOpen() (a
-  // table-object failure otherwise). The moves and range changes return the record
-  // number under the current index's cursor (-1 for none).
+  // the filtered view's where filtering is on. Each REQUIRES: IsOpen() (a table-object
+  // failure otherwise). The moves and range changes return the record number under the
+  // current index's cursor (-1 for none).
 
   // Makes index `index` current and the whole index the range, on its first record.
-  // REQUIRES: 0 <= index < IndexCount().
+  // REQUIRES: 0 <= index < the index count.
   std::int32_t ChangeIndex(int index);
   // Limits the current index to the records from the start key values to the end key
   // values (Keys.h: FillSearchImage; end fields not given stand above every value) and
@@ -224,21 +201,32 @@ class TSVSndvlDB : public TSVRecBase {
                           int endHigh);
   // The whole current index becomes the range again, on its first record.
   std::int32_t CancelRange();
-  std::int32_t First();
-  std::int32_t Last();
-  // (Inline without the filter: a walk's every step comes here.)
-  std::int32_t Next() { return filtered_ ? FilteredNextRecord() : UnfilteredNext(); }
-  std::int32_t Prior();
+  // The moves: while filtering the filtered view's, else the cursor's.
+  std::int32_t First() {
+    if (view_.Filtered()) return view_.First();
+    RequireTable();
+    return cursor_.First();
+  }
+  std::int32_t Last() {
+    if (view_.Filtered()) return view_.Last();
+    RequireTable();
+    return cursor_.Last();
+  }
+  // (Inline: a walk's every step comes here. A cursor with an index selected since the
+  // table opened stands for the open index set: the cursor is cleared whenever that goes.)
+  std::int32_t Next() {
+    if (view_.Filtered()) return view_.Next();
+    if (!IsOpen() || !cursor_.IndexBound()) RequireTable();
+    return cursor_.Next();
+  }
+  std::int32_t Prior() {
+    if (view_.Filtered()) return view_.Prior();
+    RequireTable();
+    return cursor_.Prior();
+  }
   // Moves to the 1-based position `position` of the range (as far as the range goes);
   // -1 does nothing. Returns the steps moved (negative backwards).
   std::int32_t MoveTo(std::int32_t position);
-  // 1-based position of the current record in the range; 0 without a current record.
-  std::int32_t CurrentRecordPosition() const;
-  std::int32_t RangeCount() const { return cursor_.RangeCount; }
-  bool RangeEmpty() const { return cursor_.Empty(); }
-  bool Bof() const { return cursor_.Bof; }
-  bool Eof() const { return cursor_.Eof; }
-  std::int32_t CurrentRecord() const { return cursor_.Record; }
   // Moves to the record whose current-index key fields equal the key values, when there
   // is one inside the range; true when found (else the current record stays). With fewer
   // values than key fields only the given leading fields must be equal: the first such
@@ -248,8 +236,9 @@ class TSVSndvlDB : public TSVRecBase {
   // Moves to the first record at or after the key values, held inside the range.
   void FindNearest(const ShortString255* values, int high);
   // Re-reads the current record into the current record buffer; false (no current record,
-  // both flags set) when there is none.
-  bool ReRead();
+  // both flags set) when there is none. While filtering, a current record that is hidden
+  // now gives way to the nearest visible one.
+  bool ReRead() { return view_.ReRead(); }
 
   // ===== Record changes (SndvldbRecords.cpp, RecordChangeLog.h) =====
   // Each REQUIRES: IsOpen(), read-write.
@@ -269,55 +258,10 @@ class TSVSndvlDB : public TSVRecBase {
   // before when it was the last). Returns the record number under the cursor.
   std::int32_t DeleteRecord();
 
-  // ===== Filter map, filtered moves, locate, bookmarks and re-read (SndvldbFilter.cpp) =====
-  // While filtering is on, First, Last, Next, Prior, MoveTo and the re-read skip the
-  // records that the caller's filter callbacks refuse (FilterList.h): the expression
-  // callback's verdict is kept per record, the record callback is asked on every visit.
-
-  // DLL_SetFilterProc and DLL_SetFilterStatus: store the callbacks and their enable
-  // flags (a null code: no callback of that kind). REQUIRES: IsOpen().
-  void SetFilterProcs(TRecordFilterProc record, TRecordFilterProc expression);
-  void SetFilterStatus(bool record, bool expression);
-  // Switches filtering on (every record of the range is evaluated anew; fails with
-  // "Error in Filter procedure initialization" when no callback is installed) or off
-  // (a position without a current record gets one again).
-  void SetFiltered(bool on);
-  bool Filtered() const { return filtered_; }
-  // Whether the last filtered First, Last, Next or Prior reached a record.
-  bool FindResult() const { return findResult_; }
-  // DLL_RangeCount: the range count, or while filtering the number of visible records
-  // of the range (the record callback is asked again for each).
-  std::int32_t VisibleRangeCount();
-  // The highest index whose leading key fields are exactly `fields`, which are put into
-  // that index's key order; -1 when there is none or `allow` is false (swaps made while
-  // testing an index that then fails stay). REQUIRES: every field number is a field.
-  int MapFieldsToIndex(std::vector<std::int32_t>& fields, bool allow) const;
-  // Finds the first record of the range (visible, while filtering) whose `fields` equal
-  // those of the record image `key` (texts case-insensitively when asked; the last field
-  // over its first `partialLength` characters when that is above 0), through index
-  // `index` or by a scan of the range (-1). A record found is copied into `key` and,
-  // with `move`, becomes current. Never raises: any failure, a bad field or index number
-  // included, gives false (a table-object failure's text stays as the last error).
-  // REQUIRES: `key` has RecordSize() bytes.
-  bool LocateRecord(const std::vector<std::int32_t>& fields, std::uint8_t* key, int index,
-                    int partialLength, bool caseInsensitive, bool move) noexcept;
-  // Bookmarks: slots holding record numbers (Bookmarks.h). Add takes the first free slot
-  // (or appends) and returns it; Delete frees a slot and drops the free slots at the
-  // list's end, and is false for a slot outside the list; Check gives the slot's record
-  // number while it names a record of the data file, else -1; GoTo makes the slot's
-  // record current when it lies in the range (and is visible while filtering). A deleted
-  // record's slots, and every slot at DLL_EmptyTable, answer -1 from then on.
-  // REQUIRES: IsOpen().
-  std::int32_t AddBookmark(std::int32_t record);
-  bool DeleteBookmark(std::int32_t slot);
-  std::int32_t CheckBookmark(std::int32_t slot);
-  bool GoToBookmark(std::int32_t slot);
-  std::int32_t BookmarkCount() const;
-  // True while a filter callback of this table object runs; the handle check refuses
-  // every call on the handle then and notes it, so the move that asked fails.
-  // (Inline: every export's handle check asks.)
-  bool InFilterCallback() const { return filter_.Calling(); }
-  void NoteFilterReentry();
+  // ===== The filtered view (FilteredView.h) =====
+  // The filter switch and callbacks, the count of visible records, locate and the
+  // bookmarks, as the exports ask for them.
+  TFilteredView& View() { return view_; }
 
   // ===== Blob fields (TableBlobs.h) =====
   // DLL_AccessBlob (TTableBlobs::Access); a failure of the table object keeps its text.
@@ -378,79 +322,11 @@ class TSVSndvlDB : public TSVRecBase {
   // --- The table behind the cursor (SndvldbCursor.cpp) ---
   // A table-object failure unless a table with its index set is open.
   void RequireTable();
-  // RequireTable where a step asks: a cursor with an index selected since the table
-  // opened stands for the index set (the cursor is cleared whenever that goes).
-  void RequireSteppingTable() {
-    if (!IsOpen() || !cursor_.IndexBound()) RequireTable();
-  }
   // The index set's list and key code; a table-object failure without an index set.
   TSandrovelIndex& IndexList();
   const TTableKeys& Keys();
-  // After a change of index or range: the range's first record current, the range
-  // evaluated anew while filtering.
+  // After a change of index or range: the range's first record current, the view told.
   void RangeInitialize();
-  // The moves without the filter (RequireTable, then the cursor's move).
-  std::int32_t UnfilteredFirst();
-  std::int32_t UnfilteredLast();
-  std::int32_t UnfilteredNext() {
-    RequireSteppingTable();
-    return cursor_.Next();
-  }
-  std::int32_t UnfilteredPrior();
-
-  // --- Filter map, locate and bookmarks (SndvldbFilter.cpp) ---
-  // The moves with the filter: true when they reached a visible record.
-  bool FilteredFirst();
-  bool FilteredLast();
-  bool FilteredNext();
-  // Next while filtering: FilteredNext, then the record under the cursor.
-  std::int32_t FilteredNextRecord();
-  bool FilteredPrior();
-  std::int32_t FilteredSeek(bool checkCurrent, bool forward, bool move);
-  std::int32_t FilteredMoveTo(std::int32_t position);
-  void Scan(bool reevaluate);
-  void ScanRange(bool reevaluate);
-  bool ScanRangeInFileOrder(bool reevaluate);
-  void ScanMarkedRecords(bool reevaluate);
-  void ScanVisit(std::int32_t record, bool reevaluate, std::uint8_t* image);
-  bool Evaluate(std::int32_t record, const std::uint8_t* image, bool counting);
-  void Forget(std::int32_t record);
-  // Whether `record` shows under the filter: the map's verdict, then the record callback.
-  // The verdicts that need no callback are answered inline (walks ask every entry).
-  bool Visible(std::int32_t record) {
-    const std::uint8_t verdict = filter_.Get(record);
-    if (verdict == TFilterList::fvFailed) return false;
-    if (verdict == TFilterList::fvPassed && !filter_.Enabled(TFilterList::fcRecord)) return true;
-    return AskVisible(record, verdict);
-  }
-  // The rest of Visible: a passed record is read and put to the record callback; a record
-  // without a verdict raises the filter map's corruption text.
-  bool AskVisible(std::int32_t record, std::uint8_t verdict);
-  bool VisibleForSearch(std::int32_t record, const std::uint8_t* image);
-  // The verdict of callback `which` on `image`; a callback that failed or called back into
-  // the engine raises its text.
-  bool AskFilter(TFilterList::TWhich which, const std::uint8_t* image) {
-    bool verdict = true;
-    const TFilterList::TOutcome outcome = filter_.Ask(which, image, verdict);
-    if (outcome != TFilterList::coAnswered) RaiseFilterOutcome(outcome);
-    return verdict;
-  }
-  [[noreturn]] void RaiseFilterOutcome(TFilterList::TOutcome outcome);
-  std::uint8_t* FilterImage();
-  std::string RangeWalkText() const;
-  void SettleAfterFilterOff();
-  bool IndexServesLocate(const std::vector<std::int32_t>& fields, int index,
-                         int partialLength, bool caseInsensitive) const;
-  bool LocateByScan(const std::vector<std::int32_t>& fields, std::uint8_t* key,
-                    int partialLength, bool caseInsensitive, bool move);
-  bool LookUpByScan(const std::vector<std::int32_t>& fields, std::uint8_t* key,
-                    int partialLength, bool caseInsensitive);
-  bool LocateByIndex(const std::vector<std::int32_t>& fields, std::uint8_t* key, int index,
-                     int partialLength, bool caseInsensitive, bool move);
-  // At close (and a failed open): no filter map, filtering off, no bookmarks.
-  void ResetFilterAndBookmarks();
-  // At DLL_EmptyTable: a new filter map, every bookmark invalid.
-  void FilterAfterEmpty();
 
   // --- Record changes (SndvldbRecords.cpp) ---
   std::vector<std::uint8_t> CheckedCallerImage();
@@ -469,17 +345,7 @@ class TSVSndvlDB : public TSVRecBase {
   void DeleteSoleRecord(std::int32_t c, const std::vector<std::uint8_t>& stored);
   void DeleteAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& stored);
 
-  // Where the filter and the bookmarks join the record changes; without a filter only
-  // the bookmarks learn of a deletion.
-  void FilterAfterChange(std::int32_t record);
-  void ForgetDeletedRecord(std::int32_t record);
-
   // --- Reload (SndvldbRebuild.cpp) ---
-  struct TAutoIncPlan;
-  enum class TReloadOutcome { Good, Bad, Skipped };
-  TReloadOutcome ReloadRecord(std::uint8_t* image, TAutoIncPlan& plan, TBlobFile* oldBlobs);
-  bool FieldsReadable(const std::uint8_t* image);
-  bool RepeatsKey(const std::uint8_t* image);
-  bool CopyBlobs(TBlobFile& oldBlobs, std::uint8_t* image, std::vector<std::int32_t>& copies);
-  void FreeCopies(std::vector<std::int32_t>& copies) noexcept;
+  // One run of ReloadFrom: each record of the old data file tested and inserted.
+  class TReload;
 };

@@ -6,10 +6,12 @@
 
 #include "engine/EngineMessages.h"
 #include "engine/Sndvldb.h"
+#include "platform/core/ScopeExit.h"
 
 void TSVSndvlDB::OpenBlobs(const std::string& definitionPath) {
   try {
-    blobs_.Open(definitionPath, fields_, blobFlag_, IsReadOnly());
+    blobs_.Open(definitionPath, descriptors_.Fields(), descriptors_.HasBlobFile(),
+                IsReadOnly());
   } catch (const ESndvlDBError& e) {
     RaiseError(e.Message());
   } catch (const EBlobError& e) {
@@ -44,13 +46,8 @@ void TSVSndvlDB::InitNewRecord(std::uint8_t* buffer) {
 
 std::int32_t TSVSndvlDB::PostReloadedRecord() {
   blobs_.KeepReferences(true);
-  try {
-    PostNewRecord();
-  } catch (...) {
-    blobs_.KeepReferences(false);
-    throw;
-  }
-  blobs_.KeepReferences(false);
+  const TScopeExit keepNoMore([this] { blobs_.KeepReferences(false); });
+  PostNewRecord();
   return 0;
 }
 

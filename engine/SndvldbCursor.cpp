@@ -22,8 +22,6 @@ const TTableKeys& TSVSndvlDB::Keys() {
   return indexSet_->Keys();
 }
 
-std::int32_t TSVSndvlDB::CurrentRecordPosition() const { return cursor_.PositionInRange(); }
-
 // ---------------------------------------------------------------------------------------
 // Index and range
 
@@ -31,14 +29,15 @@ std::int32_t TSVSndvlDB::CurrentRecordPosition() const { return cursor_.Position
 // range's first record becomes current; under the filter the range is evaluated anew.
 void TSVSndvlDB::RangeInitialize() {
   cursor_.CheckRange();
-  UnfilteredFirst();
-  if (filtered_) Scan(false);
-  cursor_.CheckPosition("Error in index position after range initialize");
+  RequireTable();
+  cursor_.First();
+  view_.RangeChanged();
+  cursor_.CheckPosition(EngineText::kPositionAfterRange);
 }
 
 std::int32_t TSVSndvlDB::ChangeIndex(int index) {
   RequireTable();
-  if (index < 0 || index >= IndexCount()) RaiseListIndexError(index);
+  if (index < 0 || index >= descriptors_.IndexCount()) RaiseListIndexError(index);
   cursor_.SelectIndex(index);
   RangeInitialize();
   return cursor_.CursorRecord();
@@ -65,32 +64,17 @@ std::int32_t TSVSndvlDB::ApplyRange(const ShortString255* start, int startHigh,
 // ---------------------------------------------------------------------------------------
 // Moves and key search
 
-std::int32_t TSVSndvlDB::UnfilteredFirst() {
-  RequireTable();
-  return cursor_.First();
-}
-
-std::int32_t TSVSndvlDB::UnfilteredLast() {
-  RequireTable();
-  return cursor_.Last();
-}
-
-std::int32_t TSVSndvlDB::UnfilteredPrior() {
-  RequireTable();
-  return cursor_.Prior();
-}
-
 std::int32_t TSVSndvlDB::MoveTo(std::int32_t position) {
   RequireTable();
   if (position == -1) return 0;
-  if (filtered_) return FilteredMoveTo(position);
-  const std::int32_t before = CurrentRecordPosition();
+  if (view_.Filtered()) return view_.MoveTo(position);
+  const std::int32_t before = cursor_.PositionInRange();
   std::int64_t moved = 0;
   cursor_.MoveByOrdinal(std::int64_t{position} - before, moved);
   ReRead();
   cursor_.CheckPosition(EngineText::kMoveBy);
-  if (CurrentRecordPosition() != before + moved) RaiseError(EngineText::kMoveBy);
-  return CurrentRecordPosition() - before;
+  if (cursor_.PositionInRange() != before + moved) RaiseError(EngineText::kMoveBy);
+  return cursor_.PositionInRange() - before;
 }
 
 bool TSVSndvlDB::FindKey(const ShortString255* values, int high) {

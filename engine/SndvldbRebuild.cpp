@@ -16,9 +16,9 @@
 
 #include "engine/FileOps.h"
 #include "engine/Keys.h"
-#include "platform/core/LittleEndian.h"
 #include "engine/Sndvldb.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/LittleEndian.h"
 
 namespace {
 
@@ -30,15 +30,46 @@ using LittleEndian::Put32;
 
 }  // namespace
 
-// How AutoInc values are given out during a reload: stored values are kept once each;
-// a record without a usable value gets the next fresh one, which lies above every
-// stored value of the old file, so it can never collide with a record still to come.
-struct TSVSndvlDB::TAutoIncPlan {
-  bool Active = false;
-  std::int64_t NextFresh = 0;
-  std::set<std::int32_t> Taken;
-  bool AnyTaken = false;
-  std::int32_t Largest = 0;
+// One reload: the tests and the insert of each record of the old file, with the AutoInc
+// values given out on the way. A part of the table object (it numbers the records and
+// writes the table header as the table's own inserts do).
+class TSVSndvlDB::TReload {
+ public:
+  enum class TOutcome { Good, Bad, Skipped };
+
+  // `oldBlobs`: the old blob file beside the old data file, null for a table without
+  // blob fields. REQUIRES: both outlive the reload.
+  TReload(TSVSndvlDB& table, TBlobFile* oldBlobs) : table_(table), oldBlobs_(oldBlobs) {}
+
+  // Plans the AutoInc values from the `whole` records of `size` bytes of the old file:
+  // fresh values start above the largest value stored.
+  void PlanAutoInc(IFile& old, std::int64_t whole, std::size_t size);
+  // Tests and inserts one record image of the old file. Raises when the insert itself
+  // fails, since the checks before it leave nothing of the record's own to refuse.
+  TOutcome Record(std::uint8_t* image);
+  // After the last record: the next AutoInc value lies above every value taken.
+  void Finish();
+
+ private:
+  // How AutoInc values are given out: stored values are kept once each; a record without
+  // a usable value gets the next fresh one, which lies above every stored value of the
+  // old file, so it can never collide with a record still to come.
+  struct TAutoIncPlan {
+    bool Active = false;
+    std::int64_t NextFresh = 0;
+    std::set<std::int32_t> Taken;
+    bool AnyTaken = false;
+    std::int32_t Largest = 0;
+  };
+
+  bool FieldsReadable(const std::uint8_t* image);
+  bool RepeatsKey(const std::uint8_t* image);
+  bool CopyBlobs(std::uint8_t* image, std::vector<std::int32_t>& copies);
+  void FreeCopies(std::vector<std::int32_t>& copies) noexcept;
+
+  TSVSndvlDB& table_;
+  TBlobFile* oldBlobs_;
+  TAutoIncPlan plan_;
 };
 
 bool TSVSndvlDB::ReloadFrom(const std::string& oldDataPath, TReloadCounts& counts) {
@@ -54,8 +85,8 @@ bool TSVSndvlDB::ReloadFrom(const std::string& oldDataPath, TReloadCounts& count
     old = FileSystem().Open(oldDataPath, FileOpenMode::ReadOnly);
     if (HasBlobFields()) {
       std::vector<std::int32_t> blobFields;
-      for (int f = 0; f < FieldCount(); ++f) {
-        if (IsBlobFieldType(FieldDef(f).FieldType)) blobFields.push_back(f);
+      for (int f = 0; f < descriptors_.FieldCount(); ++f) {
+        if (IsBlobFieldType(descriptors_.FieldDef(f).FieldType)) blobFields.push_back(f);
       }
       oldBlobs = TBlobFile::OpenToSalvage(ChangeFileExt(oldDataPath, kBlobExt), blobFields);
     }
@@ -67,99 +98,105 @@ bool TSVSndvlDB::ReloadFrom(const std::string& oldDataPath, TReloadCounts& count
     const std::int64_t whole = bytes / static_cast<std::int64_t>(size);
     std::vector<std::uint8_t> image(size);
 
-    TAutoIncPlan plan;
-    plan.Active = autoIncField_ >= 0;
-    if (plan.Active) {
-      const auto offset = static_cast<std::size_t>(FieldDef(autoIncField_).Offset);
-      std::int64_t largest = -1;
-      for (std::int64_t n = 0; n < whole; ++n) {
-        old->ReadAt(n * static_cast<std::int64_t>(size), image.data(), size);
-        if (image[0] == kEmptyRecordMark || image[static_cast<std::size_t>(autoIncField_)] != 1)
-          continue;
-        largest = std::max<std::int64_t>(largest, Get32(image.data() + offset));
-      }
-      plan.NextFresh = largest + 1;
-    }
-
+    TReload reload(*this, oldBlobs.get());
+    reload.PlanAutoInc(*old, whole, size);
     for (std::int64_t n = 0; n < whole; ++n) {
       old->ReadAt(n * static_cast<std::int64_t>(size), image.data(), size);
-      switch (ReloadRecord(image.data(), plan, oldBlobs.get())) {
-        case TReloadOutcome::Good: ++counts.Good; break;
-        case TReloadOutcome::Bad: ++counts.Bad; break;
-        case TReloadOutcome::Skipped: break;
+      switch (reload.Record(image.data())) {
+        case TReload::TOutcome::Good: ++counts.Good; break;
+        case TReload::TOutcome::Bad: ++counts.Bad; break;
+        case TReload::TOutcome::Skipped: break;
       }
     }
     // A record cut off by the end of the file cannot be read whole.
     if (bytes % static_cast<std::int64_t>(size) != 0) ++counts.Bad;
-
-    if (plan.Active && plan.AnyTaken) {
-      nextAutoInc_ = plan.Largest + 1;
-      WriteHeaderWords();
-    }
+    reload.Finish();
   } catch (const std::exception&) {
     return false;
   }
   return true;
 }
 
-// Tests and inserts one record image of the old file. Raises when the insert itself
-// fails, since the checks before it leave nothing of the record's own to refuse.
-TSVSndvlDB::TReloadOutcome TSVSndvlDB::ReloadRecord(std::uint8_t* image, TAutoIncPlan& plan,
-                                                    TBlobFile* oldBlobs) {
-  if (image[0] == kEmptyRecordMark) return TReloadOutcome::Skipped;
-  if (!FieldsReadable(image)) return TReloadOutcome::Bad;
+void TSVSndvlDB::TReload::PlanAutoInc(IFile& old, std::int64_t whole, std::size_t size) {
+  const std::int32_t autoIncField = table_.descriptors_.AutoIncField();
+  plan_.Active = autoIncField >= 0;
+  if (!plan_.Active) return;
+  const auto offset = static_cast<std::size_t>(table_.descriptors_.FieldDef(autoIncField).Offset);
+  std::vector<std::uint8_t> image(size);
+  std::int64_t largest = -1;
+  for (std::int64_t n = 0; n < whole; ++n) {
+    old.ReadAt(n * static_cast<std::int64_t>(size), image.data(), size);
+    if (image[0] == kEmptyRecordMark || image[static_cast<std::size_t>(autoIncField)] != 1)
+      continue;
+    largest = std::max<std::int64_t>(largest, Get32(image.data() + offset));
+  }
+  plan_.NextFresh = largest + 1;
+}
+
+void TSVSndvlDB::TReload::Finish() {
+  if (plan_.Active && plan_.AnyTaken) {
+    table_.nextAutoInc_ = plan_.Largest + 1;
+    table_.WriteHeaderWords();
+  }
+}
+
+TSVSndvlDB::TReload::TOutcome TSVSndvlDB::TReload::Record(std::uint8_t* image) {
+  if (image[0] == kEmptyRecordMark) return TOutcome::Skipped;
+  if (!FieldsReadable(image)) return TOutcome::Bad;
 
   std::int32_t autoInc = 0;
-  if (plan.Active) {
-    const std::size_t presence = static_cast<std::size_t>(autoIncField_);
-    std::uint8_t* slot = image + FieldDef(autoIncField_).Offset;
+  if (plan_.Active) {
+    const std::int32_t autoIncField = table_.descriptors_.AutoIncField();
+    const std::size_t presence = static_cast<std::size_t>(autoIncField);
+    std::uint8_t* slot = image + table_.descriptors_.FieldDef(autoIncField).Offset;
     const std::int32_t stored = Get32(slot);
     constexpr std::int32_t kLimit = std::numeric_limits<std::int32_t>::max();
-    if (image[presence] == 1 && stored != kLimit && plan.Taken.count(stored) == 0) {
+    if (image[presence] == 1 && stored != kLimit && plan_.Taken.count(stored) == 0) {
       autoInc = stored;
-    } else if (plan.NextFresh < kLimit) {
-      autoInc = static_cast<std::int32_t>(plan.NextFresh);
+    } else if (plan_.NextFresh < kLimit) {
+      autoInc = static_cast<std::int32_t>(plan_.NextFresh);
     } else {
-      return TReloadOutcome::Bad;  // no value left to number it with
+      return TOutcome::Bad;  // no value left to number it with
     }
     image[presence] = 1;
     Put32(slot, autoInc);
-    nextAutoInc_ = autoInc;  // the insert numbers the record with it
+    table_.nextAutoInc_ = autoInc;  // the insert numbers the record with it
   }
-  if (Keys().HasNonFiniteReal(image) || RepeatsKey(image)) return TReloadOutcome::Bad;
+  if (table_.Keys().HasNonFiniteReal(image) || RepeatsKey(image)) return TOutcome::Bad;
 
   std::vector<std::int32_t> copies;
-  if (oldBlobs != nullptr && !CopyBlobs(*oldBlobs, image, copies)) return TReloadOutcome::Bad;
+  if (oldBlobs_ != nullptr && !CopyBlobs(image, copies)) return TOutcome::Bad;
 
-  std::memcpy(Buffer(rbCurrent), image, static_cast<std::size_t>(RecordSize()));
+  std::memcpy(table_.Buffer(rbCurrent), image, static_cast<std::size_t>(table_.RecordSize()));
   try {
-    if (oldBlobs != nullptr) {
-      PostReloadedRecord();
+    if (oldBlobs_ != nullptr) {
+      table_.PostReloadedRecord();
     } else {
-      PostNewRecord();
+      table_.PostNewRecord();
     }
   } catch (...) {
     FreeCopies(copies);
     throw;
   }
 
-  if (plan.Active) {
-    if (autoInc == plan.NextFresh) ++plan.NextFresh;
-    plan.Taken.insert(autoInc);
-    plan.Largest = plan.AnyTaken ? std::max(plan.Largest, autoInc) : autoInc;
-    plan.AnyTaken = true;
+  if (plan_.Active) {
+    if (autoInc == plan_.NextFresh) ++plan_.NextFresh;
+    plan_.Taken.insert(autoInc);
+    plan_.Largest = plan_.AnyTaken ? std::max(plan_.Largest, autoInc) : autoInc;
+    plan_.AnyTaken = true;
   }
-  return TReloadOutcome::Good;
+  return TOutcome::Good;
 }
 
 // True when every presence byte is 0 or 1 and every present value reads as its type:
 // numbers and currency finite, dates inside the years 1 to 9999.
-bool TSVSndvlDB::FieldsReadable(const std::uint8_t* image) {
-  for (int f = 0; f < FieldCount(); ++f) {
+bool TSVSndvlDB::TReload::FieldsReadable(const std::uint8_t* image) {
+  const TTableDescriptors& descriptors = table_.descriptors_;
+  for (int f = 0; f < descriptors.FieldCount(); ++f) {
     const std::uint8_t presence = image[f];
     if (presence > 1) return false;
     if (presence == 0) continue;
-    const TSVFieldDef& field = FieldDef(f);
+    const TSVFieldDef& field = descriptors.FieldDef(f);
     const std::uint8_t* value = image + field.Offset;
     switch (field.FieldType) {
       case 'C':
@@ -189,13 +226,14 @@ bool TSVSndvlDB::FieldsReadable(const std::uint8_t* image) {
 // blob is damaged: the record is bad, and the copies made for it are freed again.
 // Raises when the old blob file cannot be read or the table's blob file cannot be
 // written, after freeing the copies.
-bool TSVSndvlDB::CopyBlobs(TBlobFile& oldBlobs, std::uint8_t* image,
-                           std::vector<std::int32_t>& copies) {
-  TBlobFile& target = OpenBlobFile();
-  const std::int32_t owner = FreeList().empty() ? RecordCount() : FreeList().front();
+bool TSVSndvlDB::TReload::CopyBlobs(std::uint8_t* image, std::vector<std::int32_t>& copies) {
+  const TTableDescriptors& descriptors = table_.descriptors_;
+  TBlobFile& target = table_.OpenBlobFile();
+  const std::int32_t owner =
+      table_.FreeList().empty() ? table_.RecordCount() : table_.FreeList().front();
   std::vector<std::uint8_t> data;
-  for (int f = 0; f < FieldCount(); ++f) {
-    const TSVFieldDef& field = FieldDef(f);
+  for (int f = 0; f < descriptors.FieldCount(); ++f) {
+    const TSVFieldDef& field = descriptors.FieldDef(f);
     if (!IsBlobFieldType(field.FieldType)) continue;
     std::uint8_t* slot = image + field.Offset;
     if (image[f] != 1) {
@@ -203,7 +241,7 @@ bool TSVSndvlDB::CopyBlobs(TBlobFile& oldBlobs, std::uint8_t* image,
       continue;
     }
     try {
-      oldBlobs.ReadBlob(Get32(slot), data);
+      oldBlobs_->ReadBlob(Get32(slot), data);
     } catch (const EBlobError&) {
       FreeCopies(copies);
       return false;  // a damaged chain: the record's own fault
@@ -231,10 +269,10 @@ bool TSVSndvlDB::CopyBlobs(TBlobFile& oldBlobs, std::uint8_t* image,
 
 // Frees the blobs copied for a record that is not taken after all. A copy that cannot be
 // freed stays unreached, and the blob file's trim at close reclaims it.
-void TSVSndvlDB::FreeCopies(std::vector<std::int32_t>& copies) noexcept {
+void TSVSndvlDB::TReload::FreeCopies(std::vector<std::int32_t>& copies) noexcept {
   for (std::int32_t reference : copies) {
     try {
-      OpenBlobFile().FreeBlob(reference);
+      table_.OpenBlobFile().FreeBlob(reference);
     } catch (...) {
       // See above.
     }
@@ -243,8 +281,8 @@ void TSVSndvlDB::FreeCopies(std::vector<std::int32_t>& copies) noexcept {
 }
 
 // True when an index already holds a record with the key of `image`.
-bool TSVSndvlDB::RepeatsKey(const std::uint8_t* image) {
-  TSandrovelIndex& list = IndexList();
+bool TSVSndvlDB::TReload::RepeatsKey(const std::uint8_t* image) {
+  TSandrovelIndex& list = table_.IndexList();
   for (int i = 0; i < list.Count(); ++i) {
     std::int32_t found = -1;
     if (list.Get(i).Search(image, found)) return true;

@@ -32,12 +32,12 @@ using LittleEndian::Put32;
 // text slot is forced in the current record buffer. Returns a copy of the buffer.
 std::vector<std::uint8_t> TSVSndvlDB::CheckedCallerImage() {
   std::uint8_t* buffer = Buffer(rbCurrent);
-  for (int f = 0; f < FieldCount(); ++f) {
+  for (int f = 0; f < descriptors_.FieldCount(); ++f) {
     if (buffer[f] > 1) RaiseError(EngineText::kInvalidImage);
   }
   if (Keys().HasNonFiniteReal(buffer)) RaiseError(EngineText::kInvalidImage);
-  for (int f = 0; f < FieldCount(); ++f) {
-    const TSVFieldDef& field = FieldDef(f);
+  for (int f = 0; f < descriptors_.FieldCount(); ++f) {
+    const TSVFieldDef& field = descriptors_.FieldDef(f);
     if (field.FieldType == 'S' && field.Size > 0) buffer[field.Offset + field.Size - 1] = 0;
   }
   return std::vector<std::uint8_t>(buffer, buffer + RecordSize());
@@ -77,7 +77,8 @@ std::int32_t TSVSndvlDB::PostNewRecord() {
   RequireTable();
   RequireWritable();
   std::vector<std::uint8_t> image = CheckedCallerImage();
-  if (autoIncField_ >= 0 && nextAutoInc_ == std::numeric_limits<std::int32_t>::max())
+  const std::int32_t autoIncField = descriptors_.AutoIncField();
+  if (autoIncField >= 0 && nextAutoInc_ == std::numeric_limits<std::int32_t>::max())
     RaiseError(EngineText::kAutoIncLimit);
   std::vector<std::uint8_t> emptyBefore;
   // The key checks move the cursors; a refused insert puts the current index's back also
@@ -93,9 +94,9 @@ std::int32_t TSVSndvlDB::PostNewRecord() {
   }
   cursor_.Recovering([&] {
     cursor_.FollowChangedRecord(image.data(), record);
-    FilterAfterChange(record);
+    view_.RecordChanged(record);
     ReRead();
-    cursor_.CheckPosition("Error in index position");
+    cursor_.CheckPosition(EngineText::kPositionAfterInsert);
   });
   return 0;
 }
@@ -108,9 +109,10 @@ std::int32_t TSVSndvlDB::PrepareInsert(std::vector<std::uint8_t>& image,
   const std::int32_t record = FreeList().front();
   emptyBefore.assign(image.size(), 0);
   ReadDataRecordRaw(record, emptyBefore.data());
-  if (autoIncField_ >= 0) {
-    const TSVFieldDef& field = FieldDef(autoIncField_);
-    image[static_cast<std::size_t>(autoIncField_)] = 1;
+  const std::int32_t autoIncField = descriptors_.AutoIncField();
+  if (autoIncField >= 0) {
+    const TSVFieldDef& field = descriptors_.FieldDef(autoIncField);
+    image[static_cast<std::size_t>(autoIncField)] = 1;
     Put32(image.data() + field.Offset, nextAutoInc_);
     std::memcpy(Buffer(rbCurrent), image.data(), image.size());
   }
@@ -135,7 +137,7 @@ void TSVSndvlDB::ApplyInsert(std::int32_t record, std::vector<std::uint8_t>& ima
     // The header takes the next AutoInc value before the record is written: a writer
     // killed on the way loses a number, but a stored record never holds the value the
     // header hands to the next insert.
-    if (autoIncField_ >= 0) {
+    if (descriptors_.AutoIncField() >= 0) {
       ++nextAutoInc_;
       WriteHeaderWords();
     }
@@ -149,7 +151,7 @@ void TSVSndvlDB::ApplyInsert(std::int32_t record, std::vector<std::uint8_t>& ima
     RemoveFree(record);
     taken = true;
     // The free words of the header follow the record taken.
-    if (autoIncField_ >= 0) WriteHeaderWords();
+    if (descriptors_.AutoIncField() >= 0) WriteHeaderWords();
   } catch (...) {
     bool undone = blobs_.TakeBack();
     undone = log.Undo() && undone;
@@ -194,9 +196,9 @@ void TSVSndvlDB::PostEditedRecord() {
     EditAnyRecord(c, stored, image);
   }
   try {
-    FilterAfterChange(c);
+    view_.RecordChanged(c);
     ReRead();
-    cursor_.CheckPosition("Error in index position after edit");
+    cursor_.CheckPosition(EngineText::kPositionAfterEdit);
   } catch (...) {
     cursor_.RecoverPosition();
     throw;
@@ -256,10 +258,7 @@ void TSVSndvlDB::EditAnyRecord(std::int32_t c, const std::vector<std::uint8_t>& 
       }
       std::int32_t newEntry = -1;
       if (list.Get(i).Search(image.data(), newEntry)) {
-        RaiseError("Error on record edit(2). Sandrovel may be corrupted - suggest rebuild (" +
-                   std::to_string(i) + "/" + std::to_string(sameKey) + "/" + std::to_string(c) +
-                   "/" + std::to_string(cursor_.Record) + "/e1 " + std::to_string(oldEntry) +
-                   "/e2 " + std::to_string(newEntry) + ")");
+        RaiseError(EngineText::EditEntryClash(i, sameKey, c, cursor_.Record, oldEntry, newEntry));
       }
       changed.push_back(i);
     }
@@ -337,14 +336,14 @@ std::int32_t TSVSndvlDB::DeleteRecord() {
     DeleteAnyRecord(c, stored);
   }
   try {
-    ForgetDeletedRecord(c);
+    view_.RecordDeleted(c);
     if (TotalRecords() == 0) {
       cursor_.NoRecordsLeft();
     } else {
       cursor_.FollowDeletedRecord(stored.data(), wasFirst, wasLast);
     }
     ReRead();
-    cursor_.CheckPosition("Error in index position after deletion");
+    cursor_.CheckPosition(EngineText::kPositionAfterDelete);
   } catch (...) {
     cursor_.RecoverPosition();
     throw;

@@ -118,7 +118,7 @@ std::int32_t TTableBlobs::Access(std::int32_t operation, std::int32_t field,
     return blob->Token();
   }
   if (operation < boRead || operation > boSize) {
-    throw ESndvlDBError("Invalid blob operation " + std::to_string(operation));
+    throw ESndvlDBError(EngineText::BlobOperation(operation));
   }
   // Handles are checked against this table's own blob objects: one kept from a table
   // closed since, or made up, matches none of them.

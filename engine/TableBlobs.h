@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "component/common/SVcomm.h"
 #include "engine/BlobFile.h"
+#include "engine/common/SVcomm.h"
 
 class TSVRecBase;
 

@@ -368,7 +368,7 @@ std::int32_t TTableCursor::First() {
       AtRangeStart();
     }
   }
-  return CheckedCursorRecord("Error in index position after First");
+  return CheckedCursorRecord(EngineText::kPositionAfterFirst);
 }
 
 std::int32_t TTableCursor::Last() {
@@ -382,7 +382,7 @@ std::int32_t TTableCursor::Last() {
       AwayFromRangeStart();
     }
   }
-  return CheckedCursorRecord("Error in index position after Last");
+  return CheckedCursorRecord(EngineText::kPositionAfterLast);
 }
 
 // The step of every walk in key order. The index's step reads the entry left (which
@@ -390,7 +390,7 @@ std::int32_t TTableCursor::Last() {
 // once; the checks take the keys from there. The step leaves the index's cursor on the
 // record it reached, and nothing after it moves that cursor.
 std::int32_t TTableCursor::Next() {
-  const char* const text = "Error in index position after Next";
+  const char* const text = EngineText::kPositionAfterNext;
   TIndex& index = CurrentIndexFile();
   if (!Eof) {
     Bof = false;
@@ -419,7 +419,7 @@ std::int32_t TTableCursor::Next() {
 }
 
 std::int32_t TTableCursor::Prior() {
-  const char* const text = "Error in index position after Prior";
+  const char* const text = EngineText::kPositionAfterPrior;
   if (!Bof) {
     Eof = false;
     if (Record == -1) {
@@ -522,7 +522,7 @@ bool TTableCursor::FindKey(const ShortString255* values, int high) {
         PositionOn(Record);
       }
     }
-    CheckPosition("Error in index position after Find Key");
+    CheckPosition(EngineText::kPositionAfterFindKey);
     return found;
   });
 }
@@ -548,6 +548,6 @@ void TTableCursor::FindNearest(const ShortString255* values, int high) {
     host_.ReRead();
     if (Record == record) CheckEntryImage(index, record, host_.CurrentImage());
     Position = index.OrdinalPosition();
-    CheckPosition("Error in index position after find nearest");
+    CheckPosition(EngineText::kPositionAfterFindNearest);
   });
 }

@@ -28,12 +28,13 @@ class TTableIndexes::THost final : public TIndexHost {
 
   // Builds the key code of the table's current definition.
   void BuildKeys() {
+    const TTableDescriptors& d = table_.Descriptors();
     std::vector<TSVFieldDef> fields;
-    for (int f = 0; f < table_.FieldCount(); ++f) fields.push_back(table_.FieldDef(f));
-    std::vector<std::vector<int>> keyFields(static_cast<std::size_t>(table_.IndexCount()));
-    for (int i = 0; i < table_.IndexCount(); ++i) {
-      for (int k = 0; k < table_.IndexKeyFieldCount(i); ++k) {
-        keyFields[static_cast<std::size_t>(i)].push_back(table_.IndexKeyField(i, k));
+    for (int f = 0; f < d.FieldCount(); ++f) fields.push_back(d.FieldDef(f));
+    std::vector<std::vector<int>> keyFields(static_cast<std::size_t>(d.IndexCount()));
+    for (int i = 0; i < d.IndexCount(); ++i) {
+      for (int k = 0; k < d.IndexKeyFieldCount(i); ++k) {
+        keyFields[static_cast<std::size_t>(i)].push_back(d.IndexKeyField(i, k));
       }
     }
     keys_ = std::make_unique<TTableKeys>(fields, keyFields, table_.RecordSize(), *this);

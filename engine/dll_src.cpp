@@ -47,7 +47,7 @@ R RunExport(int ordinal, Body&& body) noexcept {
 // The caller's pointer argument, refused when missing.
 template <typename T>
 T& Required(T* pointer, const char* what) {
-  if (pointer == nullptr) throw EUserAccessError(std::string("Missing argument: ") + what);
+  if (pointer == nullptr) throw EUserAccessError(EngineText::MissingArgument(what));
   return *pointer;
 }
 
@@ -62,28 +62,28 @@ TSVSndvlDB& RequireOpen(TSVSndvlDB& engine) {
 TSVSndvlDB& OpenEngineOf(std::int32_t h) { return RequireOpen(EngineOf(h)); }
 
 void CheckFieldNumber(const TSVSndvlDB& engine, std::int32_t field) {
-  if (field < 0 || field >= engine.FieldCount()) throw EUserAccessError(EngineText::kInvalidField);
+  if (field < 0 || field >= engine.Descriptors().FieldCount()) throw EUserAccessError(EngineText::kInvalidField);
 }
 
 void CheckIndexNumber(const TSVSndvlDB& engine, std::int32_t index) {
-  if (index < 0 || index >= engine.IndexCount()) throw EUserAccessError(EngineText::kInvalidIndex);
+  if (index < 0 || index >= engine.Descriptors().IndexCount()) throw EUserAccessError(EngineText::kInvalidIndex);
 }
 
 // The current index number, which an open table always has.
 int CurrentIndexOf(TSVSndvlDB& engine) {
-  const int index = engine.CurrentIndex();
-  if (index < 0 || index >= engine.IndexCount()) engine.RaiseError(EngineText::kNoCurrentIndex);
+  const int index = engine.Position().Index;
+  if (index < 0 || index >= engine.Descriptors().IndexCount()) engine.RaiseError(EngineText::kNoCurrentIndex);
   return index;
 }
 
 // The name of the k-th key field of an index. The field number comes from the
 // definition file, so it is checked before it is used.
 std::string_view KeyFieldName(TSVSndvlDB& engine, int index, int k) {
-  const int field = engine.IndexKeyField(index, k);
-  if (field < 0 || field >= engine.FieldCount()) {
-    engine.RaiseError(std::to_string(field) + " is not a valid field number.");
+  const int field = engine.Descriptors().IndexKeyField(index, k);
+  if (field < 0 || field >= engine.Descriptors().FieldCount()) {
+    engine.RaiseError(EngineText::NotAFieldNumber(field));
   }
-  return engine.FieldDef(field).Name.View();
+  return engine.Descriptors().FieldDef(field).Name.View();
 }
 
 // A table is closed (its files written) only by the process that opened it: a forked
@@ -96,11 +96,11 @@ bool OpenedByThisProcess(const THandleRecord& record) { return record.OpenerPid 
 std::vector<ShortString255> KeyValues(TSVSndvlDB& engine, const sv_shortstr* values,
                                       std::int32_t high) {
   const std::int64_t wanted = std::int64_t{high} + 1;
-  const std::int64_t usable = engine.IndexKeyFieldCount(CurrentIndexOf(engine));
+  const std::int64_t usable = engine.Descriptors().IndexKeyFieldCount(CurrentIndexOf(engine));
   const std::int64_t count = std::min(wanted, usable);
   std::vector<ShortString255> copy;
   if (count <= 0) return copy;
-  if (values == nullptr) throw EUserAccessError("Missing argument: key values");
+  if (values == nullptr) throw EUserAccessError(EngineText::MissingArgument("key values"));
   for (std::int64_t i = 0; i < count; ++i) copy.push_back(FromCaller(values[i]));
   return copy;
 }
@@ -108,7 +108,7 @@ std::vector<ShortString255> KeyValues(TSVSndvlDB& engine, const sv_shortstr* val
 // The caller's list of field numbers, each checked against the table.
 std::vector<std::int32_t> FieldNumbers(const TSVSndvlDB& engine, const sv_int_list& list) {
   if (list.count < 0 || (list.count > 0 && list.items == nullptr)) {
-    throw EUserAccessError("Missing argument: field numbers");
+    throw EUserAccessError(EngineText::MissingArgument("field numbers"));
   }
   std::vector<std::int32_t> numbers(list.items, list.items + list.count);
   for (std::int32_t field : numbers) CheckFieldNumber(engine, field);
@@ -167,7 +167,7 @@ namespace {
 }
 
 [[noreturn, gnu::cold, gnu::noinline]] void RaiseFilterReentry(TSVSndvlDB& engine) {
-  engine.NoteFilterReentry();
+  engine.View().NoteFilterReentry();
   throw EUserAccessError(EngineText::kFilterReentry);
 }
 
@@ -182,7 +182,7 @@ THandleRecord& THandleList::Check(std::int32_t h) {
   TSVSndvlDB* engine = record.Engine.get();
   if (engine == nullptr) [[unlikely]] RaiseInvalidHandle();
   // A filter callback runs inside a call on its handle, whose table object is mid-move.
-  if (engine->InFilterCallback()) [[unlikely]] RaiseFilterReentry(*engine);
+  if (engine->View().InFilterCallback()) [[unlikely]] RaiseFilterReentry(*engine);
   return record;
 }
 
@@ -224,13 +224,9 @@ namespace {
 // Text helpers
 
 std::string CursorStatusLine(const TSVCursorStatus& s) {
-  auto flag = [](bool value) { return value ? "1" : "0"; };
-  std::string line = "CR " + std::to_string(s.CurrentRecord) + ":FS " +
-                     std::to_string(s.FileRecords) + ":CP " +
-                     std::to_string(s.IndexCursorRecord) + "INo" +
-                     std::to_string(s.CurrentIndex) + "BOF " + flag(s.Bof) + ":" +
-                     std::to_string(s.RangeFirst) + "EOF " + flag(s.Eof) + ":" +
-                     std::to_string(s.RangeLast) + " Filt=" + flag(s.Filtered);
+  std::string line = EngineText::CursorStatusLine(s.CurrentRecord, s.FileRecords,
+                                                  s.IndexCursorRecord, s.CurrentIndex, s.Bof,
+                                                  s.RangeFirst, s.Eof, s.RangeLast, s.Filtered);
   if (line.size() > ShortString255::Capacity) line.resize(ShortString255::Capacity);
   return line;
 }
@@ -301,7 +297,7 @@ void RecordCurrentFailure() noexcept {
   } catch (const std::exception& e) {
     RecordCallFailure(TCallFailureKind::RunTime, e.what());
   } catch (...) {
-    RecordCallFailure(TCallFailureKind::Unknown, "Unknown failure inside the Sandrovel library");
+    RecordCallFailure(TCallFailureKind::Unknown, EngineText::kUnknownFailure);
   }
 }
 
@@ -356,18 +352,18 @@ std::int32_t DLL_MoveTo(std::int32_t h, std::int32_t position) {
 }
 
 std::int32_t DLL_CurrentRecordPosition(std::int32_t h) {
-  return OpenEngineOf(h).CurrentRecordPosition();
+  return OpenEngineOf(h).Position().PositionInRange();
 }
 
 std::int32_t DLL_RecordSize(std::int32_t h) { return OpenEngineOf(h).RecordSize(); }
 
-std::int32_t DLL_FieldCount(std::int32_t h) { return OpenEngineOf(h).FieldCount(); }
+std::int32_t DLL_FieldCount(std::int32_t h) { return OpenEngineOf(h).Descriptors().FieldCount(); }
 
 void DLL_FieldName(sv_shortstr* name, std::int32_t h, std::int32_t field) {
   TSVSndvlDB& engine = OpenEngineOf(h);
   sv_shortstr& out = Required(name, "name buffer");
   CheckFieldNumber(engine, field);
-  ToCaller(out, engine.FieldDef(field).Name.View());
+  ToCaller(out, engine.Descriptors().FieldDef(field).Name.View());
 }
 
 char DLL_FieldInfo(std::int32_t h, std::int32_t field, std::int32_t* offset, std::int32_t* size,
@@ -377,7 +373,7 @@ char DLL_FieldInfo(std::int32_t h, std::int32_t field, std::int32_t* offset, std
   std::int32_t& sizeOut = Required(size, "size");
   char& letterOut = Required(letter, "type letter");
   CheckFieldNumber(engine, field);
-  const TSVFieldDef& def = engine.FieldDef(field);
+  const TSVFieldDef& def = engine.Descriptors().FieldDef(field);
   offsetOut = def.Offset;
   sizeOut = def.Size;
   letterOut = def.FieldType;
@@ -389,19 +385,19 @@ void DLL_SetFieldToNull(std::int32_t h, std::int32_t field) {
   CheckFieldNumber(engine, field);
   // The presence bytes lead the record image, one per field.
   if (field >= engine.RecordSize()) {
-    engine.RaiseError(std::to_string(field) + " is not a valid field number.");
+    engine.RaiseError(EngineText::NotAFieldNumber(field));
   }
   engine.CurrentRecordBuffer()[field] = 0;
 }
 
-std::uint8_t DLL_BOF(std::int32_t h) { return OpenEngineOf(h).Bof() ? 1 : 0; }
-std::uint8_t DLL_EOF(std::int32_t h) { return OpenEngineOf(h).Eof() ? 1 : 0; }
-std::uint8_t DLL_RangeEmpty(std::int32_t h) { return OpenEngineOf(h).RangeEmpty() ? 1 : 0; }
+std::uint8_t DLL_BOF(std::int32_t h) { return OpenEngineOf(h).Position().Bof ? 1 : 0; }
+std::uint8_t DLL_EOF(std::int32_t h) { return OpenEngineOf(h).Position().Eof ? 1 : 0; }
+std::uint8_t DLL_RangeEmpty(std::int32_t h) { return OpenEngineOf(h).Position().Empty() ? 1 : 0; }
 std::int32_t DLL_First(std::int32_t h) { return OpenEngineOf(h).First(); }
 std::int32_t DLL_Last(std::int32_t h) { return OpenEngineOf(h).Last(); }
 std::int32_t DLL_Next(std::int32_t h) { return OpenEngineOf(h).Next(); }
 std::int32_t DLL_Prior(std::int32_t h) { return OpenEngineOf(h).Prior(); }
-std::int32_t DLL_RangeCount(std::int32_t h) { return OpenEngineOf(h).VisibleRangeCount(); }
+std::int32_t DLL_RangeCount(std::int32_t h) { return OpenEngineOf(h).View().VisibleRangeCount(); }
 std::int32_t DLL_TotalRecords(std::int32_t h) { return OpenEngineOf(h).TotalRecords(); }
 std::int32_t DLL_PostNewRecord(std::int32_t h) { return OpenEngineOf(h).PostNewRecord(); }
 void DLL_PostEditedRecord(std::int32_t h) { OpenEngineOf(h).PostEditedRecord(); }
@@ -413,35 +409,35 @@ void DLL_GetIndexName(sv_shortstr* name, std::int32_t h, std::int32_t index) {
   TSVSndvlDB& engine = OpenEngineOf(h);
   sv_shortstr& out = Required(name, "name buffer");
   CheckIndexNumber(engine, index);
-  ToCaller(out, engine.IndexName(index));
+  ToCaller(out, engine.Descriptors().IndexName(index));
 }
 
-std::int32_t DLL_IndexCount(std::int32_t h) { return OpenEngineOf(h).IndexCount(); }
+std::int32_t DLL_IndexCount(std::int32_t h) { return OpenEngineOf(h).Descriptors().IndexCount(); }
 
 std::int32_t DLL_IndexFieldCount(std::int32_t h) {
   TSVSndvlDB& engine = OpenEngineOf(h);
-  return engine.IndexKeyFieldCount(CurrentIndexOf(engine));
+  return engine.Descriptors().IndexKeyFieldCount(CurrentIndexOf(engine));
 }
 
 void DLL_IndexFieldName(sv_shortstr* name, std::int32_t h, std::int32_t k) {
   TSVSndvlDB& engine = OpenEngineOf(h);
   sv_shortstr& out = Required(name, "name buffer");
   const int index = CurrentIndexOf(engine);
-  if (k < 0 || k >= engine.IndexKeyFieldCount(index)) throw EUserAccessError(EngineText::kInvalidField);
+  if (k < 0 || k >= engine.Descriptors().IndexKeyFieldCount(index)) throw EUserAccessError(EngineText::kInvalidField);
   ToCaller(out, KeyFieldName(engine, index, k));
 }
 
 void DLL_CurrentIndexName(sv_shortstr* name, std::int32_t h) {
   TSVSndvlDB& engine = OpenEngineOf(h);
   sv_shortstr& out = Required(name, "name buffer");
-  ToCaller(out, engine.IndexName(CurrentIndexOf(engine)));
+  ToCaller(out, engine.Descriptors().IndexName(CurrentIndexOf(engine)));
 }
 
 std::int32_t DLL_FindIndexName(std::int32_t h, const sv_shortstr* name) {
   TSVSndvlDB& engine = OpenEngineOf(h);
   const ShortString255 wanted = FromCaller(Required(name, "index name"));
-  for (int index = 0; index < engine.IndexCount(); ++index) {
-    if (engine.IndexName(index) == wanted.View()) return index;
+  for (int index = 0; index < engine.Descriptors().IndexCount(); ++index) {
+    if (engine.Descriptors().IndexName(index) == wanted.View()) return index;
   }
   return -1;
 }
@@ -498,32 +494,32 @@ void DLL_GetFieldParams(std::int32_t h, std::int32_t field, std::int32_t param,
   RequireOpen(engine);
   CheckFieldNumber(engine, field);
   std::uint8_t flag = 0;
-  const std::string text = FieldParamText(engine.FieldDef(field), param, flag);
+  const std::string text = FieldParamText(engine.Descriptors().FieldDef(field), param, flag);
   presentOut = flag;
   ToCaller(out, text, maxLength);
 }
 
 std::int32_t DLL_AddBookmark(std::int32_t h, std::int32_t recordNumber) {
-  return OpenEngineOf(h).AddBookmark(recordNumber);
+  return OpenEngineOf(h).View().AddBookmark(recordNumber);
 }
 
 void DLL_DeleteBookmark(std::int32_t h, std::int32_t slot) {
-  if (!OpenEngineOf(h).DeleteBookmark(slot)) throw EUserAccessError(EngineText::kInvalidBookmark);
+  if (!OpenEngineOf(h).View().DeleteBookmark(slot)) throw EUserAccessError(EngineText::kInvalidBookmark);
 }
 
 std::uint8_t DLL_GoToBookmark(std::int32_t h, std::int32_t slot) {
-  return OpenEngineOf(h).GoToBookmark(slot) ? 1 : 0;
+  return OpenEngineOf(h).View().GoToBookmark(slot) ? 1 : 0;
 }
 
 std::int32_t DLL_GetCurrentBookMarkData(std::int32_t h) {
-  return OpenEngineOf(h).CurrentRecord();
+  return OpenEngineOf(h).Position().Record;
 }
 
 std::int32_t DLL_MapFieldsToIndex(std::int32_t h, sv_int_list* fields, std::int32_t allowIndex) {
   TSVSndvlDB& engine = OpenEngineOf(h);
   sv_int_list& list = Required(fields, "field list");
   std::vector<std::int32_t> numbers = FieldNumbers(engine, list);
-  const int index = engine.MapFieldsToIndex(numbers, allowIndex != 0);
+  const int index = engine.View().MapFieldsToIndex(numbers, allowIndex != 0);
   std::copy(numbers.begin(), numbers.end(), list.items);
   return index;
 }
@@ -537,7 +533,7 @@ std::uint8_t DLL_LocateRecord(std::int32_t h, sv_int_list* fields, std::uint8_t*
   }
   const std::vector<std::int32_t> numbers(fields->items, fields->items + fields->count);
   // The key buffer is the caller's and receives the image of the record found.
-  return engine.LocateRecord(numbers, key, index, partialLength, caseInsensitive != 0,
+  return engine.View().LocateRecord(numbers, key, index, partialLength, caseInsensitive != 0,
                              move != 0)
              ? 1
              : 0;
@@ -547,13 +543,13 @@ std::uint8_t DLL_CheckOpen(std::int32_t h) { return EngineOf(h).IsOpen() ? 1 : 0
 
 void DLL_SetFilterProc(std::int32_t h, sv_filter_fn recordCode, void* recordContext,
                        sv_filter_fn expressionCode, void* expressionContext) {
-  OpenEngineOf(h).SetFilterProcs({recordCode, recordContext},
+  OpenEngineOf(h).View().SetFilterProcs({recordCode, recordContext},
                                  {expressionCode, expressionContext});
 }
 
-void DLL_SetFiltered(std::int32_t h, std::int32_t on) { OpenEngineOf(h).SetFiltered(on != 0); }
+void DLL_SetFiltered(std::int32_t h, std::int32_t on) { OpenEngineOf(h).View().SetFiltered(on != 0); }
 std::uint8_t DLL_GetRecord(std::int32_t h) { return OpenEngineOf(h).ReRead() ? 1 : 0; }
-std::uint8_t DLL_FindResult(std::int32_t h) { return OpenEngineOf(h).FindResult() ? 1 : 0; }
+std::uint8_t DLL_FindResult(std::int32_t h) { return OpenEngineOf(h).View().FindResult() ? 1 : 0; }
 
 void DLL_InternalStatus(sv_shortstr* buffer, std::int32_t h, std::int32_t which) {
   TSVSndvlDB& engine = EngineOf(h);
@@ -575,14 +571,14 @@ void DLL_InternalStatus(sv_shortstr* buffer, std::int32_t h, std::int32_t which)
 
 void DLL_SetFilterStatus(std::int32_t h, std::int32_t recordEnabled,
                          std::int32_t expressionEnabled) {
-  OpenEngineOf(h).SetFilterStatus(recordEnabled != 0, expressionEnabled != 0);
+  OpenEngineOf(h).View().SetFilterStatus(recordEnabled != 0, expressionEnabled != 0);
 }
 std::int32_t DLL_SVIFileOps(std::int32_t h, std::int32_t, const sv_shortstr* path,
                             const void* fieldList, const void* indexList) {
   TSVSndvlDB& engine = EngineOf(h);
   const ShortString255 copy = FromCaller(Required(path, "path"));
-  if (fieldList == nullptr) throw EUserAccessError("Missing argument: field list");
-  if (indexList == nullptr) throw EUserAccessError("Missing argument: index list");
+  if (fieldList == nullptr) throw EUserAccessError(EngineText::MissingArgument("field list"));
+  if (indexList == nullptr) throw EUserAccessError(EngineText::MissingArgument("index list"));
   const auto& fields = *static_cast<const TSVFieldList*>(fieldList);
   const auto& indexes = *static_cast<const TSVIndexList*>(indexList);
   try {
@@ -593,7 +589,7 @@ std::int32_t DLL_SVIFileOps(std::int32_t h, std::int32_t, const sv_shortstr* pat
   }
 }
 std::int32_t DLL_CheckBookmarkValid(std::int32_t h, std::int32_t slot) {
-  return OpenEngineOf(h).CheckBookmark(slot);
+  return OpenEngineOf(h).View().CheckBookmark(slot);
 }
 std::int32_t DLL_TableUtils(std::int32_t, const sv_shortstr* path, const sv_shortstr* secondPath,
                             std::int32_t operation) {
@@ -609,8 +605,8 @@ std::int32_t DLL_AccessBlob(std::int32_t h, std::int32_t operation, std::int32_t
   if (!engine.HasBlobFields()) return 0;
   // The buffer is needed by a load of a blob field (the record image) and by a read or
   // write of some bytes; a load of any other field answers 0 without it.
-  const bool loadsBlob = operation == 0 && field >= 0 && field < engine.FieldCount() &&
-                         IsBlobFieldType(engine.FieldDef(field).FieldType);
+  const bool loadsBlob = operation == 0 && field >= 0 && field < engine.Descriptors().FieldCount() &&
+                         IsBlobFieldType(engine.Descriptors().FieldDef(field).FieldType);
   if (loadsBlob || ((operation == 1 || operation == 2) && count > 0)) {
     Required(buffer, "buffer");
   }
@@ -631,9 +627,9 @@ void DLL_GetIndexDetails(std::int32_t h, std::int32_t index, sv_shortstr* name,
   std::int32_t& statusOut = Required(status, "status");
   CheckIndexNumber(engine, index);
   ToCaller(fieldsOut, {}, fieldsMax);
-  ToCaller(nameOut, engine.IndexName(index), nameMax);
+  ToCaller(nameOut, engine.Descriptors().IndexName(index), nameMax);
   std::vector<std::string_view> names;
-  for (int k = 0; k < engine.IndexKeyFieldCount(index); ++k) {
+  for (int k = 0; k < engine.Descriptors().IndexKeyFieldCount(index); ++k) {
     names.push_back(KeyFieldName(engine, index, k));
   }
   ToCaller(fieldsOut, JoinIndexFieldNames(names), fieldsMax);

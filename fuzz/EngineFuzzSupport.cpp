@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <set>
 
-#include "component/common/SVcomm.h"
 #include "engine/Sndvldb.h"
+#include "engine/common/SVcomm.h"
 #include "engine/dll_src.h"
 #include "tests/support/FailingWrites.h"
 #include "tests/support/FileBytes.h"

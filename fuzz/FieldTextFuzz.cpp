@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "component/common/SVcomm.h"
+#include "engine/common/SVcomm.h"
 #include "fuzz/FuzzFormatSettings.h"
 #include "platform/core/Exception.h"
 #include "platform/core/FormatSettings.h"

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "component/Sandrovel.h"
-#include "component/common/SVcomm.h"
+#include "engine/common/SVcomm.h"
 #include "fuzz/FuzzFormatSettings.h"
 #include "platform/core/Exception.h"
 #include "platform/core/FormatSettings.h"

@@ -25,7 +25,7 @@
 #include <string>
 
 #include "component/Sandrovel.h"
-#include "component/common/SVcomm.h"
+#include "engine/common/SVcomm.h"
 #include "engine/include/sandrovel.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/DataSource.h"

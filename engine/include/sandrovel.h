@@ -70,7 +70,7 @@ typedef uint8_t (*sv_filter_fn)(void *context, const uint8_t *record);
  * is the caller's and must be writable.
  *
  * DLL_SVIFileOps takes the caller's C++ definition lists, a TSVFieldList and a
- * TSVIndexList of the shared definition unit (component/common/SVcomm.h), by address;
+ * TSVIndexList of the shared definition unit (engine/common/SVcomm.h), by address;
  * the engine only reads them. It is therefore NOT callable from C: a C program has no
  * way to build those lists (the C declaration below only lets the library link). Tables
  * are created from C++ callers, or by copying an existing file set (DLL_TableUtils). */

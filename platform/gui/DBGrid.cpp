@@ -13,6 +13,7 @@
 #include <QStyleOptionFocusRect>
 #include <algorithm>
 
+#include "platform/core/ScopeExit.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
@@ -34,13 +35,8 @@ template <typename Body>
 void TDBGrid::AtRow(int row, Body&& body) {
   const int saved = link_.ActiveRecord();
   link_.SetActiveRecord(row);
-  try {
-    body();
-  } catch (...) {
-    link_.SetActiveRecord(saved);
-    throw;
-  }
-  link_.SetActiveRecord(saved);
+  const TScopeExit restore([this, saved] { link_.SetActiveRecord(saved); });
+  body();
 }
 
 TDBGrid::TDBGrid(QWidget* parent)

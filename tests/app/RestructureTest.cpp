@@ -27,7 +27,7 @@
 #include "app/datawiz.h"
 #include "app/control.h"
 #include "component/Sandrovel.h"
-#include "component/common/SVcomm.h"
+#include "engine/common/SVcomm.h"
 #include "platform/db/Field.h"
 #include "tests/support/TableDesign.h"
 #include "tools/DemoTables.h"

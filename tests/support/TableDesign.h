@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "component/common/SVcomm.h"
+#include "engine/common/SVcomm.h"
 #include "engine/include/sandrovel.h"
 #include "tests/support/ShortText.h"
 

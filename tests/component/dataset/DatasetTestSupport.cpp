@@ -2,7 +2,7 @@
 #include "DatasetTestSupport.h"
 
 #include "component/SVImport.h"
-#include "component/common/SVcomm.h"
+#include "engine/common/SVcomm.h"
 #include "platform/core/Application.h"
 #include "tests/support/TableDesign.h"
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "DatasetTestSupport.h"
-#include "component/common/SVcomm.h"
+#include "engine/common/SVcomm.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/MemoryStream.h"
 #include "platform/db/BlobField.h"

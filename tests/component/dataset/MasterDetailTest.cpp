@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "DatasetTestSupport.h"
-#include "component/common/SVcomm.h"
+#include "engine/common/SVcomm.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/db/DBConsts.h"

@@ -60,7 +60,7 @@ class MemoTable {
   std::int32_t Handle() const { return h_; }
   const std::string& BlobPath() const { return blobPath_; }
   TSVSndvlDB& Engine() { return *HandleList().Check(h_).Engine; }
-  std::int32_t Record() { return Engine().CurrentRecord(); }
+  std::int32_t Record() { return Engine().Position().Record; }
 
   // A new record `id`; each blob given is written through the blob access export.
   std::string Insert(std::int32_t id, const std::optional<Bytes>& memo = {},

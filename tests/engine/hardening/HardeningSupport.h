@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "component/common/SVcomm.h"
+#include "engine/common/SVcomm.h"
 #include "engine/include/sandrovel.h"
 #include "tests/engine/support/RecordLayout.h"
 #include "tests/support/ShortText.h"

@@ -408,7 +408,7 @@ TEST(TableWithIndexes, Version2TableWorksWithItsOldIndexes) {
   {
     TSVSndvlDB readOnly;
     ASSERT_GT(readOnly.Open(S(path), 64), 0);
-    EXPECT_EQ(readOnly.VersionTimesTen(), 20);
+    EXPECT_EQ(readOnly.Descriptors().VersionTimesTen(), 20);
     EXPECT_EQ(readOnly.RecordCount(), 70);
     EXPECT_EQ(ids(walk(readOnly, 0)), expectedById);
     EXPECT_EQ(walk(readOnly, 1), expectedByName);
@@ -435,7 +435,7 @@ TEST(TableWithIndexes, Version2TableWorksWithItsOldIndexes) {
   EXPECT_EQ(FileSize(dir.File("t.ma2")), 8 * 4);  // 24 entries, 7 to a page
   EXPECT_EQ(FileSize(dir.File("t.ma1")) % 32, 0);
   ASSERT_GT(table.Open(S(path), 34), 0);
-  EXPECT_EQ(table.VersionTimesTen(), 20);
+  EXPECT_EQ(table.Descriptors().VersionTimesTen(), 20);
   EXPECT_EQ(ids(walk(table, 0)), expectedById);
   table.Close();
 
@@ -486,7 +486,7 @@ TEST(TableWithIndexes, Version2TableTakesInsertsAndDeletesThroughItsOldIndexes) 
   auto rowsInOrder = [&](int index) {
     table.ChangeIndex(index);
     std::vector<std::pair<std::string, std::int32_t>> rows;
-    for (table.First(); !table.Eof() && table.CurrentRecord() != -1; table.Next()) {
+    for (table.First(); !table.Position().Eof && table.Position().Record != -1; table.Next()) {
       const std::uint8_t* image = table.CurrentRecordBuffer();
       std::int32_t id;
       std::memcpy(&id, image + def.fields[0].Offset, 4);
@@ -520,7 +520,7 @@ TEST(TableWithIndexes, Version2TableTakesInsertsAndDeletesThroughItsOldIndexes) 
   EXPECT_EQ(FileSize(dir.File("t.ma1")) % 32, 0);
   EXPECT_EQ(FileSize(dir.File("t.mb2")) % 8, 0);
   ASSERT_GT(table.Open(S(path), 34), 0);
-  EXPECT_EQ(table.VersionTimesTen(), 20);
+  EXPECT_EQ(table.Descriptors().VersionTimesTen(), 20);
   check();
 
   // Twelve more leave: with more than 20 empty records (the open before kept 10) the

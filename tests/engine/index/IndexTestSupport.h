@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "component/common/SVcomm.h"
 #include "engine/IndexHost.h"
 #include "engine/Keys.h"
+#include "engine/common/SVcomm.h"
 #include "platform/io/File.h"
 #include "tests/support/ShortText.h"
 #include "tests/support/TempDir.h"

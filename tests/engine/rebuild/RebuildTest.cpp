@@ -323,7 +323,7 @@ TEST_F(Rebuild, ValuesThatDoNotReadAsTheirTypeMakeTheRecordBad) {
   ASSERT_GT(probe.Open(ShortString255::Cut(definition), 64), 0);
   const int size = probe.RecordSize();
   std::vector<int> offset;
-  for (int f = 0; f < 4; ++f) offset.push_back(probe.FieldDef(f).Offset);
+  for (int f = 0; f < 4; ++f) offset.push_back(probe.Descriptors().FieldDef(f).Offset);
   probe.Close();
 
   const double inf = std::numeric_limits<double>::infinity();
@@ -448,11 +448,11 @@ TEST_F(Rebuild, AVersion2TableComesOutAtVersion4WithCurrentIndexFiles) {
 
   TSVSndvlDB table;
   ASSERT_GT(table.Open(ShortString255::Cut(definition), 34), 0);
-  EXPECT_EQ(table.VersionTimesTen(), 40);
+  EXPECT_EQ(table.Descriptors().VersionTimesTen(), 40);
   auto& indexes = dynamic_cast<TTableIndexes&>(table.Indexes());
   for (int i = 0; i < 2; ++i) EXPECT_FALSE(indexes.List().Get(i).IsOldFormat()) << i;
   std::vector<std::int32_t> found;
-  for (std::int32_t r = table.First(); !table.Eof(); r = table.Next()) {
+  for (std::int32_t r = table.First(); !table.Position().Eof; r = table.Next()) {
     std::int32_t id = 0;
     std::memcpy(&id, table.CurrentRecordBuffer() + def.fields[0].Offset, 4);
     found.push_back(id);
@@ -494,13 +494,13 @@ TEST_F(Rebuild, AVersion2TableKeepsItsBlobs) {
 
   TSVSndvlDB table;
   ASSERT_GT(table.Open(ShortString255::Cut(definition), 34), 0);
-  EXPECT_EQ(table.VersionTimesTen(), 40);
+  EXPECT_EQ(table.Descriptors().VersionTimesTen(), 40);
   std::map<std::int32_t, std::vector<std::uint8_t>> found;
-  for (table.First(); !table.Eof(); table.Next()) {
+  for (table.First(); !table.Position().Eof; table.Next()) {
     std::uint8_t* image = table.CurrentRecordBuffer();
     std::int32_t id = 0;
     std::memcpy(&id, image + def.fields[0].Offset, 4);
-    const std::int32_t blob = table.AccessBlob(0, 1, table.CurrentRecord(), 0, 0, image);
+    const std::int32_t blob = table.AccessBlob(0, 1, table.Position().Record, 0, 0, image);
     const std::int32_t size = table.AccessBlob(4, 1, 0, 0, blob, nullptr);
     std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
     table.AccessBlob(1, 1, 0, size, blob, data.data());
@@ -588,7 +588,7 @@ class NotesTable {
     Stored out;
     const sv_shortstr key = Text(std::to_string(id));
     if (!DLL_FindKeyRecord(h_, &key, 0)) return out;
-    out.Record = HandleList().Check(h_).Engine->CurrentRecord();
+    out.Record = HandleList().Check(h_).Engine->Position().Record;
     std::vector<std::uint8_t> image(static_cast<std::size_t>(size_));
     DLL_MoveFromDB(h_, image.data());
     for (int field : {1, 2}) {
@@ -1017,7 +1017,8 @@ std::pair<std::vector<std::int32_t>, std::string> WalkIds(const std::string& def
   }
   std::string failure;
   try {
-    for (forward ? table.First() : table.Last(); !(forward ? table.Eof() : table.Bof());
+    for (forward ? table.First() : table.Last();
+         !(forward ? table.Position().Eof : table.Position().Bof);
          forward ? table.Next() : table.Prior()) {
       std::int32_t id = 0;
       std::memcpy(&id, table.CurrentRecordBuffer() + def.fields[0].Offset, 4);
@@ -1040,10 +1041,10 @@ std::string FilteredCountOrFailure(const std::string& definition) {
   passAll.Code = [](void*, const std::uint8_t*) -> std::uint8_t { return 1; };
   std::string result;
   try {
-    table.SetFilterProcs(TRecordFilterProc{}, passAll);
-    table.SetFilterStatus(false, true);
-    table.SetFiltered(true);
-    result = std::to_string(table.VisibleRangeCount());
+    table.View().SetFilterProcs(TRecordFilterProc{}, passAll);
+    table.View().SetFilterStatus(false, true);
+    table.View().SetFiltered(true);
+    result = std::to_string(table.View().VisibleRangeCount());
   } catch (const ESndvlDBError&) {
     result = table.LastError.View();
   }

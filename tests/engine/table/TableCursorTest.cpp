@@ -17,6 +17,7 @@
 #include "engine/Ind1.h"
 #include "engine/TableCursor.h"
 #include "tests/engine/index/IndexTestSupport.h"
+#include "tests/engine/table/FakeCursorTable.h"
 
 using namespace indextest;
 
@@ -25,106 +26,22 @@ namespace {
 constexpr int kId = 0;    // field 0: I, the key of index 0
 constexpr int kName = 1;  // field 1: S(10), the key of index 1 (then the id)
 
-struct Row {
-  std::int32_t id;
-  const char* name;
-};
+using Row = FakeRow;
 
 // The fixture's rows, in record order (record n is rows[n]).
 const Row kRows[] = {{30, "cat"}, {10, "bob"}, {50, "ann"}, {20, "bob"}, {40, "dan"}};
 
-// The fake table: what TTableCursorHost asks for, over FakeHost's record array.
-class FakeTable : public TTableCursorHost {
+// The fake table (FakeCursorTable.h) with the re-read and the filter test of a key
+// search: the records in `hidden` are not shown.
+class FakeTable : public FakeCursorTable<TTableCursorHost> {
  public:
-  FakeTable() {
-    for (int i = 0; i < 2; ++i) {
-      WriteFile(TSandrovelIndex::PageFileName(definition, i), EmptyPageFileForm());
-      WriteFile(TSandrovelIndex::SecondLevelFileName(definition, i), EmptySecondLevelForm());
-    }
-    EXPECT_EQ(list.Open(definition, 2, 40, false), 1);
-    for (std::int32_t r = 0; r < static_cast<std::int32_t>(std::size(kRows)); ++r) {
-      Insert(r, ImageOf(kRows[r].id, kRows[r].name));
-    }
-    current.assign(static_cast<std::size_t>(RecordSize()), 0);
-  }
-  ~FakeTable() override { list.Close(); }
+  FakeTable() : FakeCursorTable(kRows) {}
 
-  Image ImageOf(std::int32_t id, const std::string& name) const {
-    Image im = records.Def().EmptyImage();
-    SetInt(records.Def(), im, kId, id);
-    SetText(records.Def(), im, kName, name);
-    return im;
-  }
-  void Insert(std::int32_t record, const Image& im) {
-    records.records[record] = im;
-    for (int i = 0; i < 2; ++i) {
-      std::int32_t at = -1;
-      EXPECT_FALSE(list.Get(i).Search(im.data(), at));
-      list.Get(i).InsertAtCursor(record, records.Keys().BuildKey(i, im.data()));
-    }
-  }
-  // The record goes from the data file and from every index, as a deletion does.
-  void Delete(std::int32_t record) {
-    const Image im = records.records.at(record);
-    for (int i = 0; i < 2; ++i) {
-      std::int32_t at = -1;
-      ASSERT_TRUE(list.Get(i).Search(im.data(), at));
-      list.Get(i).DeleteAtCursor(false);
-    }
-    records.records.erase(record);
-  }
-  std::int32_t RecordOfId(std::int32_t id) const {
-    for (const auto& [record, im] : records.records) {
-      std::int32_t value = 0;
-      std::memcpy(&value, im.data() + records.Def().fields[kId].Offset, 4);
-      if (value == id) return record;
-    }
-    return -1;
-  }
-  std::int32_t CurrentId() const {
-    std::int32_t value = 0;
-    std::memcpy(&value, current.data() + records.Def().fields[kId].Offset, 4);
-    return value;
-  }
-
-  // --- TTableCursorHost ---
-  TSandrovelIndex& Indexes() override { return list; }
-  const TTableKeys& Keys() override { return records.Keys(); }
-  std::string_view IndexName(int index) override { return index == 0 ? "" : "ByName"; }
-  int FieldCount() override { return 2; }
-  std::int32_t RecordSize() override { return records.RecordSize(); }
-  bool IsLiveRecord(std::int32_t record) override { return records.records.count(record) > 0; }
-  void ReadRecord(std::int32_t record, std::uint8_t* image) override {
-    records.ReadRecord(record, image);
-  }
-  void PrefetchRecord(std::int32_t) override {}
-  std::uint8_t* CurrentImage() override { return current.data(); }
-  void LoadCurrent(std::int32_t record) override {
-    if (record == -1) {
-      std::fill(current.begin(), current.end(), 0);
-    } else {
-      ReadRecord(record, current.data());
-    }
-  }
   void ReRead() override { cursor->LoadCurrent(); }
   bool Shows(std::int32_t record, const std::uint8_t*) override {
     return hidden.count(record) == 0;
   }
-  TKeptTexts KeptTexts() noexcept override {
-    return {ShortString255::Cut(records.tableError), ShortString255::Cut(records.processError)};
-  }
-  void RestoreKeptTexts(const TKeptTexts& texts) noexcept override {
-    records.tableError = texts.Table.Str();
-    records.processError = texts.Process.Str();
-  }
-  void TableFailure(const std::string& text) override { records.TableFailure(text); }
-  void ProcessFailure(const std::string& text) override { records.ProcessFailure(text); }
 
-  TempDir dir;
-  std::string definition = dir.File("t.svi");
-  FakeHost records{TableDef{{'I'}, {'S', 10}}, {{kId}, {kName, kId}}};
-  TSandrovelIndex list{records};
-  Image current;
   std::set<std::int32_t> hidden;
   TTableCursor* cursor = nullptr;
 };

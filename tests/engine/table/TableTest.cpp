@@ -193,11 +193,11 @@ TEST_F(TableTest, FreshTableOpensWithItsDefinition) {
   EXPECT_GT(table.Open(S(Def()), 34), 0);
   EXPECT_TRUE(table.IsOpen());
   EXPECT_EQ(table.RecordSize(), kSize);
-  EXPECT_EQ(table.FieldCount(), 1);
-  EXPECT_EQ(table.FieldDef(0).Name.Str(), "Id");
-  EXPECT_EQ(int{table.FieldDef(0).Offset}, 4);  // a packed member: read by value
-  EXPECT_EQ(table.IndexCount(), 1);
-  EXPECT_EQ(table.VersionTimesTen(), 40);
+  EXPECT_EQ(table.Descriptors().FieldCount(), 1);
+  EXPECT_EQ(table.Descriptors().FieldDef(0).Name.Str(), "Id");
+  EXPECT_EQ(int{table.Descriptors().FieldDef(0).Offset}, 4);  // a packed member: read by value
+  EXPECT_EQ(table.Descriptors().IndexCount(), 1);
+  EXPECT_EQ(table.Descriptors().VersionTimesTen(), 40);
   EXPECT_EQ(table.TotalRecords(), 0);
   EXPECT_EQ(table.Open(S(Def()), 34), 0);  // already open: nothing happens
   EXPECT_EQ(table.Close(), 0);

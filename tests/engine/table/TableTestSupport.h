@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "component/common/SVcomm.h"
+#include "engine/common/SVcomm.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/ShortText.h"
 #include "tests/support/TableDesign.h"

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "component/Sandrovel.h"
-#include "component/common/SVcomm.h"
+#include "engine/common/SVcomm.h"
 #include "engine/include/sandrovel.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"

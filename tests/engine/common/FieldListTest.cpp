@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "component/common/SVcomm.h"
+#include "engine/common/SVcomm.h"
 #include "tests/support/ShortText.h"
 
 namespace {

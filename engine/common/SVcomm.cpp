@@ -6,7 +6,7 @@
 // every failure is raised before anything is changed: a conversion that fails leaves
 // the destination and its presence flag as a null field, a definition call that fails
 // leaves its list as it was.
-#include "component/common/SVcomm.h"
+#include "engine/common/SVcomm.h"
 
 #include <algorithm>
 #include <bit>

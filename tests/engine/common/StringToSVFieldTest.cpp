@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "component/common/SVcomm.h"
+#include "engine/common/SVcomm.h"
 #include "platform/core/FormatSettings.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "component/common/SVcomm.h"
+#include "engine/common/SVcomm.h"
 
 namespace {
 

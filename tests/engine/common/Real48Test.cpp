@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "component/common/SVcomm.h"
+#include "engine/common/SVcomm.h"
 
 namespace {
 

@@ -1,21 +1,11 @@
-// The table object's filter work, locate, bookmarks and re-read (see "Filter map" in
-// Sndvldb.h).
-//
-// While filtering is on, the moves skip the records the caller's callbacks refuse. The
-// expression callback's verdict is kept per record in the filter map (FilterList.h), so
-// it is asked once per record and evaluation; the record callback is asked on every
-// visit of a record that passed the expression. Every record of the range has a verdict
-// in the map from the moment filtering is switched on: switching on, every change of
-// index or range and every insert and edit evaluate the records that need it.
-//
-// A filtered move walks the current index's cursor from the current record towards the
-// range's end until it meets a visible record; when there is none the cursor goes back
-// and the current record stays. The walk is bounded by the data file's record count, so
-// a damaged index cannot make it loop.
+// The filtered view's switch, verdicts, scans, moves, re-read, locate and bookmarks (see
+// FilteredView.h).
 //
 // The callbacks receive a copy of the stored record, never a record of the cache, so a
 // callback that fails or misbehaves leaves no cache slot locked and cannot change a
 // stored image.
+#include "engine/FilteredView.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -23,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/DLL_Comm.h"
 #include "engine/EngineMessages.h"
+#include "engine/Ind1.h"
 #include "engine/Keys.h"
-#include "engine/Sndvldb.h"
+#include "engine/common/SVcomm.h"
 
 namespace {
 
@@ -39,25 +29,23 @@ constexpr int kFetchAhead = 8;
 // ---------------------------------------------------------------------------------------
 // Callbacks and switching
 
-void TSVSndvlDB::SetFilterProcs(TRecordFilterProc record, TRecordFilterProc expression) {
-  if (!IsOpen()) RaiseError(EngineText::kNotOpen);
+void TFilteredView::SetFilterProcs(TRecordFilterProc record, TRecordFilterProc expression) {
+  host_.RequireOpen();
   filter_.SetCallbacks(record, expression);
 }
 
-void TSVSndvlDB::SetFilterStatus(bool record, bool expression) {
-  if (!IsOpen()) RaiseError(EngineText::kNotOpen);
+void TFilteredView::SetFilterStatus(bool record, bool expression) {
+  host_.RequireOpen();
   filter_.SetEnabled(record, expression);
 }
 
-void TSVSndvlDB::NoteFilterReentry() { filter_.NoteReentry(); }
-
-void TSVSndvlDB::RaiseFilterOutcome(TFilterList::TOutcome outcome) {
-  RaiseError(outcome == TFilterList::coReentered ? EngineText::kFilterReentry
-                                                 : EngineText::kFilterFailed);
+void TFilteredView::RaiseFilterOutcome(TFilterList::TOutcome outcome) {
+  host_.RaiseTable(outcome == TFilterList::coReentered ? EngineText::kFilterReentry
+                                                       : EngineText::kFilterFailed);
 }
 
-void TSVSndvlDB::SetFiltered(bool on) {
-  RequireTable();
+void TFilteredView::SetFiltered(bool on) {
+  host_.RequireTable();
   if (on == filtered_) return;
   if (!on) {
     filter_.Free();
@@ -65,8 +53,8 @@ void TSVSndvlDB::SetFiltered(bool on) {
     cursor_.Recovering([&] { SettleAfterFilterOff(); });
     return;
   }
-  if (!filter_.HasCallback()) RaiseError(EngineText::kFilterInit);
-  filter_.Reset(std::int64_t{RecordCount()} + 1);
+  if (!filter_.HasCallback()) host_.RaiseTable(EngineText::kFilterInit);
+  filter_.Reset(std::int64_t{host_.RecordCount()} + 1);
   filtered_ = true;
   try {
     Scan(true);
@@ -81,7 +69,7 @@ void TSVSndvlDB::SetFiltered(bool on) {
 
 // Without the filter, a position without a current record gets one again: the record
 // under the cursor when it lies in the range, else the range's first record.
-void TSVSndvlDB::SettleAfterFilterOff() {
+void TFilteredView::SettleAfterFilterOff() {
   if (cursor_.Record == -1) {
     const std::int32_t under = cursor_.CursorRecord();
     if (under != -1 && cursor_.InRange(cursor_.StoredImage(under).data())) {
@@ -93,14 +81,14 @@ void TSVSndvlDB::SettleAfterFilterOff() {
   if (cursor_.Record == -1 && !cursor_.Bof) UnfilteredFirst();
 }
 
-void TSVSndvlDB::ResetFilterAndBookmarks() {
+void TFilteredView::Reset() {
   filter_.Free();
   filtered_ = false;
   findResult_ = false;
   bookmarks_.Clear();
 }
 
-void TSVSndvlDB::FilterAfterEmpty() {
+void TFilteredView::TableEmptied() {
   if (filtered_) filter_.Reset(1);
   bookmarks_.AllDeleted();
 }
@@ -108,7 +96,7 @@ void TSVSndvlDB::FilterAfterEmpty() {
 // ---------------------------------------------------------------------------------------
 // Verdicts
 
-bool TSVSndvlDB::Evaluate(std::int32_t record, const std::uint8_t* image, bool counting) {
+bool TFilteredView::Evaluate(std::int32_t record, const std::uint8_t* image, bool counting) {
   const bool passed = AskFilter(TFilterList::fcExpression, image);
   const bool accepted = counting && passed && AskFilter(TFilterList::fcRecord, image);
   filter_.Set(record, passed ? TFilterList::fvPassed : TFilterList::fvFailed);
@@ -116,43 +104,54 @@ bool TSVSndvlDB::Evaluate(std::int32_t record, const std::uint8_t* image, bool c
   return passed && accepted && counting;
 }
 
-void TSVSndvlDB::Forget(std::int32_t record) {
+void TFilteredView::Forget(std::int32_t record) {
   filter_.Set(record, TFilterList::fvUnknown);
   filter_.UncountVisible();
 }
 
-bool TSVSndvlDB::AskVisible(std::int32_t record, std::uint8_t verdict) {
+bool TFilteredView::AskVisible(std::int32_t record, std::uint8_t verdict) {
   switch (verdict) {
     case TFilterList::fvPassed: {
       if (!filter_.Enabled(TFilterList::fcRecord)) return true;
-      ReadRecordInto(record, FilterImage());
+      host_.ReadRecord(record, FilterImage());
       return AskFilter(TFilterList::fcRecord, FilterImage());
     }
     case TFilterList::fvFailed:
       return false;
     default:
-      RaiseError(EngineText::kFilterCorrupt);
+      host_.RaiseTable(EngineText::kFilterCorrupt);
   }
 }
 
-bool TSVSndvlDB::VisibleForSearch(std::int32_t record, const std::uint8_t* image) {
+bool TFilteredView::VisibleForSearch(std::int32_t record, const std::uint8_t* image) {
   if (cursor_.Record == -1 || !filtered_) return cursor_.Record != -1;
   if (filter_.Get(record) != TFilterList::fvPassed) return false;
   // The callback gets its own copy: `image` may be a buffer the caller still needs.
-  std::memcpy(FilterImage(), image, static_cast<std::size_t>(RecordSize()));
+  std::memcpy(FilterImage(), image, static_cast<std::size_t>(host_.RecordSize()));
   return AskFilter(TFilterList::fcRecord, FilterImage());
 }
 
-std::uint8_t* TSVSndvlDB::FilterImage() {
-  filterImage_.resize(static_cast<std::size_t>(RecordSize()));
+std::uint8_t* TFilteredView::FilterImage() {
+  filterImage_.resize(static_cast<std::size_t>(host_.RecordSize()));
   return filterImage_.data();
+}
+
+void TFilteredView::RaiseRangeWalk() {
+  host_.RaiseTable(EngineText::RangeWalk(cursor_.RangeFirst, cursor_.RangeLast));
+}
+
+// ---------------------------------------------------------------------------------------
+// Scans
+
+void TFilteredView::RangeChanged() {
+  if (filtered_) Scan(false);
 }
 
 // Walks the range in index order and gives every record its verdict: those without one
 // (or all, when re-evaluating) through the expression callback, and counts the visible
 // ones. The position and the flags are those from before; without a visible record
 // there is no current record.
-void TSVSndvlDB::Scan(bool reevaluate) {
+void TFilteredView::Scan(bool reevaluate) {
   const TTableCursorState::TSnapshot before = cursor_.Snapshot();
   const std::int32_t saved = before.Record;
   filter_.SetVisibleCount(0);
@@ -161,7 +160,7 @@ void TSVSndvlDB::Scan(bool reevaluate) {
     UnfilteredFirst();
     cursor_.CheckRange();
     if (cursor_.Record != -1) ScanRange(reevaluate);
-    if (saved == -1 || saved >= RecordCount() || IsFree(saved)) {
+    if (!host_.IsLiveRecord(saved)) {
       cursor_.SetNoCurrent();
     } else {
       cursor_.MakeCurrent(saved);
@@ -173,13 +172,14 @@ void TSVSndvlDB::Scan(bool reevaluate) {
 
 // The walk of a scan: only the current index's cursor moves, from the range's first
 // record to its last. REQUIRES: the range is not empty.
-void TSVSndvlDB::ScanRange(bool reevaluate) {
+void TFilteredView::ScanRange(bool reevaluate) {
   if (!filter_.Calls(TFilterList::fcRecord) && ScanRangeInFileOrder(reevaluate)) return;
   TIndex& index = cursor_.CurrentIndexFile();
   std::uint8_t* image = FilterImage();
+  const std::int64_t records = host_.RecordCount();
   std::int32_t r = cursor_.RangeFirst;
   cursor_.PositionOn(r);
-  for (std::int64_t steps = 0; steps <= std::int64_t{RecordCount()}; ++steps) {
+  for (std::int64_t steps = 0; steps <= records; ++steps) {
     ScanVisit(r, reevaluate, image);
     if (r == cursor_.RangeLast) {
       if (!cursor_.WalkEndsAtRangeEnd(steps)) cursor_.RaiseEntryDamage(r);
@@ -190,9 +190,9 @@ void TSVSndvlDB::ScanRange(bool reevaluate) {
     cursor_.CheckEntryRecord(r);
     // The walk reads every record: the ones a few entries ahead are fetched meanwhile.
     const std::int32_t ahead = index.RecordAhead(kFetchAhead);
-    if (ahead >= 0) PrefetchRecord(ahead);
+    if (ahead >= 0) host_.PrefetchRecord(ahead);
   }
-  RaiseError(RangeWalkText());
+  RaiseRangeWalk();
 }
 
 // A scan that asks no record callback, whose only caller code is the expression
@@ -203,8 +203,8 @@ void TSVSndvlDB::ScanRange(bool reevaluate) {
 // or must count twice (an entry outside the data file, on a free record or on a record an
 // earlier entry named, a walk that fails or does not end): that walk then does the scan,
 // with its failure after the records before it.
-bool TSVSndvlDB::ScanRangeInFileOrder(bool reevaluate) {
-  const std::int32_t records = RecordCount();
+bool TFilteredView::ScanRangeInFileOrder(bool reevaluate) {
+  const std::int32_t records = host_.RecordCount();
   scanMarks_.assign((static_cast<std::size_t>(records) + 63) / 64, 0);
   try {
     TIndex& index = cursor_.CurrentIndexFile();
@@ -226,11 +226,12 @@ bool TSVSndvlDB::ScanRangeInFileOrder(bool reevaluate) {
     return false;
   }
   // The entries' check that the walk above left out: no entry on a free record (none
-  // can be when the free list is empty).
-  for (std::size_t w = 0; !FreeList().empty() && w < scanMarks_.size(); ++w) {
-    for (std::uint64_t bits = scanMarks_[w]; bits != 0; bits &= bits - 1) {
-      if (IsFree(static_cast<std::int32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))))) {
-        return false;
+  // can be when no record is free).
+  if (host_.HasFreeRecords()) {
+    for (std::size_t w = 0; w < scanMarks_.size(); ++w) {
+      for (std::uint64_t bits = scanMarks_[w]; bits != 0; bits &= bits - 1) {
+        const auto r = static_cast<std::int32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+        if (!host_.IsLiveRecord(r)) return false;
       }
     }
   }
@@ -238,7 +239,7 @@ bool TSVSndvlDB::ScanRangeInFileOrder(bool reevaluate) {
   return true;
 }
 
-void TSVSndvlDB::ScanMarkedRecords(bool reevaluate) {
+void TFilteredView::ScanMarkedRecords(bool reevaluate) {
   std::uint8_t* image = FilterImage();
   for (std::size_t w = 0; w < scanMarks_.size(); ++w) {
     for (std::uint64_t bits = scanMarks_[w]; bits != 0; bits &= bits - 1) {
@@ -250,33 +251,28 @@ void TSVSndvlDB::ScanMarkedRecords(bool reevaluate) {
 
 // One record of a scan: those without a verdict (or all, when re-evaluating) are
 // evaluated; those that passed are counted when the record callback accepts them.
-void TSVSndvlDB::ScanVisit(std::int32_t record, bool reevaluate, std::uint8_t* image) {
+void TFilteredView::ScanVisit(std::int32_t record, bool reevaluate, std::uint8_t* image) {
   const std::uint8_t verdict = filter_.Get(record);
   if (verdict == TFilterList::fvUnknown || reevaluate) {
-    ReadRecordInto(record, image);
+    host_.ReadRecord(record, image);
     Evaluate(record, image, true);
   } else if (verdict == TFilterList::fvPassed) {
-    ReadRecordInto(record, image);
+    host_.ReadRecord(record, image);
     if (AskFilter(TFilterList::fcRecord, image)) filter_.CountVisible();
   }
 }
 
-std::string TSVSndvlDB::RangeWalkText() const {
-  return "Internal Error in locating record. (" + std::to_string(cursor_.RangeFirst) + "/" +
-         std::to_string(cursor_.RangeLast) + ")";
-}
-
 // ---------------------------------------------------------------------------------------
-// Hooks of the record changes
+// Changes of records
 
-void TSVSndvlDB::FilterAfterChange(std::int32_t record) {
+void TFilteredView::RecordChanged(std::int32_t record) {
   if (!filtered_) return;
   if (filter_.Get(record) != TFilterList::fvUnknown) Forget(record);
-  ReadRecordInto(record, FilterImage());
+  host_.ReadRecord(record, FilterImage());
   Evaluate(record, FilterImage(), record == cursor_.Record);
 }
 
-void TSVSndvlDB::ForgetDeletedRecord(std::int32_t record) {
+void TFilteredView::RecordDeleted(std::int32_t record) {
   bookmarks_.RecordDeleted(record);
   if (filtered_) Forget(record);
 }
@@ -284,31 +280,43 @@ void TSVSndvlDB::ForgetDeletedRecord(std::int32_t record) {
 // ---------------------------------------------------------------------------------------
 // The moves
 
-std::int32_t TSVSndvlDB::First() {
-  if (!filtered_) return UnfilteredFirst();
+std::int32_t TFilteredView::First() {
   findResult_ = FilteredFirst();
   return cursor_.CursorRecord();
 }
 
-std::int32_t TSVSndvlDB::Last() {
-  if (!filtered_) return UnfilteredLast();
+std::int32_t TFilteredView::Last() {
   findResult_ = FilteredLast();
   return cursor_.CursorRecord();
 }
 
-std::int32_t TSVSndvlDB::FilteredNextRecord() {
+std::int32_t TFilteredView::Next() {
   findResult_ = FilteredNext();
   return cursor_.CursorRecord();
 }
 
-std::int32_t TSVSndvlDB::Prior() {
-  if (!filtered_) return UnfilteredPrior();
+std::int32_t TFilteredView::Prior() {
   findResult_ = FilteredPrior();
   return cursor_.CursorRecord();
 }
 
-bool TSVSndvlDB::FilteredFirst() {
-  RequireTable();
+std::int32_t TFilteredView::UnfilteredFirst() {
+  host_.RequireTable();
+  return cursor_.First();
+}
+
+std::int32_t TFilteredView::UnfilteredLast() {
+  host_.RequireTable();
+  return cursor_.Last();
+}
+
+std::int32_t TFilteredView::UnfilteredNext() {
+  host_.RequireTable();
+  return cursor_.Next();
+}
+
+bool TFilteredView::FilteredFirst() {
+  host_.RequireTable();
   cursor_.AwayFromRangeStart();
   cursor_.CheckRange();
   UnfilteredFirst();
@@ -318,8 +326,8 @@ bool TSVSndvlDB::FilteredFirst() {
   return found;
 }
 
-bool TSVSndvlDB::FilteredLast() {
-  RequireTable();
+bool TFilteredView::FilteredLast() {
+  host_.RequireTable();
   cursor_.AwayFromRangeEnd();
   cursor_.CheckRange();
   UnfilteredLast();
@@ -329,16 +337,16 @@ bool TSVSndvlDB::FilteredLast() {
   return found;
 }
 
-bool TSVSndvlDB::FilteredNext() {
-  RequireTable();
+bool TFilteredView::FilteredNext() {
+  host_.RequireTable();
   if (cursor_.Eof) return false;
   const bool found = FilteredSeek(false, true, true) != -1;
   cursor_.SteppedForward(found);
   return found;
 }
 
-bool TSVSndvlDB::FilteredPrior() {
-  RequireTable();
+bool TFilteredView::FilteredPrior() {
+  host_.RequireTable();
   if (cursor_.Bof) return false;
   const bool found = FilteredSeek(false, false, true) != -1;
   cursor_.SteppedBackward(found);
@@ -349,62 +357,66 @@ bool TSVSndvlDB::FilteredPrior() {
 // first visible record, the current one included when `checkCurrent`. With `move` a
 // record found becomes current; otherwise, and when none is found, the cursor goes back
 // to the current record. Returns the record or -1.
-std::int32_t TSVSndvlDB::FilteredSeek(bool checkCurrent, bool forward, bool move) {
-  return cursor_.Recovering([&]() -> std::int32_t {
-    const std::int32_t bound = forward ? cursor_.RangeLast : cursor_.RangeFirst;
-    TIndex& index = cursor_.CurrentIndexFile();
-    std::int32_t r = cursor_.Record;
-    if (r != -1 && cursor_.CursorRecord() != r) cursor_.PositionOn(r);
-    bool hit = checkCurrent && r != -1 && Visible(r);
-    bool end = r == -1 || r == bound;
-    for (std::int64_t steps = 0; steps <= std::int64_t{RecordCount()}; ++steps) {
-      if (hit || end) {
-        const std::int32_t result = hit ? r : -1;
-        if (move && result != -1) {
-          cursor_.LandOn(r, index.OrdinalPosition());
-          cursor_.LoadCurrent();
-          cursor_.CheckEntryImage(index, r, Buffer(rbCurrent));
-        } else if (cursor_.Record != -1) {
-          cursor_.PositionOn(cursor_.Record);
-        }
-        return result;
-      }
-      r = forward ? index.Next() : index.Prior();
-      if (r == -1) break;
-      cursor_.CheckEntryRecord(r);
-      end = r == bound;
-      hit = Visible(r);
-      // A walk forward reads the records it lands on: a visible one a few entries ahead
-      // is fetched meanwhile.
-      if (forward) {
-        const std::int32_t ahead = index.RecordAhead(kFetchAhead);
-        if (ahead >= 0 && filter_.Get(ahead) == TFilterList::fvPassed) PrefetchRecord(ahead);
-      }
-    }
-    RaiseError(RangeWalkText());
-  });
+std::int32_t TFilteredView::FilteredSeek(bool checkCurrent, bool forward, bool move) {
+  return cursor_.Recovering([&] { return Seek(checkCurrent, forward, move); });
 }
 
-// Moves to the visible record at 1-based position `position` of the range, or to the
-// nearest visible one beyond it in the direction of the move. Positions under a filter
-// are those of the whole range, so they are not consecutive: the move steps until it
-// reaches the position rather than counting steps.
-std::int32_t TSVSndvlDB::FilteredMoveTo(std::int32_t position) {
-  const std::int32_t before = CurrentRecordPosition();
+// FilteredSeek's walk. (A function of its own, so that the walk keeps its arguments and
+// the cursor in registers however the recovery around it is compiled.)
+std::int32_t TFilteredView::Seek(bool checkCurrent, bool forward, bool move) {
+  TTableCursor& cursor = cursor_;
+  const std::int32_t bound = forward ? cursor.RangeLast : cursor.RangeFirst;
+  TIndex& index = cursor.CurrentIndexFile();
+  const std::int64_t records = host_.RecordCount();
+  std::int32_t r = cursor.Record;
+  if (r != -1 && cursor.CursorRecord() != r) cursor.PositionOn(r);
+  bool hit = checkCurrent && r != -1 && Visible(r);
+  bool end = r == -1 || r == bound;
+  for (std::int64_t steps = 0; steps <= records; ++steps) {
+    if (hit || end) {
+      const std::int32_t result = hit ? r : -1;
+      if (move && result != -1) {
+        cursor.LandOn(r, index.OrdinalPosition());
+        cursor.LoadCurrent();
+        cursor.CheckEntryImage(index, r, host_.CurrentImage());
+      } else if (cursor.Record != -1) {
+        cursor.PositionOn(cursor.Record);
+      }
+      return result;
+    }
+    r = forward ? index.Next() : index.Prior();
+    if (r == -1) break;
+    cursor.CheckEntryRecord(r);
+    end = r == bound;
+    hit = Visible(r);
+    // A walk forward reads the records it lands on: a visible one a few entries ahead
+    // is fetched meanwhile.
+    if (forward) {
+      const std::int32_t ahead = index.RecordAhead(kFetchAhead);
+      if (ahead >= 0 && filter_.Get(ahead) == TFilterList::fvPassed) host_.PrefetchRecord(ahead);
+    }
+  }
+  RaiseRangeWalk();
+}
+
+// Positions under a filter are those of the whole range, so they are not consecutive:
+// the move steps until it reaches the position rather than counting steps.
+std::int32_t TFilteredView::MoveTo(std::int32_t position) {
+  const std::int32_t before = cursor_.PositionInRange();
   if (position > before) {
-    while (!cursor_.Eof && CurrentRecordPosition() < position) FilteredNext();
+    while (!cursor_.Eof && cursor_.PositionInRange() < position) FilteredNext();
   } else if (position < before) {
-    while (!cursor_.Bof && cursor_.Record != -1 && CurrentRecordPosition() > position) {
+    while (!cursor_.Bof && cursor_.Record != -1 && cursor_.PositionInRange() > position) {
       FilteredPrior();
     }
   }
   ReRead();
   cursor_.CheckPosition(EngineText::kMoveBy);
-  return CurrentRecordPosition() - before;
+  return cursor_.PositionInRange() - before;
 }
 
-std::int32_t TSVSndvlDB::VisibleRangeCount() {
-  RequireTable();
+std::int32_t TFilteredView::VisibleRangeCount() {
+  host_.RequireTable();
   if (!filtered_) return cursor_.RangeCount;
   // Counting moves nothing: only the cursor walks, and it goes back to the record it
   // rested on (the current record, or where a filtered move left it without one), so a
@@ -423,14 +435,14 @@ std::int32_t TSVSndvlDB::VisibleRangeCount() {
 // ---------------------------------------------------------------------------------------
 // Re-read
 
-bool TSVSndvlDB::ReRead() {
-  RequireTable();
+bool TFilteredView::ReRead() {
+  host_.RequireTable();
   if (cursor_.Record == -1) {
     cursor_.SetNoCurrent();
     return false;
   }
   cursor_.LoadCurrent();
-  if (!filtered_ || VisibleForSearch(cursor_.Record, Buffer(rbCurrent))) return true;
+  if (!filtered_ || VisibleForSearch(cursor_.Record, host_.CurrentImage())) return true;
   // The current record is hidden now: the next visible one, else the one before.
   if (FilteredSeek(false, true, true) == -1 && FilteredSeek(false, false, true) == -1) {
     cursor_.SetNoCurrent();
@@ -444,14 +456,15 @@ bool TSVSndvlDB::ReRead() {
 // ---------------------------------------------------------------------------------------
 // Map fields to index and locate
 
-int TSVSndvlDB::MapFieldsToIndex(std::vector<std::int32_t>& fields, bool allow) const {
+int TFilteredView::MapFieldsToIndex(std::vector<std::int32_t>& fields, bool allow) {
   if (!allow || fields.empty()) return -1;
   const std::size_t size = fields.size();
-  for (int i = IndexCount() - 1; i >= 0; --i) {
-    if (static_cast<std::size_t>(IndexKeyFieldCount(i)) < size) continue;
+  for (int i = host_.IndexCount() - 1; i >= 0; --i) {
+    if (static_cast<std::size_t>(host_.IndexKeyFieldCount(i)) < size) continue;
     bool all = true;
     for (std::size_t k = 0; k < size && all; ++k) {
-      const auto at = std::find(fields.begin(), fields.end(), IndexKeyField(i, static_cast<int>(k)));
+      const auto at =
+          std::find(fields.begin(), fields.end(), host_.IndexKeyField(i, static_cast<int>(k)));
       if (at == fields.end()) {
         all = false;
       } else {
@@ -463,14 +476,14 @@ int TSVSndvlDB::MapFieldsToIndex(std::vector<std::int32_t>& fields, bool allow) 
   return -1;
 }
 
-bool TSVSndvlDB::LocateRecord(const std::vector<std::int32_t>& fields, std::uint8_t* key,
-                              int index, int partialLength, bool caseInsensitive,
-                              bool move) noexcept {
+bool TFilteredView::LocateRecord(const std::vector<std::int32_t>& fields, std::uint8_t* key,
+                                 int index, int partialLength, bool caseInsensitive,
+                                 bool move) noexcept {
   try {
-    RequireTable();
-    if (key == nullptr || fields.empty() || index < -1 || index >= IndexCount()) return false;
+    host_.RequireTable();
+    if (key == nullptr || fields.empty() || index < -1 || index >= host_.IndexCount()) return false;
     for (std::int32_t f : fields) {
-      if (f < 0 || f >= FieldCount()) return false;
+      if (f < 0 || f >= host_.FieldCount()) return false;
     }
     if (index == -1 || !IndexServesLocate(fields, index, partialLength, caseInsensitive)) {
       return LocateByScan(fields, key, partialLength, caseInsensitive, move);
@@ -486,25 +499,26 @@ bool TSVSndvlDB::LocateRecord(const std::vector<std::int32_t>& fields, std::uint
 // listed fields (the records that match then follow each other in the index), with a
 // partial length only on the last of them, and, for a case-insensitive locate on texts,
 // not at all (its order is case-sensitive). Otherwise the range is scanned.
-bool TSVSndvlDB::IndexServesLocate(const std::vector<std::int32_t>& fields, int index,
-                                   int partialLength, bool caseInsensitive) const {
-  if (static_cast<std::size_t>(IndexKeyFieldCount(index)) < fields.size()) return false;
-  const int lastKey = IndexKeyField(index, static_cast<int>(fields.size()) - 1);
+bool TFilteredView::IndexServesLocate(const std::vector<std::int32_t>& fields, int index,
+                                      int partialLength, bool caseInsensitive) {
+  if (static_cast<std::size_t>(host_.IndexKeyFieldCount(index)) < fields.size()) return false;
+  const int lastKey = host_.IndexKeyField(index, static_cast<int>(fields.size()) - 1);
   if (partialLength > 0 && lastKey != fields.back()) return false;
   for (std::size_t k = 0; k < fields.size(); ++k) {
-    const int keyField = IndexKeyField(index, static_cast<int>(k));
+    const int keyField = host_.IndexKeyField(index, static_cast<int>(k));
     if (std::find(fields.begin(), fields.end(), keyField) == fields.end()) return false;
-    if (caseInsensitive && FieldDef(keyField).FieldType == 'S') return false;
+    if (caseInsensitive && host_.FieldDef(keyField).FieldType == 'S') return false;
   }
   return true;
 }
 
-bool TSVSndvlDB::LocateByScan(const std::vector<std::int32_t>& fields, std::uint8_t* key,
-                              int partialLength, bool caseInsensitive, bool move) {
+bool TFilteredView::LocateByScan(const std::vector<std::int32_t>& fields, std::uint8_t* key,
+                                 int partialLength, bool caseInsensitive, bool move) {
   if (!move) return LookUpByScan(fields, key, partialLength, caseInsensitive);
   const TTableCursorState::TSnapshot before = cursor_.Snapshot();
   const std::int32_t saved = before.Record;
   const std::span<const int> list(fields.data(), fields.size());
+  const std::int64_t records = host_.RecordCount();
   bool found = false;
   cursor_.Recovering([&] {
     if (filtered_) {
@@ -513,9 +527,9 @@ bool TSVSndvlDB::LocateByScan(const std::vector<std::int32_t>& fields, std::uint
       UnfilteredFirst();
     }
     for (std::int64_t steps = 0; !found && !cursor_.Eof && cursor_.Record != -1; ++steps) {
-      if (steps > std::int64_t{RecordCount()}) RaiseError(EngineText::kLocateScan);
-      if (Keys().CompareFieldList(list, Buffer(rbCurrent), key, caseInsensitive,
-                                  partialLength) == 0) {
+      if (steps > records) host_.RaiseTable(EngineText::kLocateScan);
+      if (host_.Keys().CompareFieldList(list, host_.CurrentImage(), key, caseInsensitive,
+                                        partialLength) == 0) {
         found = true;
       } else if (filtered_) {
         FilteredNext();
@@ -523,7 +537,9 @@ bool TSVSndvlDB::LocateByScan(const std::vector<std::int32_t>& fields, std::uint
         UnfilteredNext();
       }
     }
-    if (found) std::memcpy(key, Buffer(rbCurrent), static_cast<std::size_t>(RecordSize()));
+    if (found) {
+      std::memcpy(key, host_.CurrentImage(), static_cast<std::size_t>(host_.RecordSize()));
+    }
     if (!found || !move) {
       if (saved == -1) {
         cursor_.SetNoCurrent();
@@ -540,22 +556,23 @@ bool TSVSndvlDB::LocateByScan(const std::vector<std::int32_t>& fields, std::uint
 // A scan that does not move: only the cursor walks the range (visible records only,
 // while filtering) and goes back to the current record, whose buffer and blobs stay as
 // the caller left them.
-bool TSVSndvlDB::LookUpByScan(const std::vector<std::int32_t>& fields, std::uint8_t* key,
-                              int partialLength, bool caseInsensitive) {
+bool TFilteredView::LookUpByScan(const std::vector<std::int32_t>& fields, std::uint8_t* key,
+                                 int partialLength, bool caseInsensitive) {
   const std::span<const int> list(fields.data(), fields.size());
   return cursor_.Recovering([&] {
     bool found = false;
     if (cursor_.Record != -1 && !cursor_.RangeIsEmpty()) {
       TIndex& index = cursor_.CurrentIndexFile();
-      std::vector<std::uint8_t> image(static_cast<std::size_t>(RecordSize()));
+      const TTableKeys& keys = host_.Keys();
+      const std::int64_t records = host_.RecordCount();
+      std::vector<std::uint8_t> image(static_cast<std::size_t>(host_.RecordSize()));
       std::int32_t r = cursor_.RangeFirst;
       cursor_.PositionOn(r);
       for (std::int64_t steps = 0;; ++steps) {
-        if (steps > std::int64_t{RecordCount()}) RaiseError(EngineText::kLocateScan);
+        if (steps > records) host_.RaiseTable(EngineText::kLocateScan);
         if (!filtered_ || Visible(r)) {
-          ReadRecordInto(r, image.data());
-          if (Keys().CompareFieldList(list, image.data(), key, caseInsensitive,
-                                      partialLength) == 0) {
+          host_.ReadRecord(r, image.data());
+          if (keys.CompareFieldList(list, image.data(), key, caseInsensitive, partialLength) == 0) {
             std::memcpy(key, image.data(), image.size());
             found = true;
             break;
@@ -566,7 +583,7 @@ bool TSVSndvlDB::LookUpByScan(const std::vector<std::int32_t>& fields, std::uint
           break;
         }
         r = index.Next();
-        if (r == -1) RaiseError(EngineText::kLocateScan);
+        if (r == -1) host_.RaiseTable(EngineText::kLocateScan);
       }
       cursor_.PositionOn(cursor_.Record);
     }
@@ -575,30 +592,32 @@ bool TSVSndvlDB::LookUpByScan(const std::vector<std::int32_t>& fields, std::uint
   });
 }
 
-bool TSVSndvlDB::LocateByIndex(const std::vector<std::int32_t>& fields, std::uint8_t* key,
-                               int index, int partialLength, bool caseInsensitive, bool move) {
-  if (cursor_.Record == -1) RaiseError(EngineText::kSearchEmpty);
+bool TFilteredView::LocateByIndex(const std::vector<std::int32_t>& fields, std::uint8_t* key,
+                                  int index, int partialLength, bool caseInsensitive, bool move) {
+  if (cursor_.Record == -1) host_.RaiseTable(EngineText::kSearchEmpty);
   const std::span<const int> list(fields.data(), fields.size());
   const std::int32_t saved = cursor_.Record;
   std::int32_t found = -1;
-  std::vector<std::uint8_t> image(static_cast<std::size_t>(RecordSize()));
+  std::vector<std::uint8_t> image(static_cast<std::size_t>(host_.RecordSize()));
   cursor_.Recovering([&] {
     // The search image holds the listed fields only: the others stay null, so the search
     // lands before every record with these values, whatever else the key holds.
     std::vector<std::uint8_t> probe(image.size(), 0);
     for (std::int32_t f : fields) {
-      const TSVFieldDef& def = FieldDef(f);
+      const TSVFieldDef& def = host_.FieldDef(f);
       probe[static_cast<std::size_t>(f)] = key[f] == 1 ? 1 : 0;
       std::memcpy(probe.data() + def.Offset, key + def.Offset, static_cast<std::size_t>(def.Size));
     }
-    TIndex& file = IndexList().Get(index);
+    TIndex& file = host_.Indexes().Get(index);
+    const TTableKeys& keys = host_.Keys();
+    const std::int64_t records = host_.RecordCount();
     std::int32_t r = -1;
     if (!file.Search(probe.data(), r) && r == -1) file.Nearest(r);
     // The first record from there on that matches, lies in the range and, while
     // filtering, is visible.
-    for (std::int64_t steps = 0; r != -1 && steps <= std::int64_t{RecordCount()}; ++steps) {
-      ReadRecordInto(r, image.data());
-      if (Keys().CompareFieldList(list, image.data(), key, caseInsensitive, partialLength) != 0) {
+    for (std::int64_t steps = 0; r != -1 && steps <= records; ++steps) {
+      host_.ReadRecord(r, image.data());
+      if (keys.CompareFieldList(list, image.data(), key, caseInsensitive, partialLength) != 0) {
         break;
       }
       if (cursor_.InRange(image.data()) && VisibleForSearch(r, image.data())) {
@@ -624,35 +643,34 @@ bool TSVSndvlDB::LocateByIndex(const std::vector<std::int32_t>& fields, std::uin
 // ---------------------------------------------------------------------------------------
 // Bookmarks
 
-std::int32_t TSVSndvlDB::AddBookmark(std::int32_t record) {
-  if (!IsOpen()) RaiseError(EngineText::kNotOpen);
+std::int32_t TFilteredView::AddBookmark(std::int32_t record) {
+  host_.RequireOpen();
   return bookmarks_.Add(record);
 }
 
-bool TSVSndvlDB::DeleteBookmark(std::int32_t slot) {
-  if (!IsOpen()) RaiseError(EngineText::kNotOpen);
+bool TFilteredView::DeleteBookmark(std::int32_t slot) {
+  host_.RequireOpen();
   return bookmarks_.Delete(slot);
 }
 
-std::int32_t TSVSndvlDB::CheckBookmark(std::int32_t slot) {
-  if (!IsOpen()) RaiseError(EngineText::kNotOpen);
+std::int32_t TFilteredView::CheckBookmark(std::int32_t slot) {
+  host_.RequireOpen();
   const std::int32_t record = bookmarks_.At(slot);
-  return record >= 0 && record < RecordCount() ? record : -1;
+  return record >= 0 && record < host_.RecordCount() ? record : -1;
 }
 
-bool TSVSndvlDB::GoToBookmark(std::int32_t slot) {
-  RequireTable();
+bool TFilteredView::GoToBookmark(std::int32_t slot) {
+  host_.RequireTable();
   const std::int32_t record = CheckBookmark(slot);
   if (record == -1) return false;
-  std::uint8_t* key = Buffer(rbScratch);
-  ReadRecordInto(record, key);
+  bookmarkImage_.resize(static_cast<std::size_t>(host_.RecordSize()));
+  std::uint8_t* key = bookmarkImage_.data();
+  host_.ReadRecord(record, key);
   return cursor_.Recovering([&] {
     if (!cursor_.InRange(key) || !VisibleForSearch(record, key)) return false;
     cursor_.MakeCurrent(record);
     cursor_.ClearFlags();
-    cursor_.CheckPosition("Error in index position after Find Key");
+    cursor_.CheckPosition(EngineText::kPositionAfterFindKey);
     return true;
   });
 }
-
-std::int32_t TSVSndvlDB::BookmarkCount() const { return bookmarks_.Count(); }
