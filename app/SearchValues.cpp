@@ -7,7 +7,7 @@
 
 #include "component/SVImport.h"
 #include "component/Sandrovel.h"
-#include "component/common/SVcomm.h"
+#include "engine/common/SVcomm.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Errors.h"
 #include "platform/core/SysUtils.h"
