@@ -27,6 +27,7 @@
 #include "component/Sandrovel.h"
 #include "platform/core/Application.h"
 #include "platform/core/Exception.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/DBConsts.h"
 #include "platform/db/DataSource.h"
@@ -509,10 +510,16 @@ void TMDIChild::PrintTable(int Mode, const std::string& SpreadsheetFile) {
   // The report form lives for this one output; the controls come back on every exit.
   std::unique_ptr<TQRPrintForm> form = std::make_unique<TQRPrintForm>(this);
   Sndvl->DisableControls();
-  struct Restore {
-    TSandrovel& table;
-    ~Restore() { table.EnableControls(); }
-  } restore{*Sndvl};
+  printForm_ = form.get();
+  const TScopeExit restore([&] {
+    form.reset();
+    printForm_ = nullptr;
+    Sndvl->EnableControls();
+    if (closeAfterPrint_) {
+      closeAfterPrint_ = false;
+      close();
+    }
+  });
   form->SetupReport(Sndvl.get(), DBGrid1, ExtractFileName(Sndvl->TableName()), false, false);
   switch (Mode) {
     case 0: form->QuickRep1->Preview(); break;
@@ -619,6 +626,14 @@ void TMDIChild::FormClose() {
 }
 
 void TMDIChild::closeEvent(QCloseEvent* event) {
+  if (printForm_ != nullptr) {
+    // The report form and its preview are this window's children, used by the running
+    // print: the preview closes now and the window once the print has returned.
+    closeAfterPrint_ = true;
+    if (TQRPrinter* printer = printForm_->QuickRep1->QRPrinter()) printer->ClosePreview();
+    event->ignore();
+    return;
+  }
   if (!closing_) {
     try {
       FormClose();

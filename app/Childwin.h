@@ -33,6 +33,7 @@ class TDBGrid;
 class TDBNavigator;
 class TDataSource;
 class TField;
+class TQRPrintForm;
 class TSandrovel;
 
 // The open error of a table whose definition file does not exist.
@@ -81,7 +82,8 @@ class TMDIChild : public QMdiSubWindow {
   void PopupMenu1Popup();
   // The table as its grid shows it, as a report: Mode 0 in the preview window (returns
   // when the preview closes), 1 on the printer, 2 as the spreadsheet SpreadsheetFile.
-  // The data-aware controls are disabled meanwhile.
+  // The data-aware controls are disabled meanwhile. A close asked for meanwhile closes
+  // the preview and happens once the report is gone.
   void PrintTable(int Mode, const std::string& SpreadsheetFile = "");
   void ViewDesignItemClick();
   // The table designer in restructure mode on this table; the control panel lets go of
@@ -160,4 +162,8 @@ class TMDIChild : public QMdiSubWindow {
 
   bool closing_ = false;
   bool opened_ = false;
+  // The report form of the running PrintTable, or null; the window's own children, so the
+  // window must not go while it runs.
+  TQRPrintForm* printForm_ = nullptr;
+  bool closeAfterPrint_ = false;
 };

@@ -416,4 +416,23 @@ TEST_F(QtHostPreviewTest, PreviewRunsUntilItsWindowOrItsTableWindowCloses) {
   EXPECT_TRUE(Main().TableWindows().empty());
 }
 
+// However soon the event loop frees closed windows (a nested loop frees them at once), a
+// table window closed during its preview outlives the report that uses its children.
+TEST_F(QtHostPreviewTest, ATableWindowClosedDuringItsPreviewGoesAfterTheReport) {
+  Main().OpenTableWindow(MakeSampleTable("sample.svi"));
+  QPointer<TMDIChild> first(Main().TableWindows().back());
+  bool stillThere = false;
+  WhenPreviewShows([&] {
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    stillThere = !first.isNull();
+  });
+  first->PrintTable(0);
+  EXPECT_TRUE(stillThere);
+  EXPECT_EQ(Form2, nullptr);
+  Pump();
+  EXPECT_TRUE(first.isNull());
+  EXPECT_TRUE(Main().TableWindows().empty());
+}
+
 }  // namespace
