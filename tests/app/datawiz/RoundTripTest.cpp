@@ -45,7 +45,7 @@ TEST_F(RoundTrip, DelimitedWithQualifierGivesBackEveryRecord) {
   AddRow(original, {"1", "plain", "1.25", "1/2/1850", "True"});
   AddRow(original, {"2", "comma, semicolon; tab-free", "-0.5", "12/31/1899", "False"});
   AddRow(original, {"3", "say \"hi\" and 'bye'", "1000000", "2/29/2000", "True"});
-  AddRow(original, {"4", "caf\xE9 \xFCber na\xEFve \x80", "0.001", "7/4/2123", "False"});
+  AddRow(original, {"4", "caf\xE9 \xFC" "ber na\xEFve \x80", "0.001", "7/4/2123", "False"});
   AddRow(original, {"5", "", "", "", ""});
   AddRow(original, {"-6", " lead and trail ", "3", "1/1/0100", "True"});
   AddRow(original, {"7", "with a time", "2.5", "3/4/2001 13:45:10", "False"});

@@ -26,7 +26,7 @@ struct Step {
 };
 Step Join(std::string detail, std::string master) { return {Step::Join, std::move(detail), std::move(master)}; }
 Step Delete(int item) { return {Step::Delete, "", "", item}; }
-Step Clear() { return {Step::Clear}; }
+Step Clear() { return {Step::Clear, "", "", 0}; }
 Step Pick(int item) { return {Step::Pick, "", "", item}; }
 
 int Find(const Names& items, const std::string& name) {

@@ -280,7 +280,9 @@ TEST_F(FilteredViewTest, LocateFindsTheSameRecordByIndexAndByScan) {
         const bool found =
             view.LocateRecord({kName}, key.data(), index, c.partialLength, false, move);
         EXPECT_EQ(found, c.found != -1);
-        if (found) EXPECT_EQ(table.IdOf(key.data()), c.found) << "the key gets the record";
+        if (found) {
+          EXPECT_EQ(table.IdOf(key.data()), c.found) << "the key gets the record";
+        }
         EXPECT_EQ(Id(), found && move ? c.found : before);
       }
     }
