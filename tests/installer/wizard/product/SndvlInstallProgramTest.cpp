@@ -352,7 +352,7 @@ class SndvlEndToEndTest : public ::testing::Test {
     // No install record and no resume left behind.
     EXPECT_FALSE(machine->Registry().KeyExists(RegRoot::LocalMachine, std::string(kInstallRecordsKey).substr(1)));
     EXPECT_FALSE(machine->Registry()
-                     .ReadValue(RegRoot::LocalMachine, std::string(kRunOnceKey).substr(1), kRunOnceValueName)
+                     .ReadValue(RegRoot::LocalMachine, std::string(kRunOnceKeyPath).substr(1), kRunOnceValueName)
                      .has_value());
   }
   // The snapshot without the installer's own order logs.
