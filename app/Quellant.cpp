@@ -2,12 +2,18 @@
 // forms that live for the whole run in their fixed order, and runs the message loop.
 // The program ends when the main window closes; its settings are saved as it goes.
 //
+// The engine library is bound first: without it (no "Sandrovel.dll" beside the program or
+// in the machine's system folder) the program says so on standard error and does not
+// start.
+//
 // With the environment variable QUELLANT_SCREENSHOT set to a file name, the program
 // saves a picture of its main window to that file three seconds after start-up (once
 // the splash has gone) and closes, so the look can be reviewed on a machine without a
 // screen.
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 
 #include "app/Main.h"
@@ -15,11 +21,18 @@
 #include "app/control.h"
 #include "app/Splash.h"
 #include "app/TbDesigner.h"
+#include "component/SVImport.h"
 #include "platform/core/Application.h"
 #include "platform/gui/GuiApplication.h"
 #include "platform/report/QtPrinterHost.h"
 
 int main(int argc, char** argv) {
+  try {
+    SVEngineExports();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Quellant: %s\n", e.what());
+    return 1;
+  }
   TGuiApplication app(argc, argv);
   Application().Title = "Quellant";
   Application().HelpFile = "Quellant.hlp";
