@@ -9,10 +9,16 @@ CMAKE_GEN := -G Ninja
 setup:
 	bash scripts/setup.sh
 
+# Every test in both builds: the Debug build with AddressSanitizer and UBSan, and the
+# Release build that `make run` and `make dist` ship. Both are built before either runs,
+# and each build's suite checks its programs for names defined twice differently.
 test: setup
 	cmake -S . -B $(ASAN_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DSV_SANITIZE=ON
 	cmake --build $(ASAN_DIR) -j $(JOBS)
+	cmake -S . -B $(RELEASE_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	cd $(RELEASE_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 # The application Quellant on a sample machine in build/run: the demo tables in
 # build/run/tables and a machine folder whose registry holds the application's key (so
