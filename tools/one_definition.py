@@ -13,9 +13,11 @@ usage: one_definition.py <build folder>
 
 The links (programs, shared libraries and plug-ins) and the objects each one takes,
 directly and through the build's own static libraries, are read from the folder's
-build.ninja; the objects' symbols, bytes and relocations through pyelftools. Prints
+build.ninja (a link whose output was not built, a target left out of the default build,
+is left out); the objects' symbols, bytes and relocations through pyelftools. Prints
 every clash (the name, the link, and the differing definitions with their objects) and
-ends with status 1 when there is one, 2 when the folder cannot be read.
+ends with status 1 when there is one, 2 when the folder cannot be read or holds no
+built program or library.
 """
 import os
 import re
@@ -60,7 +62,7 @@ def ninja_builds(path):
 
 
 def links_of(build):
-    """{link output: [object files]} for every program and shared library of the build."""
+    """{link output: [object files]} for every program and shared library the build made."""
     archives, links = {}, {}
     for output, rule, explicit, implicit in ninja_builds(os.path.join(build, "build.ninja")):
         if "_STATIC_LIBRARY_LINKER__" in rule:
@@ -69,6 +71,8 @@ def links_of(build):
             links[output] = (explicit, implicit)
     result = {}
     for output, (explicit, implicit) in links.items():
+        if not os.path.exists(os.path.join(build, output)):
+            continue
         objects = [w for w in explicit if w.endswith(".o")]
         for library in explicit + implicit:
             objects += archives.get(library, [])
@@ -137,6 +141,9 @@ def main():
         links = links_of(build)
     except OSError as e:
         print(f"one_definition.py: {e}", file=sys.stderr)
+        return 2
+    if not links:  # nothing built (or no Ninja build): nothing was checked
+        print(f"one_definition.py: no program or library built in {build}", file=sys.stderr)
         return 2
     # Each object is read once, the objects side by side.
     objects = sorted({obj for objs in links.values() for obj in objs})
