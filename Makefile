@@ -9,17 +9,23 @@ CMAKE_GEN := -G Ninja
 setup:
 	bash scripts/setup.sh
 
+# Every test in both builds: the Debug build with AddressSanitizer and UBSan, and the
+# Release build that `make run` and `make dist` ship. Both are built before either runs,
+# and each build's suite checks its programs for names defined twice differently.
 test: setup
 	cmake -S . -B $(ASAN_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DSV_SANITIZE=ON
 	cmake --build $(ASAN_DIR) -j $(JOBS)
+	cmake -S . -B $(RELEASE_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	cd $(RELEASE_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 # The application Quellant on a sample machine in build/run: the demo tables in
-# build/run/tables, the table designer's scratch table beside the program, and a machine
-# folder whose registry holds the application's key (so its settings and recent tables
-# are kept from one run to the next). Quellant starts with the tables fish and customer
-# open. Without a display it runs under xvfb-run, saves a picture of its main window to
-# build/quellant_run.png and ends.
+# build/run/tables and a machine folder whose registry holds the application's key (so
+# its settings and recent tables are kept from one run to the next). The build puts the
+# table designer's scratch table and the engine library beside the program. Quellant
+# starts with the tables fish and customer open. Without a display it runs under
+# xvfb-run, saves a picture of its main window to build/quellant_run.png and ends.
 RUN_DIR := $(CURDIR)/build/run
 QUELLANT := $(CURDIR)/$(RELEASE_DIR)/app/Quellant
 RUN_ENV := SV_MACHINE_FOLDER=$(RUN_DIR)/machine
@@ -28,7 +34,6 @@ run: setup
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target Quellant svdemotables svmachinekey
 	mkdir -p $(RUN_DIR)/tables $(RUN_DIR)/machine
 	[ -f $(RUN_DIR)/tables/fish.svi ] || $(RELEASE_DIR)/tools/svdemotables $(RUN_DIR)/tables > /dev/null
-	$(RELEASE_DIR)/tools/svdemotables --scratch $(RELEASE_DIR)/app > /dev/null
 	$(RUN_ENV) $(RELEASE_DIR)/tools/svmachinekey HKEY_CURRENT_USER 'Software\Corva\Quellant'
 	@cd $(RUN_DIR) && if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	  $(RUN_ENV) $(QUELLANT) tables/fish.svi tables/customer.svi; \

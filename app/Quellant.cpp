@@ -2,24 +2,38 @@
 // forms that live for the whole run in their fixed order, and runs the message loop.
 // The program ends when the main window closes; its settings are saved as it goes.
 //
+// The engine library is bound first: without it (no "Sandrovel.dll" beside the program or
+// in the machine's system folder) the program says so on standard error and does not
+// start.
+//
 // With the environment variable QUELLANT_SCREENSHOT set to a file name, the program
-// saves a picture of its main window to that file three seconds after start-up (once
-// the splash has gone) and closes, so the look can be reviewed on a machine without a
-// screen.
-#include <QTimer>
+// saves a picture of what is on the screen (its main window, with any message that is up)
+// to that file three seconds after start-up (once the splash has gone) and ends, so the
+// look can be reviewed on a machine without a screen (app/HeadlessShot.h).
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
+#include <optional>
 
+#include "app/HeadlessShot.h"
 #include "app/Main.h"
 #include "app/QDlg.h"
 #include "app/control.h"
 #include "app/Splash.h"
 #include "app/TbDesigner.h"
+#include "component/SVImport.h"
 #include "platform/core/Application.h"
 #include "platform/gui/GuiApplication.h"
 #include "platform/report/QtPrinterHost.h"
 
 int main(int argc, char** argv) {
+  try {
+    SVEngineExports();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Quellant: %s\n", e.what());
+    return 1;
+  }
   TGuiApplication app(argc, argv);
   Application().Title = "Quellant";
   Application().HelpFile = "Quellant.hlp";
@@ -29,27 +43,29 @@ int main(int argc, char** argv) {
   TQtPrinterHost printerHost;
   SetPrinterHost(&printerHost);
 
+  // The headless run's timer runs before any window is made, so a message shown while
+  // they are made cannot keep the run from ending.
+  std::unique_ptr<TMainForm> mainForm;
+  std::optional<THeadlessShot> shot;
+  if (const char* file = std::getenv("QUELLANT_SCREENSHOT"); file != nullptr && *file != '\0') {
+    shot.emplace(QString::fromLocal8Bit(file), 3000, [&mainForm]() -> QWidget* { return mainForm.get(); });
+  }
+
   // The forms of the run, in their order: the main window, the control panel, the table
   // designer (owned by the main window), the quick dialog, the splash last (it shows
   // itself). The two tool windows outlive the main window, whose table windows tell them
   // of their closing.
-  auto mainForm = std::make_unique<TMainForm>();
+  mainForm = std::make_unique<TMainForm>();
   auto controlForm = std::make_unique<TControlForm>();
   new TTableDesigner(mainForm->AppDir, mainForm.get());  // owned by the main window
   auto qdlgForm = std::make_unique<TQDlgForm>();
   new TSplashForm();
   mainForm->show();
+  if (shot) shot->Restart();
 
-  if (const char* shot = std::getenv("QUELLANT_SCREENSHOT"); shot != nullptr && *shot != '\0') {
-    const QString file = QString::fromLocal8Bit(shot);
-    QTimer::singleShot(3000, mainForm.get(), [&mainForm, file] {
-      if (!mainForm->grab().save(file)) std::fprintf(stderr, "Quellant: cannot save %s\n", file.toLocal8Bit().constData());
-      mainForm->close();
-    });
-  }
   const int status = app.exec();
   mainForm.reset();
   qdlgForm.reset();
   controlForm.reset();
-  return status;
+  return shot && !shot->Saved() ? 1 : status;
 }

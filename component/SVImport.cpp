@@ -23,14 +23,14 @@ bool SameShortText(const sv_shortstr& a, const sv_shortstr& b) {
 
 const TSandrovelBinding& SVBinding() {
   std::unique_ptr<TSandrovelBinding>& binding = BoundBinding();
-  if (!binding) binding = std::make_unique<TSandrovelBinding>(g_table != nullptr ? g_table : sv_exports());
+  if (!binding) binding = std::make_unique<TSandrovelBinding>(g_table != nullptr ? g_table : SVEngineExports());
   return *binding;
 }
 
 const sv_export_table* SVBindExportTable(const sv_export_table* table) {
-  const sv_export_table* before = g_table != nullptr ? g_table : sv_exports();
+  const sv_export_table* before = g_table != nullptr ? g_table : SVEngineExports();
   // Checked before anything changes: a table with an empty slot is refused.
-  auto binding = std::make_unique<TSandrovelBinding>(table != nullptr ? table : sv_exports());
+  auto binding = std::make_unique<TSandrovelBinding>(table != nullptr ? table : SVEngineExports());
   g_table = table;
   BoundBinding() = std::move(binding);
   return before;

@@ -41,6 +41,13 @@ class ESandrovelError : public EDatabaseError {
 inline constexpr const char* SUnexpectedEngineError =
     "Unexpected internal Sandrovel data handling error";
 
+// The engine library's ordinal table: that of the library the program is linked with,
+// else that of "Sandrovel.dll" found as Windows finds a program's library (the program's
+// folder, the machine's system and Windows folders, the current folder), loaded on the
+// first call. Raises ESandrovelError naming the library and the folders searched when it
+// cannot be found or loaded.
+const sv_export_table* SVEngineExports();
+
 // The process's binding: the library's own ordinal table unless SVBindExportTable chose
 // another one.
 const TSandrovelBinding& SVBinding();

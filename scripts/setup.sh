@@ -9,6 +9,8 @@ packages=(
   zlib1g-dev qt6-base-dev qt6-image-formats-plugins
   libcurl4-openssl-dev pxlib-dev
   libsqlite3-dev ccache
+  # The check of the built objects for a name defined twice differently.
+  python3-pyelftools
   # The real readers of the files the system writes (tests labelled realreader), the display
   # for `make run` on a machine without one, and FTP for the installer's download tests.
   xvfb xauth poppler-utils libwpd-tools python3-xlrd python3-pyftpdlib

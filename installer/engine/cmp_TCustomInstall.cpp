@@ -9,8 +9,8 @@
 #include <mutex>
 
 #include "installer/engine/cmp_DistributionFiles.h"
-#include "installer/engine/InstallLanguage.h"
 #include "installer/engine/InstallThemeBitmap.h"
+#include "installer/engine/cmp_TTranslator.h"
 #include "installer/engine/Uninstaller.h"
 #include "installer/engine/routines_API.h"
 #include "installer/engine/routines_Strings.h"
@@ -24,6 +24,14 @@
 namespace {
 
 TCustomInstall* gCurrent = nullptr;
+
+// Whether owner owns a translator.
+bool OwnsTranslator(const TComponent& owner) {
+  for (int i = 0; i < owner.ComponentCount(); ++i) {
+    if (dynamic_cast<TTranslator*>(owner.Components(i)) != nullptr) return true;
+  }
+  return false;
+}
 
 constexpr char kOptionLetters[] = "bfdersc";
 
@@ -98,6 +106,13 @@ TDateTime& InstallStartTime() {
 
 TCustomInstall* CurrentCustomInstall() { return gCurrent; }
 
+TComponent* MakeMainTranslator(TComponent& owner) {
+  auto* translator = new TTranslator(&owner);
+  MakeUniqueName(*translator, "MainTranslator");
+  SetAutomaticTranslator(translator);
+  return translator;
+}
+
 void TBuildInfo::Assign(const TPersistent& source) {
   const auto* other = dynamic_cast<const TBuildInfo*>(&source);
   if (other == nullptr) {
@@ -139,7 +154,7 @@ TCustomInstall::TCustomInstall(TComponent* owner) : TFileContainer(owner, false)
   SetCurrentInstallComponent(this);
   SetInstallRunning(false);
   PlugServices();
-  ForgetAutomaticTranslator();
+  SetAutomaticTranslator(nullptr);
   if (owner->ComponentState().Contains(csDesigning)) {
     if (!OwnsTranslator(*owner)) madeTranslator_ = MakeMainTranslator(*owner);
   } else {
@@ -310,7 +325,7 @@ void TCustomInstall::Loaded() {
     if (madeTranslator_ != nullptr) {
       TComponent* made = madeTranslator_;
       madeTranslator_ = nullptr;
-      ForgetAutomaticTranslator();
+      SetAutomaticTranslator(nullptr);
       delete made;
     }
     return;

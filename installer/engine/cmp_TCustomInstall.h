@@ -254,6 +254,11 @@ class TInstall : public TCustomInstall {
 // The current install component, or null.
 TCustomInstall* CurrentCustomInstall();
 
+// Makes the designer's translator "MainTranslator" (or the next free name) on owner, as an
+// install component does in a designer whose form has none; it is the automatic
+// translator, which a translator made later replaces.
+TComponent* MakeMainTranslator(TComponent& owner);
+
 inline constexpr char kInstallRecordsKey[] = "\\SOFTWARE\\Dornwell\\Install";
 inline constexpr char kDornwellKey[] = "\\Software\\Dornwell";
 inline constexpr char kRunOnceValueName[] = "DornwellUnfinished";

@@ -10,7 +10,7 @@
 
 #include "installer/engine/ArchiveFileSystem.h"
 #include "installer/engine/cmp_TCustomInstall.h"
-#include "installer/engine/InstallLanguage.h"
+#include "installer/engine/cmp_TTranslator.h"
 #include "installer/engine/routines_API.h"
 #include "installer/engine/routines_Registry.h"
 #include "installer/engine/routines_Strings.h"
@@ -216,7 +216,7 @@ void TCustomInstall::DeleteUnfinishedFiles() {
     }
     // Its RunOnce entry would only name a file that is gone.
     TdnwlRegistry runOnce = MachineRegistry();
-    if (runOnce.OpenKey(kRunOnceKey, false)) {
+    if (runOnce.OpenKey(kRunOnceKeyPath, false)) {
       for (const std::string& value : runOnce.GetValueNames()) {
         std::string command;
         try {
@@ -244,16 +244,17 @@ void TCustomInstall::WriteRunOnce() {
 }
 
 void TCustomInstall::SaveLanguage() {
-  const std::optional<int> language = TranslatorLanguage();
-  if (!language) return;
-  WriteRegInteger(hkLocalMachine, InstallRecordKey(), "Language", *language);
+  const TTranslator* translator = GlobalTranslator();
+  if (translator == nullptr) return;
+  WriteRegInteger(hkLocalMachine, InstallRecordKey(), "Language", translator->TranslateIntoLanguage());
 }
 
 int TCustomInstall::ReadLanguage() {
-  const int fallback = TranslatorLanguage().value_or(UserLanguage());
+  const TTranslator* translator = GlobalTranslator();
+  const int fallback = translator != nullptr ? translator->TranslateIntoLanguage() : dnlUser;
   if (InstallRecordKey().empty()) return fallback;
   const std::int32_t stored = ReadRegInteger(hkLocalMachine, InstallRecordKey(), "Language", -1);
-  if (stored < 0 || stored >= InstallLanguageCount()) return fallback;
+  if (stored < 0 || stored >= kDnwlLanguageCount) return fallback;
   return stored;
 }
 
@@ -282,7 +283,9 @@ void TCustomInstall::ResumeAfterReboot() {
   running_ = true;
   SetInstallRunning(true);
   InstallRecordKey() = FindInstallRecord(false);
-  if (TranslatorLanguage()) SetTranslatorLanguage(ReadLanguage());
+  if (TTranslator* translator = GlobalTranslator()) {
+    translator->SetTranslateIntoLanguage(static_cast<TDnwlLanguage>(ReadLanguage()));
+  }
   TStringList items;
   ReadUnfinished(items);
   ClearUnfinished();

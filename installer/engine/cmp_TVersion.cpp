@@ -150,7 +150,7 @@ std::uint8_t Decide(std::string_view target, TOverwriteType rule, VersionOf sour
 
 }  // namespace
 
-std::uint16_t LanguageIdentifier(TLanguage language) {
+std::uint16_t LanguageIdentifier(TVersionLanguage language) {
   auto i = static_cast<std::size_t>(language);
   if (i >= std::size(kLanguageIds)) throw Exception("");
   return kLanguageIds[i];
@@ -179,7 +179,7 @@ void TVersionResource::SetFileName(std::string_view fileName) {
   ReadVersionInfo();
 }
 
-void TVersionResource::SetLanguage(TLanguage language) {
+void TVersionResource::SetLanguage(TVersionLanguage language) {
   LanguageIdentifier(language);  // refuses a value outside the enumeration
   language_ = language;
   ReadVersionInfo();

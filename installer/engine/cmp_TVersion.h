@@ -25,7 +25,9 @@
 
 #include "platform/core/DateTime.h"
 
-enum class TLanguage {
+// The language part of a version resource's string-table key (the translator's own
+// languages are TDnwlLanguage and its TLanguage objects, cmp_TTranslator.h).
+enum class TVersionLanguage {
   lnArabic, lnBulgarian, lnCatalan, lnTraditionalChinese, lnCzech, lnDanish, lnGerman,
   lnGreek, lnUSEnglish, lnCastilianSpanish, lnFinnish, lnFrench, lnHebrew, lnHungarian,
   lnIcelandic, lnItalian, lnJapanese, lnKorean, lnDutch, lnNorwegianBokmal, lnPolish,
@@ -45,7 +47,7 @@ enum class TOverwriteType { owAlways = 0, owNever = 1, owVersion = 2, owDate = 3
 
 // The Windows language identifier (1033 for lnUSEnglish); raises Exception with an empty
 // message for a value outside the enumeration.
-std::uint16_t LanguageIdentifier(TLanguage language);
+std::uint16_t LanguageIdentifier(TVersionLanguage language);
 // The code page (1252 for csMultilingual); raises likewise.
 std::uint16_t CodePage(TCharacterSet set);
 
@@ -62,13 +64,13 @@ class TVersionResource {
   TVersionResource();
 
   const std::string& FileName() const { return fileName_; }
-  TLanguage Language() const { return language_; }
+  TVersionLanguage Language() const { return language_; }
   TCharacterSet CharacterSet() const { return characterSet_; }
   const TVersionInfo& VersionInfo() const { return info_; }
 
   // Each setter reads the resource again.
   void SetFileName(std::string_view fileName);
-  void SetLanguage(TLanguage language);
+  void SetLanguage(TVersionLanguage language);
   void SetCharacterSet(TCharacterSet set);
 
   // Clears the texts and reads them from the file (a file without a resource, or one
@@ -85,7 +87,7 @@ class TVersionResource {
 
  private:
   std::string fileName_;
-  TLanguage language_ = TLanguage::lnUSEnglish;
+  TVersionLanguage language_ = TVersionLanguage::lnUSEnglish;
   TCharacterSet characterSet_ = TCharacterSet::csMultilingual;
   TVersionInfo info_;
 };

@@ -253,7 +253,7 @@ void DeleteKeyTree(TRootKeys root, std::string_view key) {
 bool AddRunOnce(std::string_view name, std::string_view value, bool unique) {
   try {
     TdnwlRegistry r = RegistryAt(hkLocalMachine);
-    if (!r.OpenKey(kRunOnceKey, true)) return false;
+    if (!r.OpenKey(kRunOnceKeyPath, true)) return false;
     std::string valueName(name);
     if (unique) {
       for (int n = 1; r.ValueExists(valueName); ++n) valueName = std::string(name) + std::to_string(n);

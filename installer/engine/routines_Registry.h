@@ -121,4 +121,7 @@ void DeleteKeyTree(TRootKeys root, std::string_view key);
 // or the write fails.
 bool AddRunOnce(std::string_view name, std::string_view value, bool unique);
 
-inline constexpr char kRunOnceKey[] = "\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+// The RunOnce key as the installer's registry routines take key paths: from the root key,
+// with a leading backslash. (The machine's own name for it, without the backslash, is
+// kRunOnceKey in platform/machine/Restart.h.)
+inline constexpr char kRunOnceKeyPath[] = "\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";

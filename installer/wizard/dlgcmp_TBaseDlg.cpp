@@ -10,8 +10,9 @@
 #include <mutex>
 
 #include "installer/engine/InstallComponentSeam.h"
+#include "installer/engine/cmp_TCustomInstallFile.h"
+#include "installer/engine/cmp_TDnwlCompress.h"
 #include "installer/engine/exceptions_Dornwell.h"
-#include "installer/wizard/InstallFileAccess.h"
 #include "installer/wizard/dlgcmp_TBaseContainer.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Errors.h"
@@ -234,11 +235,11 @@ void TDialogManager::ShowChangeDisk(void* param) {
       // The new-disk notice always carries a notice list, so its type needs no check.
       auto* list = static_cast<TNoticeList*>(param);
       if (list->size() < 2) throw Exception(TranslateText("TChangeDiskDlg--Not engouh parameters for status event"));
-      TComponent* file = AsInstallFile((*list)[0]);
+      auto* file = dynamic_cast<TCustomInstallFile*>((*list)[0]);
       if (file == nullptr) throw Exception("TChangeDiskDlg says bad first parameter");
       auto* disk = dynamic_cast<TDiskParameter*>((*list)[1]);
       if (disk == nullptr) throw Exception("TChangeDiskDlg says bad second parameter");
-      MarkDiskRequestHandled(file);
+      file->SetTag(1);  // the disk request was handled by a window
       diskForm->DiskParameter = disk;
       diskForm->UpdateDisplay();
       diskForm->TranslateForm();
@@ -482,7 +483,7 @@ TBaseDuringCopyForm::TBaseDuringCopyForm(QWidget* owner) : TBaseDornwellForm(own
 
 void TBaseDuringCopyForm::Cancel() {
   if (!UserAbort()) return;
-  AbortSharedArchive();
+  SharedCompress().Abort = true;
   if (TInstallComponentSeam* seam = CurrentInstallComponent()) seam->AbortDownloads();
 }
 

@@ -7,13 +7,9 @@
 #include "installer/engine/cmp_TCustomInstall.h"
 #include "installer/engine/cmp_TFileContainer.h"
 #include "installer/engine/cmp_TInstallRegistry.h"
+#include "installer/engine/cmp_TTranslator.h"
+#include "installer/wizard/dlgcmp_ToolkitDialogs.h"
 #include "platform/core/Exception.h"
-
-// From cmp_TTranslator.h and dlgcmp_ToolkitDialogs.h: the translator's TLanguage clashes
-// with the version block's TLanguage that the install component brings in, so those
-// headers stay out of this unit.
-void RegisterTranslatorClasses();
-void RegisterToolkitDialogClasses();
 
 namespace {
 TMainForm* gMainForm = nullptr;

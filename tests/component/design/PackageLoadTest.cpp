@@ -1,17 +1,24 @@
-// The two design-time packages loaded as the designer loads them: each puts TSandrovel
-// on the palette page "Data Access"; the version-4 package registers the TableName,
-// IndexName and MasterFields editors, the version-3 package the first two and publishes
-// no master-detail properties.
+// The two design-time packages loaded as the designer loads them, on a machine as the
+// setup leaves it: each finds the engine library in the machine's system folder (and,
+// before it is there, says where it looked), puts TSandrovel on the palette page "Data
+// Access"; the version-4 package registers the TableName, IndexName and MasterFields
+// editors, the version-3 package the first two and publishes no master-detail
+// properties.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/design/DesignPackage.h"
 #include "platform/design/DesignRegistry.h"
 #include "platform/design/Designer.h"
+#include "platform/machine/MachineFolder.h"
 
 namespace {
+
+using ::testing::HasSubstr;
 
 TEST(PackageLoadTest, EachPackageRegistersTheComponentAndItsEditors) {
   struct Case {
@@ -24,6 +31,23 @@ TEST(PackageLoadTest, EachPackageRegistersTheComponentAndItsEditors) {
                         "MasterFields TMasterFieldsProperty"}, true},
       {SV_PACKAGE_D34, {"TableName TTableNameProperty", "IndexName TIndexNameProperty"}, false},
   };
+  // The host program is not linked with the engine library: a package finds it as an
+  // installed program does, and without it its component cannot be made.
+  TemporaryMachineFolder machine;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    TDesignRegistry registry;
+    LoadDesignPackage(c.path, registry);
+    TComponent form;
+    try {
+      registry.FindComponentClass("TSandrovel")->Create(&form);
+      ADD_FAILURE() << "made without the engine library";
+    } catch (const std::exception& e) {
+      EXPECT_THAT(e.what(), HasSubstr("The library Sandrovel.dll was not found in: "));
+    }
+  }
+  std::filesystem::copy_file(SV_ENGINE_LIBRARY, machine->HostPath(machine->SystemDir()) / "Sandrovel.dll");
+
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     TDesignRegistry registry;

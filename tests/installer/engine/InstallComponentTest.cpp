@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "installer/engine/InstallLanguage.h"
 #include "tests/installer/engine/InstallRunSupport.h"
 
 namespace {
@@ -276,7 +275,7 @@ TEST_F(InstallComponentTest, ARebootVetoedBeforehandEndsWithoutTheGoodInstallAnd
 
   EXPECT_TRUE(host.log.empty());
   EXPECT_TRUE(host.Terminated());
-  EXPECT_FALSE(MachineRestartRequested());
+  EXPECT_FALSE(RestartRequested(Machine()));
   EXPECT_EQ(RecordNames(), (std::vector<std::string>{"Install0"}));
   EXPECT_EQ(std::count(Heard().begin(), Heard().end(), "-987"), 1);
   EXPECT_EQ(std::count(Heard().begin(), Heard().end(), "-995"), 0);

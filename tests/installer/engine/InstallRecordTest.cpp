@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "installer/engine/InstallLanguage.h"
+#include "installer/engine/cmp_TTranslator.h"
 #include "tests/installer/engine/InstallRunSupport.h"
 
 namespace {
@@ -131,14 +131,14 @@ TEST_F(InstallRecordTest, TheRunOnceCommandLineFollowsTheOptions) {
 TEST_F(InstallRecordTest, TheLanguageIsSavedBeforeTheRestartAndReadAfterIt) {
   Start({});
   InstallRecordKey() = install->FindInstallRecord(true);
-  EXPECT_EQ(install->ReadLanguage(), UserLanguage());  // no translator, nothing saved
+  EXPECT_EQ(install->ReadLanguage(), dnlUser);  // no translator, nothing saved
   install->SaveLanguage();                              // no translator: nothing to save
   EXPECT_EQ(Value(InstallRecordKey(), "Language"), "<none>");
 
   MakeMainTranslator(*form);
-  SetTranslatorLanguage(7);
+  GlobalTranslator()->SetTranslateIntoLanguage(dnlGerman);
   install->SaveLanguage();
-  SetTranslatorLanguage(5);
+  GlobalTranslator()->SetTranslateIntoLanguage(dnlEnglish);
   EXPECT_EQ(install->ReadLanguage(), 7);
   WriteRegInteger(hkLocalMachine, InstallRecordKey(), "Language", 99);  // unreadable: the current one
   EXPECT_EQ(install->ReadLanguage(), 5);
@@ -228,7 +228,7 @@ TEST_F(InstallRecordTest, AFileInUseIsReplacedAtTheNextStartAndTheResumedRunEnds
     }
     machine->SetWindowsVersion(way == wininit ? 1 : 2, 4, 0);
     MakeMainTranslator(*form);
-    SetTranslatorLanguage(7);
+    GlobalTranslator()->SetTranslateIntoLanguage(dnlGerman);
     form->Activate();
 
     EXPECT_TRUE(host.log.empty()) << host.log.front();
@@ -236,7 +236,7 @@ TEST_F(InstallRecordTest, AFileInUseIsReplacedAtTheNextStartAndTheResumedRunEnds
     EXPECT_EQ(Get(TargetOf("SVENGINE.1")), "the engine library");
     EXPECT_EQ(RunOnce(kRunOnceValueName), "\"C:\\DIST\\SETUP.EXE\" -r \"-sC:\\DIST\"");
     EXPECT_EQ(RunOnce("DornwellBatFile") != "<none>", way == batchFile);
-    EXPECT_TRUE(MachineRestartRequested());
+    EXPECT_TRUE(RestartRequested(Machine()));
     EXPECT_TRUE(host.Terminated());
     EXPECT_EQ(Heard().back(), "-987");
     EXPECT_EQ(std::count(Heard().begin(), Heard().end(), "-995"), 0);
@@ -248,7 +248,7 @@ TEST_F(InstallRecordTest, AFileInUseIsReplacedAtTheNextStartAndTheResumedRunEnds
     std::string engineWhenResumed;
     const NextStartResult next = MachineNextStart([&](const std::string& commandLine) {
       engineWhenResumed = Get(TargetOf("SVENGINE.DLL"));
-      std::vector<std::string> words = SplitMachineCommandLine(commandLine);
+      std::vector<std::string> words = SplitCommandLine(commandLine);
       ASSERT_EQ(words.front(), kInstaller);
       words.erase(words.begin());
       THeadlessInstallHost resumed;

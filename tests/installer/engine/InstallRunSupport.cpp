@@ -1,11 +1,7 @@
-// The restart pieces of the install component's tests (see the header).
-#include "tests/installer/engine/MachineRestartSupport.h"
+// The machine's next start for the install component's tests (see the header).
+#include "tests/installer/engine/InstallRunSupport.h"
 
 #include "platform/core/Cp1252.h"
-#include "platform/machine/MachineFolder.h"
-#include "platform/machine/Restart.h"
-
-bool MachineRestartRequested() { return RestartRequested(Machine()); }
 
 NextStartResult MachineNextStart(const std::function<void(const std::string& commandLine)>& program) {
   NextStartReport report = RunNextStart(Machine(), [&](MachineFolder& machine, const std::string& line) {
@@ -17,8 +13,4 @@ NextStartResult MachineNextStart(const std::function<void(const std::string& com
     return 0;
   });
   return {report.renamed, report.ran};
-}
-
-std::vector<std::string> SplitMachineCommandLine(const std::string& commandLine) {
-  return SplitCommandLine(commandLine);
 }

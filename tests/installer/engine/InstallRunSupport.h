@@ -24,7 +24,15 @@
 #include "platform/core/FormReader.h"
 #include "platform/core/FormWriter.h"
 #include "platform/machine/MachineFolder.h"
-#include "tests/installer/engine/MachineRestartSupport.h"
+#include "platform/machine/Restart.h"
+
+// The machine's next start, where a command line that is no batch file is handed to
+// `program` (a start of the installer); what was renamed and run.
+struct NextStartResult {
+  std::vector<std::string> renamed;
+  std::vector<std::string> ran;
+};
+NextStartResult MachineNextStart(const std::function<void(const std::string& commandLine)>& program);
 
 // A helper of the install component that records the notification codes it hears
 // ("-974 text" for status texts; file progress left out) into one list of the test.
@@ -182,7 +190,7 @@ class InstallRunFixture {
     return reg.OpenKey(kInstallRecordsKey, false) ? reg.GetKeyNames() : std::vector<std::string>{};
   }
   std::string RunOnce(const std::string& name) {
-    return ReadRegString(hkLocalMachine, kRunOnceKey, name, "<none>");
+    return ReadRegString(hkLocalMachine, kRunOnceKeyPath, name, "<none>");
   }
 
   TemporaryMachineFolder machine;

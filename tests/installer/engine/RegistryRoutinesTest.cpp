@@ -157,11 +157,11 @@ TEST_F(RegistryRoutinesTest, RunOnceNamesAreUniqueAndFlushedForOtherProcesses) {
   EXPECT_TRUE(AddRunOnce("Resume", "a.exe", true));
   EXPECT_TRUE(AddRunOnce("Resume", "b.exe", true));
   EXPECT_TRUE(AddRunOnce("Resume", "c.exe", true));
-  EXPECT_EQ(Store().ValueNames(RegRoot::LocalMachine, kRunOnceKey),
+  EXPECT_EQ(Store().ValueNames(RegRoot::LocalMachine, kRunOnceKeyPath),
             (std::vector<std::string>{"Resume", "Resume1", "Resume2"}));
-  EXPECT_EQ(ReadInChild(kRunOnceKey, "Resume2"), "c.exe");
+  EXPECT_EQ(ReadInChild(kRunOnceKeyPath, "Resume2"), "c.exe");
   EXPECT_TRUE(AddRunOnce("Resume", "d.exe", false));
-  EXPECT_EQ(ReadInChild(kRunOnceKey, "Resume"), "d.exe");
+  EXPECT_EQ(ReadInChild(kRunOnceKeyPath, "Resume"), "d.exe");
 
   // A plain write is seen by another process once the key is flushed.
   WriteRegString(hkLocalMachine, "\\Software\\Late", "V", "1");

@@ -65,11 +65,11 @@ TEST_F(VersionTest, AGeneratedPEReportsItsFixedInformationAndStrings) {
   EXPECT_EQ(info.LegalCopyright, "");
 
   // Another translation finds no strings; the fixed information stays.
-  reader.SetLanguage(TLanguage::lnGerman);
+  reader.SetLanguage(TVersionLanguage::lnGerman);
   EXPECT_EQ(reader.VersionInfo().CompanyName, "");
   EXPECT_EQ(reader.VersionInfo().ProductVersion, "4.0.0.0");
   EXPECT_EQ(reader.VersionInfo().FileVersion, "4.2.0.17");
-  reader.SetLanguage(TLanguage::lnUSEnglish);
+  reader.SetLanguage(TVersionLanguage::lnUSEnglish);
   reader.SetCharacterSet(TCharacterSet::csUnicode);
   EXPECT_EQ(reader.VersionInfo().CompanyName, "");
 
@@ -80,7 +80,7 @@ TEST_F(VersionTest, AGeneratedPEReportsItsFixedInformationAndStrings) {
   Put("C:\\APP\\DE.DLL", MakeVersionOnlyPE(MakeVersionBlock(german), 0x0407));
   reader.SetFileName("C:\\APP\\DE.DLL");
   EXPECT_EQ(reader.VersionInfo().CompanyName, "");
-  reader.SetLanguage(TLanguage::lnGerman);
+  reader.SetLanguage(TVersionLanguage::lnGerman);
   reader.SetCharacterSet(TCharacterSet::csLatin2);
   EXPECT_EQ(reader.VersionInfo().CompanyName, "Corva");
 
@@ -164,22 +164,22 @@ TEST_F(VersionTest, OurOwnBinariesCarryTheVersionsTheBuildGaveThem) {
 }
 
 TEST(VersionTables, LanguagesAndCodePages) {
-  const std::pair<TLanguage, int> languages[] = {
-      {TLanguage::lnArabic, 1025},          {TLanguage::lnUSEnglish, 1033},
-      {TLanguage::lnBahasa, 1057},          {TLanguage::lnSimplifiedChinese, 2052},
-      {TLanguage::lnUKEnglish, 2057},       {TLanguage::lnSerboCroatian, 2074},
-      {TLanguage::lnCanadianFrench, 3084},  {TLanguage::lnSwissFrench, 4108}};
+  const std::pair<TVersionLanguage, int> languages[] = {
+      {TVersionLanguage::lnArabic, 1025},          {TVersionLanguage::lnUSEnglish, 1033},
+      {TVersionLanguage::lnBahasa, 1057},          {TVersionLanguage::lnSimplifiedChinese, 2052},
+      {TVersionLanguage::lnUKEnglish, 2057},       {TVersionLanguage::lnSerboCroatian, 2074},
+      {TVersionLanguage::lnCanadianFrench, 3084},  {TVersionLanguage::lnSwissFrench, 4108}};
   for (const auto& [language, id] : languages) EXPECT_EQ(LanguageIdentifier(language), id);
   const std::pair<TCharacterSet, int> sets[] = {{TCharacterSet::csASCII, 0},
                                                 {TCharacterSet::csUnicode, 1200},
                                                 {TCharacterSet::csMultilingual, 1252},
                                                 {TCharacterSet::csArabic, 1256}};
   for (const auto& [set, page] : sets) EXPECT_EQ(CodePage(set), page);
-  EXPECT_THROW(LanguageIdentifier(static_cast<TLanguage>(45)), Exception);
+  EXPECT_THROW(LanguageIdentifier(static_cast<TVersionLanguage>(45)), Exception);
   EXPECT_THROW(CodePage(static_cast<TCharacterSet>(12)), Exception);
   TVersionResource reader;
-  EXPECT_THROW(reader.SetLanguage(static_cast<TLanguage>(-1)), Exception);
-  EXPECT_EQ(reader.Language(), TLanguage::lnUSEnglish);
+  EXPECT_THROW(reader.SetLanguage(static_cast<TVersionLanguage>(-1)), Exception);
+  EXPECT_EQ(reader.Language(), TVersionLanguage::lnUSEnglish);
 }
 
 TEST(CompareVersions, PartsCompareAsNumbersOrAsTexts) {

@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "installer/engine/cmp_TCustomInstallFile.h"
+#include "installer/engine/cmp_TDnwlCompress.h"
 #include "platform/gui/AnsiText.h"
 
 int TestPage::created = 0;
@@ -74,3 +76,9 @@ void ClearRegistries() {
   while (!DuringCopyFormClasses().empty()) UnregisterDuringCopyFormClass(DuringCopyFormClasses().front().get());
   while (!ChangeDiskFormClasses().empty()) UnregisterChangeDiskFormClass(ChangeDiskFormClasses().front().get());
 }
+
+std::unique_ptr<TComponent> MakeInstallFile() { return std::make_unique<TInstallFile>(nullptr); }
+TObject* AsObject(TComponent* component) { return component; }
+
+bool SharedArchiveAborted() { return SharedCompress().Abort; }
+void ResetSharedArchiveAbort() { SharedCompress().Abort = false; }

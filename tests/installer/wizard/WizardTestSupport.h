@@ -86,7 +86,7 @@ class TestCopyForm : public TBaseDuringCopyForm {
   static int updates;
 };
 
-// An install file (made where the install-file headers may be used).
+// An install file.
 std::unique_ptr<TComponent> MakeInstallFile();
 TObject* AsObject(TComponent* component);
 // The shared archive component's abort flag.

@@ -10,6 +10,7 @@
 // everything of ours.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,6 +26,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 
 #include "installer/engine/SetupLoader.h"
 #include "installer/engine/routines_API.h"
@@ -44,12 +46,14 @@
 #include "platform/machine/MachineFolder.h"
 #include "tests/installer/engine/MachineSnapshotSupport.h"
 #include "tests/installer/wizard/ModalDriverSupport.h"
+#include "tests/support/ShellCommand.h"
 
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 // Records message boxes and answers OK, so a "really cancel?" question is confirmed.
 class MessageRecorder : public TDialogService {
@@ -358,7 +362,7 @@ class SndvlEndToEndTest : public ::testing::Test {
     // No install record and no resume left behind.
     EXPECT_FALSE(machine->Registry().KeyExists(RegRoot::LocalMachine, std::string(kInstallRecordsKey).substr(1)));
     EXPECT_FALSE(machine->Registry()
-                     .ReadValue(RegRoot::LocalMachine, std::string(kRunOnceKey).substr(1), kRunOnceValueName)
+                     .ReadValue(RegRoot::LocalMachine, std::string(kRunOnceKeyPath).substr(1), kRunOnceValueName)
                      .has_value());
   }
   // files.1 and the program in C:\DIST, as a run that will not install finds them; the
@@ -625,6 +629,89 @@ TEST_F(SndvlEndToEndTest, DrivingItselfTheSetupPicturesEveryPageAndInstalls) {
   }
   EXPECT_THAT(pages, ElementsAre("Sandrovel", "Welcome", "Software-license-agreement", "Choose-Destination-Location",
                                  "Delphi-version-selection", "Confirm-install-details", "Installation-complete"));
+}
+
+// The dynamic section of an ELF file as readelf shows it: its NEEDED and RUNPATH/RPATH
+// lines; empty for a file that is no ELF file.
+std::vector<std::string> DynamicLines(const std::filesystem::path& file) {
+  int status = 0;
+  const std::string out = sv_test::CommandOutput("readelf -d '" + file.string() + "' 2>/dev/null", status);
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("(NEEDED)") != std::string::npos || line.find("PATH)") != std::string::npos) lines.push_back(line);
+  }
+  return lines;
+}
+
+bool IsElfFile(const std::filesystem::path& file) {
+  char magic[4] = {};
+  std::ifstream(file, std::ios::binary).read(magic, sizeof magic);
+  return std::string(magic, sizeof magic) == "\x7f" "ELF";
+}
+
+// The installed product runs from what the setup installed, never from the build folder:
+// no installed program or library (nor the setup program and its loader) names a library
+// search path or the build's engine library, and the installed application, started from
+// the demo tables with an empty LD_LIBRARY_PATH, finds the engine library the setup put in
+// the system folder and opens the table; without it there, it says so and does not start.
+TEST_F(SndvlEndToEndTest, TheInstalledProductRunsFromWhatTheSetupInstalled) {
+  SeedIDE("3.0", kIDE3, "Delphi3.cfg");
+  SeedIDE("4.0", kIDE4, "delphi4.ohl");
+  Distribute("files.1");
+  ExpectPagesToConfirmation();
+  ExpectIDEPage(true, true);
+  ExpectConfirmAndFinish("     Delphi 3\n     Delphi 4\n");
+  RunSetup({"-sC:\\DIST"});
+  ASSERT_EQ(InstalledFiles(), 101);
+
+  std::vector<std::filesystem::path> binaries = {SV_SNDVL_PROGRAM,
+                                                 std::filesystem::path(SV_SNDVL_DIST_BUILD) / "setup.exe"};
+  for (const PlacedFile& f : placed) {
+    if (IsElfFile(machine->HostPath(f.target))) binaries.push_back(machine->HostPath(f.target));
+  }
+  // Quellant.exe, Sandrovel.dll, the two packages and uninstall.exe among the installed.
+  EXPECT_EQ(binaries.size(), 2u + 5u);
+  for (const std::filesystem::path& binary : binaries) {
+    SCOPED_TRACE(binary);
+    const std::vector<std::string> lines = DynamicLines(binary);
+    EXPECT_FALSE(lines.empty());
+    for (const std::string& line : lines) {
+      EXPECT_THAT(line, Not(HasSubstr("PATH)")));
+      EXPECT_THAT(line, Not(HasSubstr("Sandrovel")));
+    }
+  }
+
+  struct Run {
+    int status;
+    std::string output;
+    std::filesystem::path shot;
+  };
+  const auto runQuellant = [&](const std::string& picture) {
+    const std::filesystem::path shot = std::string(SV_SHOT_DIR) + "/" + picture;
+    std::filesystem::remove(shot);
+    machine->FlushAll();
+    const std::string command = "cd '" + machine->HostPath(std::string(kProduct) + "\\Demos").string() +
+                                "' && LD_LIBRARY_PATH= QUELLANT_SCREENSHOT='" + shot.string() + "' timeout 120 '" +
+                                machine->HostPath(std::string(kProduct) + "\\Quellant\\Quellant.exe").string() +
+                                "' fish.svi 2>&1";
+    int status = 0;
+    const std::string output = sv_test::CommandOutput(command, status);
+    return Run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, output, shot};
+  };
+  const Run run = runQuellant("sndvl_installed_quellant_fish.png");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_THAT(run.output, Not(HasSubstr("message shown")));
+  EXPECT_FALSE(QImage(QString::fromStdString(run.shot.string())).isNull());
+
+  // The system folder's library is the one the program runs with.
+  const std::string library = machine->SystemDir() + "\\Sandrovel.dll";
+  ASSERT_TRUE(machine->MoveFile(library, library + ".aside", false));
+  const Run without = runQuellant("sndvl_installed_quellant_without_library.png");
+  EXPECT_EQ(without.status, 1) << without.output;
+  EXPECT_THAT(without.output, HasSubstr("The library Sandrovel.dll was not found in: "));
+  EXPECT_FALSE(std::filesystem::exists(without.shot));
+  ASSERT_TRUE(machine->MoveFile(library + ".aside", library, false));
 }
 
 }  // namespace
