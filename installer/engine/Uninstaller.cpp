@@ -9,6 +9,7 @@
 #include <set>
 #include <system_error>
 
+#include "installer/engine/TemporaryFiles.h"
 #include "installer/engine/cmp_TInstallInformation.h"
 #include "installer/engine/routines_API.h"
 #include "installer/engine/routines_Registry.h"
@@ -401,6 +402,7 @@ std::vector<std::string> RecordedFiles(const std::string& productName) {
 
 TUninstallReport UninstallProduct(const std::string& productName) {
   TUninstallReport report;
+  report.removedTemporaries = RemoveLeftTemporaries();
   RemoveFiles(productName, report);
   RemoveKeys(productName, report);
   const std::string key = UninstallKeyOf(productName);

@@ -3,6 +3,8 @@
 // "\Software\Microsoft\Windows\CurrentVersion\Uninstall\<product>" (the "Files",
 // "Files1", ..., "ActiveX" and "RegistryKeys" subkeys, and "ChangedValues", "AddedLines"
 // and "OrderLog" for what the install changed in other programs' files and settings).
+// It first removes the temporaries that killed runs of the installer left
+// (TemporaryFiles.h).
 // What the install wrote goes; what the user added stays:
 //
 // - each recorded file is deleted, unless it is a shared library that other products
@@ -45,6 +47,7 @@ struct TUninstallReport {
   std::vector<std::string> removedKeys;    // registry keys removed (the recorded ones)
   std::vector<std::string> changedKept;    // settings changed since the install, left as they are
   std::vector<std::string> problems;       // what could not be removed, one line each
+  std::vector<std::string> removedTemporaries;  // what killed installer runs had left
 };
 
 // A registry value of another program (a string value) that the install added, replaced

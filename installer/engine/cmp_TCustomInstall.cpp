@@ -11,6 +11,7 @@
 #include "installer/engine/cmp_DistributionFiles.h"
 #include "installer/engine/InstallLanguage.h"
 #include "installer/engine/InstallThemeBitmap.h"
+#include "installer/engine/TemporaryFiles.h"
 #include "installer/engine/Uninstaller.h"
 #include "installer/engine/routines_API.h"
 #include "installer/engine/routines_Strings.h"
@@ -168,6 +169,13 @@ TCustomInstall::~TCustomInstall() {
   }
   if (runCleanupBatch_) {
     InstallCalls().startProgram(cleanupBatchFile_, 0);
+    // Once the batch has erased itself it needs no record; while it has not run yet, the
+    // record stays for a later run.
+    try {
+      if (!Machine().Exists(cleanupBatchFile_)) ForgetTemporary(cleanupBatchFile_);
+    } catch (const std::exception&) {
+      // A path the machine refuses was never recorded.
+    }
   }
 }
 
@@ -370,6 +378,7 @@ void TCustomInstall::Run() {
   }
   InstallRecordKey() = FindInstallRecord(true);
   ClearUnfinished();
+  RemoveLeftTemporaries();
   if (options_.Contains(ioSelfExtract)) {
     const std::string archive = GetArchiveFileName();
     SharedCompress().Offset = ReadTrailer(archive).FilesOffset(archive);
@@ -572,6 +581,12 @@ void TCustomInstall::Cleanup() {
   // The batch erases only the installer and its own files; the folder goes only when
   // that leaves it empty (RMDIR refuses a folder with files). Every path is quoted.
   const std::string batch = CreateTempFileName(true, ".bat");
+  try {
+    RecordTemporary(batch);  // until it has run: it erases itself
+  } catch (const std::exception&) {
+    DeleteTemporary(batch);
+    return;
+  }
   const std::string pif = batch.substr(0, batch.size() - 4) + ".PIF";
   const std::string text = "ERASE \"" + Application().ExeName() + "\"\r\n" + "RMDIR \"" + RemoveBackslash(folder) +
                            "\"\r\n" + "ERASE \"" + pif + "\"\r\n" + "ERASE \"" + batch + "\"\r\n";
@@ -579,7 +594,10 @@ void TCustomInstall::Cleanup() {
   out << text;
   out.close();
   // A batch that could not be written is not started: the files stay, nothing else goes.
-  if (!out) return;
+  if (!out) {
+    DeleteTemporary(batch);
+    return;
+  }
   cleanupBatchFile_ = batch;
   runCleanupBatch_ = true;
 }
@@ -588,13 +606,8 @@ void TCustomInstall::ReadRemoteFileList() {
   auto* location = dynamic_cast<TCustomNetInstallLocation*>(netLocation_);
   if (location == nullptr) throw Exception(Format("Could not find a net install location for %s", {Name()}));
   const std::string list = CreateTempFileName(false);
-  auto remove = [&] {
-    try {
-      Machine().DeleteFile(list);
-    } catch (const std::exception&) {
-      // A temporary file left behind does no harm.
-    }
-  };
+  RecordTemporary(list);
+  auto remove = [&] { DeleteTemporary(list); };
   std::vector<TFileListEntry> entries;
   try {
     location->DownloadFile("filelist.lst", list);

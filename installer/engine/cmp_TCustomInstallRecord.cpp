@@ -11,6 +11,7 @@
 #include "installer/engine/ArchiveFileSystem.h"
 #include "installer/engine/cmp_TCustomInstall.h"
 #include "installer/engine/InstallLanguage.h"
+#include "installer/engine/TemporaryFiles.h"
 #include "installer/engine/routines_API.h"
 #include "installer/engine/routines_Registry.h"
 #include "installer/engine/routines_Strings.h"
@@ -78,7 +79,9 @@ std::string TCustomInstall::FindInstallRecord(bool create) {
   const std::optional<ExecutableInfo> info = ReadExecutableInfo(executable);
   if (!info) return "";
   TdnwlRegistry records = MachineRegistry();
-  if (!records.OpenKey(kInstallRecordsKey, true)) return "";
+  // Only a lookup that may create a record makes the key: any other would leave an
+  // empty key behind on a machine that never had a record.
+  if (!records.OpenKey(kInstallRecordsKey, create)) return "";
   const std::vector<std::string> names = records.GetKeyNames();
   for (const std::string& name : names) {
     const std::string key = std::string(kInstallRecordsKey) + "\\" + name;
@@ -282,6 +285,7 @@ void TCustomInstall::ResumeAfterReboot() {
   running_ = true;
   SetInstallRunning(true);
   InstallRecordKey() = FindInstallRecord(false);
+  RemoveLeftTemporaries();
   if (TranslatorLanguage()) SetTranslatorLanguage(ReadLanguage());
   TStringList items;
   ReadUnfinished(items);
