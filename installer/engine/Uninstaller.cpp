@@ -397,6 +397,13 @@ void RecordOrderLog(const std::string& uninstallKey, const std::string& windowsP
                     std::int64_t end) {
   if (!LocalMachine().KeyExists(uninstallKey)) return;
   const std::string key = uninstallKey + "\\OrderLog";
+  // An earlier run of this product that ended where this one starts: one range for both.
+  const std::int64_t earlierStart = ParseOffset(ReadRegString(hkLocalMachine, key, "Start", ""));
+  const std::int64_t earlierEnd = ParseOffset(ReadRegString(hkLocalMachine, key, "End", ""));
+  if (AnsiSameText(ReadRegString(hkLocalMachine, key, "File", ""), windowsPath) && earlierStart >= -1 &&
+      earlierEnd >= 0 && earlierEnd == start) {
+    start = earlierStart;
+  }
   WriteRegString(hkLocalMachine, key, "File", windowsPath);
   WriteRegString(hkLocalMachine, key, "Start", std::to_string(start));
   WriteRegString(hkLocalMachine, key, "End", std::to_string(end));

@@ -71,8 +71,9 @@ void RecordValueChange(const std::string& uninstallKey, const TRecordedValueChan
 void RecordAddedLine(const std::string& uninstallKey, const std::string& windowsPath, const std::string& line);
 // Records that the run appended to the order log (a Windows path) from byte start
 // (-1: the run made the file) to byte end; the uninstall cuts the file back to start,
-// or deletes it, while it still ends at end. Nothing when the uninstall key does not
-// exist (a product that keeps no uninstall data).
+// or deletes it, while it still ends at end. A record of an earlier run that ended where
+// this one starts is extended (a re-install), any other is replaced. Nothing when the
+// uninstall key does not exist (a product that keeps no uninstall data).
 void RecordOrderLog(const std::string& uninstallKey, const std::string& windowsPath, std::int64_t start,
                     std::int64_t end);
 // Records that the install is about to make the folder (a Windows path, no trailing

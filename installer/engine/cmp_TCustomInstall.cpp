@@ -66,19 +66,10 @@ std::string DirectoryOf(const std::string& path) {
   return at == std::string::npos ? std::string() : path.substr(0, at);
 }
 
-// The size of the install's order log; -1 when there is none.
-std::int64_t OrderLogSize() {
-  std::error_code ec;
-  const std::filesystem::path host = Machine().HostPath(InstallOrderLogPath());
-  if (!std::filesystem::is_regular_file(host, ec)) return -1;
-  const auto size = std::filesystem::file_size(host, ec);
-  return ec ? -1 : static_cast<std::int64_t>(size);
-}
-
 // Records in the product's uninstall data (when the product keeps one) which bytes of
 // the order log this run appended.
 void RecordOrderLogLines(std::int64_t start) {
-  const std::int64_t end = OrderLogSize();
+  const std::int64_t end = InstallOrderLogSize();
   if (end < 0 || end == start) return;
   RecordOrderLog(ProductUninstallKey(), InstallOrderLogPath(), start, end);
 }
@@ -379,6 +370,7 @@ void TCustomInstall::Run() {
   InstallRecordKey() = FindInstallRecord(true);
   ClearUnfinished();
   RemoveLeftTemporaries();
+  orderLogStart_ = OrderLogStartOfRun();
   if (options_.Contains(ioSelfExtract)) {
     const std::string archive = GetArchiveFileName();
     SharedCompress().Offset = ReadTrailer(archive).FilesOffset(archive);
@@ -394,9 +386,6 @@ void TCustomInstall::Run() {
     afterInstallCalled = true;
     if (OnAfterInstallObjects) OnAfterInstallObjects(this, SharedCompress().Abort);
   };
-  // The order log's size before the run (-1: none), so the uninstall can take the
-  // run's lines out again.
-  const std::int64_t orderLogStart = OrderLogSize();
   // The component's own container pass must not call the event a second time.
   NotifyAfterInstallObjects = false;
   try {
@@ -419,7 +408,7 @@ void TCustomInstall::Run() {
   }
   NotifyAfterInstallObjects = true;
   afterInstall();
-  RecordOrderLogLines(orderLogStart);
+  RecordOrderLogLines(*orderLogStart_);
 
   if (unfinishedCount_ > 0 || reboot_) WriteRunOnce();
   const bool rebootAsked = reboot_;
@@ -442,6 +431,21 @@ void TCustomInstall::Run() {
     return;
   }
   GoodInstallEnd();
+}
+
+void TCustomInstall::UndoOrderLogLines() {
+  if (!orderLogStart_) return;
+  const std::int64_t start = *orderLogStart_;
+  orderLogStart_.reset();
+  const std::int64_t size = InstallOrderLogSize();
+  if (size < 0 || size <= start) return;
+  MachineFolder& machine = Machine();
+  if (start < 0) {
+    machine.DeleteFile(InstallOrderLogPath());
+    return;
+  }
+  std::error_code ec;
+  std::filesystem::resize_file(machine.HostPath(InstallOrderLogPath()), static_cast<std::uintmax_t>(start), ec);
 }
 
 void TCustomInstall::GoodInstallEnd() {
@@ -544,8 +548,10 @@ void TCustomInstall::HandleInstallException(TObject* /*sender*/, const std::exce
       NotifyBadInstall();
       Cleanup();
       // Nothing installed is rolled back, but the files written for the next start
-      // would be left for ever once the record is gone.
+      // would be left for ever once the record is gone, and so would the order log's
+      // lines, which no uninstall data records.
       DeleteUnfinishedFiles();
+      UndoOrderLogLines();
       DeleteInstallRecord();
       if (runAutomatic_) Shutdown();
     } else {

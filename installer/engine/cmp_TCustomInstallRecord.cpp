@@ -167,6 +167,25 @@ void TCustomInstall::DeleteInstallRecord() {
   recordKey.clear();
 }
 
+std::int64_t TCustomInstall::OrderLogStartOfRun() {
+  const std::int64_t size = InstallOrderLogSize();
+  const std::string& record = InstallRecordKey();
+  if (record.empty()) return size;
+  std::int64_t start = 0;
+  // An earlier run's start holds while the log has not shrunk below it since.
+  if (!TryStrToInt64(ReadRegString(hkLocalMachine, record, kOrderLogStartValue, ""), start) || start < -1 ||
+      start > size) {
+    start = size;
+    try {
+      WriteRegString(hkLocalMachine, record, kOrderLogStartValue, std::to_string(start));
+      Machine().Registry().Flush(RegRoot::LocalMachine);
+    } catch (const std::exception&) {
+      // Without it a killed run's lines stay in the log; the install goes on.
+    }
+  }
+  return start;
+}
+
 void TCustomInstall::ClearUnfinished() {
   if (InstallRecordKey().empty()) throw IEInstall(kUnfinishedBusiness);
   DeleteKeyTree(hkLocalMachine, InstallRecordKey() + "\\Unfinished");
