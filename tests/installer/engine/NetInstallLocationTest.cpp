@@ -337,6 +337,13 @@ class DownloadedArchiveTest : public ::testing::Test, public NetLocationFixture 
   std::string Recorded(const std::string& name) {
     return ReadRegString(hkLocalMachine, InstallRecordKey() + "\\" + name, "LocalFile", "");
   }
+  // A download that did not complete left nothing: no local archive, no record of one,
+  // nothing in the temporary folder.
+  void ExpectNoArchiveLeft() {
+    EXPECT_EQ(dir->LocalArchive(), "");
+    EXPECT_EQ(Recorded("ProgramDir"), "");
+    EXPECT_TRUE(FolderFiles(machine->HostPath(machine->TempDir()).string()).empty());
+  }
 
   // The smallest archive whose header table reads: no members, not spanned.
   const std::string emptyArchive = std::string(5, '\0');
@@ -431,9 +438,7 @@ TEST_F(DownloadedArchiveTest, ACancelDeletesThePartialArchiveAndAborts) {
     if (total > 8192) DownloadCancelled() = true;
   };
   EXPECT_THROW(dir->Download(), EAIUserAbort);
-  EXPECT_EQ(dir->LocalArchive(), "");
-  EXPECT_EQ(Recorded("ProgramDir"), "");
-  EXPECT_TRUE(FolderFiles(machine->HostPath(machine->TempDir()).string()).empty());
+  ExpectNoArchiveLeft();
 }
 
 // A download that fails on the way (the server breaks off, the file is not there) leaves
@@ -451,9 +456,7 @@ TEST_F(DownloadedArchiveTest, AFailedDownloadLeavesNoPartialArchive) {
     SCOPED_TRACE(c.what);
     server.Serve("/dist/ProgramDir.1", c.reply);
     EXPECT_THROW(dir->Download(), ENIL);
-    EXPECT_EQ(dir->LocalArchive(), "");
-    EXPECT_EQ(Recorded("ProgramDir"), "");
-    EXPECT_TRUE(FolderFiles(machine->HostPath(machine->TempDir()).string()).empty());
+    ExpectNoArchiveLeft();
   }
 }
 
