@@ -189,8 +189,11 @@ std::vector<std::string> RemoveLeftTemporaries() {
       const std::string name = it->path().filename().string();
       std::smatch match;
       if (!std::regex_match(name, match, JournalPattern())) continue;
-      const auto pid = static_cast<pid_t>(std::stoll(match[1].str()));
-      if (pid == ::getpid() || StartTimeOf(pid) == match[2].str()) continue;  // still running
+      // A number no process id can be names no journal of ours.
+      const std::string id = match[1].str();
+      if (id.size() > 9) continue;
+      const auto pid = static_cast<pid_t>(std::stol(id));
+      if (StartTimeOf(pid) == match[2].str()) continue;  // still running (this process too)
       journals.push_back(it->path());
     }
     for (const std::filesystem::path& journal : journals) {

@@ -123,13 +123,15 @@ class InstallLeftoversTest : public ::testing::Test, public InstallRunFixture {
   void SetUp() override {
     Definition();
     // What every machine has, and what the user made: the folder the product goes into,
-    // a file named as this system names the record of its temporaries (of a process long
-    // gone, naming a file of the user's), and one named as its downloads are named.
+    // files named as this system names the record of its temporaries (of a process long
+    // gone, or with a number no process has, naming a file of the user's), and one named
+    // as its downloads are named.
     machine->Registry().CreateKey(RegRoot::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce");
     machine->Registry().CreateKey(RegRoot::LocalMachine, "SYSTEM\\CurrentControlSet\\Control\\Session Manager");
     machine->Registry().WriteString(RegRoot::LocalMachine, "SOFTWARE\\Dornwell\\Other", "Setting", "the user's");
     std::filesystem::create_directories(machine->HostPath("C:\\Apps"));
     Put(machine->TempDir() + "\\~DNWL999999999-1.LST", "+file C:\\BUILD\\QUELLANT.EXE\n");
+    Put(machine->TempDir() + "\\~DNWL99999999999999999999-1.LST", "DNWL temporaries 1\n+file C:\\BUILD\\QUELLANT.EXE\n");
     Put(machine->TempDir() + "\\batA.1", "the user's");
     machine->FlushAll();
   }
