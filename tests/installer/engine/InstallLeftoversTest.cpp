@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <memory>
 
 #include "installer/engine/ArchiveFileSystem.h"
@@ -249,6 +250,29 @@ TEST_F(InstallLeftoversTest, ARunKilledAnywhereInItsCopyIsClearedByTheNextRunAnd
   // into place, and the record dropped; the kills met temporaries on the disk.
   EXPECT_GE(k, 18);
   EXPECT_GE(leftBeside, 3);
+}
+
+// A run killed while it saved the registry (after writing the hive's temporary, before
+// renaming it over the hive) leaves "<hive>.tmp<process id>" in the registry folder; the
+// registry's tests show such a kill. The next run and the uninstall leave the machine
+// as it was before, a file of the user's that only looks alike included.
+TEST_F(InstallLeftoversTest, TheTemporariesOfRegistrySavesKilledBeforeTheirRenameGoWithTheNextRun) {
+  std::ofstream(machine->Registry().Folder() / "HKEY_LOCAL_MACHINE.hive.tmp-notes") << "the user's";
+  const std::vector<std::string> before = MachineSnapshot(*machine);
+  const pid_t ended = ::fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  for (RegRoot root : {RegRoot::LocalMachine, RegRoot::CurrentUser}) {
+    std::filesystem::path temp = machine->Registry().HiveFile(root);
+    temp += ".tmp" + std::to_string(ended);
+    std::ofstream(temp) << "SVHIVE 1\n";
+  }
+  ASSERT_NE(MachineSnapshot(*machine), before);
+
+  EXPECT_THAT(RunInstall(Outcome::Installed), IsEmpty());
+  Uninstall();
+  EXPECT_EQ(MachineSnapshot(*machine), before);
 }
 
 // Started by the setup loader (as setup.exe does), a run that replaces a file in use
