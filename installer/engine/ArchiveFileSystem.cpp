@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "installer/engine/DosDateTime.h"
+#include "installer/engine/TemporaryFiles.h"
 #include "platform/core/FileStream.h"
 #include "platform/machine/MachineFolder.h"
 
@@ -169,6 +170,8 @@ class TMachineArchiveFileSystem : public TArchiveFileSystem {
       return false;
     }
   }
+  void RecordTemporary(const std::string& path) override { ::RecordTemporary(path); }
+  void ForgetTemporary(const std::string& path) override { ::ForgetTemporary(path); }
 };
 
 bool IsSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }

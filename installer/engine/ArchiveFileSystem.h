@@ -43,6 +43,13 @@ class TArchiveFileSystem {
   }
   // Deletes the file; false on failure.
   virtual bool DeleteFile(const std::string& path) = 0;
+  // The archive component is about to make a temporary file of that name, which it
+  // deletes or renames into place before it returns: the machine's file system records
+  // it (TemporaryFiles.h), so that a later run removes it should this one be killed
+  // first; ForgetTemporary drops the record once the file is gone. Raises when the
+  // record cannot be kept (the file is then not made). The defaults keep no record.
+  virtual void RecordTemporary(const std::string& path) { (void)path; }
+  virtual void ForgetTemporary(const std::string& path) { (void)path; }
   // Lets a program just extracted run where it is installed: on this host a program
   // needs its execute permission, which the archive does not carry, so a file that is a
   // host program (it begins with the ELF signature) gets it. Other files and a file

@@ -9,7 +9,9 @@
 #include "installer/engine/cmp_TDnwlCompress.h"
 #include "installer/engine/ArchiveFileSystem.h"
 #include "installer/engine/cmp_TInstallContainer.h"
+#include "installer/engine/TemporaryFiles.h"
 #include "installer/engine/routines_Strings.h"
+#include "platform/core/Cp1252.h"
 #include "platform/machine/Restart.h"
 
 std::string WindowsPathOnMachine(const MachineFolder& machine, const std::filesystem::path& hostPath) {
@@ -71,17 +73,67 @@ std::string UnpackSetupArchive(const std::string& selfPath, const std::string& f
 std::string SetupLoaderCommandLine(const std::string& installer, const std::string& selfPath, bool selfExtracting) {
   std::string command = "\"" + installer + "\"";
   if (selfExtracting) command += " \"-e" + ArchiveFilePart(selfPath) + "\"";
-  return command + " \"-s" + RemoveBackslash(ArchiveFolderPart(selfPath)) + "\"";
+  return command + " \"-s" + RemoveBackslash(ArchiveFolderPart(selfPath)) + "\" -c";
 }
+
+namespace {
+
+// A new folder "DNWLSETUP<n>" in the machine's temporary folder, made by this process
+// alone (recorded first, so a kill from here on leaves it to the next run to remove).
+std::string MakeUnpackFolder(MachineFolder& machine) {
+  const std::string temp = AddBackslash(machine.TempDir());
+  for (int n = 1; n < 10000; ++n) {
+    const std::string folder = temp + "DNWLSETUP" + std::to_string(n);
+    if (machine.Exists(folder)) continue;
+    RecordTemporary(folder, TTemporaryKind::Folder);
+    std::error_code ec;
+    if (std::filesystem::create_directory(machine.HostPath(folder), ec)) return folder;
+    ForgetTemporary(folder);
+  }
+  throw IEInstall("Cannot create a folder for the setup files in %s", {temp});
+}
+
+// Whether the next start of the machine runs the installer again (it resumes after a
+// restart): then its folder must stay until that run has ended, which removes it.
+bool ResumeWaits(MachineFolder& machine, const std::string& installer) {
+  for (const std::string& command : PendingRunOnceCommands(machine)) {
+    const std::vector<std::string> words = SplitCommandLine(command);
+    if (!words.empty() && AnsiSameText(words[0], installer)) return true;
+  }
+  return false;
+}
+
+// After the installer's run: its folder goes unless a resume still needs it. The
+// installer removes the folder itself after a good or cancelled run (option c); after
+// a failure, or when it was killed, the folder is still there.
+void RemoveUnpackFolder(MachineFolder& machine, const std::string& folder, const std::string& installer) {
+  if (machine.Exists(folder)) {
+    if (ResumeWaits(machine, installer)) return;
+    std::error_code ec;
+    std::filesystem::remove_all(machine.HostPath(folder), ec);
+    if (ec) return;  // still recorded: a later run removes it
+  }
+  ForgetTemporary(folder);
+}
+
+}  // namespace
 
 int RunSetupLoader(MachineFolder& machine, const std::string& selfPath, const TSetupStarter& starter) {
   try {
-    const std::string temp = AddBackslash(machine.TempDir());
-    std::string folder;
-    for (int n = 1; folder.empty() || machine.Exists(folder); ++n) folder = temp + "DNWLSETUP" + std::to_string(n);
-    const std::string installer = UnpackSetupArchive(selfPath, folder);
-    const std::string command = SetupLoaderCommandLine(installer, selfPath, HasSetupTrailer(selfPath));
-    return starter ? starter(machine, command) : RunMachineCommand(machine, command);
+    RemoveLeftTemporaries();
+    const std::string folder = MakeUnpackFolder(machine);
+    std::string installer;
+    int code = 1;
+    try {
+      installer = UnpackSetupArchive(selfPath, folder);
+      const std::string command = SetupLoaderCommandLine(installer, selfPath, HasSetupTrailer(selfPath));
+      code = starter ? starter(machine, command) : RunMachineCommand(machine, command);
+    } catch (...) {
+      RemoveUnpackFolder(machine, folder, installer);
+      throw;
+    }
+    RemoveUnpackFolder(machine, folder, installer);
+    return code;
   } catch (const std::exception& e) {
     std::cerr << e.what() << '\n';
     return 1;

@@ -2,9 +2,10 @@
 // file. Copied as "setup.exe" with setup.1, files.1 and the 56-byte trailer behind it, it
 // unpacks setup.1 (the installer and its pre-setup files) into a fresh folder of the
 // machine's temporary folder and starts the installer there with -e (the setup file's
-// name) and -s (its folder), so the installer reads files.1 from inside the setup file.
-// Copied bare onto disk 1 of a floppy set, it unpacks the setup.1 beside it and starts
-// the installer with -s only.
+// name), -s (its folder) and -c (remove the unpacked files after the run), so the
+// installer reads files.1 from inside the setup file. Copied bare onto disk 1 of a floppy
+// set, it unpacks the setup.1 beside it and starts the installer without -e. No run
+// leaves the unpacked folder behind (see RunSetupLoader).
 //
 // Usage (the loader's main does this):
 //   MachineFolder& m = Machine();
@@ -38,12 +39,16 @@ bool HasSetupTrailer(const std::string& selfPath);
 std::string UnpackSetupArchive(const std::string& selfPath, const std::string& folder);
 
 // The command line that starts installer for selfPath: "installer" "-e<file name>"
-// "-s<folder>", without -e when selfPath carries no trailer (the installer then reads
-// files.1 from the folder).
+// "-s<folder>" -c, without -e when selfPath carries no trailer (the installer then reads
+// files.1 from the folder); -c has the installer remove its unpacked files when its run
+// (or the run that resumes it after a restart) ends well or is cancelled.
 std::string SetupLoaderCommandLine(const std::string& installer, const std::string& selfPath,
                                    bool selfExtracting = true);
 
-// The whole run: unpacks into a new folder below the machine's temporary folder, starts
-// the installer through starter (RunMachineCommand when empty) and returns its exit code.
-// A failure is written to the error stream and gives 1.
+// The whole run: removes what killed runs left (TemporaryFiles.h), unpacks into a new
+// folder below the machine's temporary folder ("DNWLSETUP<n>", recorded as a temporary),
+// starts the installer through starter (RunMachineCommand when empty) and returns its
+// exit code. Afterwards the folder is gone, unless a restart is to resume the installer
+// from it (a RunOnce entry starts it), whose run removes it. A failure is written to the
+// error stream and gives 1.
 int RunSetupLoader(MachineFolder& machine, const std::string& selfPath, const TSetupStarter& starter = {});

@@ -9,11 +9,13 @@
 #include <set>
 #include <system_error>
 
+#include "installer/engine/TemporaryFiles.h"
 #include "installer/engine/cmp_TInstallInformation.h"
 #include "installer/engine/routines_API.h"
 #include "installer/engine/routines_Registry.h"
 #include "installer/engine/routines_Strings.h"
 #include "platform/core/Cp1252.h"
+#include "platform/core/SysUtils.h"
 #include "platform/machine/MachineFolder.h"
 
 namespace {
@@ -58,16 +60,13 @@ std::set<std::string> StandardFolders() {
   return kept;
 }
 
-// Removes folder and then its parents while they are empty, stopping at a drive root
-// and at the standard folders.
-void RemoveEmptyFolders(std::string folder, const std::set<std::string>& standard) {
-  while (folder.size() > 2 && standard.count(AnsiUpperCase(folder)) == 0) {
-    std::error_code ec;
-    const std::filesystem::path host = Machine().HostPath(folder);
-    if (!std::filesystem::is_directory(host, ec) || !std::filesystem::is_empty(host, ec)) return;
-    if (!std::filesystem::remove(host, ec)) return;
-    folder = FolderOf(folder);
-  }
+// Removes the folder when it is empty and neither a drive root nor a standard folder.
+void RemoveEmptyFolder(const std::string& folder, const std::set<std::string>& standard) {
+  if (folder.size() <= 3 || standard.count(AnsiUpperCase(folder)) != 0) return;
+  std::error_code ec;
+  const std::filesystem::path host = Machine().HostPath(folder);
+  if (!std::filesystem::is_directory(host, ec) || !std::filesystem::is_empty(host, ec)) return;
+  std::filesystem::remove(host, ec);
 }
 
 // Removes the key and then its parent keys while they hold no value and no subkey,
@@ -128,7 +127,6 @@ void UnregisterHelp(const std::string& path) {
 void RemoveFiles(const std::string& productName, TUninstallReport& report) {
   std::vector<std::string> files = RecordedFiles(productName);
   std::reverse(files.begin(), files.end());
-  std::vector<std::string> folders;
   for (const std::string& path : files) {
     if (StillShared(path)) {
       report.sharedKept.push_back(path);
@@ -140,13 +138,41 @@ void RemoveFiles(const std::string& productName, TUninstallReport& report) {
     } else if (Machine().Exists(path)) {
       report.problems.push_back("Cannot remove the file " + path);
     }
-    folders.push_back(FolderOf(path));
   }
-  // Deepest folders first, so a parent is only looked at once its children went.
-  std::sort(folders.begin(), folders.end(),
-            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+}
+
+// The folders the install recorded as made by it ("Folders": "Folder1".."FolderN").
+std::vector<std::string> RecordedFolders(const std::string& uninstallKey) {
+  std::vector<std::string> folders;
+  TdnwlRegistry reg = LocalMachine();
+  if (!reg.OpenKey(uninstallKey + "\\Folders", false)) return folders;
+  for (int n = 1;; ++n) {
+    const std::string name = "Folder" + std::to_string(n);
+    if (!reg.ValueExists(name)) break;
+    try {
+      const std::string folder = RemoveBackslash(reg.ReadString(name));
+      if (!folder.empty()) folders.push_back(folder);
+    } catch (const ERegistryException&) {
+      // Not a path this system wrote: nothing to remove for it.
+    }
+  }
+  return folders;
+}
+
+void RemoveCreatedFolders(const std::string& uninstallKey) {
+  std::vector<std::string> folders = RecordedFolders(uninstallKey);
+  // Deepest first, so a parent is only looked at once its children went.
+  std::stable_sort(folders.begin(), folders.end(), [](const std::string& a, const std::string& b) {
+    return std::count(a.begin(), a.end(), '\\') > std::count(b.begin(), b.end(), '\\');
+  });
   const std::set<std::string> standard = StandardFolders();
-  for (const std::string& folder : folders) RemoveEmptyFolders(folder, standard);
+  for (const std::string& folder : folders) {
+    try {
+      RemoveEmptyFolder(folder, standard);
+    } catch (const EMachinePath&) {
+      // A path the machine refuses names no folder of this install.
+    }
+  }
 }
 
 struct RecordedKey {
@@ -371,9 +397,26 @@ void RecordOrderLog(const std::string& uninstallKey, const std::string& windowsP
                     std::int64_t end) {
   if (!LocalMachine().KeyExists(uninstallKey)) return;
   const std::string key = uninstallKey + "\\OrderLog";
+  // An earlier run of this product that ended where this one starts: one range for both.
+  const std::int64_t earlierStart = ParseOffset(ReadRegString(hkLocalMachine, key, "Start", ""));
+  const std::int64_t earlierEnd = ParseOffset(ReadRegString(hkLocalMachine, key, "End", ""));
+  if (AnsiSameText(ReadRegString(hkLocalMachine, key, "File", ""), windowsPath) && earlierStart >= -1 &&
+      earlierEnd >= 0 && earlierEnd == start) {
+    start = earlierStart;
+  }
   WriteRegString(hkLocalMachine, key, "File", windowsPath);
   WriteRegString(hkLocalMachine, key, "Start", std::to_string(start));
   WriteRegString(hkLocalMachine, key, "End", std::to_string(end));
+}
+
+void RecordCreatedFolder(const std::string& uninstallKey, const std::string& windowsPath) {
+  const std::string key = uninstallKey + "\\Folders";
+  std::int32_t n = 0;
+  if (!TryStrToInt(ReadRegString(hkLocalMachine, key, "Entries", "0"), n) || n < 0) n = 0;
+  ++n;
+  WriteRegString(hkLocalMachine, key, "Folder" + std::to_string(n), windowsPath);
+  WriteRegString(hkLocalMachine, key, "Entries", std::to_string(n));
+  Machine().Registry().Flush(RegRoot::LocalMachine);
 }
 
 std::vector<std::string> RecordedFiles(const std::string& productName) {
@@ -401,9 +444,11 @@ std::vector<std::string> RecordedFiles(const std::string& productName) {
 
 TUninstallReport UninstallProduct(const std::string& productName) {
   TUninstallReport report;
+  report.removedTemporaries = RemoveLeftTemporaries();
   RemoveFiles(productName, report);
-  RemoveKeys(productName, report);
   const std::string key = UninstallKeyOf(productName);
+  RemoveCreatedFolders(key);
+  RemoveKeys(productName, report);
   UndoValueChanges(key, report);
   RemoveAddedLines(key, report);
   UndoOrderLog(key, report);

@@ -1,16 +1,19 @@
 // The uninstaller: removes an installed product by the uninstall data its install run
 // recorded under HKEY_LOCAL_MACHINE, key
 // "\Software\Microsoft\Windows\CurrentVersion\Uninstall\<product>" (the "Files",
-// "Files1", ..., "ActiveX" and "RegistryKeys" subkeys, and "ChangedValues", "AddedLines"
-// and "OrderLog" for what the install changed in other programs' files and settings).
+// "Files1", ..., "ActiveX" and "RegistryKeys" subkeys, "Folders" for the folders the install
+// made, and "ChangedValues", "AddedLines" and "OrderLog" for what the install changed in
+// other programs' files and settings). It first removes the temporaries that killed runs
+// of the installer left (TemporaryFiles.h).
 // What the install wrote goes; what the user added stays:
 //
 // - each recorded file is deleted, unless it is a shared library that other products
 //   still count (its count under "SharedDLLs" is lowered instead); its help
 //   registration goes with it;
-// - folders left empty by the deletions are removed up to the standard folders (the
-//   drive roots, Windows, System, Program Files, Common Files), so a folder that still
-//   holds a user's files stays with them;
+// - the folders the install made (recorded under "Folders" before each was made) are
+//   removed, deepest first, once the deletions left them empty; a folder that existed
+//   before the install (one the user made, a standard folder) stays, and so does one
+//   that still holds a user's files;
 // - each recorded registry key loses the values the install recorded for it and is
 //   removed once it holds nothing else (the application's own settings keep it);
 //   registry keys left empty above it go too;
@@ -45,6 +48,7 @@ struct TUninstallReport {
   std::vector<std::string> removedKeys;    // registry keys removed (the recorded ones)
   std::vector<std::string> changedKept;    // settings changed since the install, left as they are
   std::vector<std::string> problems;       // what could not be removed, one line each
+  std::vector<std::string> removedTemporaries;  // what killed installer runs had left
 };
 
 // A registry value of another program (a string value) that the install added, replaced
@@ -67,10 +71,15 @@ void RecordValueChange(const std::string& uninstallKey, const TRecordedValueChan
 void RecordAddedLine(const std::string& uninstallKey, const std::string& windowsPath, const std::string& line);
 // Records that the run appended to the order log (a Windows path) from byte start
 // (-1: the run made the file) to byte end; the uninstall cuts the file back to start,
-// or deletes it, while it still ends at end. Nothing when the uninstall key does not
-// exist (a product that keeps no uninstall data).
+// or deletes it, while it still ends at end. A record of an earlier run that ended where
+// this one starts is extended (a re-install), any other is replaced. Nothing when the
+// uninstall key does not exist (a product that keeps no uninstall data).
 void RecordOrderLog(const std::string& uninstallKey, const std::string& windowsPath, std::int64_t start,
                     std::int64_t end);
+// Records that the install is about to make the folder (a Windows path, no trailing
+// backslash) and saves the record at once, so that a run killed after making it still
+// has it recorded; the uninstall removes the folder once it is empty.
+void RecordCreatedFolder(const std::string& uninstallKey, const std::string& windowsPath);
 
 // The files the product's uninstall data records, in the order they were installed
 // (Windows paths; ActiveX files without their ";0" or ";1" flag). EUninstall when the

@@ -11,6 +11,7 @@
 #include "installer/engine/cmp_DistributionFiles.h"
 #include "installer/engine/InstallThemeBitmap.h"
 #include "installer/engine/cmp_TTranslator.h"
+#include "installer/engine/TemporaryFiles.h"
 #include "installer/engine/Uninstaller.h"
 #include "installer/engine/routines_API.h"
 #include "installer/engine/routines_Strings.h"
@@ -73,19 +74,10 @@ std::string DirectoryOf(const std::string& path) {
   return at == std::string::npos ? std::string() : path.substr(0, at);
 }
 
-// The size of the install's order log; -1 when there is none.
-std::int64_t OrderLogSize() {
-  std::error_code ec;
-  const std::filesystem::path host = Machine().HostPath(InstallOrderLogPath());
-  if (!std::filesystem::is_regular_file(host, ec)) return -1;
-  const auto size = std::filesystem::file_size(host, ec);
-  return ec ? -1 : static_cast<std::int64_t>(size);
-}
-
 // Records in the product's uninstall data (when the product keeps one) which bytes of
 // the order log this run appended.
 void RecordOrderLogLines(std::int64_t start) {
-  const std::int64_t end = OrderLogSize();
+  const std::int64_t end = InstallOrderLogSize();
   if (end < 0 || end == start) return;
   RecordOrderLog(ProductUninstallKey(), InstallOrderLogPath(), start, end);
 }
@@ -183,6 +175,13 @@ TCustomInstall::~TCustomInstall() {
   }
   if (runCleanupBatch_) {
     InstallCalls().startProgram(cleanupBatchFile_, 0);
+    // Once the batch has erased itself it needs no record; while it has not run yet, the
+    // record stays for a later run.
+    try {
+      if (!Machine().Exists(cleanupBatchFile_)) ForgetTemporary(cleanupBatchFile_);
+    } catch (const std::exception&) {
+      // A path the machine refuses was never recorded.
+    }
   }
 }
 
@@ -385,6 +384,8 @@ void TCustomInstall::Run() {
   }
   InstallRecordKey() = FindInstallRecord(true);
   ClearUnfinished();
+  RemoveLeftTemporaries();
+  orderLogStart_ = OrderLogStartOfRun();
   if (options_.Contains(ioSelfExtract)) {
     const std::string archive = GetArchiveFileName();
     SharedCompress().Offset = ReadTrailer(archive).FilesOffset(archive);
@@ -400,9 +401,6 @@ void TCustomInstall::Run() {
     afterInstallCalled = true;
     if (OnAfterInstallObjects) OnAfterInstallObjects(this, SharedCompress().Abort);
   };
-  // The order log's size before the run (-1: none), so the uninstall can take the
-  // run's lines out again.
-  const std::int64_t orderLogStart = OrderLogSize();
   // The component's own container pass must not call the event a second time.
   NotifyAfterInstallObjects = false;
   try {
@@ -425,7 +423,7 @@ void TCustomInstall::Run() {
   }
   NotifyAfterInstallObjects = true;
   afterInstall();
-  RecordOrderLogLines(orderLogStart);
+  RecordOrderLogLines(*orderLogStart_);
 
   if (unfinishedCount_ > 0 || reboot_) WriteRunOnce();
   const bool rebootAsked = reboot_;
@@ -448,6 +446,21 @@ void TCustomInstall::Run() {
     return;
   }
   GoodInstallEnd();
+}
+
+void TCustomInstall::UndoOrderLogLines() {
+  if (!orderLogStart_) return;
+  const std::int64_t start = *orderLogStart_;
+  orderLogStart_.reset();
+  const std::int64_t size = InstallOrderLogSize();
+  if (size < 0 || size <= start) return;
+  MachineFolder& machine = Machine();
+  if (start < 0) {
+    machine.DeleteFile(InstallOrderLogPath());
+    return;
+  }
+  std::error_code ec;
+  std::filesystem::resize_file(machine.HostPath(InstallOrderLogPath()), static_cast<std::uintmax_t>(start), ec);
 }
 
 void TCustomInstall::GoodInstallEnd() {
@@ -550,8 +563,10 @@ void TCustomInstall::HandleInstallException(TObject* /*sender*/, const std::exce
       NotifyBadInstall();
       Cleanup();
       // Nothing installed is rolled back, but the files written for the next start
-      // would be left for ever once the record is gone.
+      // would be left for ever once the record is gone, and so would the order log's
+      // lines, which no uninstall data records.
       DeleteUnfinishedFiles();
+      UndoOrderLogLines();
       DeleteInstallRecord();
       if (runAutomatic_) Shutdown();
     } else {
@@ -587,6 +602,12 @@ void TCustomInstall::Cleanup() {
   // The batch erases only the installer and its own files; the folder goes only when
   // that leaves it empty (RMDIR refuses a folder with files). Every path is quoted.
   const std::string batch = CreateTempFileName(true, ".bat");
+  try {
+    RecordTemporary(batch);  // until it has run: it erases itself
+  } catch (const std::exception&) {
+    DeleteTemporary(batch);
+    return;
+  }
   const std::string pif = batch.substr(0, batch.size() - 4) + ".PIF";
   const std::string text = "ERASE \"" + Application().ExeName() + "\"\r\n" + "RMDIR \"" + RemoveBackslash(folder) +
                            "\"\r\n" + "ERASE \"" + pif + "\"\r\n" + "ERASE \"" + batch + "\"\r\n";
@@ -594,7 +615,10 @@ void TCustomInstall::Cleanup() {
   out << text;
   out.close();
   // A batch that could not be written is not started: the files stay, nothing else goes.
-  if (!out) return;
+  if (!out) {
+    DeleteTemporary(batch);
+    return;
+  }
   cleanupBatchFile_ = batch;
   runCleanupBatch_ = true;
 }
@@ -603,13 +627,8 @@ void TCustomInstall::ReadRemoteFileList() {
   auto* location = dynamic_cast<TCustomNetInstallLocation*>(netLocation_);
   if (location == nullptr) throw Exception(Format("Could not find a net install location for %s", {Name()}));
   const std::string list = CreateTempFileName(false);
-  auto remove = [&] {
-    try {
-      Machine().DeleteFile(list);
-    } catch (const std::exception&) {
-      // A temporary file left behind does no harm.
-    }
-  };
+  RecordTemporary(list);
+  auto remove = [&] { DeleteTemporary(list); };
   std::vector<TFileListEntry> entries;
   try {
     location->DownloadFile("filelist.lst", list);

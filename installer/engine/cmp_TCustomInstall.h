@@ -18,7 +18,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -213,6 +215,13 @@ class TCustomInstall : public TFileContainer, public TInstallComponentSeam {
   void PlugServices();
   // The files this run wrote for the next start (kind 1), deleted on a cancel.
   void DeleteUnfinishedFiles();
+  // The order log's size (-1: no log) before the first run of this installer that has
+  // not ended well: kept in the install record ("OrderLogStart"), so the lines of a run
+  // that failed or was killed are counted with those of the run that installs.
+  std::int64_t OrderLogStartOfRun();
+  // A cancelled run takes its lines (and those of earlier unfinished runs) out of the
+  // order log again, deleting the log when they made it.
+  void UndoOrderLogLines();
   void TerminateProgram() { InstallUserInterface().Terminate(); }
 
   TBuildInfo buildInfo_;
@@ -231,6 +240,7 @@ class TCustomInstall : public TFileContainer, public TInstallComponentSeam {
   std::string cleanupBatchFile_;
   bool runCleanupBatch_ = false;
   int unfinishedCount_ = 0;
+  std::optional<std::int64_t> orderLogStart_;  // of the run under way
   std::function<void(TObject*)> savedOnActivate_;
   bool handlerSaved_ = false;
   TInstallHostForm* hostForm_ = nullptr;
@@ -262,6 +272,8 @@ TComponent* MakeMainTranslator(TComponent& owner);
 inline constexpr char kInstallRecordsKey[] = "\\SOFTWARE\\Dornwell\\Install";
 inline constexpr char kDornwellKey[] = "\\Software\\Dornwell";
 inline constexpr char kRunOnceValueName[] = "DornwellUnfinished";
+// The install record's value that keeps the order log's size before an unfinished run.
+inline constexpr char kOrderLogStartValue[] = "OrderLogStart";
 
 // Registers TBuildInfo, TCustomInstall and TInstall with the class registry.
 void RegisterInstallClasses();

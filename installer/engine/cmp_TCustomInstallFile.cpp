@@ -15,6 +15,7 @@
 #include "installer/engine/ArchiveFileSystem.h"
 #include "installer/engine/VersionBlock.h"
 #include "installer/engine/ExecutableVersion.h"
+#include "installer/engine/Uninstaller.h"
 #include "installer/engine/cmp_TInstallInformation.h"
 #include "installer/engine/routines_API.h"
 #include "installer/engine/routines_Registry.h"
@@ -489,7 +490,7 @@ void TCustomInstallFile::Extract(TDnwlCompress& compress) {
     if (compress.Abort) SharedCompress().Abort = true;
   };
   try {
-    compress.Files->ForceDirectories(GetFullDestDir());
+    MakeDestinationFolders(compress);
     const std::string archive = Trim(GetArchiveFileName());
     if (archive.empty()) throw IECustomInstallFile(kBlankArchive, {fileName_});
     compress.SetCompressedFile(archive);
@@ -530,6 +531,26 @@ void TCustomInstallFile::Extract(TDnwlCompress& compress) {
     throw;
   }
   currentPass_ = passNone;
+}
+
+void TCustomInstallFile::MakeDestinationFolders(TDnwlCompress& compress) {
+  const std::string folder = RemoveBackslash(GetFullDestDir());
+  if (CurrentInstall() != nullptr && Uninstall()) {
+    std::vector<std::string> missing;
+    try {
+      for (std::string f = folder; !f.empty() && !Machine().Exists(f);) {
+        missing.push_back(f);
+        const std::string parent = RemoveBackslash(ArchiveFolderPart(f));
+        if (parent == f) break;
+        f = parent;
+      }
+    } catch (const EMachinePath&) {
+      missing.clear();  // the folder cannot be made either: the extraction reports it
+    }
+    const std::string key = ProductUninstallKey();
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) RecordCreatedFolder(key, *it);
+  }
+  compress.Files->ForceDirectories(folder);
 }
 
 void TCustomInstallFile::ReplaceExisting() {

@@ -148,6 +148,9 @@ class TCustomInstallFile : public TFileRelated {
 
  private:
   void Extract(TDnwlCompress& compress);
+  // Creates the destination folder with its missing parents; when this file is recorded
+  // for the uninstaller, each folder is recorded as made by the install before it is made.
+  void MakeDestinationFolders(TDnwlCompress& compress);
   void FinishInstall();
   void ReportStatus(TDnwlCompress& compress, const TlzhFileStats& stats);
   void AskForDisk(TDnwlCompress& compress, int diskNumber, std::string& path);

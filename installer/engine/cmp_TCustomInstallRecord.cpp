@@ -11,6 +11,7 @@
 #include "installer/engine/ArchiveFileSystem.h"
 #include "installer/engine/cmp_TCustomInstall.h"
 #include "installer/engine/cmp_TTranslator.h"
+#include "installer/engine/TemporaryFiles.h"
 #include "installer/engine/routines_API.h"
 #include "installer/engine/routines_Registry.h"
 #include "installer/engine/routines_Strings.h"
@@ -78,7 +79,9 @@ std::string TCustomInstall::FindInstallRecord(bool create) {
   const std::optional<ExecutableInfo> info = ReadExecutableInfo(executable);
   if (!info) return "";
   TdnwlRegistry records = MachineRegistry();
-  if (!records.OpenKey(kInstallRecordsKey, true)) return "";
+  // Only a lookup that may create a record makes the key: any other would leave an
+  // empty key behind on a machine that never had a record.
+  if (!records.OpenKey(kInstallRecordsKey, create)) return "";
   const std::vector<std::string> names = records.GetKeyNames();
   for (const std::string& name : names) {
     const std::string key = std::string(kInstallRecordsKey) + "\\" + name;
@@ -162,6 +165,25 @@ void TCustomInstall::DeleteInstallRecord() {
     // Saved at the next flush.
   }
   recordKey.clear();
+}
+
+std::int64_t TCustomInstall::OrderLogStartOfRun() {
+  const std::int64_t size = InstallOrderLogSize();
+  const std::string& record = InstallRecordKey();
+  if (record.empty()) return size;
+  std::int64_t start = 0;
+  // An earlier run's start holds while the log has not shrunk below it since.
+  if (!TryStrToInt64(ReadRegString(hkLocalMachine, record, kOrderLogStartValue, ""), start) || start < -1 ||
+      start > size) {
+    start = size;
+    try {
+      WriteRegString(hkLocalMachine, record, kOrderLogStartValue, std::to_string(start));
+      Machine().Registry().Flush(RegRoot::LocalMachine);
+    } catch (const std::exception&) {
+      // Without it a killed run's lines stay in the log; the install goes on.
+    }
+  }
+  return start;
 }
 
 void TCustomInstall::ClearUnfinished() {
@@ -283,6 +305,7 @@ void TCustomInstall::ResumeAfterReboot() {
   running_ = true;
   SetInstallRunning(true);
   InstallRecordKey() = FindInstallRecord(false);
+  RemoveLeftTemporaries();
   if (TTranslator* translator = GlobalTranslator()) {
     translator->SetTranslateIntoLanguage(static_cast<TDnwlLanguage>(ReadLanguage()));
   }

@@ -440,9 +440,18 @@ std::unique_ptr<TStream> TDnwlCompress::CreateTemporary(const std::string& targe
                                                         std::string& tempPath) {
   for (int n = 0; n < 100; ++n) {
     tempPath = target + ".~" + std::to_string(n);
+    // A file of that name is someone else's: it is neither recorded nor touched.
+    if (Files->FileExists(tempPath)) continue;
+    Files->RecordTemporary(tempPath);
     if (std::unique_ptr<TStream> stream = Files->CreateNew(tempPath)) return stream;
+    Files->ForgetTemporary(tempPath);
   }
   throw EDnwlCompress("Cannot create the file " + target);
+}
+
+void TDnwlCompress::DropTemporary(const std::string& tempPath, bool deleteFile) {
+  if (deleteFile) Files->DeleteFile(tempPath);
+  Files->ForgetTemporary(tempPath);
 }
 
 std::string TDnwlCompress::CheckedTargetName(const std::string& name) const {
@@ -708,9 +717,10 @@ void TDnwlCompress::ExtractMember(const std::string& entry) {
     if (!renamed) throw EDnwlCompress("Cannot create the file " + target);
   } catch (...) {
     temp.reset();
-    Files->DeleteFile(tempPath);
+    DropTemporary(tempPath, true);
     throw;
   }
+  DropTemporary(tempPath, false);
 }
 
 void TDnwlCompress::InflateMember(const TFileHeaderRecord& h, std::unique_ptr<TStream>& disk,
@@ -937,9 +947,10 @@ void TDnwlCompress::CopyPlainFile(const std::string& source, const std::string& 
     if (!Files->RenameReplace(tempPath, dest)) throw EDnwlCompress("Cannot create the file " + dest);
   } catch (...) {
     output.reset();
-    Files->DeleteFile(tempPath);
+    DropTemporary(tempPath, true);
     throw;
   }
+  DropTemporary(tempPath, false);
   stats.FileFinished = true;
   if (OnStatus) OnStatus(*this, stats);
 }

@@ -256,8 +256,11 @@ class TDnwlCompress : public TComponent {
                      std::string& diskPath, TStream& target);
   void SpanMembers(const std::string& destDir, const std::string& fileName);
   void CopyPlainFile(const std::string& source, const std::string& dest);
-  // Creates a new temporary file beside target; raises "Cannot create the file %s".
+  // Creates a new temporary file "<target>.~N" beside target, recorded by the file
+  // system (Files->RecordTemporary) before it is made; raises "Cannot create the file
+  // %s". DropTemporary deletes it (when asked) and forgets the record.
   std::unique_ptr<TStream> CreateTemporary(const std::string& target, std::string& tempPath);
+  void DropTemporary(const std::string& tempPath, bool deleteFile);
   std::string CheckedTargetName(const std::string& name) const;
 
   std::string compressedFile_;

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "installer/engine/Format.h"
+#include "installer/engine/TemporaryFiles.h"
 #include "installer/engine/cmp_TCustomInstallFile.h"
 #include "installer/engine/routines_API.h"
 #include "installer/engine/cmp_TFileContainer.h"
@@ -126,6 +127,13 @@ void TFileRelated::Download() {
         {Name()});
   }
   localArchive_ = CreateTempFileName(false, ".1");
+  // Recorded as a temporary until it is complete and remembered in the install record,
+  // so that neither a failure nor a kill leaves a partial archive behind for good.
+  RecordTemporary(localArchive_);
+  auto dropPartial = [this] {
+    DeleteTemporary(localArchive_);
+    localArchive_.clear();
+  };
   location->DataReceiver = [this](TObject* sender, const std::string& fileName, std::int32_t bytes,
                                   std::int32_t totalBytes, std::int32_t fileSize, const void* buffer) {
     DataReceived(sender, fileName, bytes, totalBytes, fileSize, buffer);
@@ -134,19 +142,16 @@ void TFileRelated::Download() {
     location->DownloadFile(Name() + ".1", localArchive_);
   } catch (...) {
     location->DataReceiver = {};
+    dropPartial();
     throw;
   }
   location->DataReceiver = {};
   if (DownloadCancelled()) {
-    try {
-      Machine().DeleteFile(localArchive_);
-    } catch (const std::exception&) {
-      // The partial archive lies in the temporary folder; the abort matters more.
-    }
-    localArchive_.clear();
+    dropPartial();
     throw EAIUserAbort();
   }
   if (!ComponentState().Contains(csDesigning)) RecordLocalFile(localArchive_);
+  ForgetTemporary(localArchive_);
 }
 
 void TFileRelated::DataReceived(TObject* sender, const std::string& fileName, std::int32_t bytes,

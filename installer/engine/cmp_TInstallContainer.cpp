@@ -90,6 +90,14 @@ void AppendCompressOrder(const std::string& line) { AppendOrderLine("DnwlCompres
 void AppendInstallOrder(const std::string& line) { AppendOrderLine("DnwlInstallOrder.txt", line); }
 std::string InstallOrderLogPath() { return AddBackslash(GetWindowsDir()) + "DnwlInstallOrder.txt"; }
 
+std::int64_t InstallOrderLogSize() {
+  std::error_code ec;
+  const std::filesystem::path host = Machine().HostPath(InstallOrderLogPath());
+  if (!std::filesystem::is_regular_file(host, ec)) return -1;
+  const auto size = std::filesystem::file_size(host, ec);
+  return ec ? -1 : static_cast<std::int64_t>(size);
+}
+
 const std::vector<TInstallContainer*>& InstallContainers() { return Containers(); }
 bool IsInstallRunning() { return gInstallRunning; }
 void SetInstallRunning(bool running) { gInstallRunning = running; }

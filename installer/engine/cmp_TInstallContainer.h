@@ -306,8 +306,9 @@ void SetInstallRunning(bool running);
 // (EMachineError, EMachinePath): the pass that writes the line ends with it.
 void AppendCompressOrder(const std::string& line);
 void AppendInstallOrder(const std::string& line);
-// The Windows path of the install's order log.
+// The Windows path of the install's order log, and its size (-1 when there is none).
 std::string InstallOrderLogPath();
+std::int64_t InstallOrderLogSize();
 
 // Registers TInstallContainer and TInstallObject (abstract) with the class registry:
 // Include, InstallTypes, Uninstall, DestDir, DestDirType, OnBeforeProcess,

@@ -439,6 +439,29 @@ void SaveAtomically(const std::filesystem::path& file, const std::string& data) 
   }
 }
 
+// The temporary files a save of `file` leaves when its process is killed before the
+// rename: "<hive file name>.tmp<process id>". Nothing else in the folder has that form.
+std::vector<std::filesystem::path> SaveTemporaries(const std::filesystem::path& file) {
+  std::vector<std::filesystem::path> found;
+  const std::string prefix = file.filename().string() + ".tmp";
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                    [](char c) { return c >= '0' && c <= '9'; })) {
+      found.push_back(it->path());
+    }
+  }
+  return found;
+}
+
+// Removes what killed saves of `file` left. REQUIRES the hive's lock: every save writes
+// its temporary and renames it while holding that lock, so none is under way now.
+void RemoveSaveTemporaries(const std::filesystem::path& file) {
+  for (const std::filesystem::path& temp : SaveTemporaries(file)) ::unlink(temp.c_str());
+}
+
 std::string ReadWhole(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw ERegistryError("Cannot read the registry file " + file.string());
@@ -693,13 +716,20 @@ void RegistryStore::WriteDWord(RegRoot root, std::string_view key, std::string_v
 void RegistryStore::Flush(RegRoot root) {
   std::lock_guard lock(mutex_);
   Hive& hive = *hives_[static_cast<std::size_t>(root)];
-  if (hive.pending.empty()) return;
-  std::error_code ec;
-  std::filesystem::create_directories(folder_, ec);
   std::filesystem::path file = HiveFile(root);
   std::filesystem::path lockName = file;
   lockName += ".lock";
+  if (hive.pending.empty()) {
+    // Nothing to save; a temporary that a killed save left is still cleared away.
+    if (SaveTemporaries(file).empty()) return;
+    LockFile fileLock(lockName);
+    RemoveSaveTemporaries(file);
+    return;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(folder_, ec);
   LockFile fileLock(lockName);
+  RemoveSaveTemporaries(file);
   Fresh(root);  // merge what others flushed since we last looked
   SaveAtomically(file, Serialize(hive.root));
   hive.stamp = StampOf(file);

@@ -21,7 +21,10 @@
 // memory until Flush() (also run when the store is destroyed, i.e. at normal exit, and by
 // whoever starts a child process: see MachineFolder::FlushAll). A flush takes the hive's
 // lock file, merges the changes into what other processes flushed meanwhile, writes a
-// temporary file and renames it over the hive, so a kill never leaves half a hive. Every
+// temporary file ("<hive>.tmp<process id>") and renames it over the hive, so a kill never
+// leaves half a hive. The temporary that a save killed before its rename left behind is
+// removed by the next flush of that root, or by the next Flush() of any store on the
+// machine (under the hive's lock, so a save under way is never touched). Every
 // call first looks whether another process has flushed the hive and, if so, reads it again
 // (keeping this process's unflushed changes on top).
 //

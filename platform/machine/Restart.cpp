@@ -40,6 +40,22 @@ void Note(NextStartReport& report, bool ok, const std::string& from, const std::
   (ok ? report.renamed : report.failed).push_back(from + " -> " + (to.empty() ? "(deleted)" : to));
 }
 
+// Removes a folder that holds nothing, as RMDIR does; false for anything else.
+bool RemoveEmptyFolder(MachineFolder& machine, const std::string& folder) {
+  const std::filesystem::path host = machine.HostPath(folder);
+  std::error_code ec;
+  return std::filesystem::is_directory(host, ec) && std::filesystem::is_empty(host, ec) &&
+         std::filesystem::remove(host, ec);
+}
+
+// The value names of a root's RunOnce key in the order the next start runs them.
+std::vector<std::string> RunOnceNames(RegistryStore& reg, RegRoot root) {
+  std::vector<std::string> names = reg.ValueNames(root, kRunOnceKey);
+  std::stable_sort(names.begin(), names.end(),
+                   [](const std::string& a, const std::string& b) { return AnsiCompareText(a, b) < 0; });
+  return names;
+}
+
 int RunBatchFile(MachineFolder& machine, const std::filesystem::path& host) {
   std::ifstream in(host, std::ios::binary);
   if (!in) return 127;
@@ -55,6 +71,8 @@ int RunBatchFile(MachineFolder& machine, const std::filesystem::path& host) {
         ok = machine.DeleteFile(words[1]);
       else if (AnsiSameText(verb, "move") && words.size() == 3)
         ok = machine.MoveFile(words[1], words[2], true);
+      else if ((AnsiSameText(verb, "rmdir") || AnsiSameText(verb, "rd")) && words.size() == 2)
+        ok = RemoveEmptyFolder(machine, words[1]);
       else
         ok = false;
     } catch (const EMachinePath&) {
@@ -148,6 +166,17 @@ int RunMachineCommand(MachineFolder& machine, const std::string& commandLine) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
 }
 
+std::vector<std::string> PendingRunOnceCommands(MachineFolder& machine) {
+  RegistryStore& reg = machine.Registry();
+  std::vector<std::string> commands;
+  for (RegRoot root : {RegRoot::LocalMachine, RegRoot::CurrentUser}) {
+    for (const std::string& name : RunOnceNames(reg, root)) {
+      if (std::optional<std::string> command = reg.ReadString(root, kRunOnceKey, name)) commands.push_back(*command);
+    }
+  }
+  return commands;
+}
+
 NextStartReport RunNextStart(MachineFolder& machine, const CommandRunner& runner) {
   NextStartReport report;
   machine.ReleaseAllInUse();
@@ -185,10 +214,7 @@ NextStartReport RunNextStart(MachineFolder& machine, const CommandRunner& runner
 
   // 3. RunOnce
   for (RegRoot root : {RegRoot::LocalMachine, RegRoot::CurrentUser}) {
-    std::vector<std::string> names = reg.ValueNames(root, kRunOnceKey);
-    std::stable_sort(names.begin(), names.end(),
-                     [](const std::string& a, const std::string& b) { return AnsiCompareText(a, b) < 0; });
-    for (const std::string& name : names) {
+    for (const std::string& name : RunOnceNames(reg, root)) {
       std::optional<std::string> command = reg.ReadString(root, kRunOnceKey, name);
       reg.DeleteValue(root, kRunOnceKey, name);
       reg.Flush(root);

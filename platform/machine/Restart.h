@@ -43,14 +43,18 @@ void MoveFileOnRestart(MachineFolder& machine, std::string_view from, std::strin
 using CommandRunner = std::function<int(MachineFolder& machine, const std::string& commandLine)>;
 
 // Runs a command line on the machine: the first (possibly quoted) word is the program's
-// Windows path. A ".bat" file is read here and its "erase"/"del" and "move" lines are
-// carried out through the machine's file calls; any other program is started on the
+// Windows path. A ".bat" file is read here and its "erase"/"del", "move" and "rmdir"/"rd"
+// (of an empty folder) lines are carried out through the machine's file calls; any other program is started on the
 // host (after the registry is flushed) with the remaining words as its arguments, and
 // waited for. Returns the exit code; 127 when the program cannot be started.
 int RunMachineCommand(MachineFolder& machine, const std::string& commandLine);
 
 // Splits a Windows command line into words: blanks separate, double quotes group.
 std::vector<std::string> SplitCommandLine(std::string_view commandLine);
+
+// The command lines of the RunOnce entries the next start runs, in the order it runs
+// them (HKEY_LOCAL_MACHINE first).
+std::vector<std::string> PendingRunOnceCommands(MachineFolder& machine);
 
 struct NextStartReport {
   std::vector<std::string> renamed;  // "source -> target" (or "source -> (deleted)")

@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
       }
     }
     const TUninstallReport report = UninstallProduct(product);
+    for (const std::string& t : report.removedTemporaries) std::cout << "Removed the temporary " << t << "\n";
     for (const std::string& f : report.removedFiles) std::cout << "Removed " << f << "\n";
     for (const std::string& f : report.sharedKept) std::cout << "Kept (still used by other programs) " << f << "\n";
     for (const std::string& c : report.changedKept) std::cout << "Kept (changed since the install) " << c << "\n";

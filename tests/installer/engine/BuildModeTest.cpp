@@ -1,7 +1,8 @@
 // Build mode: the toolkit folder found on the library search path, the messages that end
 // a build early, and a build of the product definition into setup.1, files.1 and the
 // self-extracting setup.exe whose trailer finds both archives, and the setup loader that
-// unpacks such a file and starts the installer.
+// unpacks such a file, starts the installer and leaves no unpacked folder behind.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -287,7 +288,12 @@ class SetupLoaderTest : public BuildModeTest {
 TEST_F(SetupLoaderTest, TheSetupLoaderUnpacksTheInstallerAndStartsIt) {
   Put("C:\\KIT\\DNWLKIT.TXT", "");
   std::filesystem::copy_file(SV_SETUP_LOADER, machine->HostPath("C:\\KIT\\DornwellLoadProgram.exe"));
-  const std::string script = "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$SV_MACHINE_FOLDER/started.txt\"\nexit 7\n";
+  // The installer notes its arguments, the folder it was started from and what lies there.
+  const std::string script =
+      "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$SV_MACHINE_FOLDER/started.txt\"\n"
+      "dir=$(dirname \"$0\")\nbasename \"$dir\" > \"$SV_MACHINE_FOLDER/unpacked.txt\"\n"
+      "ls \"$dir\" >> \"$SV_MACHINE_FOLDER/unpacked.txt\"\ncat \"$dir/README.TXT\" >> \"$SV_MACHINE_FOLDER/unpacked.txt\"\n"
+      "exit 7\n";
   Put(kInstaller, script);
   Put("C:\\DIST\\README.TXT", "pre-setup");
   SeedToolkit("C:\\KIT", "");
@@ -298,20 +304,35 @@ TEST_F(SetupLoaderTest, TheSetupLoaderUnpacksTheInstallerAndStartsIt) {
   install->SetPresetupFiles(presetup);
   install->BuildDistribution(kInstaller, "C:\\OUT\\Setup Files", true);
   Close();
+  const auto noted = [&](const char* file) {
+    std::ifstream in(machine->Root() / file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const auto unpackFolders = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(machine->HostPath(machine->TempDir()))) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  };
 
   std::filesystem::permissions(machine->HostPath("C:\\OUT\\Setup Files\\setup.exe"),
                                std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
   EXPECT_EQ(RunSetupExe(), 7);  // the installer's code
-  std::ifstream started(machine->Root() / "started.txt");
-  const std::string arguments(std::istreambuf_iterator<char>(started), {});
-  EXPECT_EQ(arguments, "-esetup.exe\n-sC:\\OUT\\Setup Files\n");
-  const std::string unpacked = machine->TempDir() + "\\DNWLSETUP1\\";
-  EXPECT_EQ(Get(unpacked + "SETUP.EXE"), script);
-  EXPECT_EQ(Get(unpacked + "README.TXT"), "pre-setup");
+  EXPECT_EQ(noted("started.txt"), "-esetup.exe\n-sC:\\OUT\\Setup Files\n-c\n");
+  EXPECT_EQ(noted("unpacked.txt"), "DNWLSETUP1\nREADME.TXT\nSETUP.EXE\npre-setup");
+  // The installer failed (it ends with 7) and so left its files: the loader removed them.
+  EXPECT_THAT(unpackFolders(), ::testing::IsEmpty());
+  EXPECT_FALSE(machine->Registry().KeyExists(RegRoot::LocalMachine, "SOFTWARE\\Dornwell"));
 
-  // A second run unpacks into a folder of its own.
+  // A folder of that name that is there already (another run's, the user's) is left as
+  // it is: the run unpacks into a folder of its own.
+  Put(machine->TempDir() + "\\DNWLSETUP1\\MINE.TXT", "the user's");
   EXPECT_EQ(RunSetupExe(), 7);
-  EXPECT_EQ(Get(machine->TempDir() + "\\DNWLSETUP2\\README.TXT"), "pre-setup");
+  EXPECT_EQ(noted("unpacked.txt"), "DNWLSETUP2\nREADME.TXT\nSETUP.EXE\npre-setup");
+  EXPECT_THAT(unpackFolders(), ::testing::ElementsAre("DNWLSETUP1"));
+  EXPECT_EQ(Get(machine->TempDir() + "\\DNWLSETUP1\\MINE.TXT"), "the user's");
+  std::filesystem::remove_all(machine->HostPath(machine->TempDir() + "\\DNWLSETUP1"));
 
   // As copied onto a floppy set: the bare loader with setup.1 beside it; the installer
   // then reads files.1 from that folder.
@@ -321,9 +342,9 @@ TEST_F(SetupLoaderTest, TheSetupLoaderUnpacksTheInstallerAndStartsIt) {
   std::filesystem::permissions(machine->HostPath("C:\\DISK\\setup.exe"), std::filesystem::perms::owner_exec,
                                std::filesystem::perm_options::add);
   EXPECT_EQ(RunSetupExe("C:\\DISK\\setup.exe"), 7);
-  std::ifstream again(machine->Root() / "started.txt");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), "-sC:\\DISK\n");
-  EXPECT_EQ(Get(machine->TempDir() + "\\DNWLSETUP3\\SETUP.EXE"), script);
+  EXPECT_EQ(noted("started.txt"), "-sC:\\DISK\n-c\n");
+  EXPECT_EQ(noted("unpacked.txt"), "DNWLSETUP1\nREADME.TXT\nSETUP.EXE\npre-setup");
+  EXPECT_THAT(unpackFolders(), ::testing::IsEmpty());
 }
 
 TEST_F(SetupLoaderTest, TheSetupLoaderRefusesFilesWithoutASetupArchive) {
@@ -574,9 +595,9 @@ TEST(SetupLoaderPaths, HostFilesOnADriveGetTheirWindowsPath) {
   EXPECT_EQ(WindowsPathOnMachine(*machine, c / "OUT" / "setup.exe"), "C:\\OUT\\setup.exe");
   EXPECT_THROW(WindowsPathOnMachine(*machine, machine->Root().parent_path() / "elsewhere"), EMachinePath);
   EXPECT_EQ(SetupLoaderCommandLine("C:\\TEMP\\X\\SETUP.EXE", "C:\\My Setup\\setup.exe"),
-            "\"C:\\TEMP\\X\\SETUP.EXE\" \"-esetup.exe\" \"-sC:\\My Setup\"");
+            "\"C:\\TEMP\\X\\SETUP.EXE\" \"-esetup.exe\" \"-sC:\\My Setup\" -c");
   EXPECT_EQ(SetupLoaderCommandLine("C:\\TEMP\\X\\SETUP.EXE", "A:\\setup.exe", false),
-            "\"C:\\TEMP\\X\\SETUP.EXE\" \"-sA:\"");
+            "\"C:\\TEMP\\X\\SETUP.EXE\" \"-sA:\" -c");
 }
 #endif
 

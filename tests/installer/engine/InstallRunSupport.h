@@ -149,6 +149,10 @@ class InstallRunFixture {
     return definition_;
   }
 
+  // Reads `text` in place of the product definition at the next starts (a variant of
+  // Definition()'s text).
+  void UseDefinition(std::string text) { definition_ = std::move(text); }
+
   // A start of the installer with these arguments: the definition is read onto a new
   // main form, which the install component takes (the mode is chosen while it loads).
   // Any error of the loading passes on, after the form went.

@@ -1,6 +1,9 @@
 // A picture of a machine folder for "the uninstall leaves the machine as it was": every
-// folder and file on its drives (with the file's bytes) and every registry key and value
-// of every root, as sorted lines that a test compares before and after.
+// folder and file on its drives (with the file's bytes), every registry key and value of
+// every root, and every other file of the machine folder by name (a restart request, a
+// temporary a registry save left; the hive files and their lock files are the registry
+// itself, pictured by its keys and values), as sorted lines that a test compares before
+// and after.
 //
 //   std::vector<std::string> before = MachineSnapshot(*machine);
 //   ... install, uninstall ...
@@ -53,6 +56,25 @@ inline std::vector<std::string> MachineSnapshot(MachineFolder& machine) {
     }
   }
   for (RegRoot root : AllRegRoots()) AddRegistryLines(machine.Registry(), root, "", lines);
+  std::vector<std::filesystem::path> drives;
+  for (char letter : machine.Drives()) {
+    if (const std::optional<std::filesystem::path> drive = machine.DriveFolder(letter)) {
+      drives.push_back(std::filesystem::weakly_canonical(*drive));
+    }
+  }
+  for (auto it = std::filesystem::recursive_directory_iterator(machine.Root());
+       it != std::filesystem::recursive_directory_iterator(); ++it) {
+    const std::filesystem::path path = std::filesystem::weakly_canonical(it->path());
+    if (std::find(drives.begin(), drives.end(), path) != drives.end()) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    const std::string name = it->path().filename().string();
+    const bool hive = name.ends_with(".hive") || name.ends_with(".hive.lock");
+    if (it->is_regular_file() && !hive) {
+      lines.push_back("machine file " + it->path().lexically_relative(machine.Root()).string());
+    }
+  }
   std::sort(lines.begin(), lines.end());
   return lines;
 }

@@ -1,18 +1,25 @@
 // Network install locations and downloaded archives against servers on 127.0.0.1: the
 // HTTP cases (normal, no length, zero bytes, 404, 403, a body cut short, a page that
 // says 404, a cancel in mid-stream), FTP with anonymous and named accounts, the error
-// texts and their name table, and the archive an object downloads, records and reuses.
+// texts and their name table, and the archive an object downloads, records and reuses,
+// which a failed or killed download never leaves behind.
 #include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "ArchiveTestSupport.h"
 #include "InstallFixtureSupport.h"
 #include "NetServerSupport.h"
+#include "installer/engine/TemporaryFiles.h"
 #include "installer/engine/cmp_TCustomNetInstallLocation.h"
 #include "installer/engine/cmp_TFileRelated.h"
 #include "installer/engine/routines_Registry.h"
@@ -330,6 +337,13 @@ class DownloadedArchiveTest : public ::testing::Test, public NetLocationFixture 
   std::string Recorded(const std::string& name) {
     return ReadRegString(hkLocalMachine, InstallRecordKey() + "\\" + name, "LocalFile", "");
   }
+  // A download that did not complete left nothing: no local archive, no record of one,
+  // nothing in the temporary folder.
+  void ExpectNoArchiveLeft() {
+    EXPECT_EQ(dir->LocalArchive(), "");
+    EXPECT_EQ(Recorded("ProgramDir"), "");
+    EXPECT_TRUE(FolderFiles(machine->HostPath(machine->TempDir()).string()).empty());
+  }
 
   // The smallest archive whose header table reads: no members, not spanned.
   const std::string emptyArchive = std::string(5, '\0');
@@ -424,9 +438,66 @@ TEST_F(DownloadedArchiveTest, ACancelDeletesThePartialArchiveAndAborts) {
     if (total > 8192) DownloadCancelled() = true;
   };
   EXPECT_THROW(dir->Download(), EAIUserAbort);
-  EXPECT_EQ(dir->LocalArchive(), "");
-  EXPECT_EQ(Recorded("ProgramDir"), "");
-  EXPECT_TRUE(FolderFiles(machine->HostPath(machine->TempDir()).string()).empty());
+  ExpectNoArchiveLeft();
+}
+
+// A download that fails on the way (the server breaks off, the file is not there) leaves
+// no partial archive in the temporary folder and none in the record.
+TEST_F(DownloadedArchiveTest, AFailedDownloadLeavesNoPartialArchive) {
+  dir->SetNetLocation(location);
+  const struct {
+    const char* what;
+    LoopbackHttpServer::Reply reply;
+  } cases[] = {
+      {"the server breaks off", LoopbackHttpServer::Truncated(emptyArchive + Pattern(20000), 90000)},
+      {"the file is not there", LoopbackHttpServer::Body(404, "<html>404 Not here</html>")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    server.Serve("/dist/ProgramDir.1", c.reply);
+    EXPECT_THROW(dir->Download(), ENIL);
+    ExpectNoArchiveLeft();
+  }
+}
+
+// A download killed on the way leaves its partial archive; the next run (any run of the
+// installer, the setup loader or the uninstaller) removes it.
+TEST_F(DownloadedArchiveTest, ADownloadKilledOnTheWayIsRemovedByTheNextRun) {
+  dir->SetNetLocation(location);
+  server.Serve("/dist/ProgramDir.1", LoopbackHttpServer::Slow(400, 4096, std::chrono::milliseconds(20)));
+  const std::filesystem::path temp = machine->HostPath(machine->TempDir());
+  machine->FlushAll();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    try {
+      dir->Download();
+    } catch (...) {
+    }
+    ::_exit(0);
+  }
+  // Killed once the archive has some of its bytes.
+  const auto partial = [&] {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(temp, ec)) {
+      if (entry.path().extension() == ".1" && entry.file_size(ec) > 0) return true;
+    }
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!partial() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the download ended before it was killed";
+  ASSERT_TRUE(partial());
+
+  const std::vector<std::string> removed = RemoveLeftTemporaries();
+  ASSERT_EQ(removed.size(), 1u);
+  EXPECT_EQ(removed[0].substr(removed[0].size() - 2), ".1");
+  EXPECT_TRUE(FolderFiles(temp.string()).empty());
 }
 
 TEST_F(DownloadedArchiveTest, MissingOrIncompleteLocationsAreNamed) {

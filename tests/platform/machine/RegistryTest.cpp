@@ -1,13 +1,16 @@
 // Tests of the registry store: every value type and awkward names survive a flush and a
 // fresh reader; case-insensitive keys and names that keep their case; first-written value
 // order; key enumeration and deletion; two stores (and two processes) on one folder
-// merging their flushed changes; damaged hive files reported with file and line and never
+// merging their flushed changes; the temporary of a save killed before its rename removed
+// by the next flush; damaged hive files reported with file and line and never
 // overwritten.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -164,6 +167,65 @@ TEST_F(RegistryTest, TwoProcessesFlushingAtOnceLoseNothing) {
   // Nothing but the hive and its lock file is left behind.
   for (const auto& entry : std::filesystem::directory_iterator(Folder()))
     EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+// A process killed inside a save (between writing its temporary file and renaming it over
+// the hive) leaves "<hive>.tmp<pid>" behind. The next flush of that root removes it, and
+// so does the next Flush() of a store that changed nothing in that root; a user's file
+// that merely looks alike stays, and the hive reads back whole.
+TEST_F(RegistryTest, TheTemporaryOfASaveKilledBeforeItsRenameGoesAtTheNextFlush) {
+  struct Case {
+    const char* what;
+    bool changeTheKilledRoot;  // the next store writes into the root the save was killed in
+  };
+  for (const Case& c : {Case{"a flush of the same root", true}, Case{"a flush of another root", false}}) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Folder());
+    {
+      RegistryStore seed(Folder());
+      seed.WriteString(RegRoot::LocalMachine, kKey, "Seed", "kept");
+      seed.Flush();
+    }
+    const std::filesystem::path hive = Folder() / "HKEY_LOCAL_MACHINE.hive";
+    std::filesystem::path left;
+    // A child saves over and over; it is killed the moment its temporary is seen. The kill
+    // may still come just after the rename: then another child is tried.
+    for (int attempt = 0; attempt < 200 && left.empty(); ++attempt) {
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        RegistryStore reg(Folder());
+        for (std::uint32_t i = 0;; ++i) {
+          reg.WriteDWord(RegRoot::LocalMachine, kKey, "Counter", i);
+          reg.Flush(RegRoot::LocalMachine);
+        }
+      }
+      std::filesystem::path temp = hive;
+      temp += ".tmp" + std::to_string(child);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      while (!std::filesystem::exists(temp) && std::chrono::steady_clock::now() < deadline) {
+      }
+      ::kill(child, SIGKILL);
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      if (std::filesystem::exists(temp)) left = temp;
+    }
+    ASSERT_FALSE(left.empty()) << "no save was ever caught before its rename";
+    const std::filesystem::path lookalike = Folder() / "HKEY_LOCAL_MACHINE.hive.tmp-notes";
+    std::ofstream(lookalike) << "mine";
+
+    RegistryStore next(Folder());
+    if (c.changeTheKilledRoot) {
+      next.WriteString(RegRoot::LocalMachine, kKey, "Next", "1");
+      next.Flush(RegRoot::LocalMachine);
+    } else {
+      next.WriteString(RegRoot::CurrentUser, kKey, "Next", "1");
+      next.Flush();
+    }
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_TRUE(std::filesystem::exists(lookalike));
+    EXPECT_EQ(next.ReadString(RegRoot::LocalMachine, kKey, "Seed"), "kept");
+  }
 }
 
 TEST_F(RegistryTest, TenThousandWritesAndOneFlushKeepEveryValueInOrder) {

@@ -1,6 +1,7 @@
 // Tests of restarts: a restart request stays in the machine folder, and the next start
 // applies the delayed renames (WININIT.INI and the registry's pending list, files in use
-// included) and then runs and removes the RunOnce entries, batch files included.
+// included) and then runs and removes the RunOnce entries, batch files included; the
+// entries still waiting are listed in the order the start runs them.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -89,6 +90,38 @@ TEST(Restart, ABatchFileInTheRunOnceKeyErasesAndMovesThroughTheMachine) {
   EXPECT_EQ(report.ran.size(), 1u);
   EXPECT_EQ(Read(m, "C:\\APP\\MAIN.EXE"), "new");
   EXPECT_FALSE(m.Exists("C:\\APP\\MAIN.1"));
+}
+
+// RMDIR (or RD) removes a folder only when it holds nothing, as the installer's clean-up
+// batch needs it; a folder with a file stays and the batch ends with an error status.
+TEST(Restart, ABatchFileRemovesAFolderOnlyWhenItIsEmpty) {
+  TemporaryMachineFolder machine;
+  MachineFolder& m = *machine;
+  std::filesystem::create_directories(m.HostPath("C:\\SETUP\\EMPTY"));
+  Write(m, "C:\\SETUP\\FULL\\MINE.TXT", "the user's");
+  Write(m, "C:\\WINDOWS\\TEMP\\CLEAN.BAT", "RMDIR \"C:\\SETUP\\EMPTY\"\r\nrd C:\\SETUP\\FULL\r\n");
+  EXPECT_EQ(RunMachineCommand(m, "C:\\WINDOWS\\TEMP\\CLEAN.BAT"), 1);
+  EXPECT_FALSE(m.Exists("C:\\SETUP\\EMPTY"));
+  EXPECT_EQ(Read(m, "C:\\SETUP\\FULL\\MINE.TXT"), "the user's");
+}
+
+// What the next start will run: the RunOnce entries of HKEY_LOCAL_MACHINE, then those of
+// HKEY_CURRENT_USER, each in the order of their names, ignoring case.
+TEST(Restart, PendingRunOnceCommandsAreListedInTheOrderTheNextStartRunsThem) {
+  TemporaryMachineFolder machine;
+  MachineFolder& m = *machine;
+  m.Registry().WriteString(RegRoot::CurrentUser, kRunOnceKey, "a", "user first");
+  m.Registry().WriteString(RegRoot::LocalMachine, kRunOnceKey, "b", "machine second");
+  m.Registry().WriteString(RegRoot::LocalMachine, kRunOnceKey, "A", "machine first");
+  const std::vector<std::string> expected = {"machine first", "machine second", "user first"};
+  EXPECT_EQ(PendingRunOnceCommands(m), expected);
+  std::vector<std::string> ran;
+  RunNextStart(m, [&](MachineFolder&, const std::string& line) {
+    ran.push_back(line);
+    return 0;
+  });
+  EXPECT_EQ(ran, expected);
+  EXPECT_TRUE(PendingRunOnceCommands(m).empty());
 }
 
 TEST(Restart, RenamesThatCannotBeDoneAreReportedAndTheRestGoesOn) {
