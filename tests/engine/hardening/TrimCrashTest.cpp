@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -196,15 +197,28 @@ std::string RebuildAndCompare(const std::string& folder, const Rows& expected) {
   return ReopenAndCompare(folder, expected);
 }
 
-TEST(TrimCrashTest, AKillAnywhereInTheCloseTrimLosesNoCommittedRecord) {
-  const Scenario scenarios[] = {
-      // Whole chains at the end of the file move down into the holes the deletes left.
-      {"records at the front deleted", 40, {}, Ids(1, 22)},
-      // Edits put new chains partly into holes and partly onto the end of the file, so
-      // chains straddle the cut: first, middle and last blocks move on their own.
-      {"edits then scattered deletes", 36, Ids(1, 36, 3), Ids(2, 36, 2)},
-  };
-  for (const Scenario& s : scenarios) {
+// Each scenario is a test of its own, so that they run side by side.
+class TrimCrashTest : public ::testing::TestWithParam<Scenario> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, TrimCrashTest,
+    ::testing::Values(
+        // Whole chains at the end of the file move down into the holes the deletes left.
+        Scenario{"records at the front deleted", 40, {}, Ids(1, 22)},
+        // Edits put new chains partly into holes and partly onto the end of the file, so
+        // chains straddle the cut: first, middle and last blocks move on their own.
+        Scenario{"edits then scattered deletes", 36, Ids(1, 36, 3), Ids(2, 36, 2)}),
+    [](const ::testing::TestParamInfo<Scenario>& info) {
+      std::string name;
+      for (const char* c = info.param.What; *c != '\0'; ++c) {
+        if (*c != ' ') name += (name.empty() || c[-1] == ' ') ? static_cast<char>(std::toupper(*c)) : *c;
+      }
+      return name;
+    });
+
+TEST_P(TrimCrashTest, AKillAnywhereInTheCloseTrimLosesNoCommittedRecord) {
+  {
+    const Scenario& s = GetParam();
     SCOPED_TRACE(s.What);
     TempDir templ;
     ASSERT_NO_FATAL_FAILURE(MakeTemplate(templ.Path(), s));
