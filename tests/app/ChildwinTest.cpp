@@ -1,5 +1,6 @@
 // The table window: opening, the form view's geometry, status texts, clipboard and
 // format commands, preferences, and closing.
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
@@ -9,6 +10,8 @@
 #include <QMenu>
 #include <QScrollArea>
 
+#include <functional>
+
 #include "AppTestSupport.h"
 #include "app/Childwin.h"
 #include "component/Sandrovel.h"
@@ -16,7 +19,9 @@
 #include "platform/gui/DBEdit.h"
 #include "platform/gui/DBGrid.h"
 #include "platform/gui/DBMemo.h"
+#include "platform/gui/DBNavigator.h"
 #include "platform/gui/StatusBar.h"
+#include "tools/DemoTables.h"
 
 namespace {
 
@@ -212,6 +217,44 @@ TEST_F(ChildwinTest, DeleteAsksFirst) {
   EXPECT_EQ(dialogs_.shown[0].text, "Delete the current record?");
   EXPECT_EQ(dialogs_.shown[0].type, mtConfirmation);
   EXPECT_EQ(dialogs_.shown[0].buttons, (TMsgDlgButtons{mbOK, mbCancel}));
+}
+
+// Insert, then Cancel, by the Records menu or the navigator, with the grid's window of
+// several records: the user is back on the record that was current, the status bar says
+// so, and the next Delete removes that record and no other.
+TEST_F(ChildwinTest, CancelledInsertLeavesTheUserOnTheRecordTheyWereOn) {
+  MakeDemoTables(dir_.string());
+  TMDIChild& w = Open(PathOf("customer.svi"));
+  ASSERT_GT(w.DBGrid1->DataLink().BufferCount(), 2) << "the grid shows several records";
+  const auto menu = [&w](const char* item) { return [&w, item] { w.findChild<QAction*>(item)->trigger(); }; };
+  const auto button = [&w](TNavigateBtn b) { return [&w, b] { w.DBNavigator1->Button(b)->click(); }; };
+  const struct {
+    const char* how;
+    std::function<void()> insert, cancel;
+  } ways[] = {{"Records menu", menu("InsertItem"), menu("CancelItem")},
+              {"navigator", button(nbInsert), button(nbCancel)}};
+  int count = 250;
+  for (const auto& way : ways) {
+    for (const int position : {1, 3, 125, 250}) {
+      SCOPED_TRACE(std::string(way.how) + ", record " + std::to_string(position) + " of " + std::to_string(count));
+      const int at = std::min(position, count);
+      w.Sndvl->First();
+      w.Sndvl->MoveBy(at - 1);
+      const int custNo = w.Sndvl->FieldByName("CustNo")->AsInteger();
+      way.insert();
+      EXPECT_EQ(Panel(spState), "Insert");
+      way.cancel();
+      Pump();
+      EXPECT_EQ(Panel(spState), "Browse");
+      EXPECT_EQ(Panel(spRecord), "Rec " + std::to_string(at) + " of " + std::to_string(count));
+      EXPECT_EQ(w.Sndvl->FieldByName("CustNo")->AsInteger(), custNo);
+      dialogs_.answers = {mrOk};
+      w.DeleteItemClick();
+      --count;
+      EXPECT_EQ(w.Sndvl->RecordCount(), count);
+      EXPECT_FALSE(w.Sndvl->Locate("CustNo", Variant(custNo), {})) << "another record was deleted";
+    }
+  }
 }
 
 TEST_F(ChildwinTest, PreferencesComeBackWhenTheTableOpensAgain) {
