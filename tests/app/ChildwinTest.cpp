@@ -15,6 +15,7 @@
 #include "AppTestSupport.h"
 #include "app/Childwin.h"
 #include "component/Sandrovel.h"
+#include "platform/core/Application.h"
 #include "platform/db/Field.h"
 #include "platform/gui/DBEdit.h"
 #include "platform/gui/DBGrid.h"
@@ -119,6 +120,36 @@ TEST_F(ChildwinTest, StatusTextsFollowBrowseEditInsertAndFilter) {
   Pump();
   EXPECT_EQ(Panel(spRecord), "");
   EXPECT_EQ(Panel(spFilter), "");
+}
+
+// The status bar under a table window with long texts: the record count of a table of
+// 1,000,000 records on its last record (the text the window writes there), the state,
+// a long hint and the filter mark. Each panel shows its whole text and is at least as
+// wide as its own width.
+TEST_F(ChildwinTest, StatusPanelsShowTheirWholeTextsAndKeepTheirWidths) {
+  Main().resize(900, 400);
+  TMDIChild& w = Open(MakeSampleTable("t.svi"));
+  w.Sndvl->SetFilterText("City <> 'Nowhere'");
+  w.Sndvl->SetFiltered(true);
+  w.Sndvl->Edit();
+  Application().SetHint("Open a table");
+  Main().SetStatusText(spRecord, "Rec 1000000 of 1000000");
+  Pump();
+  EXPECT_EQ(Panel(spState), "Edit");
+  EXPECT_EQ(Panel(spFilter), "Filter on");
+  TStatusBar* bar = Main().StatusBar();
+  const int widths[] = {100, 100, 230, 50};
+  for (int i = 0; i < bar->PanelCount(); ++i) {
+    auto* panel = bar->findChild<QLabel*>(QStringLiteral("Panel%1").arg(i));
+    ASSERT_NE(panel, nullptr);
+    SCOPED_TRACE(panel->text().toStdString());
+    // The room a framed label needs for its text (frame, indent and text).
+    EXPECT_GE(panel->width(), panel->QLabel::sizeHint().width());
+    EXPECT_GE(bar->PanelWidth(i), widths[i]);
+    EXPECT_LE(panel->geometry().right(), bar->width()) << "the panel lies inside the bar";
+  }
+  SaveShot(&Main(), "quellant_status_long_record_count");
+  w.Sndvl->Cancel();
 }
 
 TEST_F(ChildwinTest, EmptyTableReportsNoRecord) {
