@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QScrollArea>
 
+#include <filesystem>
 #include <functional>
 
 #include "AppTestSupport.h"
@@ -250,40 +251,63 @@ TEST_F(ChildwinTest, DeleteAsksFirst) {
   EXPECT_EQ(dialogs_.shown[0].buttons, (TMsgDlgButtons{mbOK, mbCancel}));
 }
 
-// Insert, then Cancel, by the Records menu or the navigator, with the grid's window of
-// several records: the user is back on the record that was current, the status bar says
-// so, and the next Delete removes that record and no other.
+// Insert, then Cancel, by the Records menu or the navigator's buttons, on the customer
+// table (250 records) whose grid keeps a window of several records: the user is back on
+// the record that was current, the status bar says so, and the next Delete removes that
+// record and no other. Each case starts from the table as made, in a folder of its own.
 TEST_F(ChildwinTest, CancelledInsertLeavesTheUserOnTheRecordTheyWereOn) {
-  MakeDemoTables(dir_.string());
-  TMDIChild& w = Open(PathOf("customer.svi"));
-  ASSERT_GT(w.DBGrid1->DataLink().BufferCount(), 2) << "the grid shows several records";
-  const auto menu = [&w](const char* item) { return [&w, item] { w.findChild<QAction*>(item)->trigger(); }; };
-  const auto button = [&w](TNavigateBtn b) { return [&w, b] { w.DBNavigator1->Button(b)->click(); }; };
+  const std::filesystem::path made = dir_ / "made";
+  std::filesystem::create_directory(made);
+  MakeDemoTables(made.string());
+  using Click = std::function<void(TMDIChild&)>;
+  const auto menu = [](const char* item) -> Click {
+    return [item](TMDIChild& w) { w.findChild<QAction*>(item)->trigger(); };
+  };
+  const auto button = [](TNavigateBtn b) -> Click { return [b](TMDIChild& w) { w.DBNavigator1->Button(b)->click(); }; };
   const struct {
     const char* how;
-    std::function<void()> insert, cancel;
+    Click insert, cancel;
   } ways[] = {{"Records menu", menu("InsertItem"), menu("CancelItem")},
               {"navigator", button(nbInsert), button(nbCancel)}};
-  int count = 250;
+  int folder = 0;
   for (const auto& way : ways) {
-    for (const int position : {1, 3, 125, 250}) {
-      SCOPED_TRACE(std::string(way.how) + ", record " + std::to_string(position) + " of " + std::to_string(count));
-      const int at = std::min(position, count);
+    for (const int record : {1, 3, 125, 250}) {
+      SCOPED_TRACE(std::string(way.how) + ", record " + std::to_string(record));
+      const std::filesystem::path here = dir_ / ("case" + std::to_string(++folder));
+      std::filesystem::create_directory(here);
+      for (const auto& file : std::filesystem::directory_iterator(made)) {
+        if (file.path().stem() == "customer") std::filesystem::copy_file(file.path(), here / file.path().filename());
+      }
+      TMDIChild& w = Open((here / "customer.svi").string());
+      ASSERT_GT(w.DBGrid1->DataLink().BufferCount(), 2) << "the grid shows several records";
       w.Sndvl->First();
-      w.Sndvl->MoveBy(at - 1);
+      w.Sndvl->MoveBy(record - 1);
+      Pump();
+      const std::string status = "Rec " + std::to_string(record) + " of 250";
+      ASSERT_EQ(Panel(spRecord), status);
       const int custNo = w.Sndvl->FieldByName("CustNo")->AsInteger();
-      way.insert();
+      if (record == 1) {
+        EXPECT_EQ(custNo, 1221);
+      }
+
+      way.insert(w);
+      Pump();
       EXPECT_EQ(Panel(spState), "Insert");
-      way.cancel();
+      way.cancel(w);
       Pump();
       EXPECT_EQ(Panel(spState), "Browse");
-      EXPECT_EQ(Panel(spRecord), "Rec " + std::to_string(at) + " of " + std::to_string(count));
+      EXPECT_EQ(Panel(spRecord), status);
       EXPECT_EQ(w.Sndvl->FieldByName("CustNo")->AsInteger(), custNo);
+      EXPECT_EQ(w.Sndvl->RecordCount(), 250);
+
       dialogs_.answers = {mrOk};
-      w.DeleteItemClick();
-      --count;
-      EXPECT_EQ(w.Sndvl->RecordCount(), count);
+      w.findChild<QAction*>("DeleteItem")->trigger();
+      ASSERT_FALSE(dialogs_.shown.empty());
+      EXPECT_EQ(dialogs_.shown.back().text, "Delete the current record?");
+      EXPECT_EQ(w.Sndvl->RecordCount(), 249);
       EXPECT_FALSE(w.Sndvl->Locate("CustNo", Variant(custNo), {})) << "another record was deleted";
+      w.close();
+      Pump();
     }
   }
 }
