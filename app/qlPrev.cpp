@@ -189,11 +189,6 @@ TForm2::TForm2(QWidget* AOwner, TQRPrinter* AQRPrinter) : QWidget(AOwner, Qt::Wi
   if (auto* progressPanel = StatusBar->findChild<QLabel*>(QStringLiteral("Panel0"))) {
     progressPanel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   }
-  // The last panel takes the room its text needs ("Page 12 of 345" is wider than 50).
-  if (auto* pagePanel = StatusBar->findChild<QLabel*>(QStringLiteral("Panel1"))) {
-    pagePanel->setMinimumWidth(50);
-    pagePanel->setMaximumWidth(QWIDGETSIZE_MAX);
-  }
   StatusBar->SetPanelText(1, "Page");
   layout->addWidget(StatusBar);
 

@@ -354,6 +354,19 @@ void TSandrovel::InternalSetToRecord(TRecordBuffer buffer) {
   if (position > 0) engine_.DLL_MoveTo(EngineHandle(), position);
 }
 
+void TSandrovel::InternalSetToBookmarkData(const void* data) {
+  CheckNotFiltering();
+  const std::int32_t h = EngineHandle();
+  const std::int32_t slot = engine_.DLL_AddBookmark(h, BookmarkWord(static_cast<const std::uint8_t*>(data), 0));
+  try {
+    engine_.DLL_GoToBookmark(h, slot);
+  } catch (...) {
+    engine_.DLL_DeleteBookmark(h, slot);
+    throw;
+  }
+  engine_.DLL_DeleteBookmark(h, slot);
+}
+
 int TSandrovel::GetRecNo() {
   TRecordBuffer active = ActiveBuffer();
   if (IsEmpty() || active == nullptr) return -1;

@@ -315,6 +315,9 @@ class TSandrovel : public TDataSet {
   void InternalInitRecord(TRecordBuffer buffer) override;
   void InternalGotoBookmark(TBookmark bookmark) override;
   void InternalSetToRecord(TRecordBuffer buffer) override;
+  // A buffer's bookmark data holds its record number: the engine goes to that record
+  // through a bookmark slot of its own, freed again.
+  void InternalSetToBookmarkData(const void* data) override;
   void InternalEdit() override;
   void InternalCancel() override;
   void InternalRefresh() override {}

@@ -57,6 +57,56 @@ inline constexpr const char* kInvalidDefinition = "Invalid table definition";
 
 // --- Open ---
 inline constexpr const char* kNoDataFile = "the file does not exist";
+// The definition file `path` of a table that cannot be opened, and why.
+[[gnu::cold, gnu::noinline]]
+inline std::string DefinitionUnavailable(const std::string& path, const std::string& why) {
+  return "Definition file " + path + " cannot be opened: " + why;
+}
+inline constexpr const char* kHeldByAnotherOpen = "the table is in use by another open";
+// An open of the table `path` refused with `status` for a reason no step named.
+[[gnu::cold, gnu::noinline]]
+inline std::string OpenRefused(const std::string& path, int status) {
+  return "Table " + path + " cannot be opened (status " + std::to_string(status) +
+         "). Sandrovel may be corrupted - suggest rebuild";
+}
+inline constexpr const char* kIndexFilesUnusable = "The index files cannot be opened";
+inline constexpr const char* kFirstRecordUnusable =
+    "The first record of the primary index cannot be read. Sandrovel may be corrupted - "
+    "suggest rebuild";
+// The compaction at open found `live` records of the data file `path` not marked empty
+// where index 0 holds `entries`; `marked` is a record marked empty outside the free
+// chain (-1 when there is none).
+[[gnu::cold, gnu::noinline]]
+inline std::string CompactionCountMismatch(const std::string& path, std::int64_t live,
+                                           std::int64_t entries, std::int32_t marked) {
+  std::string text = "Data file " + path + " does not match index 0: " + std::to_string(live) +
+                     " records are not marked empty, index 0 holds " + std::to_string(entries);
+  if (marked >= 0) {
+    text += "; record " + std::to_string(marked) + " is marked empty but is not in the free chain";
+  }
+  return text + ". Sandrovel may be corrupted - suggest rebuild";
+}
+// The compaction at open found record `record` of the data file `path` missing from an
+// index.
+[[gnu::cold, gnu::noinline]]
+inline std::string CompactionEntryMissing(const std::string& path, std::int32_t record) {
+  return "Data file " + path + ": record " + std::to_string(record) +
+         " has no entry in every index. Sandrovel may be corrupted - suggest rebuild";
+}
+// The compaction at open found no empty record below the new end of the data file
+// `path` for record `record`.
+[[gnu::cold, gnu::noinline]]
+inline std::string CompactionNoRoom(const std::string& path, std::int32_t record) {
+  return "Data file " + path + ": record " + std::to_string(record) +
+         " found no empty record to move to. Sandrovel may be corrupted - suggest rebuild";
+}
+// The compaction at open found only `count` empty records in the data file `path`.
+[[gnu::cold, gnu::noinline]]
+inline std::string CompactionTooFewEmpty(const std::string& path, std::size_t count) {
+  return "Data file " + path + " holds only " + std::to_string(count) +
+         " empty records where its free chain lists more. Sandrovel may be corrupted - suggest "
+         "rebuild";
+}
 inline constexpr const char* kBadChain =
     "Free record chain is inconsistent. Sandrovel may be corrupted - suggest rebuild";
 inline constexpr const char* kBlobFlagMissing =

@@ -732,13 +732,32 @@ void TSVRecBase::ReadRecordGroup(std::span<const std::int32_t> numbers, std::uin
   lastPosition_ = -2;
 }
 
-int TSVRecBase::Compact(TTableIndexSet& indexes) {
+int TSVRecBase::Compact(TTableIndexSet& indexes, std::string* whyNotDone) {
   RequireWritable();
+  const auto notDone = [whyNotDone](std::string text) {
+    if (whyNotDone != nullptr) *whyNotDone = std::move(text);
+    return -1;
+  };
+  std::vector<std::int32_t> chained(FreeList().begin(), FreeList().end());
+  std::sort(chained.begin(), chained.end());
   RescanFreeList();  // the list starts at freeStore_[0], ascending
-  if (freeStore_.size() <= static_cast<std::size_t>(kGrowthRecords)) return -1;
+  if (freeStore_.size() <= static_cast<std::size_t>(kGrowthRecords)) {
+    return notDone(EngineText::CompactionTooFewEmpty(file_->Path(), freeStore_.size()));
+  }
   const std::int32_t n = SizeCheck();
   const auto f = static_cast<std::int32_t>(freeStore_.size());
-  if (indexes.EntryCount(0) != n - f) return -1;
+  if (const std::int64_t entries = indexes.EntryCount(0); entries != n - f) {
+    // A record marked empty that the chain does not hold is most likely a live record
+    // whose first byte was damaged.
+    std::int32_t marked = -1;
+    for (const std::int32_t r : freeStore_) {
+      if (!std::binary_search(chained.begin(), chained.end(), r)) {
+        marked = r;
+        break;
+      }
+    }
+    return notDone(EngineText::CompactionCountMismatch(file_->Path(), n - f, entries, marked));
+  }
   const std::int32_t target = n - f + kGrowthRecords;
 
   std::vector<std::int32_t> moving;
@@ -781,7 +800,8 @@ int TSVRecBase::Compact(TTableIndexSet& indexes) {
       used += moved;
       if (moved < count) {
         settle();
-        return -1;
+        return notDone(moved < usable ? EngineText::CompactionEntryMissing(file_->Path(), olds[moved])
+                                      : EngineText::CompactionNoRoom(file_->Path(), olds[moved]));
       }
     }
   } catch (...) {

@@ -141,8 +141,9 @@ class TSVRecBase {
   // Moves the live records at the end of the file into empty records below, so that
   // exactly 10 empty records remain, and cuts the file. Index entries follow through
   // `indexes`. Returns 1 when done, -1 when not done (10 or fewer empty records, index 0
-  // not matching the live records, an entry not found); a compaction that stops early
-  // leaves every record moved so far complete. REQUIRES: read-write.
+  // not matching the live records, an entry not found), then with the reason, naming the
+  // data file, in *whyNotDone when given; a compaction that stops early leaves every
+  // record moved so far complete. REQUIRES: read-write.
   //
   // The records move in groups (see kCompactionGroupRecords). Each group goes to disk in
   // the order one record's move takes: the index entries of all its records, then their
@@ -150,7 +151,7 @@ class TSVRecBase {
   // ones. So when a group ends, every record moved so far is complete in the data file
   // and the indexes; a compaction stopped inside a group leaves each record of that group
   // whole at its old place at least, as a stop inside one record's move does.
-  int Compact(TTableIndexSet& indexes);
+  int Compact(TTableIndexSet& indexes, std::string* whyNotDone = nullptr);
   // The most records one compaction group moves (fewer for large records: a group's
   // images stay under 16 MB). SetCompactionGroupLimit changes it for every table of the
   // process (tests make groups small to stop compactions at their boundaries); 0 restores

@@ -21,6 +21,16 @@ namespace {
 constexpr int kReadOnlyMode = 64;
 constexpr std::size_t kCompactAbove = 20;
 
+// The text of the failure `e` inside an open, or `fallback` when it has none. A data-file
+// or index-file failure kept the same text as the process's last error: that text is
+// cleared, since the open delivers it once, as the handle's text.
+std::string TakeOpenFailureText(const std::exception& e, const char* fallback) {
+  const std::string text = e.what();
+  if (text.empty()) return fallback;
+  if (ProcessLastError().View() == ShortString255::Cut(text).View()) SetProcessLastError("");
+  return text;
+}
+
 // The positive result of a successful open: a number that stands for the definition file.
 int NextOpenNumber() {
   static std::atomic<int> counter{0};
@@ -117,22 +127,31 @@ void TSVSndvlDB::TableFailure(const std::string& text) { RaiseError(text); }
 int TSVSndvlDB::Open(const ShortString255& path, int mode) {
   if (IsOpen()) return 0;
   if ((mode & 15) == 0) mode = kReadOnlyMode;
+  // A refused open leaves its own reason as the handle's text, never one left over from
+  // an earlier failure; an open that succeeds leaves the texts as they were.
+  const ShortString255 earlier = LastError;
+  LastError.Clear();
   const std::string definitionPath = FileSystem().ResolveCaseInsensitive(path.Str());
   int status = OpenDefinition(definitionPath, mode);
-  if (status < 0) return status;
-  status = OpenDataAndIndexes(definitionPath);
-  if (status < 0) {
-    // Release what was opened without writing anything back.
-    try {
-      if (indexSet_) indexSet_->Close();
-    } catch (const std::exception&) {
-      // The status already says the open failed.
+  if (status >= 0) {
+    status = OpenDataAndIndexes(definitionPath);
+    if (status < 0) {
+      // Release what was opened without writing anything back.
+      try {
+        if (indexSet_) indexSet_->Close();
+      } catch (const std::exception&) {
+        // The status already says the open failed.
+      }
+      indexSet_.reset();
+      CloseDataFile();
+      ReleaseDefinition();
     }
-    indexSet_.reset();
-    CloseDataFile();
-    ReleaseDefinition();
+  }
+  if (status < 0) {
+    if (LastError.Empty()) LastError.AssignCut(EngineText::OpenRefused(definitionPath, status));
     return status;
   }
+  LastError = earlier;
   return NextOpenNumber();
 }
 
@@ -144,10 +163,13 @@ int TSVSndvlDB::OpenDefinition(const std::string& definitionPath, int mode) {
     if (!TryLockTable(*definitionFile_,
                       readOnly ? TTableLockKind::Reader : TTableLockKind::Writer)) {
       definitionFile_.reset();
+      LastError.AssignCut(EngineText::DefinitionUnavailable(definitionPath, EngineText::kHeldByAnotherOpen));
       return kOpenDefinitionUnavailable;
     }
-  } catch (const EInOutError&) {
+  } catch (const EInOutError& e) {
     definitionFile_.reset();
+    LastError.AssignCut(EngineText::DefinitionUnavailable(
+        definitionPath, FileSystem().Exists(definitionPath) ? e.Message() : "the file does not exist"));
     return kOpenDefinitionUnavailable;
   }
 
@@ -180,7 +202,7 @@ int TSVSndvlDB::OpenDataAndIndexes(const std::string& definitionPath) {
   try {
     OpenDataFile(dataPath, descriptors_.RecordSize(), readOnlyMode_);
   } catch (const std::exception& e) {
-    LastError.AssignCut(EngineText::DataFileUnusable(dataPath, e.what()));
+    LastError.AssignCut(EngineText::DataFileUnusable(dataPath, TakeOpenFailureText(e, "")));
     return kOpenNoDataFile;
   }
 
@@ -193,7 +215,7 @@ int TSVSndvlDB::OpenDataAndIndexes(const std::string& definitionPath) {
       return kOpenNoIndexFiles;
     }
   } catch (const std::exception& e) {
-    LastError.AssignCut(e.what());
+    LastError.AssignCut(TakeOpenFailureText(e, EngineText::kIndexFilesUnusable));
     return kOpenNoIndexFiles;
   }
 
@@ -201,7 +223,8 @@ int TSVSndvlDB::OpenDataAndIndexes(const std::string& definitionPath) {
     OpenBlobs(definitionPath);
     const int status = LoadChain();
     if (status < 0) return status;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LastError.AssignCut(TakeOpenFailureText(e, EngineText::kBadChain));
     return kOpenBadChain;
   }
 
@@ -210,7 +233,8 @@ int TSVSndvlDB::OpenDataAndIndexes(const std::string& definitionPath) {
   // Index 0 becomes current, its first record the current record.
   try {
     ChangeIndex(0);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    LastError.AssignCut(TakeOpenFailureText(e, EngineText::kFirstRecordUnusable));
     return kOpenNotCompleted;
   }
   return 0;
@@ -269,7 +293,11 @@ int TSVSndvlDB::LoadChain() {
 
 int TSVSndvlDB::CompactIfDue() {
   if (FreeList().size() > kCompactAbove && !IsReadOnly()) {
-    if (Compact(*indexSet_) < 0) return kOpenNotCompleted;
+    std::string whyNotDone;
+    if (Compact(*indexSet_, &whyNotDone) < 0) {
+      LastError.AssignCut(whyNotDone);
+      return kOpenNotCompleted;
+    }
   }
   return 0;
 }

@@ -124,8 +124,10 @@ class TSVSndvlDB : public TSVRecBase {
   // or a negative status: -1 definition file missing or held (or not a regular file),
   // -2 unusable definition, -3 data file missing, -4 index files (also, read-write, an
   // index whose entries do not match the live records), -5 blob file, table header or
-  // free chain, -6 compaction not completed. A failure inside the open leaves its text in
-  // LastError (or the process's last error); it is never raised.
+  // free chain, -6 compaction not completed. A refused open leaves the text of what it
+  // found wrong (naming the file where it can) in LastError, replacing any earlier one,
+  // and takes over a process's last error its failure kept; it is never raised. An open
+  // that succeeds leaves both texts as they were.
   // REQUIRES: !IsOpen().
   int Open(const ShortString255& path, int mode);
 

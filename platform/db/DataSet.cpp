@@ -558,6 +558,11 @@ void TDataSet::BeginInsertAppend() {
   CheckCanModify();
   Fire(BeforeInsert);
   Fire(BeforeScroll);
+  insertOrigin_.clear();
+  if (recordCount_ > 0 && bookmarkSize_ > 0 && GetBookmarkFlag(ActiveBuffer()) == bfCurrent) {
+    insertOrigin_.resize(bookmarkSize_);
+    GetBookmarkData(ActiveBuffer(), insertOrigin_.data());
+  }
 }
 
 void TDataSet::PlaceNewBufferAtActive() {
@@ -581,8 +586,6 @@ void TDataSet::PlaceNewBufferAtActive() {
 void TDataSet::Insert() {
   BeginInsertAppend();
   const bool empty = recordCount_ == 0;
-  std::vector<std::uint8_t> before(bookmarkSize_);
-  if (!empty && bookmarkSize_ > 0) GetBookmarkData(ActiveBuffer(), before.data());
   PlaceNewBufferAtActive();
   TRecordBuffer b = ActiveBuffer();
   try {
@@ -595,8 +598,8 @@ void TDataSet::Insert() {
   // bookmark when the cursor must go there), or alone in an empty dataset.
   if (empty) {
     SetBookmarkFlag(b, bfBOF);
-  } else if (bookmarkSize_ > 0) {
-    SetBookmarkData(b, before.data());
+  } else if (!insertOrigin_.empty()) {
+    SetBookmarkData(b, insertOrigin_.data());
   }
   InternalInsert();
   EndInsertAppend();
@@ -652,8 +655,6 @@ void TDataSet::BackToBrowse() {
 void TDataSet::AddRecord(const std::vector<Variant>& values, bool append) {
   BeginInsertAppend();
   const bool empty = recordCount_ == 0;
-  std::vector<std::uint8_t> before(bookmarkSize_);
-  if (!append && !empty && bookmarkSize_ > 0) GetBookmarkData(ActiveBuffer(), before.data());
   if (append) {
     ClearBuffers();
     recordCount_ = 1;
@@ -669,8 +670,8 @@ void TDataSet::AddRecord(const std::vector<Variant>& values, bool append) {
       SetBookmarkFlag(b, bfEOF);
     } else if (empty) {
       SetBookmarkFlag(b, bfBOF);
-    } else if (bookmarkSize_ > 0) {
-      SetBookmarkData(b, before.data());
+    } else if (!insertOrigin_.empty()) {
+      SetBookmarkData(b, insertOrigin_.data());
     }
     SetState(dsInsert);
     for (std::size_t i = 0; i < values.size() && i < fields_.List().size(); ++i) {
@@ -711,7 +712,14 @@ void TDataSet::Cancel() {
   if (state_ != dsEdit && state_ != dsInsert) return;
   DataEvent(deCheckBrowseMode);
   Fire(BeforeCancel);
-  UpdateCursorPos();
+  if (state_ == dsInsert && !insertOrigin_.empty()) {
+    // The new record goes: the record that was current when the insert or append began
+    // is current again, whatever the window fetched around the new record since.
+    InternalSetToBookmarkData(insertOrigin_.data());
+    CursorPosChanged();
+  } else {
+    UpdateCursorPos();
+  }
   InternalCancel();
   SetState(dsBrowse);
   Resync({});

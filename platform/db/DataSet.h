@@ -120,6 +120,8 @@ class TDataSet : public TComponent {
   void Insert();
   void Append();
   void Post();
+  // Ends an edit or insert without storing it. The record that was current when the
+  // edit, insert or append began is current again (a new record leaves no trace).
   void Cancel();
   void Delete();
   // Adds a record with the given field values in field order (unassigned values are
@@ -241,6 +243,13 @@ class TDataSet : public TComponent {
   virtual void InternalInitRecord(TRecordBuffer buffer) = 0;
   virtual void InternalGotoBookmark(TBookmark bookmark) = 0;
   virtual void InternalSetToRecord(TRecordBuffer buffer) = 0;
+  // Puts the cursor on the record whose buffer's bookmark data (GetBookmarkData) is
+  // `data`: Cancel of a new record goes back there, to the record that was current when
+  // the insert or append began. By default the data is taken as a bookmark, as it is for
+  // datasets whose bookmarks are their buffers' bookmark data.
+  virtual void InternalSetToBookmarkData(const void* data) {
+    InternalGotoBookmark(static_cast<TBookmark>(const_cast<void*>(data)));
+  }
   virtual void InternalEdit() {}
   virtual void InternalInsert() {}
   virtual void InternalCancel() {}
@@ -403,6 +412,9 @@ class TDataSet : public TComponent {
   int activeRecord_ = 0;
   int currentRecord_ = -1;
   TRecordBuffer browseRecord_ = nullptr;  // see BrowseRecord
+  // The bookmark data of the record that was current when the last insert or append
+  // began; empty when there was none (Cancel goes back to it).
+  std::vector<std::uint8_t> insertOrigin_;
   TRecordBuffer calcBuffer_ = nullptr;
   std::uint32_t calcFieldsSize_ = 0;
   std::uint32_t bookmarkSize_ = 0;

@@ -10,6 +10,8 @@ extern "C" {
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <optional>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -128,6 +130,144 @@ class PxDocument {
   bool opened_ = false;
 };
 
+// Paradox writes a blank number, date, time, timestamp or logical value as a field of
+// zero bytes; no value it stores looks like that (the sign bit of the integer types is
+// flipped, a logical value is 0x80 or 0x81, a BCD number carries its sign and precision
+// in its first byte). The blank is decided from these bytes before pxlib is asked:
+// pxlib's long reader tests its 4-byte copy as an 8-byte long on 64-bit systems and so
+// never finds a blank long integer, autoincrement, date or time.
+bool IsBlankValue(TFieldType type, const char* data, int length) {
+  switch (type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftAutoInc:
+    case ftDate:
+    case ftTime:
+    case ftFloat:
+    case ftCurrency:
+    case ftDateTime:
+    case ftBCD:
+    case ftBoolean:
+      return std::all_of(data, data + length, [](char b) { return b == 0; });
+    default: return false;
+  }
+}
+
+// A BCD number of a Paradox table (17 bytes): byte 0 holds the sign (bit 7 set for a
+// positive number) and the count of decimals (bits 0 to 5, at most 32); the
+// other 16 bytes hold 32 decimal digits, high nibble first, each digit d of a negative
+// number stored as 15 - d. The decimals count is read from the value itself, not the
+// field's declaration, and the value is decoded here: pxlib's reader wants the
+// declared count and keeps memory of every call. Nothing for a value that breaks the
+// form.
+std::optional<double> DecodeBcd(const char* data, int length) {
+  if (length != 17) return std::nullopt;
+  const auto head = static_cast<unsigned char>(data[0]);
+  const bool negative = (head & 0x80) == 0;
+  const int decimals = head & 0x3F;
+  if (decimals > 32) return std::nullopt;
+  std::string text = negative ? "-0" : "0";
+  for (int i = 0; i < 32; ++i) {
+    const auto byte = static_cast<unsigned char>(data[1 + i / 2]);
+    int digit = i % 2 == 0 ? byte >> 4 : byte & 0x0F;
+    if (negative) digit = 15 - digit;
+    if (digit > 9) return std::nullopt;
+    if (i == 32 - decimals) text += '.';
+    text += static_cast<char>('0' + digit);
+  }
+  double v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+// Decodes the field value at data (column c) into its value slot `value`, or into `blob`
+// for bytes and blob fields (from the blob file's contents mb). False when the value is
+// null; a blob that cannot be read leaves the reason in error.
+bool DecodeValue(const PxDocument& px, const std::string& mb, const TParadoxTable::Column& c, char* data,
+                 std::uint8_t* value, std::string& blob, std::string& error) {
+  pxdoc_t* doc = px.get();
+  switch (c.type) {
+    case ftString: {
+      char* text = nullptr;
+      bool present = false;
+      if (PX_get_data_alpha(doc, data, c.pxLength, &text) > 0 && text != nullptr) {
+        const std::size_t n = std::min<std::size_t>(std::strlen(text), static_cast<std::size_t>(c.size));
+        std::memcpy(value, text, n);
+        present = true;
+      }
+      px.Free(text);
+      return present;
+    }
+    case ftSmallint: {
+      short v = 0;
+      if (PX_get_data_short(doc, data, c.pxLength, &v) <= 0) return false;
+      const std::int32_t wide = v;
+      std::memcpy(value, &wide, 4);
+      return true;
+    }
+    case ftInteger:
+    case ftAutoInc:
+    case ftDate:
+    case ftTime: {
+      long v = 0;
+      if (PX_get_data_long(doc, data, c.pxLength, &v) <= 0) return false;
+      const bool valid = c.type == ftDate   ? v >= 1 && v <= MaxTimeStampDate
+                         : c.type == ftTime ? v >= 0 && v < MSecsPerDay
+                                            : true;
+      if (!valid) return false;
+      const auto narrow = static_cast<std::int32_t>(v);
+      std::memcpy(value, &narrow, 4);
+      return true;
+    }
+    case ftFloat:
+    case ftCurrency:
+    case ftDateTime: {
+      double v = 0;
+      if (PX_get_data_double(doc, data, c.pxLength, &v) <= 0) return false;
+      if (c.type == ftDateTime &&
+          !(v >= MSecsPerDay && v < (static_cast<double>(MaxTimeStampDate) + 1) * MSecsPerDay)) {
+        return false;
+      }
+      std::memcpy(value, &v, 8);
+      return true;
+    }
+    case ftBCD: {
+      const std::optional<double> v = DecodeBcd(data, c.pxLength);
+      if (!v) {
+        error = "its BCD value is damaged";
+        return false;
+      }
+      std::memcpy(value, &*v, 8);
+      return true;
+    }
+    case ftBoolean: {
+      char v = 0;
+      if (PX_get_data_byte(doc, data, c.pxLength, &v) <= 0) return false;
+      const std::int16_t flag = v != 0 ? 1 : 0;
+      std::memcpy(value, &flag, 2);
+      return true;
+    }
+    case ftBytes: {
+      char* bytes = nullptr;
+      bool present = false;
+      if (PX_get_data_bytes(doc, data, c.pxLength, &bytes) > 0 && bytes != nullptr) {
+        blob.assign(bytes, static_cast<std::size_t>(c.pxLength));
+        present = true;
+      }
+      px.Free(bytes);
+      return present;
+    }
+    default: {  // memo, binary, formatted memo, OLE and graphic blobs
+      auto read = ReadParadoxBlob(mb, std::string_view(data, static_cast<std::size_t>(c.pxLength)),
+                                  c.type == ftGraphic, error);
+      if (!error.empty() || !read || read->empty()) return false;
+      blob = std::move(*read);
+      return true;
+    }
+  }
+}
+
 std::string ReadHead(const std::string& path, std::uint64_t& fileSize) {
   std::error_code ec;
   fileSize = fs::file_size(path, ec);
@@ -235,97 +375,14 @@ void TParadoxTable::ReadTable() {
     for (std::size_t f = 0; f < columns_.size(); ++f) {
       const Column& c = columns_[f];
       std::uint8_t* slot = row.image.data() + c.offset;
-      bool present = false;
-      switch (c.type) {
-        case ftString: {
-          char* value = nullptr;
-          if (PX_get_data_alpha(doc, data, c.pxLength, &value) > 0 && value != nullptr) {
-            const std::size_t n = std::min<std::size_t>(std::strlen(value), static_cast<std::size_t>(c.size));
-            std::memcpy(slot + 1, value, n);
-            present = true;
-          }
-          px.Free(value);
-          break;
-        }
-        case ftSmallint: {
-          short value = 0;
-          if (PX_get_data_short(doc, data, c.pxLength, &value) > 0) {
-            const std::int32_t v = value;
-            std::memcpy(slot + 1, &v, 4);
-            present = true;
-          }
-          break;
-        }
-        case ftInteger:
-        case ftAutoInc:
-        case ftDate:
-        case ftTime: {
-          long value = 0;
-          if (PX_get_data_long(doc, data, c.pxLength, &value) > 0) {
-            const bool valid = c.type == ftDate   ? value >= 1 && value <= MaxTimeStampDate
-                               : c.type == ftTime ? value >= 0 && value < MSecsPerDay
-                                                  : true;
-            if (valid) {
-              const auto v = static_cast<std::int32_t>(value);
-              std::memcpy(slot + 1, &v, 4);
-              present = true;
-            }
-          }
-          break;
-        }
-        case ftFloat:
-        case ftCurrency:
-        case ftDateTime: {
-          double value = 0;
-          if (PX_get_data_double(doc, data, c.pxLength, &value) > 0) {
-            present = c.type != ftDateTime ||
-                      (value >= MSecsPerDay && value < (static_cast<double>(MaxTimeStampDate) + 1) * MSecsPerDay);
-            if (present) std::memcpy(slot + 1, &value, 8);
-          }
-          break;
-        }
-        case ftBCD: {
-          char* value = nullptr;
-          if (PX_get_data_bcd(doc, reinterpret_cast<unsigned char*>(data), c.pxLength, &value) > 0 && value != nullptr) {
-            const double v = std::strtod(value, nullptr);
-            std::memcpy(slot + 1, &v, 8);
-            present = true;
-          }
-          px.Free(value);
-          break;
-        }
-        case ftBoolean: {
-          char value = 0;
-          if (PX_get_data_byte(doc, data, c.pxLength, &value) > 0) {
-            const std::int16_t v = value != 0 ? 1 : 0;
-            std::memcpy(slot + 1, &v, 2);
-            present = true;
-          }
-          break;
-        }
-        case ftBytes: {
-          char* value = nullptr;
-          if (PX_get_data_bytes(doc, data, c.pxLength, &value) > 0 && value != nullptr) {
-            row.blobs[static_cast<int>(f) + 1] = std::string(value, static_cast<std::size_t>(c.pxLength));
-            present = true;
-          }
-          px.Free(value);
-          break;
-        }
-        default: {  // memo, binary, formatted memo, OLE and graphic blobs
-          std::string error;
-          auto blob = ReadParadoxBlob(mb, std::string_view(data, static_cast<std::size_t>(c.pxLength)),
-                                      c.type == ftGraphic, error);
-          if (!error.empty()) {
-            DatabaseError(prefix + "field " + c.name + " of record " + std::to_string(r + 1) + ": " + error, this);
-          }
-          if (blob && !blob->empty()) {
-            row.blobs[static_cast<int>(f) + 1] = std::move(*blob);
-            present = true;
-          }
-          break;
-        }
+      std::string blob;
+      std::string error;
+      // A blank value is never handed to pxlib's readers (see IsBlankValue).
+      const bool present = !IsBlankValue(c.type, data, c.pxLength) && DecodeValue(px, mb, c, data, slot + 1, blob, error);
+      if (!error.empty()) {
+        DatabaseError(prefix + "field " + c.name + " of record " + std::to_string(r + 1) + ": " + error, this);
       }
+      if (present && IsBlobType(c.type)) row.blobs[static_cast<int>(f) + 1] = std::move(blob);
       slot[0] = present ? 1 : 0;
       data += c.pxLength;
     }

@@ -1,5 +1,6 @@
 // The table window: opening, the form view's geometry, status texts, clipboard and
 // format commands, preferences, and closing.
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
@@ -9,14 +10,20 @@
 #include <QMenu>
 #include <QScrollArea>
 
+#include <filesystem>
+#include <functional>
+
 #include "AppTestSupport.h"
 #include "app/Childwin.h"
 #include "component/Sandrovel.h"
+#include "platform/core/Application.h"
 #include "platform/db/Field.h"
 #include "platform/gui/DBEdit.h"
 #include "platform/gui/DBGrid.h"
 #include "platform/gui/DBMemo.h"
+#include "platform/gui/DBNavigator.h"
 #include "platform/gui/StatusBar.h"
+#include "tools/DemoTables.h"
 
 namespace {
 
@@ -116,6 +123,36 @@ TEST_F(ChildwinTest, StatusTextsFollowBrowseEditInsertAndFilter) {
   EXPECT_EQ(Panel(spFilter), "");
 }
 
+// The status bar under a table window with long texts: the record count of a table of
+// 1,000,000 records on its last record (the text the window writes there), the state,
+// a long hint and the filter mark. Each panel shows its whole text and is at least as
+// wide as its own width.
+TEST_F(ChildwinTest, StatusPanelsShowTheirWholeTextsAndKeepTheirWidths) {
+  Main().resize(900, 400);
+  TMDIChild& w = Open(MakeSampleTable("t.svi"));
+  w.Sndvl->SetFilterText("City <> 'Nowhere'");
+  w.Sndvl->SetFiltered(true);
+  w.Sndvl->Edit();
+  Application().SetHint("Open a table");
+  Main().SetStatusText(spRecord, "Rec 1000000 of 1000000");
+  Pump();
+  EXPECT_EQ(Panel(spState), "Edit");
+  EXPECT_EQ(Panel(spFilter), "Filter on");
+  TStatusBar* bar = Main().StatusBar();
+  const int widths[] = {100, 100, 230, 50};
+  for (int i = 0; i < bar->PanelCount(); ++i) {
+    auto* panel = bar->findChild<QLabel*>(QStringLiteral("Panel%1").arg(i));
+    ASSERT_NE(panel, nullptr);
+    SCOPED_TRACE(panel->text().toStdString());
+    // The room a framed label needs for its text (frame, indent and text).
+    EXPECT_GE(panel->width(), panel->QLabel::sizeHint().width());
+    EXPECT_GE(bar->PanelWidth(i), widths[i]);
+    EXPECT_LE(panel->geometry().right(), bar->width()) << "the panel lies inside the bar";
+  }
+  SaveShot(&Main(), "quellant_status_long_record_count");
+  w.Sndvl->Cancel();
+}
+
 TEST_F(ChildwinTest, EmptyTableReportsNoRecord) {
   const std::string path = PathOf("empty.svi");
   MakeTable(path, {{"Id", ftInteger, 0}, {"Name", ftString, 10}});
@@ -212,6 +249,67 @@ TEST_F(ChildwinTest, DeleteAsksFirst) {
   EXPECT_EQ(dialogs_.shown[0].text, "Delete the current record?");
   EXPECT_EQ(dialogs_.shown[0].type, mtConfirmation);
   EXPECT_EQ(dialogs_.shown[0].buttons, (TMsgDlgButtons{mbOK, mbCancel}));
+}
+
+// Insert, then Cancel, by the Records menu or the navigator's buttons, on the customer
+// table (250 records) whose grid keeps a window of several records: the user is back on
+// the record that was current, the status bar says so, and the next Delete removes that
+// record and no other. Each case starts from the table as made, in a folder of its own.
+TEST_F(ChildwinTest, CancelledInsertLeavesTheUserOnTheRecordTheyWereOn) {
+  const std::filesystem::path made = dir_ / "made";
+  std::filesystem::create_directory(made);
+  MakeDemoTables(made.string());
+  using Click = std::function<void(TMDIChild&)>;
+  const auto menu = [](const char* item) -> Click {
+    return [item](TMDIChild& w) { w.findChild<QAction*>(item)->trigger(); };
+  };
+  const auto button = [](TNavigateBtn b) -> Click { return [b](TMDIChild& w) { w.DBNavigator1->Button(b)->click(); }; };
+  const struct {
+    const char* how;
+    Click insert, cancel;
+  } ways[] = {{"Records menu", menu("InsertItem"), menu("CancelItem")},
+              {"navigator", button(nbInsert), button(nbCancel)}};
+  int folder = 0;
+  for (const auto& way : ways) {
+    for (const int record : {1, 3, 125, 250}) {
+      SCOPED_TRACE(std::string(way.how) + ", record " + std::to_string(record));
+      const std::filesystem::path here = dir_ / ("case" + std::to_string(++folder));
+      std::filesystem::create_directory(here);
+      for (const auto& file : std::filesystem::directory_iterator(made)) {
+        if (file.path().stem() == "customer") std::filesystem::copy_file(file.path(), here / file.path().filename());
+      }
+      TMDIChild& w = Open((here / "customer.svi").string());
+      ASSERT_GT(w.DBGrid1->DataLink().BufferCount(), 2) << "the grid shows several records";
+      w.Sndvl->First();
+      w.Sndvl->MoveBy(record - 1);
+      Pump();
+      const std::string status = "Rec " + std::to_string(record) + " of 250";
+      ASSERT_EQ(Panel(spRecord), status);
+      const int custNo = w.Sndvl->FieldByName("CustNo")->AsInteger();
+      if (record == 1) {
+        EXPECT_EQ(custNo, 1221);
+      }
+
+      way.insert(w);
+      Pump();
+      EXPECT_EQ(Panel(spState), "Insert");
+      way.cancel(w);
+      Pump();
+      EXPECT_EQ(Panel(spState), "Browse");
+      EXPECT_EQ(Panel(spRecord), status);
+      EXPECT_EQ(w.Sndvl->FieldByName("CustNo")->AsInteger(), custNo);
+      EXPECT_EQ(w.Sndvl->RecordCount(), 250);
+
+      dialogs_.answers = {mrOk};
+      w.findChild<QAction*>("DeleteItem")->trigger();
+      ASSERT_FALSE(dialogs_.shown.empty());
+      EXPECT_EQ(dialogs_.shown.back().text, "Delete the current record?");
+      EXPECT_EQ(w.Sndvl->RecordCount(), 249);
+      EXPECT_FALSE(w.Sndvl->Locate("CustNo", Variant(custNo), {})) << "another record was deleted";
+      w.close();
+      Pump();
+    }
+  }
 }
 
 TEST_F(ChildwinTest, PreferencesComeBackWhenTheTableOpensAgain) {

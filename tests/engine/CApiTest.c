@@ -187,8 +187,10 @@ static void check_fresh_process_behaviour(void) {
   ShowStats(&text);
   CHECK(text_is(&text, "20/-1 nil :1/1234 /tables/people.svi :"));
 
-  /* A missing definition file keeps no text; a definition with too many fields keeps
-   * its text, and the text is delivered once. */
+  /* A refused open keeps the text of its reason: a missing definition file, a
+   * definition with too many fields; each text is delivered once. */
+  DLL_InternalStatus(&text, h1, 1);
+  CHECK(text_is(&text, "Definition file /tables/people.svi cannot be opened: the file does not exist"));
   DLL_InternalStatus(&text, h1, 1);
   CHECK(text_is(&text, ""));
   {

@@ -128,6 +128,64 @@ TEST_F(NavigationEditTest, ChangesInAWindowOfBuffersReachTheRightRecord) {
   EXPECT_EQ(ds_->FieldByName("Name")->AsString(), "third");
 }
 
+// Cancelling an insert, an append or an edit leaves the record that was current when it
+// began current again, whatever window of buffers a data link (a grid) keeps: the new
+// record's buffer, reused from the window, must not take the cursor to a record the
+// window held before. The next Delete then removes that record and no other.
+TEST_F(NavigationEditTest, CancelReturnsToTheRecordThatWasCurrent) {
+  constexpr int kRecords = 120;
+  Fill(kRecords);
+  using Step = void (*)(TestSandrovel&);
+  const struct {
+    const char* name;
+    Step begin;
+  } operations[] = {
+      {"Insert",
+       [](TestSandrovel& ds) {
+         ds.Insert();
+         ds.FieldByName("Id")->SetAsInteger(5);
+       }},
+      {"Append",
+       [](TestSandrovel& ds) {
+         ds.Append();
+         ds.FieldByName("Id")->SetAsInteger(5000);
+       }},
+      {"Edit",
+       [](TestSandrovel& ds) {
+         ds.Edit();
+         ds.FieldByName("Name")->SetAsString("typed");
+       }},
+  };
+  for (const int window : {1, 2, 7, 50}) {
+    for (const int position : {1, kRecords / 2, kRecords}) {
+      for (const auto& op : operations) {
+        SCOPED_TRACE(std::string(op.name) + " at record " + std::to_string(position) + " in a window of " +
+                     std::to_string(window));
+        TDataSource source;
+        source.SetDataSet(ds_.get());
+        TDataLink link;
+        link.SetBufferCount(window);
+        link.SetDataSource(&source);
+        ds_->First();
+        ds_->SetRecNo(position);
+        const int id = Id();
+        ASSERT_EQ(id, 10 * position);
+        op.begin(*ds_);
+        ds_->Cancel();
+        EXPECT_EQ(ds_->State(), dsBrowse);
+        EXPECT_EQ(Id(), id);
+        EXPECT_EQ(ds_->RecNo(), position);
+        EXPECT_EQ(ds_->FieldByName("Name")->AsString(), "n" + std::to_string(id));
+        EXPECT_EQ(ds_->RecordCount(), kRecords);
+        ds_->Delete();
+        EXPECT_EQ(ds_->RecordCount(), kRecords - 1);
+        EXPECT_FALSE(ds_->Locate("Id", Variant(id), {})) << "another record was deleted";
+        ds_->AppendRecord({Variant(id), Variant("n" + std::to_string(id))});
+      }
+    }
+  }
+}
+
 TEST_F(NavigationEditTest, DeletingMovesToTheNextOrThePriorAndEmptiesTheTable) {
   Fill(3);
   ds_->Delete();

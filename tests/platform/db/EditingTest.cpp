@@ -91,6 +91,30 @@ TEST(EditingTest, CancelDropsTheNewRecordOrTheChanges) {
   EXPECT_EQ(t.Id(), 5);
 }
 
+// A cancelled insert or append leaves the record that was current when it began current
+// again, in the window of a data link of any size; an append does not leave the user at
+// the end of the dataset.
+TEST(EditingTest, CancelOfANewRecordReturnsToTheRecordThatWasCurrent) {
+  for (const int window : {1, 3}) {
+    for (const bool append : {false, true}) {
+      SCOPED_TRACE(std::string(append ? "Append" : "Insert") + " in a window of " + std::to_string(window));
+      TestTable t(20);
+      TDataSource source;
+      source.SetDataSet(&t.ds);
+      TDataLink link;
+      link.SetBufferCount(window);
+      link.SetDataSource(&source);
+      t.ds.SetRecNo(5);
+      append ? t.ds.Append() : t.ds.Insert();
+      t.id->SetAsInteger(99);
+      t.ds.Cancel();
+      EXPECT_EQ(t.Id(), 5);
+      EXPECT_EQ(t.ds.RecNo(), 5);
+      EXPECT_EQ(t.ds.RowCount(), 20);
+    }
+  }
+}
+
 TEST(EditingTest, MovingPostsAModifiedEditAndCancelsAnUnmodifiedOne) {
   TestTable t(5);
   t.ds.Edit();

@@ -86,3 +86,48 @@ std::string WritePeopleTable(const std::string& folder, bool withSecondaryIndex)
   }
   return path;
 }
+
+std::string WriteNumbersTable(const std::string& folder, const std::vector<ParadoxNumbers>& rows) {
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + "/NUMBERS.DB";
+  PX_boot();
+  pxdoc_t* doc = PX_new();
+  pxfield_t* fields = Fields({Field("Small", pxfShort, 2), Field("Long", pxfLong, 4), Field("Auto", pxfAutoInc, 4),
+                              Field("Money", pxfCurrency, 8), Field("Number", pxfNumber, 8), Field("Day", pxfDate, 4),
+                              Field("Clock", pxfTime, 4), Field("Stamp", pxfTimestamp, 8),
+                              Field("Flag", pxfLogical, 1), Field("Bcd", pxfBCD, 17)});
+  fields[9].px_fdc = 2;
+  if (PX_create_file(doc, fields, 10, path.c_str(), pxfFileTypNonIndexDB) < 0) throw std::runtime_error("create " + path);
+  PX_set_parameter(doc, "tablename", "NUMBERS");
+  for (const ParadoxNumbers& row : rows) {
+    // Each value is put at its field's place; a field left alone stays zero bytes.
+    std::vector<char> record(static_cast<std::size_t>(PX_get_recordsize(doc)), 0);
+    char* at = record.data();
+    if (row.Small) PX_put_data_short(doc, at, 2, *row.Small);
+    at += 2;
+    if (row.Long) PX_put_data_long(doc, at, 4, *row.Long);
+    at += 4;
+    if (row.Auto) PX_put_data_long(doc, at, 4, *row.Auto);
+    at += 4;
+    if (row.Money) PX_put_data_double(doc, at, 8, *row.Money);
+    at += 8;
+    if (row.Number) PX_put_data_double(doc, at, 8, *row.Number);
+    at += 8;
+    if (row.Day) PX_put_data_long(doc, at, 4, *row.Day);
+    at += 4;
+    if (row.Clock) PX_put_data_long(doc, at, 4, *row.Clock);
+    at += 4;
+    if (row.Stamp) PX_put_data_double(doc, at, 8, *row.Stamp);
+    at += 8;
+    if (row.Flag) PX_put_data_byte(doc, at, 1, *row.Flag ? 1 : 0);
+    at += 1;
+    if (row.Bcd) {
+      std::string text = *row.Bcd;
+      PX_put_data_bcd(doc, at, 2, text.data());
+    }
+    if (PX_put_record(doc, record.data()) < 0) throw std::runtime_error("put record");
+  }
+  PX_close(doc);
+  PX_delete(doc);
+  return path;
+}
