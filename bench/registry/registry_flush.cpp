@@ -1,10 +1,13 @@
 // The registry store: N value writes into one key and one flush, against the least any
 // file-backed store does for the same data (the same text written to a temporary file,
-// synced and renamed over the old one). Prints both times and their ratio, then reads
-// the values back to check that none was lost.
+// synced and renamed over the old one). Prints both times and their ratio (the best of
+// three runs each, in wall-clock time and in the process's CPU time, which a busy machine
+// disturbs less), then reads the values back to check that none was lost.
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -27,6 +30,30 @@ void PlainSave(const std::filesystem::path& file, int count) {
   std::filesystem::rename(temp, file);
 }
 
+// The wall-clock and CPU seconds of the fastest of three runs of `body` (each the least
+// of its kind).
+struct Times {
+  double wall = 1e300;
+  double cpu = 1e300;
+};
+
+double CpuNow() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+template <typename Body>
+Times BestOf3(Body body) {
+  Times best;
+  for (int run = 0; run < 3; ++run) {
+    const double cpu = CpuNow();
+    best.wall = std::min(best.wall, bench::Seconds(body));
+    best.cpu = std::min(best.cpu, CpuNow() - cpu);
+  }
+  return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,7 +63,7 @@ int main(int argc, char** argv) {
   for (int count : bench::RecordCounts(argc, argv)) {
     if (count > 1000000) continue;
     int round = 0;
-    double store = bench::BestOf3([&] {
+    const Times store = BestOf3([&] {
       std::filesystem::path folder = std::filesystem::path(dir) / ("store" + std::to_string(round++));
       RegistryStore reg(folder);
       std::string name;
@@ -47,12 +74,14 @@ int main(int argc, char** argv) {
       }
       reg.Flush();
     });
-    double plain = bench::BestOf3([&] { PlainSave(std::filesystem::path(dir) / "plain.hive", count); });
+    const Times plain = BestOf3([&] { PlainSave(std::filesystem::path(dir) / "plain.hive", count); });
     RegistryStore check(std::filesystem::path(dir) / "store0");
     bool complete = check.ValueNames(RegRoot::LocalMachine, kKey).size() == static_cast<std::size_t>(count);
     if (!complete) status = 1;
-    std::printf("registry %d writes + flush: %.4f s; plain atomic save of the same text: %.4f s; ratio %.1f%s\n",
-                count, store, plain, plain > 0 ? store / plain : 0.0, complete ? "" : " (VALUES LOST)");
+    std::printf("registry %d writes + flush: %.4f s (CPU %.4f s); plain atomic save of the same text: "
+                "%.4f s (CPU %.4f s); ratio %.1f, CPU %.1f (goal <= 5)%s\n",
+                count, store.wall, store.cpu, plain.wall, plain.cpu, store.wall / plain.wall,
+                store.cpu / plain.cpu, complete ? "" : " (VALUES LOST)");
   }
   std::filesystem::remove_all(dir);
   return status;
