@@ -86,6 +86,11 @@ void HostFolderIndex::Folder::Remove(const std::string& name) {
   if (spellings.empty()) names.erase(group);
 }
 
+void HostFolderIndex::Folder::MovedAway(const std::string& name) {
+  std::vector<std::string>& spellings = movedAway[AnsiUpperCase(name)];
+  if (std::find(spellings.begin(), spellings.end(), name) == spellings.end()) spellings.push_back(name);
+}
+
 HostFolderIndex::HostFolderIndex(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1)) {
   ForkCount();  // counts from now on
 }
@@ -157,6 +162,7 @@ void HostFolderIndex::ReadNotices() {
       const std::string name(notice->name);
       if (notice->mask & (IN_CREATE | IN_MOVED_TO)) folder.Add(name);
       if (notice->mask & (IN_DELETE | IN_MOVED_FROM)) folder.Remove(name);
+      if (notice->mask & IN_MOVED_FROM) folder.MovedAway(name);
     }
   }
 }
@@ -176,8 +182,20 @@ std::optional<std::string> HostFolderIndex::Spelling(const std::filesystem::path
       it = folders_.end();
     }
     if (it != folders_.end()) {
-      auto group = it->second.names.find(AnsiUpperCase(name));
-      if (group == it->second.names.end()) return std::nullopt;
+      Folder& indexed = it->second;
+      const std::string folded = AnsiUpperCase(name);
+      // Names moved away since this folded name was last looked up: the notices read so
+      // far are applied, so whichever of them exists now is there (a later change to it
+      // is queued and applied after).
+      if (auto moved = indexed.movedAway.find(folded); moved != indexed.movedAway.end()) {
+        for (const std::string& spelling : moved->second) {
+          struct stat entry {};
+          if (::lstat((folder / spelling).c_str(), &entry) == 0) indexed.Add(spelling);
+        }
+        indexed.movedAway.erase(moved);
+      }
+      auto group = indexed.names.find(folded);
+      if (group == indexed.names.end()) return std::nullopt;
       return group->second.front();
     }
   }

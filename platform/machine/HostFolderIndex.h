@@ -19,7 +19,9 @@
 //     next looked at;
 //   - a forked child starts an index of its own rather than read its parent's notices.
 // Folders are known by device and inode, so a folder renamed or replaced by another of the
-// same name is never mistaken for the one listed. At most `capacity` folders are indexed;
+// same name is never mistaken for the one listed. A name moved away is looked for on the
+// host before an answer about it, since an exchange of two names (renameat2) is noticed
+// as two renames. At most `capacity` folders are indexed;
 // the one indexed longest ago makes room for a new one.
 //
 // Thread-safe.
@@ -67,8 +69,13 @@ class HostFolderIndex {
   struct Folder {
     int watch = -1;
     std::unordered_map<std::string, std::vector<std::string>> names;
+    // The names moved away since their folded name was last looked up, by folded name.
+    // Two names exchanged in one call give the same notices as a rename there and back,
+    // so a name moved away may still be there: the host is asked before an answer.
+    std::unordered_map<std::string, std::vector<std::string>> movedAway;
     void Add(const std::string& name);
     void Remove(const std::string& name);
+    void MovedAway(const std::string& name);
   };
 
   bool Ready();

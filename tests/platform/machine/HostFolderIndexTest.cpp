@@ -4,7 +4,9 @@
 // what a fresh listing of the folder would.
 #include "platform/machine/HostFolderIndex.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -156,6 +158,26 @@ TEST(HostFolderIndex, AForkedChildLeavesItsParentsNoticesAlone) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(machine->HostPath("C:\\SHARED\\MADE.TXT"), folder / "Made.txt");
+}
+
+// Two names exchanged in one call keep both names, yet their notices read as a rename
+// there and back (the second name moved away last).
+TEST(HostFolderIndex, NamesExchangedInOneCallAreBothStillThere) {
+  sv_test::TempDir dir("sv-index");
+  const fs::path folder = dir.Path();
+  Touch(folder / "One.txt");
+  Touch(folder / "Two.txt");
+  HostFolderIndex index;
+  EXPECT_EQ(index.Spelling(folder, "ONE.TXT"), "One.txt");
+  const std::string one = (folder / "One.txt").string(), two = (folder / "Two.txt").string();
+  ASSERT_EQ(::renameat2(AT_FDCWD, one.c_str(), AT_FDCWD, two.c_str(), RENAME_EXCHANGE), 0);
+  EXPECT_EQ(index.Spelling(folder, "one.txt"), "One.txt");
+  EXPECT_EQ(index.Spelling(folder, "two.txt"), "Two.txt");
+  // A rename there and back leaves one name.
+  fs::rename(folder / "One.txt", folder / "Three.txt");
+  fs::rename(folder / "Three.txt", folder / "One.txt");
+  EXPECT_EQ(index.Spelling(folder, "ONE.TXT"), "One.txt");
+  EXPECT_FALSE(index.Spelling(folder, "THREE.TXT"));
 }
 
 TEST(HostFolderIndex, LostNoticesMakeItListAgain) {
