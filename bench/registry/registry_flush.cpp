@@ -3,7 +3,12 @@
 // synced and renamed over the old one). Prints both times and their ratio (the best of
 // three runs each, in wall-clock time and in the process's CPU time, which a busy machine
 // disturbs less), then reads the values back to check that none was lost.
+//
+// Freed memory stays with the process for the whole run, so that neither side's time
+// depends on what the runs before it left to the allocator (a large text built in memory
+// that has just been handed back to the system costs its page faults again).
 #include <fcntl.h>
+#include <malloc.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -57,6 +62,8 @@ Times BestOf3(Body body) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ::mallopt(M_MMAP_MAX, 0);  // every block from the heap, which is never trimmed
+  ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
   std::string dir = sv_test::MakeTempDir("sv-registry-bench");
   if (dir.empty()) return 1;
   int status = 0;
