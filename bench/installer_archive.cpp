@@ -96,16 +96,10 @@ struct Timed {
   double cpu = 0;
 };
 
-double CpuNow() {
-  timespec t{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 Timed Measure(const std::function<void()>& body) {
-  const double cpu = CpuNow();
+  const double cpu = bench::CpuNow();
   const double wall = bench::Seconds(body);
-  return Timed{wall, CpuNow() - cpu};
+  return Timed{wall, bench::CpuNow() - cpu};
 }
 
 // The folder filling up: files extracted into one folder, FillStep at a time.

@@ -42,19 +42,13 @@ struct Times {
   double cpu = 1e300;
 };
 
-double CpuNow() {
-  timespec t{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 template <typename Body>
 Times BestOf3(Body body) {
   Times best;
   for (int run = 0; run < 3; ++run) {
-    const double cpu = CpuNow();
+    const double cpu = bench::CpuNow();
     best.wall = std::min(best.wall, bench::Seconds(body));
-    best.cpu = std::min(best.cpu, CpuNow() - cpu);
+    best.cpu = std::min(best.cpu, bench::CpuNow() - cpu);
   }
   return best;
 }
