@@ -68,4 +68,7 @@ double Seconds(const std::function<void()>& body);
 // The best wall-clock time of three runs of `body`, in seconds.
 double BestOf3(const std::function<void()>& body);
 
+// The CPU time the process has used so far (all its threads), in seconds.
+double CpuNow();
+
 }  // namespace bench

@@ -175,6 +175,7 @@ TFileHeader& TFileHeaders::GetFileHeaders(int index) const {
 
 void TFileHeaders::Add(std::unique_ptr<TFileHeader> header) {
   if (!header || !header->IsValid()) throw EDnwlCompress("Tried to add an invalid file header");
+  byName_.try_emplace(AnsiUpperCase(header->Header.FileName), Count());
   headers_.push_back(std::move(header));
 }
 
@@ -190,11 +191,8 @@ void TFileHeaders::AddFiles(const TStringList& files, bool keep, TArchiveFileSys
 }
 
 int TFileHeaders::IndexOf(const std::string& name) const {
-  const std::string wanted = CutName(FirstToken(name, ';'), MaxHeaderFileName);
-  for (int i = 0; i < Count(); ++i) {
-    if (AnsiSameText(headers_[static_cast<std::size_t>(i)]->Header.FileName, wanted)) return i;
-  }
-  return -1;
+  const auto found = byName_.find(AnsiUpperCase(CutName(FirstToken(name, ';'), MaxHeaderFileName)));
+  return found == byName_.end() ? -1 : found->second;
 }
 
 namespace {

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "installer/engine/ArchiveFileSystem.h"
@@ -121,14 +122,19 @@ class TFileHeaders : public TObject {
   // TFileHeaders.GetFileHeaders" otherwise.
   TFileHeader& GetFileHeaders(int index) const;
   // Takes the header; an invalid one raises EDnwlCompress "Tried to add an invalid file header".
+  // A header's FileName names its member from then on: it is not changed.
   void Add(std::unique_ptr<TFileHeader> header);
-  void Clear() { headers_.clear(); }
+  void Clear() {
+    headers_.clear();
+    byName_.clear();
+  }
   // Clears the list unless keep, then makes a header for each entry of files, Number
   // being the entry's 1-based place.
   void AddFiles(const TStringList& files, bool keep, TArchiveFileSystem& fileSystem,
                 const std::function<std::string(const std::string&)>& versionOf);
   // The first header whose FileName equals the first ";"-token of name, cut as the
-  // header stores it, ignoring case; -1 when none.
+  // header stores it, ignoring case; -1 when none. Found through an index of the names,
+  // so extracting every member of a large archive takes time in proportion to its size.
   int IndexOf(const std::string& name) const;
   // Reads the table at offset of a stream of streamSize bytes, checking every header
   // against the stream's size. EDnwlCompress on a short or inconsistent table.
@@ -143,6 +149,7 @@ class TFileHeaders : public TObject {
 
  private:
   std::vector<std::unique_ptr<TFileHeader>> headers_;
+  std::unordered_map<std::string, int> byName_;  // FileName in capitals -> first index
 };
 
 class TDnwlCompress;

@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "platform/core/Cp1252.h"
+#include "platform/machine/HostFolderIndex.h"
 #include "platform/machine/IniFile.h"
 
 struct MachineProfile {
@@ -76,7 +77,9 @@ std::filesystem::path MachineFolderLocation() {
 // Profile
 
 MachineFolder::MachineFolder(std::filesystem::path root)
-    : root_(std::move(root)), profile_(std::make_unique<MachineProfile>()) {
+    : root_(std::move(root)),
+      profile_(std::make_unique<MachineProfile>()),
+      folderIndex_(std::make_unique<HostFolderIndex>()) {
   std::error_code ec;
   std::filesystem::create_directories(root_, ec);
   if (ec) throw EMachineError("Cannot create the machine folder " + root_.string() + ": " + ec.message());
@@ -287,18 +290,13 @@ std::filesystem::path MachineFolder::HostPath(std::string_view windowsPath) cons
       bool found = ::lstat(next.c_str(), &st) == 0;
       if (!found) {
         // Look for the same name in another case; the first in name order wins when
-        // the host folder holds several.
-        std::error_code ec;
-        std::vector<std::string> candidates;
-        for (auto it = std::filesystem::directory_iterator(host, ec);
-             !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-          std::string name = it->path().filename().string();
-          if (AnsiSameText(name, part)) candidates.push_back(name);
-        }
-        if (!candidates.empty()) {
-          std::sort(candidates.begin(), candidates.end());
-          next = host / candidates.front();
-          found = ::lstat(next.c_str(), &st) == 0;
+        // the host folder holds several. An answer of the index that is gone by now
+        // (removed meanwhile) is asked of the host itself.
+        for (bool fresh : {false, true}) {
+          std::optional<std::string> spelling = folderIndex_->Spelling(host, part, fresh);
+          next = host / (spelling ? *spelling : std::string(part));
+          found = spelling && ::lstat(next.c_str(), &st) == 0;
+          if (found || !spelling) break;
         }
       }
       if (found && S_ISLNK(st.st_mode)) Refuse(windowsPath, "it leads through a symbolic link");

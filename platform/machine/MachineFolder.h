@@ -26,8 +26,10 @@
 //
 // Windows paths stay Windows-path strings everywhere; HostPath turns one into the host
 // path at the file-system call. It matches each component case-insensitively against
-// what exists, and refuses "." and ".." components, "/" and ":" inside a component, NUL,
-// network paths, unknown drives and symbolic links, so no path leaves its drive folder.
+// what exists (each folder is listed once for that, then kept current from the host's
+// change notices: see HostFolderIndex.h), and refuses "." and ".." components, "/" and
+// ":" inside a component, NUL, network paths, unknown drives and symbolic links, so no
+// path leaves its drive folder.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +42,8 @@
 
 #include "platform/core/Exception.h"
 #include "platform/machine/Registry.h"
+
+class HostFolderIndex;
 
 // The one name of the environment variable that points to the machine folder.
 inline constexpr char kMachineFolderVariable[] = "SV_MACHINE_FOLDER";
@@ -140,6 +144,7 @@ class MachineFolder {
   std::filesystem::path root_;
   std::unique_ptr<struct MachineProfile> profile_;
   std::unique_ptr<RegistryStore> registry_;
+  std::unique_ptr<HostFolderIndex> folderIndex_;  // the spellings in folders looked at
 };
 
 // Writes a new file on a drive of the machine, as a program writing to a disk would:

@@ -21,125 +21,82 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
-#include <unordered_map>
 
 #include "platform/core/Cp1252.h"
+#include "platform/machine/RegistryTree.h"
 
 namespace {
 
-struct KeyNode {
-  std::string name;
-  std::vector<std::unique_ptr<KeyNode>> subkeys;  // sorted case-insensitively
-  std::vector<std::pair<std::string, RegValue>> values;
-  std::unordered_map<std::string, std::size_t> valueIndex;  // folded name -> position
-
-  KeyNode* Find(std::string_view sub) {
-    auto it = LowerBound(sub);
-    if (it != subkeys.end() && AnsiCompareText((*it)->name, sub) == 0) return it->get();
-    return nullptr;
-  }
-  KeyNode* FindOrAdd(std::string_view sub) {
-    auto it = LowerBound(sub);
-    if (it != subkeys.end() && AnsiCompareText((*it)->name, sub) == 0) return it->get();
-    auto node = std::make_unique<KeyNode>();
-    node->name = std::string(sub);
-    return subkeys.insert(it, std::move(node))->get();
-  }
-  bool Remove(std::string_view sub) {
-    auto it = LowerBound(sub);
-    if (it == subkeys.end() || AnsiCompareText((*it)->name, sub) != 0) return false;
-    subkeys.erase(it);
-    return true;
-  }
-  const RegValue* Value(std::string_view valueName) const {
-    auto it = valueIndex.find(AnsiUpperCase(valueName));
-    return it == valueIndex.end() ? nullptr : &values[it->second].second;
-  }
-  void SetValue(std::string_view valueName, const RegValue& value) {
-    std::string folded = AnsiUpperCase(valueName);
-    auto it = valueIndex.find(folded);
-    if (it != valueIndex.end()) {
-      values[it->second].second = value;
-      return;
-    }
-    valueIndex.emplace(std::move(folded), values.size());
-    values.emplace_back(std::string(valueName), value);
-  }
-  bool DeleteValue(std::string_view valueName) {
-    auto it = valueIndex.find(AnsiUpperCase(valueName));
-    if (it == valueIndex.end()) return false;
-    std::size_t at = it->second;
-    values.erase(values.begin() + static_cast<std::ptrdiff_t>(at));
-    valueIndex.erase(it);
-    for (auto& entry : valueIndex)
-      if (entry.second > at) --entry.second;
-    return true;
-  }
-
- private:
-  std::vector<std::unique_ptr<KeyNode>>::iterator LowerBound(std::string_view sub) {
-    return std::lower_bound(subkeys.begin(), subkeys.end(), sub,
-                            [](const std::unique_ptr<KeyNode>& node, std::string_view n) {
-                              return AnsiCompareText(node->name, n) < 0;
-                            });
-  }
-};
-
-std::vector<std::string> SplitKeyPath(std::string_view key) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= key.size()) {
-    std::size_t end = key.find('\\', start);
-    if (end == std::string_view::npos) end = key.size();
-    if (end > start) parts.emplace_back(key.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
-KeyNode* Walk(KeyNode& root, const std::vector<std::string>& path) {
-  KeyNode* node = &root;
-  for (const std::string& part : path) {
-    node = node->Find(part);
-    if (!node) return nullptr;
-  }
-  return node;
-}
-
-KeyNode* WalkCreating(KeyNode& root, const std::vector<std::string>& path) {
-  KeyNode* node = &root;
-  for (const std::string& part : path) node = node->FindOrAdd(part);
-  return node;
-}
+using registry_tree::KeyNode;
+using registry_tree::KeyPath;
+using registry_tree::ValueData;
+using registry_tree::SplitKeyPath;
+using registry_tree::StoredValue;
+using registry_tree::Walk;
+using registry_tree::WalkCreating;
 
 // ---------------------------------------------------------------------------------
 // Text form
 
 const char kHeader[] = "SVHIVE 1";
 
-void AppendQuoted(std::string& out, std::string_view text) {
+// Where the text form goes: a buffer handed on to `drain` whenever it holds a chunk, so
+// a hive of a million values is saved without being held in memory a second time.
+class TextSink {
+ public:
+  explicit TextSink(std::function<void(std::string_view)> drain) : drain_(std::move(drain)) {
+    buffer_.reserve(kChunk + kChunk / 4);
+  }
+  void Add(std::string_view text) {
+    buffer_.append(text);
+    if (buffer_.size() >= kChunk) Drain();
+  }
+  void Add(char c) {
+    buffer_.push_back(c);
+    if (buffer_.size() >= kChunk) Drain();
+  }
+  // Hands on what is left.
+  void Finish() { Drain(); }
+
+ private:
+  static constexpr std::size_t kChunk = 64 * 1024;
+  void Drain() {
+    if (!buffer_.empty()) drain_(buffer_);
+    buffer_.clear();
+  }
+  std::function<void(std::string_view)> drain_;
+  std::string buffer_;
+};
+
+void AddQuoted(TextSink& out, std::string_view text) {
   static const char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (unsigned char c : text) {
+  out.Add('"');
+  std::size_t plain = 0;  // the start of the run of bytes that go out as they are
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') continue;
+    out.Add(text.substr(plain, i - plain));
+    plain = i + 1;
     if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
+      const char escape[2] = {'\\', static_cast<char>(c)};
+      out.Add(std::string_view(escape, 2));
     } else {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
+      const char escape[4] = {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+      out.Add(std::string_view(escape, 4));
     }
   }
-  out += '"';
+  out.Add(text.substr(plain));
+  out.Add('"');
 }
 
 std::string HexOf(std::string_view bytes) {
@@ -152,48 +109,53 @@ std::string HexOf(std::string_view bytes) {
   return out;
 }
 
-void WriteKey(std::string& out, const KeyNode& node, const std::string& path) {
-  out += "key ";
-  AppendQuoted(out, path);
-  out += '\n';
-  for (const auto& [name, value] : node.values) {
-    out += "value ";
-    AppendQuoted(out, name);
-    switch (value.type) {
+void WriteKey(TextSink& out, const KeyNode& node, const std::string& path) {
+  out.Add("key ");
+  AddQuoted(out, path);
+  out.Add('\n');
+  for (const auto& value : node.values) {
+    out.Add("value ");
+    AddQuoted(out, value.Name());
+    switch (value.Type()) {
       case RegType::String:
-        out += " sz ";
-        AppendQuoted(out, value.text);
+        out.Add(" sz ");
+        AddQuoted(out, value.Data());
         break;
       case RegType::ExpandString:
-        out += " expand ";
-        AppendQuoted(out, value.text);
+        out.Add(" expand ");
+        AddQuoted(out, value.Data());
         break;
       case RegType::Binary:
-        out += " hex ";
-        AppendQuoted(out, HexOf(value.bytes));
+        out.Add(" hex ");
+        AddQuoted(out, HexOf(value.Data()));
         break;
-      case RegType::DWord:
-        out += " dword " + std::to_string(value.number);
+      case RegType::DWord: {
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value.Number()).ptr;
+        out.Add(" dword ");
+        out.Add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
         break;
+      }
       case RegType::MultiString:
-        out += " multi";
-        for (const std::string& s : value.strings) {
-          out += ' ';
-          AppendQuoted(out, s);
+        out.Add(" multi");
+        for (const std::string& text : value.Strings()) {
+          out.Add(' ');
+          AddQuoted(out, text);
         }
         break;
     }
-    out += '\n';
+    out.Add('\n');
   }
   for (const auto& sub : node.subkeys)
     WriteKey(out, *sub, path.empty() ? sub->name : path + "\\" + sub->name);
 }
 
-std::string Serialize(const KeyNode& root) {
-  std::string out = kHeader;
-  out += '\n';
+// Writes the text form of the tree at `root` to `out`.
+void WriteHive(TextSink& out, const KeyNode& root) {
+  out.Add(kHeader);
+  out.Add('\n');
   WriteKey(out, root, "");
-  return out;
+  out.Finish();
 }
 
 struct Token {
@@ -356,7 +318,7 @@ void Parse(const std::string& text, const std::filesystem::path& file, KeyNode& 
       if (tokens.size() < 3 || !tokens[1].quoted || tokens[2].quoted)
         Damaged(file, lineNo, "a value line holds a quoted name and a type");
       if (current->Value(tokens[1].text)) Damaged(file, lineNo, "the value is given twice");
-      current->SetValue(tokens[1].text, ParseValue(tokens, file, lineNo));
+      current->SetValue(tokens[1].text, ValueData::From(ParseValue(tokens, file, lineNo)));
     } else {
       Damaged(file, lineNo, "unknown line '" + tokens[0].text + "'");
     }
@@ -407,7 +369,7 @@ class LockFile {
   int fd_ = -1;
 };
 
-void WriteAll(int fd, const std::string& data, const std::filesystem::path& file) {
+void WriteAll(int fd, std::string_view data, const std::filesystem::path& file) {
   std::size_t done = 0;
   while (done < data.size()) {
     ssize_t n = ::write(fd, data.data() + done, data.size() - done);
@@ -417,14 +379,16 @@ void WriteAll(int fd, const std::string& data, const std::filesystem::path& file
   }
 }
 
-// Writes `data` to `file` through a temporary file renamed over it.
-void SaveAtomically(const std::filesystem::path& file, const std::string& data) {
+// Writes `file` through a temporary file renamed over it: `write` writes the data to the
+// temporary file, open as `fd`.
+void SaveAtomically(const std::filesystem::path& file,
+                    const std::function<void(int fd, const std::filesystem::path& temp)>& write) {
   std::filesystem::path temp = file;
   temp += ".tmp" + std::to_string(::getpid());
   int fd = ::open(temp.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
   if (fd < 0) throw ERegistryError("Cannot create the registry file " + temp.string() + ": " + std::strerror(errno));
   try {
-    WriteAll(fd, data, temp);
+    write(fd, temp);
     if (::fsync(fd) != 0) throw ERegistryError("Cannot write the registry file " + temp.string() + ": " + std::strerror(errno));
   } catch (...) {
     ::close(fd);
@@ -548,47 +512,84 @@ RegValue RegValue::MultiString(std::vector<std::string> strings) {
 // ---------------------------------------------------------------------------------
 // The store
 
+// One unflushed change, kept to be made again over what another process flushed. A
+// written value is not kept here: the tree holds the last value written under each name,
+// which is the one a replay must leave (see Replay).
 struct RegistryStore::Change {
-  enum Kind { CreateKey, DeleteKey, SetValue, DeleteValue } kind;
-  std::vector<std::string> path;
-  std::string name;
-  RegValue value;
+  enum Kind : std::uint8_t { CreateKey, DeleteKey, SetValue, DeleteValue } kind;
+  std::uint32_t path;        // in Hive::paths
+  std::uint32_t nameLength;  // the value's name (SetValue, DeleteValue): the next bytes
+                             // of Hive::names
 };
 
 struct RegistryStore::Hive {
   KeyNode root;
-  std::vector<Change> pending;
+  // The journal: the changes, the key paths and the value names they name.
+  std::deque<Change> pending;
+  std::vector<KeyPath> paths;
+  std::string names;
   FileStamp stamp;
   bool loaded = false;
+  std::filesystem::path file;
+  // The key last written to, as its caller spelled it, with its path and its node;
+  // forgotten whenever a node may go (a key deleted, the tree read again) or the paths
+  // are cleared.
+  std::string lastKey;
+  std::uint32_t lastPath = 0;
+  KeyNode* lastNode = nullptr;
+
+  void Record(Change::Kind kind, std::uint32_t path, std::string_view name) {
+    pending.push_back(Change{kind, path, static_cast<std::uint32_t>(name.size())});
+    names += name;
+  }
+  void Record(Change::Kind kind, KeyPath path, std::string_view name = {}) {
+    paths.push_back(std::move(path));
+    Record(kind, static_cast<std::uint32_t>(paths.size() - 1), name);
+  }
+  void ForgetLastKey() { lastNode = nullptr; }
+  void ClearPending() {
+    pending.clear();
+    paths.clear();
+    names.clear();
+    ForgetLastKey();
+  }
 };
 
 namespace {
-// Applies one change to a tree; the result tells whether it did anything.
-bool ApplyChange(KeyNode& root, const std::vector<std::string>& path, int kind,
-                 const std::string& name, const RegValue& value) {
+// Makes one change again in `root`, a tree read afresh. A SetValue takes its value from
+// `written`, the tree the changes were made in: only the last value written under a
+// name can outlast a replay (an earlier one is overwritten by it, and one deleted
+// afterwards is deleted again), and that is the value `written` holds; where `written`
+// holds none, a later change of the journal deletes it again.
+void Replay(KeyNode& root, KeyNode& written, int kind, const KeyPath& path, std::string_view name) {
   switch (kind) {
     case 0:
       WalkCreating(root, path);
-      return true;
-    case 1: {
-      if (path.empty()) return false;
-      std::vector<std::string> parentPath(path.begin(), path.end() - 1);
-      KeyNode* parent = Walk(root, parentPath);
-      return parent && parent->Remove(path.back());
+      break;
+    case 1:
+      if (!path.empty()) {
+        KeyNode* parent = Walk(root, KeyPath(path.begin(), path.end() - 1));
+        if (parent) parent->Remove(path.back());
+      }
+      break;
+    case 2: {
+      const KeyNode* node = Walk(written, path);
+      const StoredValue* value = node ? node->Value(name) : nullptr;
+      WalkCreating(root, path)->SetValue(name, value ? value->Copy() : ValueData());
+      break;
     }
-    case 2:
-      WalkCreating(root, path)->SetValue(name, value);
-      return true;
-    default: {
-      KeyNode* node = Walk(root, path);
-      return node && node->DeleteValue(name);
-    }
+    default:
+      if (KeyNode* node = Walk(root, path)) node->DeleteValue(name);
+      break;
   }
 }
 }  // namespace
 
 RegistryStore::RegistryStore(std::filesystem::path folder) : folder_(std::move(folder)) {
-  for (std::size_t i = 0; i < AllRegRoots().size(); ++i) hives_.push_back(std::make_unique<Hive>());
+  for (RegRoot root : AllRegRoots()) {
+    hives_.push_back(std::make_unique<Hive>());
+    hives_.back()->file = folder_ / (std::string(RegRootName(root)) + ".hive");
+  }
 }
 
 RegistryStore::~RegistryStore() {
@@ -600,27 +601,30 @@ RegistryStore::~RegistryStore() {
 }
 
 std::filesystem::path RegistryStore::HiveFile(RegRoot root) const {
-  return folder_ / (std::string(RegRootName(root)) + ".hive");
+  return hives_[static_cast<std::size_t>(root)]->file;
 }
 
 RegistryStore::Hive& RegistryStore::Fresh(RegRoot root) {
   Hive& hive = *hives_[static_cast<std::size_t>(root)];
-  std::filesystem::path file = HiveFile(root);
-  FileStamp stamp = StampOf(file);
+  FileStamp stamp = StampOf(hive.file);
   if (hive.loaded && stamp == hive.stamp) return hive;
   KeyNode fresh;
-  if (stamp.exists) Parse(ReadWhole(file), file, fresh);
-  for (const Change& c : hive.pending) ApplyChange(fresh, c.path, c.kind, c.name, c.value);
+  if (stamp.exists) Parse(ReadWhole(hive.file), hive.file, fresh);
+  std::size_t nameAt = 0;
+  for (const Change& c : hive.pending) {
+    Replay(fresh, hive.root, c.kind, hive.paths[c.path], std::string_view(hive.names).substr(nameAt, c.nameLength));
+    nameAt += c.nameLength;
+  }
+  hive.ForgetLastKey();
   hive.root = std::move(fresh);
   hive.stamp = stamp;
   hive.loaded = true;
   return hive;
 }
 
-void RegistryStore::Record(RegRoot root, Change change) {
-  Hive& hive = Fresh(root);
-  if (ApplyChange(hive.root, change.path, change.kind, change.name, change.value))
-    hive.pending.push_back(std::move(change));
+RegistryStore::Hive& RegistryStore::Loaded(RegRoot root) {
+  Hive& hive = *hives_[static_cast<std::size_t>(root)];
+  return hive.loaded ? hive : Fresh(root);
 }
 
 bool RegistryStore::KeyExists(RegRoot root, std::string_view key) {
@@ -630,16 +634,22 @@ bool RegistryStore::KeyExists(RegRoot root, std::string_view key) {
 
 void RegistryStore::CreateKey(RegRoot root, std::string_view key) {
   std::lock_guard lock(mutex_);
-  std::vector<std::string> path = SplitKeyPath(key);
-  if (Walk(Fresh(root).root, path)) return;
-  Record(root, Change{Change::CreateKey, std::move(path), {}, {}});
+  KeyPath path = SplitKeyPath(key);
+  Hive& hive = Fresh(root);
+  if (Walk(hive.root, path)) return;
+  WalkCreating(hive.root, path);
+  hive.Record(Change::CreateKey, std::move(path));
 }
 
 bool RegistryStore::DeleteKey(RegRoot root, std::string_view key) {
   std::lock_guard lock(mutex_);
-  std::vector<std::string> path = SplitKeyPath(key);
-  if (path.empty() || !Walk(Fresh(root).root, path)) return false;
-  Record(root, Change{Change::DeleteKey, std::move(path), {}, {}});
+  KeyPath path = SplitKeyPath(key);
+  Hive& hive = Fresh(root);
+  KeyNode* parent = path.empty() ? nullptr : Walk(hive.root, KeyPath(path.begin(), path.end() - 1));
+  if (!parent || !parent->Find(path.back())) return false;
+  hive.ForgetLastKey();  // the key's nodes go
+  parent->Remove(path.back());
+  hive.Record(Change::DeleteKey, std::move(path));
   return true;
 }
 
@@ -655,7 +665,7 @@ std::vector<std::string> RegistryStore::ValueNames(RegRoot root, std::string_vie
   std::lock_guard lock(mutex_);
   std::vector<std::string> names;
   if (KeyNode* node = Walk(Fresh(root).root, SplitKeyPath(key)))
-    for (const auto& entry : node->values) names.push_back(entry.first);
+    for (const auto& entry : node->values) names.emplace_back(entry.Name());
   return names;
 }
 
@@ -664,27 +674,46 @@ std::optional<RegValue> RegistryStore::ReadValue(RegRoot root, std::string_view 
   std::lock_guard lock(mutex_);
   KeyNode* node = Walk(Fresh(root).root, SplitKeyPath(key));
   if (!node) return std::nullopt;
-  const RegValue* value = node->Value(name);
+  const StoredValue* value = node->Value(name);
   if (!value) return std::nullopt;
-  return *value;
+  return value->ToValue();
 }
 
 bool RegistryStore::ValueExists(RegRoot root, std::string_view key, std::string_view name) {
-  return ReadValue(root, key, name).has_value();
+  std::lock_guard lock(mutex_);
+  KeyNode* node = Walk(Fresh(root).root, SplitKeyPath(key));
+  return node && node->Value(name);
 }
 
 void RegistryStore::WriteValue(RegRoot root, std::string_view key, std::string_view name,
                                const RegValue& value) {
+  Write(root, key, name, ValueData::From(value));
+}
+
+void RegistryStore::Write(RegRoot root, std::string_view key, std::string_view name, ValueData&& value) {
   std::lock_guard lock(mutex_);
-  Record(root, Change{Change::SetValue, SplitKeyPath(key), std::string(name), value});
+  // A write needs no look at the hive file once it is loaded: the change is made again
+  // over whatever another process flushed meanwhile, when this store next reads the
+  // file (the next call that reads, or the flush).
+  Hive& hive = Loaded(root);
+  if (!hive.lastNode || key != hive.lastKey) {
+    KeyPath path = SplitKeyPath(key);
+    hive.lastNode = WalkCreating(hive.root, path);
+    hive.paths.push_back(std::move(path));
+    hive.lastPath = static_cast<std::uint32_t>(hive.paths.size() - 1);
+    hive.lastKey = std::string(key);
+  }
+  hive.lastNode->SetValue(name, value);
+  hive.Record(Change::SetValue, hive.lastPath, name);
 }
 
 bool RegistryStore::DeleteValue(RegRoot root, std::string_view key, std::string_view name) {
   std::lock_guard lock(mutex_);
-  std::vector<std::string> path = SplitKeyPath(key);
-  KeyNode* node = Walk(Fresh(root).root, path);
-  if (!node || !node->Value(name)) return false;
-  Record(root, Change{Change::DeleteValue, std::move(path), std::string(name), {}});
+  KeyPath path = SplitKeyPath(key);
+  Hive& hive = Fresh(root);
+  KeyNode* node = Walk(hive.root, path);
+  if (!node || !node->DeleteValue(name)) return false;
+  hive.Record(Change::DeleteValue, std::move(path), name);
   return true;
 }
 
@@ -705,12 +734,18 @@ std::optional<std::uint32_t> RegistryStore::ReadDWord(RegRoot root, std::string_
 
 void RegistryStore::WriteString(RegRoot root, std::string_view key, std::string_view name,
                                 std::string text) {
-  WriteValue(root, key, name, RegValue::String(std::move(text)));
+  ValueData value;
+  value.type = RegType::String;
+  value.data = std::move(text);
+  Write(root, key, name, std::move(value));
 }
 
 void RegistryStore::WriteDWord(RegRoot root, std::string_view key, std::string_view name,
                                std::uint32_t number) {
-  WriteValue(root, key, name, RegValue::DWord(number));
+  ValueData value;
+  value.type = RegType::DWord;
+  value.number = number;
+  Write(root, key, name, std::move(value));
 }
 
 void RegistryStore::Flush(RegRoot root) {
@@ -731,9 +766,12 @@ void RegistryStore::Flush(RegRoot root) {
   LockFile fileLock(lockName);
   RemoveSaveTemporaries(file);
   Fresh(root);  // merge what others flushed since we last looked
-  SaveAtomically(file, Serialize(hive.root));
+  SaveAtomically(file, [&](int fd, const std::filesystem::path& temp) {
+    TextSink out([&](std::string_view chunk) { WriteAll(fd, chunk, temp); });
+    WriteHive(out, hive.root);
+  });
   hive.stamp = StampOf(file);
-  hive.pending.clear();
+  hive.ClearPending();
 }
 
 void RegistryStore::Flush() {

@@ -24,12 +24,14 @@
 // temporary file ("<hive>.tmp<process id>") and renames it over the hive, so a kill never
 // leaves half a hive. The temporary that a save killed before its rename left behind is
 // removed by the next flush of that root, or by the next Flush() of any store on the
-// machine (under the hive's lock, so a save under way is never touched). Every
-// call first looks whether another process has flushed the hive and, if so, reads it again
-// (keeping this process's unflushed changes on top).
+// machine (under the hive's lock, so a save under way is never touched). Every call that
+// reads, deletes or creates a key first looks whether another process has flushed the
+// hive and, if so, reads it again (keeping this process's unflushed changes on top);
+// writing a value needs no look (the value goes on top of whatever is read next).
 //
-// A damaged hive file raises ERegistryDamaged naming the file and line; the store never
-// overwrites a damaged hive (flushing that root raises too) so nothing is silently lost.
+// A damaged hive file raises ERegistryDamaged naming the file and line (from the first
+// call on that root, or the next one that looks at the file); the store never overwrites
+// a damaged hive (flushing that root raises too) so nothing is silently lost.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +44,10 @@
 #include <vector>
 
 #include "platform/core/Exception.h"
+
+namespace registry_tree {
+struct ValueData;
+}
 
 enum class RegRoot {
   ClassesRoot,
@@ -150,8 +156,12 @@ class RegistryStore {
  private:
   struct Hive;
   struct Change;
+  // The hive, read again first when another process has flushed it since.
   Hive& Fresh(RegRoot root);
-  void Record(RegRoot root, Change change);
+  // The hive, read only when it has not been yet.
+  Hive& Loaded(RegRoot root);
+  void Write(RegRoot root, std::string_view key, std::string_view name,
+             registry_tree::ValueData&& value);
 
   std::filesystem::path folder_;
   mutable std::recursive_mutex mutex_;

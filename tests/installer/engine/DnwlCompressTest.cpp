@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "platform/core/Cp1252.h"
 #include "tests/installer/engine/ArchiveFixtureSupport.h"
 
 namespace {
@@ -236,6 +237,34 @@ TEST_F(DnwlCompressTest, NamesAreStoredAndFoundInTheirCutForm) {
   Add({p100});
   EXPECT_NE(MessageOf([&] { Add({p100}, lzcOnlyAdd); }).find("is already in the archive"),
             std::string::npos);
+}
+
+TEST_F(DnwlCompressTest, MembersAreFoundByNameInAnyCaseAmongMany) {
+  std::vector<std::string> paths;
+  std::vector<Bytes> contents;
+  for (int i = 0; i < 300; ++i) {
+    contents.push_back(TextBytes(50 + i, static_cast<std::uint32_t>(i)));
+    paths.push_back(Source("Member" + std::to_string(i) + ".Txt", contents.back()));
+  }
+  Add(paths);
+  // Every other member, last first, named in capitals or in small letters.
+  std::vector<std::string> wanted;
+  for (int i = 299; i >= 0; i -= 2)
+    wanted.push_back(i % 4 == 1 ? AnsiUpperCase(paths[static_cast<std::size_t>(i)])
+                                : AnsiLowerCase(paths[static_cast<std::size_t>(i)]));
+  const std::string dest = tmp.Path("dest");
+  Extract(wanted, dest);
+  for (int i = 299; i >= 0; i -= 2) {
+    EXPECT_EQ(ReadBytes(dest + "/Member" + std::to_string(i) + ".Txt"), contents[static_cast<std::size_t>(i)])
+        << i;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dest + "/Member0.Txt"));
+  // A file whose name differs in case only has the same stored name.
+  const std::string shouting = Source("MEMBER7.TXT", contents[7]);
+  EXPECT_NE(MessageOf([&] { Add({shouting}, lzcOnlyAdd); }).find("is already in the archive"),
+            std::string::npos);
+  EXPECT_EQ(MessageOf([&] { Extract({paths[7] + "x"}, dest); }),
+            "The file <" + paths[7] + "x> was not found in the archive <" + archive + ">");
 }
 
 TEST_F(DnwlCompressTest, OverwriteRulesAndEventsDecideTheTarget) {

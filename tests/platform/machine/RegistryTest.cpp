@@ -43,6 +43,8 @@ TEST_F(RegistryTest, EveryTypeAndAwkwardNameSurvivesAFlushAndAFreshReader) {
       {"expandable", "Path", RegValue::ExpandString("%WINDIR%\\SYSTEM")},
       {"multi-string", "List", RegValue::MultiString({"a", "", "c d", "\"q\""})},
       {"empty multi-string", "NoList", RegValue::MultiString({})},
+      {"multi-string of a long text and one with NUL", "LongList",
+       RegValue::MultiString({std::string(70000, 'x'), std::string("a\0b", 3), ""})},
       {"dword", "Count", RegValue::DWord(0xFFFFFFFFu)},
       {"zero dword", "Zero", RegValue::DWord(0)},
       {"binary with every kind of byte", "Blob", RegValue::Binary(std::string("\x00\x01\xFF\x7F\"", 5))},
@@ -51,6 +53,7 @@ TEST_F(RegistryTest, EveryTypeAndAwkwardNameSurvivesAFlushAndAFreshReader) {
   for (RegRoot root : AllRegRoots()) {
     RegistryStore writer(Folder());
     for (const auto& c : cases) writer.WriteValue(root, kKey, c.name, c.value);
+    for (const auto& c : cases) EXPECT_EQ(writer.ReadValue(root, kKey, c.name), c.value) << c.label << " before the flush";
     writer.Flush();
   }
   RegistryStore reader(Folder());
@@ -314,6 +317,128 @@ TEST_F(RegistryTest, AnyDamagedByteIsReadOrReportedNeverAFault) {
       }
     }
   }
+}
+
+// Everything under `key` of HKEY_CURRENT_USER as text: values in their order, subkeys in
+// theirs.
+std::string Dump(RegistryStore& reg, const std::string& key = "") {
+  std::string out = "[" + key + "]\n";
+  for (const std::string& name : reg.ValueNames(RegRoot::CurrentUser, key)) {
+    const RegValue v = *reg.ReadValue(RegRoot::CurrentUser, key, name);
+    out += name + "=" + std::to_string(static_cast<int>(v.type)) + ":" + v.text + "|" + v.bytes + "|" +
+           std::to_string(v.number);
+    for (const std::string& text : v.strings) out += "|" + text;
+    out += "\n";
+  }
+  for (const std::string& sub : reg.SubKeyNames(RegRoot::CurrentUser, key))
+    out += Dump(reg, key.empty() ? sub : key + "\\" + sub);
+  return out;
+}
+
+// One change to a store, drawn at random over a few keys and names in several cases.
+struct Change {
+  enum Kind { Write, DeleteValue, DeleteKey, CreateKey } kind;
+  std::string key, name;
+  RegValue value;
+};
+
+class RandomChanges {
+ public:
+  Change Next() {
+    static const char* const keys[] = {"A", "a\\B", "A\\b\\C", "D", "d\\E"};
+    static const char* const names[] = {"x", "X", "y", "Y", "z", ""};
+    const std::uint32_t kind = Draw(10);
+    Change c{kind < 6 ? Change::Write : kind < 8 ? Change::DeleteValue : kind < 9 ? Change::DeleteKey : Change::CreateKey,
+             keys[Draw(5)], names[Draw(6)], {}};
+    switch (Draw(4)) {
+      case 0: c.value = RegValue::DWord(Draw(1000)); break;
+      case 1: c.value = RegValue::String("s" + std::to_string(Draw(100))); break;
+      case 2: c.value = RegValue::MultiString({"m", std::to_string(Draw(9))}); break;
+      default: c.value = RegValue::Binary(std::string(1, static_cast<char>(Draw(256)))); break;
+    }
+    return c;
+  }
+  std::uint32_t Draw(std::uint32_t n) {
+    state_ = state_ * 1664525u + 1013904223u;
+    return (state_ >> 8) % n;
+  }
+
+ private:
+  std::uint32_t state_ = 51;
+};
+
+// Makes the change; true when it changed something (a value is always written).
+bool Make(RegistryStore& reg, const Change& c) {
+  switch (c.kind) {
+    case Change::Write:
+      reg.WriteValue(RegRoot::CurrentUser, c.key, c.name, c.value);
+      return true;
+    case Change::DeleteValue:
+      return reg.DeleteValue(RegRoot::CurrentUser, c.key, c.name);
+    case Change::DeleteKey:
+      return reg.DeleteKey(RegRoot::CurrentUser, c.key);
+    default: {
+      const bool existed = reg.KeyExists(RegRoot::CurrentUser, c.key);
+      reg.CreateKey(RegRoot::CurrentUser, c.key);
+      return !existed;
+    }
+  }
+}
+
+TEST_F(RegistryTest, UnflushedChangesAreMadeAgainOverAnotherStoresFlushAsIfMadeAfterIt) {
+  RandomChanges random;
+  const std::filesystem::path expected = machine_.Root() / "expected";
+  for (int round = 0; round < 40; ++round) {
+    std::filesystem::remove_all(Folder());
+    std::filesystem::remove_all(expected);
+    std::filesystem::create_directories(expected);
+    RegistryStore first(Folder());
+    RegistryStore other(Folder());
+    for (int i = 0; i < 10; ++i) Make(other, random.Next());
+    other.Flush();
+    Dump(first);  // the first store has read the hive
+    std::vector<Change> made;  // the first store's changes that changed something
+    for (int step = 0; step < 40; ++step) {
+      const Change c = random.Next();
+      if (Make(first, c)) made.push_back(c);
+      if (random.Draw(5) == 0) {  // the other store flushes changes of its own
+        Make(other, random.Next());
+        other.Flush();
+      }
+      if (random.Draw(7) == 0) Dump(first);  // a read merges what the other flushed
+    }
+    // The same changes made after the other's last flush, in a store of their own.
+    const std::filesystem::path hive = first.HiveFile(RegRoot::CurrentUser);
+    if (std::filesystem::exists(hive)) std::filesystem::copy_file(hive, expected / hive.filename());
+    RegistryStore after(expected);
+    for (const Change& c : made) Make(after, c);
+    first.Flush();
+    after.Flush();
+    RegistryStore flushed(Folder());
+    RegistryStore reference(expected);
+    ASSERT_EQ(Dump(flushed), Dump(reference)) << "round " << round;
+    ASSERT_EQ(Dump(first), Dump(reference)) << "round " << round;
+  }
+}
+
+TEST_F(RegistryTest, AHiveDamagedAfterItWasReadIsReportedAndNeverSavedOver) {
+  RegistryStore reg(Folder());
+  reg.WriteString(RegRoot::CurrentUser, kKey, "a", "1");
+  reg.Flush();
+  EXPECT_EQ(reg.ReadString(RegRoot::CurrentUser, kKey, "a"), "1");
+  const std::string damaged = "SVHIVE 1\nkey \"K\"\nnot a line\n";
+  const std::filesystem::path hive = reg.HiveFile(RegRoot::CurrentUser);
+  { std::ofstream(hive, std::ios::binary | std::ios::trunc) << damaged; }
+  try {
+    reg.WriteString(RegRoot::CurrentUser, kKey, "b", "2");  // may be taken, to be saved later
+  } catch (const ERegistryDamaged&) {
+  }
+  EXPECT_THROW(reg.Flush(), ERegistryDamaged);
+  EXPECT_THROW(reg.ReadString(RegRoot::CurrentUser, kKey, "a"), ERegistryDamaged);
+  std::ifstream in(hive, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), damaged);
 }
 
 TEST_F(RegistryTest, RootNamesInLongAndShortForm) {

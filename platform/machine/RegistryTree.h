@@ -1,0 +1,105 @@
+// The registry store's key tree in memory (internal to the store): keys with their
+// subkeys in name order and their values in first-written order, all found by name in
+// any case (Windows-1252 folding).
+//
+// A hive may hold a million values, and the memory it takes is most of what writing
+// and saving them costs, so a value is kept compactly (its name and data in one string,
+// under half a RegValue with its name) in a deque (no copies while it grows), and a key
+// finds its values through an open-addressing table of their positions (a few bytes a
+// value, no node of its own).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/machine/Registry.h"
+
+namespace registry_tree {
+
+// The data of one value: a string's or expandable string's text, a binary value's
+// bytes, or a multi-string's texts each after its length (4 bytes, little-endian); a
+// dword's number apart.
+struct ValueData {
+  RegType type = RegType::String;
+  std::uint32_t number = 0;
+  std::string data;
+
+  static ValueData From(const RegValue& value);
+  static ValueData From(RegValue&& value);
+};
+
+// One value as a key keeps it: its name and its data in one string.
+class StoredValue {
+ public:
+  StoredValue(std::string_view name, const ValueData& value);
+  std::string_view Name() const { return std::string_view(text_).substr(0, nameLength_); }
+  RegType Type() const { return type_; }
+  std::uint32_t Number() const { return number_; }
+  std::string_view Data() const { return std::string_view(text_).substr(nameLength_); }
+  // The texts of a multi-string.
+  std::vector<std::string> Strings() const;
+  // Replaces the data; the name stays as it is.
+  void Assign(const ValueData& value);
+  ValueData Copy() const;
+  RegValue ToValue() const;
+
+ private:
+  std::string text_;
+  std::uint32_t nameLength_;
+  std::uint32_t number_;
+  RegType type_;
+};
+using ValueList = std::deque<StoredValue>;
+
+// The positions of a key's values by their names in any case.
+class NameIndex {
+ public:
+  // The hash of a name in any case (never 0).
+  static std::uint32_t Hash(std::string_view name);
+  // The position in `values` of the value named `name` in any case, whose hash is
+  // `hash`, or -1.
+  std::ptrdiff_t Find(const ValueList& values, std::string_view name, std::uint32_t hash) const;
+  // Indexes values.back(), whose name (of hash `hash`) is not in the index yet.
+  void AddLast(const ValueList& values, std::uint32_t hash);
+  // Indexes every value afresh (after some were removed).
+  void Rebuild(const ValueList& values);
+
+ private:
+  void Place(std::uint32_t hash, std::size_t position);
+  // A name's hash beside its position plus one (a key's values take far less than 2^32
+  // positions' memory), so that a probe seldom looks at a value that is not the one
+  // sought; 0 for a free slot.
+  std::vector<std::uint64_t> slots_;
+};
+
+struct KeyNode {
+  std::string name;
+  std::vector<std::unique_ptr<KeyNode>> subkeys;  // sorted case-insensitively
+  ValueList values;                 // in first-written order
+  NameIndex index;
+
+  KeyNode* Find(std::string_view sub);
+  KeyNode* FindOrAdd(std::string_view sub);
+  bool Remove(std::string_view sub);
+  const StoredValue* Value(std::string_view valueName) const;
+  // Writes the value: a name already there keeps its place (and its case), a new one goes
+  // last.
+  void SetValue(std::string_view valueName, const ValueData& value);
+  bool DeleteValue(std::string_view valueName);
+};
+
+// The parts of a key path, root first ("A\\B\\" gives A and B).
+using KeyPath = std::vector<std::string>;
+KeyPath SplitKeyPath(std::string_view key);
+
+// The node at `path` under `root`, or nullptr when some key on the way is missing.
+KeyNode* Walk(KeyNode& root, const KeyPath& path);
+// The node at `path` under `root`, created with the keys on the way where missing.
+KeyNode* WalkCreating(KeyNode& root, const KeyPath& path);
+
+}  // namespace registry_tree
