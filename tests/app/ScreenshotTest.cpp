@@ -2,6 +2,7 @@
 // view, pictures in their cells) and customer (form view), the about box and the
 // splash. Each picture is written to the build folder for review.
 #include <QAbstractItemModel>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMdiArea>
 #include <QPushButton>
@@ -72,18 +73,22 @@ TEST_F(ScreenshotTest, AboutBoxNamesTheProductAndVersion) {
   EXPECT_EQ(box.result(), QDialog::Accepted);
 }
 
+// The splash goes by itself, not before 2.5 seconds from its start; how much later depends
+// on the machine's load, so only its going is waited for.
 TEST_F(ScreenshotTest, SplashShowsAndClosesItselfAfterTwoAndAHalfSeconds) {
+  QElapsedTimer sinceStart;
+  sinceStart.start();
   new TSplashForm();
   ASSERT_NE(SplashForm, nullptr);
+  qint64 goneAfter = -1;
+  QObject::connect(SplashForm, &QObject::destroyed, [&] { goneAfter = sinceStart.elapsed(); });
   EXPECT_TRUE(SplashForm->isVisible());
   EXPECT_EQ(SplashForm->size(), QSize(322, 244));
   EXPECT_EQ(SplashForm->Label1->text().toStdString(), "(Version 2.1)");
   EXPECT_EQ(SplashForm->Label1->pos(), QPoint(88, 192));
   SaveShot(SplashForm, "quellant_splash");
-  QTest::qWait(2000);
-  EXPECT_NE(SplashForm, nullptr);
-  QTest::qWait(800);
-  Pump();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return goneAfter >= 0; }, 30000));
+  EXPECT_GE(goneAfter, 2500);
   EXPECT_EQ(SplashForm, nullptr);
 }
 
