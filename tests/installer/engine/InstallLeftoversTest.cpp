@@ -300,7 +300,7 @@ TEST_F(InstallLeftoversTest, TheLoadersFolderStaysForTheResumeWhichRemovesIt) {
   const std::vector<std::string> before = MachineSnapshot(*machine);
   // A start of the installer by a command line, in this process.
   const auto startInstaller = [&](const std::string& command) {
-    std::vector<std::string> words = SplitMachineCommandLine(command);
+    std::vector<std::string> words = SplitCommandLine(command);
     Application().SetExeName(words.at(0));
     Start(std::vector<std::string>(words.begin() + 1, words.end()));
     if (form) form->Activate();
@@ -327,7 +327,7 @@ TEST_F(InstallLeftoversTest, TheLoadersFolderStaysForTheResumeWhichRemovesIt) {
   ASSERT_EQ(::waitpid(loader, &status, 0), loader);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   const std::string unpacked = machine->TempDir() + "\\DNWLSETUP1";
-  EXPECT_TRUE(MachineRestartRequested());
+  EXPECT_TRUE(RestartRequested(Machine()));
   EXPECT_EQ(Get(unpacked + "\\SETUP.EXE"), "the installer program");
 
   const NextStartResult next = MachineNextStart(startInstaller);
