@@ -9,7 +9,7 @@
 //   sqlite       CREATE TABLE with the added column, CREATE INDEX, INSERT ... SELECT,
 //                in one transaction
 // and prints the engine's time as a multiple of SQLite's, after checking that both new
-// tables hold every row.
+// tables hold every row and that the restructure converted every value.
 //
 // Usage: restructure_vs_sqlite [record count ...]
 #include <sqlite3.h>
@@ -42,7 +42,7 @@ void Fill(int i, bench::RecordImage& r) {
   r.PutInt(0, i);
   r.PutText(1, "Name " + std::to_string((i * 7919) % 100000));
   r.PutDouble(2, i / 8.0);
-  r.PutDouble(3, (693594.0 + i % 40000) * 86400000.0);
+  r.PutDouble(3, 693594.0 + i % 40000);  // a day count, as SQLite's rows hold it
   r.PutInt(4, i % 97);
 }
 
@@ -52,6 +52,7 @@ double EngineRestructure(const std::string& path, int count) {
   design.push_back({"Extra", 'S', 10});
   const std::string temp = RestructureTempPath(path);
   int copied = -1;
+  int errors = -1;
   bool replaced = false;
   const double seconds = bench::Seconds([&] {
     if (!bench::CreateTable(temp, design, {{"", {0}}, {"ByName", {1}}}, 0, [](int, bench::RecordImage&) {})) return;
@@ -64,13 +65,13 @@ double EngineRestructure(const std::string& path, int count) {
       target.Open();
       NoProgress progress;
       const TFieldMap map = BuildMapList(FillTableMapping(source, target), true);
-      ImportFromTable(map, source, target, true, progress);
+      errors = ImportFromTable(map, source, target, true, progress).Errors;
       copied = target.RecordCount();
     }
     replaced = ReplaceTableSet(path, temp, TableFileOperation);
   });
-  if (copied != count || !replaced) {
-    std::fprintf(stderr, "restructure: %d of %d records copied, %s\n", copied, count,
+  if (copied != count || errors != 0 || !replaced) {
+    std::fprintf(stderr, "restructure: %d of %d records copied, %d errors, %s\n", copied, count, errors,
                  replaced ? "replaced" : "not replaced");
     return -1;
   }
