@@ -207,7 +207,7 @@ TImportResult ImportFromText(const std::vector<std::string>& lines, const TTextI
           if (value == nullptr) continue;
           TField& field = *target.Fields()[i];
           try {
-            StoreTextInField(*value, field, format.DateOrder);
+            StoreText(*value, field, format.DateOrder);
           } catch (const std::exception&) {
             ++result.Errors;
             ++unconverted;

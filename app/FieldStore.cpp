@@ -41,6 +41,11 @@ void StoreDateTime(const std::string& text, TField& field, std::string_view date
 }  // namespace
 
 std::string StoreTextInField(std::string_view text, TField& field, std::string_view dateOrder) {
+  StoreText(text, field, dateOrder);
+  return field.Text();
+}
+
+void StoreText(std::string_view text, TField& field, std::string_view dateOrder) {
   std::string value(text);
   const TFieldType type = field.DataType();
   if (IsNumberField(type)) {
@@ -60,5 +65,4 @@ std::string StoreTextInField(std::string_view text, TField& field, std::string_v
   } else {
     field.SetText(value);
   }
-  return field.Text();
 }

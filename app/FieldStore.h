@@ -16,3 +16,6 @@ class TField;
 // of blanks only just leaves the field null. Raises the field's conversion error for a
 // text it cannot take.
 std::string StoreTextInField(std::string_view text, TField& field, std::string_view dateOrder);
+// StoreTextInField without the text value afterwards (an import, which does not show it,
+// saves formatting every value back).
+void StoreText(std::string_view text, TField& field, std::string_view dateOrder);
