@@ -11,6 +11,7 @@
 
 #include "engine/common/SVcomm.h"
 #include "platform/core/Application.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/DBConsts.h"
 #include "platform/db/Field.h"
@@ -452,14 +453,9 @@ void TSandrovel::FreeBookmark(TBookmark bookmark) {
     TDataSet::FreeBookmark(bookmark);
     return;
   }
-  try {
-    CheckActive();
-    engine_.DLL_DeleteBookmark(EngineHandle(), BookmarkWord(bookmark, 1));
-  } catch (...) {
-    TDataSet::FreeBookmark(bookmark);
-    throw;
-  }
-  TDataSet::FreeBookmark(bookmark);
+  const TScopeExit release([this, bookmark] { TDataSet::FreeBookmark(bookmark); });
+  CheckActive();
+  engine_.DLL_DeleteBookmark(EngineHandle(), BookmarkWord(bookmark, 1));
 }
 
 bool TSandrovel::BookmarkValid(TBookmark bookmark) {

@@ -14,6 +14,7 @@
 
 #include "component/Sandrovel.h"
 #include "platform/core/Application.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/core/StringList.h"
 #include "platform/db/DBConsts.h"
 #include "platform/db/Field.h"
@@ -251,22 +252,15 @@ bool TSandrovel::LocateRecord(std::string_view keyFields, const Variant& keyValu
   GetFieldList(fields, keyFields);
   const std::vector<std::int32_t> numbers = LocateFieldNumbers(fields, keyFields);
   const TDataSetState saved = SetTempState(dsFilter);
-  bool found = false;
-  try {
-    std::memset(filterBuffer_, 0, bufferSize_);
-    InternalInitRecord(filterBuffer_);
-    WriteLocateKeys(fields, keyValues);
-    std::int32_t partialLength = 0;
-    if (options.Contains(loPartialKey) && fields.back()->DataType() == ftString) {
-      partialLength = static_cast<std::int32_t>(fields.back()->AsString().size());
-    }
-    found = SearchLocateKey(numbers, partialLength, options.Contains(loCaseInsensitive), move);
-  } catch (...) {
-    RestoreState(saved);
-    throw;
+  const TScopeExit restore([this, saved] { RestoreState(saved); });
+  std::memset(filterBuffer_, 0, bufferSize_);
+  InternalInitRecord(filterBuffer_);
+  WriteLocateKeys(fields, keyValues);
+  std::int32_t partialLength = 0;
+  if (options.Contains(loPartialKey) && fields.back()->DataType() == ftString) {
+    partialLength = static_cast<std::int32_t>(fields.back()->AsString().size());
   }
-  RestoreState(saved);
-  return found;
+  return SearchLocateKey(numbers, partialLength, options.Contains(loCaseInsensitive), move);
 }
 
 bool TSandrovel::Locate(std::string_view keyFields, const Variant& keyValues,

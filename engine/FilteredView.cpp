@@ -208,15 +208,20 @@ bool TFilteredView::ScanRangeInFileOrder(bool reevaluate) {
   scanMarks_.assign((static_cast<std::size_t>(records) + 63) / 64, 0);
   try {
     TIndex& index = cursor_.CurrentIndexFile();
+    const std::int32_t last = cursor_.RangeLast;  // only the index file moves below
     std::int32_t r = cursor_.RangeFirst;
     cursor_.PositionOn(r);
     for (std::int64_t steps = 0;; ++steps) {
-      if (r < 0 || r >= records || steps > std::int64_t{records}) return false;
+      // (One unsigned comparison stands for 0 <= r < records.)
+      if (static_cast<std::uint32_t>(r) >= static_cast<std::uint32_t>(records) ||
+          steps > std::int64_t{records}) {
+        return false;
+      }
       std::uint64_t& word = scanMarks_[static_cast<std::size_t>(r) / 64];
       const std::uint64_t bit = std::uint64_t{1} << (r % 64);
       if ((word & bit) != 0) return false;
       word |= bit;
-      if (r == cursor_.RangeLast) {
+      if (r == last) {
         if (!cursor_.WalkEndsAtRangeEnd(steps)) return false;
         break;
       }
@@ -310,62 +315,56 @@ std::int32_t TFilteredView::UnfilteredLast() {
   return cursor_.Last();
 }
 
-std::int32_t TFilteredView::UnfilteredNext() {
-  host_.RequireTable();
-  return cursor_.Next();
-}
-
 bool TFilteredView::FilteredFirst() {
-  host_.RequireTable();
   cursor_.AwayFromRangeStart();
   cursor_.CheckRange();
   UnfilteredFirst();
-  const bool found = FilteredSeek(true, true, true) != -1;
+  const bool found = FilteredSeek<true>(true) != -1;
   if (!found) cursor_.SetNoCurrent();
   cursor_.AtRangeStart();
   return found;
 }
 
 bool TFilteredView::FilteredLast() {
-  host_.RequireTable();
   cursor_.AwayFromRangeEnd();
   cursor_.CheckRange();
   UnfilteredLast();
-  const bool found = FilteredSeek(true, false, true) != -1;
+  const bool found = FilteredSeek<false>(true) != -1;
   if (!found) cursor_.SetNoCurrent();
   cursor_.AtRangeEnd();
   return found;
 }
 
 bool TFilteredView::FilteredNext() {
-  host_.RequireTable();
   if (cursor_.Eof) return false;
-  const bool found = FilteredSeek(false, true, true) != -1;
+  const bool found = FilteredSeek<true>(false) != -1;
   cursor_.SteppedForward(found);
   return found;
 }
 
 bool TFilteredView::FilteredPrior() {
-  host_.RequireTable();
   if (cursor_.Bof) return false;
-  const bool found = FilteredSeek(false, false, true) != -1;
+  const bool found = FilteredSeek<false>(false) != -1;
   cursor_.SteppedBackward(found);
   return found;
 }
 
-// From the current record towards the range's last (forward) or first record: the
-// first visible record, the current one included when `checkCurrent`. With `move` a
-// record found becomes current; otherwise, and when none is found, the cursor goes back
-// to the current record. Returns the record or -1.
-std::int32_t TFilteredView::FilteredSeek(bool checkCurrent, bool forward, bool move) {
-  return cursor_.Recovering([&] { return Seek(checkCurrent, forward, move); });
+// From the current record towards the range's last (kForward) or first record: the
+// first visible record, the current one included when `checkCurrent`. A record found
+// becomes current; when none is found the cursor goes back to the current record.
+// Returns the record or -1.
+template <bool kForward>
+std::int32_t TFilteredView::FilteredSeek(bool checkCurrent) {
+  return cursor_.Recovering([&] { return Seek<kForward>(checkCurrent); });
 }
 
 // FilteredSeek's walk. (A function of its own, so that the walk keeps its arguments and
-// the cursor in registers however the recovery around it is compiled.)
-std::int32_t TFilteredView::Seek(bool checkCurrent, bool forward, bool move) {
+// the cursor in registers however the recovery around it is compiled; one for each
+// direction, so that a step tests nothing but the record it reached.)
+template <bool kForward>
+std::int32_t TFilteredView::Seek(bool checkCurrent) {
   TTableCursor& cursor = cursor_;
-  const std::int32_t bound = forward ? cursor.RangeLast : cursor.RangeFirst;
+  const std::int32_t bound = kForward ? cursor.RangeLast : cursor.RangeFirst;
   TIndex& index = cursor.CurrentIndexFile();
   const std::int64_t records = host_.RecordCount();
   std::int32_t r = cursor.Record;
@@ -373,25 +372,24 @@ std::int32_t TFilteredView::Seek(bool checkCurrent, bool forward, bool move) {
   bool hit = checkCurrent && r != -1 && Visible(r);
   bool end = r == -1 || r == bound;
   for (std::int64_t steps = 0; steps <= records; ++steps) {
-    if (hit || end) {
-      const std::int32_t result = hit ? r : -1;
-      if (move && result != -1) {
-        cursor.LandOn(r, index.OrdinalPosition());
-        cursor.LoadCurrent();
-        cursor.CheckEntryImage(index, r, host_.CurrentImage());
-      } else if (cursor.Record != -1) {
-        cursor.PositionOn(cursor.Record);
-      }
-      return result;
+    if (hit) {
+      cursor.LandOn(r, index.OrdinalPosition());
+      cursor.LoadCurrent();
+      cursor.CheckEntryImage(index, r, host_.CurrentImage());
+      return r;
     }
-    r = forward ? index.Next() : index.Prior();
+    if (end) {
+      if (cursor.Record != -1) cursor.PositionOn(cursor.Record);
+      return -1;
+    }
+    r = kForward ? index.Next() : index.Prior();
     if (r == -1) break;
     cursor.CheckEntryRecord(r);
     end = r == bound;
     hit = Visible(r);
     // A walk forward reads the records it lands on: a visible one a few entries ahead
     // is fetched meanwhile.
-    if (forward) {
+    if constexpr (kForward) {
       const std::int32_t ahead = index.RecordAhead(kFetchAhead);
       if (ahead >= 0 && filter_.Get(ahead) == TFilterList::fvPassed) host_.PrefetchRecord(ahead);
     }
@@ -444,7 +442,7 @@ bool TFilteredView::ReRead() {
   cursor_.LoadCurrent();
   if (!filtered_ || VisibleForSearch(cursor_.Record, host_.CurrentImage())) return true;
   // The current record is hidden now: the next visible one, else the one before.
-  if (FilteredSeek(false, true, true) == -1 && FilteredSeek(false, false, true) == -1) {
+  if (FilteredSeek<true>(false) == -1 && FilteredSeek<false>(false) == -1) {
     cursor_.SetNoCurrent();
     return false;
   }
@@ -526,20 +524,21 @@ bool TFilteredView::LocateByScan(const std::vector<std::int32_t>& fields, std::u
     } else {
       UnfilteredFirst();
     }
+    // The table was checked before the walk, and its key code and current record buffer
+    // stay while the cursor moves: a step moves and compares.
+    const TTableKeys& keys = host_.Keys();
+    const std::uint8_t* current = host_.CurrentImage();
     for (std::int64_t steps = 0; !found && !cursor_.Eof && cursor_.Record != -1; ++steps) {
       if (steps > records) host_.RaiseTable(EngineText::kLocateScan);
-      if (host_.Keys().CompareFieldList(list, host_.CurrentImage(), key, caseInsensitive,
-                                        partialLength) == 0) {
+      if (keys.CompareFieldList(list, current, key, caseInsensitive, partialLength) == 0) {
         found = true;
       } else if (filtered_) {
         FilteredNext();
       } else {
-        UnfilteredNext();
+        cursor_.Next();
       }
     }
-    if (found) {
-      std::memcpy(key, host_.CurrentImage(), static_cast<std::size_t>(host_.RecordSize()));
-    }
+    if (found) std::memcpy(key, current, static_cast<std::size_t>(host_.RecordSize()));
     if (!found || !move) {
       if (saved == -1) {
         cursor_.SetNoCurrent();

@@ -60,16 +60,18 @@ class TFilteredView {
 
   // ===== Moves, count and re-read =====
 
-  // The moves while filtering (REQUIRES: Filtered()): First, Last, Next and Prior go to
-  // the nearest visible record and note in FindResult whether there was one; each returns
-  // the record under the current index's cursor (-1 for none).
+  // The moves while filtering: First, Last, Next and Prior go to the nearest visible
+  // record and note in FindResult whether there was one; each returns the record under
+  // the current index's cursor (-1 for none). REQUIRES: Filtered(), and the host's
+  // RequireTable passed (the table object checks before it chooses between these and
+  // the cursor's moves, so a step makes the check once).
   std::int32_t First();
   std::int32_t Last();
   std::int32_t Next();
   std::int32_t Prior();
   // Moves to the visible record at 1-based position `position` of the range, or to the
   // nearest visible one beyond it in the direction of the move; returns the positions
-  // moved (negative backwards). REQUIRES: Filtered().
+  // moved (negative backwards). REQUIRES: Filtered(), and the host's RequireTable passed.
   std::int32_t MoveTo(std::int32_t position);
   // Re-reads the current record into the current record buffer; false (no current record,
   // both flags set) when there is none. While filtering, a current record that is hidden
@@ -135,12 +137,13 @@ class TFilteredView {
   bool FilteredLast();
   bool FilteredNext();
   bool FilteredPrior();
-  std::int32_t FilteredSeek(bool checkCurrent, bool forward, bool move);
-  std::int32_t Seek(bool checkCurrent, bool forward, bool move);
+  template <bool kForward>
+  std::int32_t FilteredSeek(bool checkCurrent);
+  template <bool kForward>
+  std::int32_t Seek(bool checkCurrent);
   // The moves without the filter: the table's check, then the cursor's move.
   std::int32_t UnfilteredFirst();
   std::int32_t UnfilteredLast();
-  std::int32_t UnfilteredNext();
 
   void Scan(bool reevaluate);
   void ScanRange(bool reevaluate);

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr std::uint8_t kEmptyMark = 255;
 // Bytes of one block of the file image, and the most the image of one table holds.
 constexpr std::int64_t kImageBlockBytes = 4096;
 constexpr std::int64_t kMaxImageBytes = std::int64_t{128} << 20;
@@ -152,7 +151,7 @@ void TSVRecBase::ResetCache() {
   for (TSlot& slot : slots_) slot = TSlot{};
 }
 
-void TSVRecBase::ReadRecordInto(std::int32_t n, std::uint8_t* buffer) {
+void TSVRecBase::ReadRecordThroughCache(std::int32_t n, std::uint8_t* buffer) {
   // A record the file image holds is copied from there straight away: the slot would
   // only hold a second copy of the same bytes. A slot that holds n, or is locked by
   // another record, takes the way through the cache, with its failures.
@@ -170,13 +169,6 @@ void TSVRecBase::ReadRecordInto(std::int32_t n, std::uint8_t* buffer) {
   const std::uint8_t* image = GetRecord(n);
   std::memcpy(buffer, image, static_cast<std::size_t>(recordSize_));
   ReleaseRecord(n);
-}
-
-const std::uint8_t* TSVRecBase::HeldImage(std::int32_t n) const {
-  const auto b = static_cast<std::size_t>(n / blockRecords_);
-  const std::int32_t within = n % blockRecords_;
-  if (b >= blockCounts_.size() || within >= blockCounts_[b]) return nullptr;
-  return blocks_[b] + static_cast<std::size_t>(within) * recordSize_;
 }
 
 void TSVRecBase::PrefetchRecord(std::int32_t n) const {

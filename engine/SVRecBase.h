@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <span>
@@ -73,8 +74,22 @@ class TSVRecBase {
   void PutRecord(std::int32_t n, const std::uint8_t* image);
   void PurgeRecord(std::int32_t n);
   void ResetCache();
-  // Get n, copy it into `buffer`, release n.
-  void ReadRecordInto(std::int32_t n, std::uint8_t* buffer);
+  // Get n, copy it into `buffer`, release n. (Inline: walks read every record they
+  // visit through here. A live record the file image holds, while no slot holds n or is
+  // locked, is copied straight from the image; every other read, with its failures,
+  // takes ReadRecordThroughCache.)
+  void ReadRecordInto(std::int32_t n, std::uint8_t* buffer) {
+    if (n >= 0 && n < recordCount_ && !slots_.empty()) {
+      const TSlot& slot = SlotOf(n);
+      const std::uint8_t* held = slot.Record != n && slot.Locks == 0 ? HeldImage(n) : nullptr;
+      if (held != nullptr && held[0] != kEmptyMark) {
+        lastPosition_ = n;
+        std::memcpy(buffer, held, static_cast<std::size_t>(recordSize_));
+        return;
+      }
+    }
+    ReadRecordThroughCache(n, buffer);
+  }
   // A hint that record n will be read soon: its bytes in the file image are fetched into
   // the processor's cache. Reads nothing and never fails.
   void PrefetchRecord(std::int32_t n) const;
@@ -169,6 +184,8 @@ class TSVRecBase {
   void RequireWritable();
 
  private:
+  // The first byte of an empty record's image.
+  static constexpr std::uint8_t kEmptyMark = 255;
   struct TSlot {
     std::int32_t Locks = 0;
     std::int32_t Record = -1;
@@ -201,7 +218,15 @@ class TSVRecBase {
   void DropImage(std::int32_t n = -1);
   // Record n's bytes in the file image, or nullptr when the image does not hold them.
   // REQUIRES: n >= 0.
-  const std::uint8_t* HeldImage(std::int32_t n) const;
+  const std::uint8_t* HeldImage(std::int32_t n) const {
+    const auto b = static_cast<std::size_t>(n / blockRecords_);
+    const std::int32_t within = n % blockRecords_;
+    if (b >= blockCounts_.size() || within >= blockCounts_[b]) return nullptr;
+    return blocks_[b] + static_cast<std::size_t>(within) * recordSize_;
+  }
+  // ReadRecordInto's every case: the copy from the file image (an empty record there
+  // fails), else the way through the cache.
+  void ReadRecordThroughCache(std::int32_t n, std::uint8_t* buffer);
   void DropImageAll();
   void MakeEmptyImage(std::uint8_t* image, std::int32_t link) const;
   void AppendFree(std::int32_t n);

@@ -203,28 +203,25 @@ class TSVSndvlDB : public TSVRecBase {
                           int endHigh);
   // The whole current index becomes the range again, on its first record.
   std::int32_t CancelRange();
-  // The moves: while filtering the filtered view's, else the cursor's.
+  // The moves: the table check, then while filtering the filtered view's, else the
+  // cursor's.
   std::int32_t First() {
-    if (view_.Filtered()) return view_.First();
     RequireTable();
-    return cursor_.First();
+    return view_.Filtered() ? view_.First() : cursor_.First();
   }
   std::int32_t Last() {
-    if (view_.Filtered()) return view_.Last();
     RequireTable();
-    return cursor_.Last();
+    return view_.Filtered() ? view_.Last() : cursor_.Last();
   }
   // (Inline: a walk's every step comes here. A cursor with an index selected since the
   // table opened stands for the open index set: the cursor is cleared whenever that goes.)
   std::int32_t Next() {
-    if (view_.Filtered()) return view_.Next();
     if (!IsOpen() || !cursor_.IndexBound()) RequireTable();
-    return cursor_.Next();
+    return view_.Filtered() ? view_.Next() : cursor_.Next();
   }
   std::int32_t Prior() {
-    if (view_.Filtered()) return view_.Prior();
     RequireTable();
-    return cursor_.Prior();
+    return view_.Filtered() ? view_.Prior() : cursor_.Prior();
   }
   // Moves to the 1-based position `position` of the range (as far as the range goes);
   // -1 does nothing. Returns the steps moved (negative backwards).

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/core/Application.h"
+#include "platform/core/ScopeExit.h"
 
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
@@ -67,13 +68,8 @@ bool TDataLink::Edit() {
 
 void TDataLink::UpdateRecord() {
   updating_ = true;
-  try {
-    UpdateData();
-  } catch (...) {
-    updating_ = false;
-    throw;
-  }
-  updating_ = false;
+  const TScopeExit done([this] { updating_ = false; });
+  UpdateData();
 }
 
 void TDataLink::DataSetScrolled(int) { DataSetChanged(); }

@@ -16,6 +16,7 @@
 
 #include "platform/core/Application.h"
 #include "platform/core/Cp1252.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/BlobField.h"
 #include "platform/db/DBConsts.h"
@@ -809,15 +810,8 @@ Variant TDataSet::FieldValues(std::string_view names) const {
 
 Variant TDataSet::GetStateFieldValue(TDataSetState state, TField* field) {
   const TDataSetState saved = SetTempState(state);
-  Variant value;
-  try {
-    value = field->Value();
-  } catch (...) {
-    RestoreState(saved);
-    throw;
-  }
-  RestoreState(saved);
-  return value;
+  const TScopeExit restore([this, saved] { RestoreState(saved); });
+  return field->Value();
 }
 
 std::unique_ptr<TStream> TDataSet::CreateBlobStream(TField*, TBlobStreamMode) {
@@ -831,16 +825,12 @@ void TDataSet::CalculateCalcFields(TRecordBuffer buffer) {
   const TDataSetState saved = SetTempState(dsCalcFields);
   const TRecordBuffer savedBuffer = calcBuffer_;
   calcBuffer_ = buffer;
-  try {
-    ClearCalcFields(buffer);
-    CalculateFields(buffer);
-  } catch (...) {
+  const TScopeExit restore([this, saved, savedBuffer] {
     calcBuffer_ = savedBuffer;
     RestoreState(saved);
-    throw;
-  }
-  calcBuffer_ = savedBuffer;
-  RestoreState(saved);
+  });
+  ClearCalcFields(buffer);
+  CalculateFields(buffer);
 }
 
 void TDataSet::GetLookupCalcFields(TRecordBuffer buffer, std::string_view keyFields,
@@ -852,13 +842,8 @@ void TDataSet::GetLookupCalcFields(TRecordBuffer buffer, std::string_view keyFie
     return;
   }
   lookupsUnderWay.push_back({this, std::string(keyFields), keyValues});
-  try {
-    GetCalcFields(buffer);
-  } catch (...) {
-    lookupsUnderWay.pop_back();
-    throw;
-  }
-  lookupsUnderWay.pop_back();
+  const TScopeExit done([] { lookupsUnderWay.pop_back(); });
+  GetCalcFields(buffer);
 }
 
 Variant TDataSet::LookupResult(TRecordBuffer filterBuffer, std::size_t bufferSize,
@@ -868,15 +853,8 @@ Variant TDataSet::LookupResult(TRecordBuffer filterBuffer, std::size_t bufferSiz
   GetLookupCalcFields(found.data(), keyFields, keyValues);
   std::memcpy(filterBuffer, found.data(), bufferSize);
   const TDataSetState saved = SetTempState(dsFilter);
-  Variant result;
-  try {
-    result = FieldValues(resultFields);
-  } catch (...) {
-    RestoreState(saved);
-    throw;
-  }
-  RestoreState(saved);
-  return result;
+  const TScopeExit restore([this, saved] { RestoreState(saved); });
+  return FieldValues(resultFields);
 }
 
 void TDataSet::CalculateFields(TRecordBuffer) {

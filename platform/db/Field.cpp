@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/ScopeExit.h"
 #include "platform/core/TimeStamp.h"
 #include "platform/db/DBConsts.h"
 #include "platform/db/DataSet.h"
@@ -154,15 +155,11 @@ void TField::Validate(const void* buffer) {
   const void* before = validating_;
   inValidate_ = true;
   validating_ = buffer;
-  try {
-    OnValidate(this);
-  } catch (...) {
+  const TScopeExit restore([this, wasValidating, before] {
     inValidate_ = wasValidating;
     validating_ = before;
-    throw;
-  }
-  inValidate_ = wasValidating;
-  validating_ = before;
+  });
+  OnValidate(this);
 }
 
 void TField::FocusControl() {
