@@ -276,7 +276,7 @@ class TBaseDuringCopyForm : public TBaseDornwellForm {
   TDialogManager* DM = nullptr;
   // Asks the install component; when it aborts, stops the running copy and downloads.
   virtual void Cancel();
-  virtual void UpdateStatus(TFileStatusParameter* fileStatus, TDownloadStatusParameter* downloadStatus) {}
+  virtual void UpdateStatus(TFileStatusParameter* /*fileStatus*/, TDownloadStatusParameter* /*downloadStatus*/) {}
 };
 
 // The form that asks for another disk.

@@ -170,7 +170,9 @@ TEST_F(InstallRecordTest, AFailedRestartIsReportedOnceByTheEventOrAMessage) {
                                          "message: Could not reboot windows. Please manually reboot windows."};
       EXPECT_EQ(failed, withEvent && !c.restarted ? 1 : 0);
       EXPECT_EQ(shown, !withEvent && !c.restarted);
-      if (c.restarted) EXPECT_TRUE(host.log.empty());
+      if (c.restarted) {
+        EXPECT_TRUE(host.log.empty());
+      }
     }
   }
 }

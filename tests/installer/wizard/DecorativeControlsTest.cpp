@@ -260,7 +260,9 @@ TEST(Backdrop, EachDirectionPutsItsColoursAtTheRightEdges) {
     EXPECT_EQ(at(0), c.topLeft);
     EXPECT_EQ(at(128), c.middle);
     EXPECT_EQ(at(255), c.bottomRight);
-    if (c.direction >= bdHorzIn) EXPECT_EQ(at(127), c.middle);  // both middle strips
+    if (c.direction >= bdHorzIn) {
+      EXPECT_EQ(at(127), c.middle);  // both middle strips
+    }
   }
 }
 

@@ -269,7 +269,9 @@ void ExpectTextsFit(TToolkitPage* page) {
     SCOPED_TRACE(QStringToAnsi(label->objectName()) + ": " + QStringToAnsi(label->text()));
     EXPECT_GE(label->height(), label->heightForWidth(label->width()));
     EXPECT_LE(label->geometry().bottom(), page->TextArea->height());
-    if (i + 1 < labels.size()) EXPECT_GT(labels[i + 1]->y(), label->geometry().bottom());
+    if (i + 1 < labels.size()) {
+      EXPECT_GT(labels[i + 1]->y(), label->geometry().bottom());
+    }
   }
 }
 

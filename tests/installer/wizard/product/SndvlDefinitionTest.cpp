@@ -112,7 +112,9 @@ TEST_F(SndvlDefinitionTest, EveryReferenceNamesAnObjectOfTheRightKind) {
   }
   for (const TFormObject& c : Form().children) {
     for (const char* prop : {"Container", "FileContainer"}) {
-      if (Find(c, prop) != nullptr) EXPECT_TRUE(containers.count(Value(c, prop))) << c.name << "." << prop;
+      if (Find(c, prop) != nullptr) {
+        EXPECT_TRUE(containers.count(Value(c, prop))) << c.name << "." << prop;
+      }
     }
     for (const char* prop : {"DestDirType", "ArchiveFileType"}) {
       if (Find(c, prop) == nullptr) continue;
