@@ -3,8 +3,8 @@
 // The program ends when the main window closes; its settings are saved as it goes.
 //
 // The engine library is bound first: without it (no "Sandrovel.dll" beside the program or
-// in the machine's system folder) the program says so on standard error and does not
-// start.
+// in the machine's system folder) the program says so on standard error and, where it can
+// show windows, in an error message, and does not start.
 //
 // With the environment variable QUELLANT_SCREENSHOT set to a file name, the program
 // saves a picture of what is on the screen (its main window, with any message that is up)
@@ -15,6 +15,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/HeadlessShot.h"
 #include "app/Main.h"
@@ -24,14 +25,37 @@
 #include "app/TbDesigner.h"
 #include "component/SVImport.h"
 #include "platform/core/Application.h"
+#include "platform/gui/DialogService.h"
 #include "platform/gui/GuiApplication.h"
 #include "platform/report/QtPrinterHost.h"
+
+namespace {
+
+// True when a message box can be shown and answered: the run is not the headless
+// screenshot run, and a display is at hand (a platform that draws nowhere is none).
+bool CanAskTheUser() {
+  if (const char* shot = std::getenv("QUELLANT_SCREENSHOT"); shot != nullptr && *shot != '\0') return false;
+  if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform != nullptr && *platform != '\0') {
+    const std::string name = platform;
+    return name.rfind("offscreen", 0) != 0 && name.rfind("minimal", 0) != 0;
+  }
+  for (const char* display : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    if (const char* value = std::getenv(display); value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   try {
     SVEngineExports();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "Quellant: %s\n", e.what());
+    if (CanAskTheUser()) {
+      TGuiApplication app(argc, argv);
+      MessageDlg(e.what(), mtError, {mbOK});
+    }
     return 1;
   }
   TGuiApplication app(argc, argv);

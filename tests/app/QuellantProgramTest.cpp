@@ -2,8 +2,9 @@
 // (QUELLANT_SCREENSHOT) on a fresh machine folder, with an empty LD_LIBRARY_PATH: straight
 // from the build folder it opens a demo table with nothing to report; a copy of it
 // elsewhere finds the engine library only beside itself or in the machine's system folder
-// (and says so and does not start without it); and a message up at start-up (no scratch
-// table beside the program) is pictured and still lets the run end.
+// (and says so, in a message where it can, and does not start without it); and a message
+// up at start-up (no scratch table beside the program) is pictured and still lets the run
+// end.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -92,6 +93,30 @@ TEST_F(QuellantProgramTest, ACopyFindsTheEngineLibraryBesideItOrInTheSystemFolde
     EXPECT_THAT(run.output, Not(HasSubstr("message shown"))) << run.output;
     fs::remove(folder / "Sandrovel.dll");
   }
+}
+
+// Started by a person on a display, a copy without the engine library says why in an
+// error message that waits for them (the run is cut off while it waits); without a display
+// it ends at once with the text on standard error.
+TEST_F(QuellantProgramTest, WithoutTheEngineLibraryADisplayShowsWhyInAMessage) {
+  const fs::path program = CopyOfProgram();
+  MakeScratchTable(program.parent_path().string());
+  machine->FlushAll();
+  const auto run = [&](const std::string& how) {
+    int status = 0;
+    const std::string output = sv_test::CommandOutput(
+        "cd '" + tables.string() + "' && env -u QUELLANT_SCREENSHOT -u QT_QPA_PLATFORM LD_LIBRARY_PATH= " + how +
+            " '" + program.string() + "' fish.svi 2>&1",
+        status);
+    return RunResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, output, QImage()};
+  };
+  const RunResult shown = run("timeout 15 xvfb-run -a");
+  EXPECT_EQ(shown.status, 124) << shown.output;
+  EXPECT_THAT(shown.output, HasSubstr("The library Sandrovel.dll was not found in: ")) << shown.output;
+
+  const RunResult offscreen = run("QT_QPA_PLATFORM=offscreen timeout 60");
+  EXPECT_EQ(offscreen.status, 1) << offscreen.output;
+  EXPECT_THAT(offscreen.output, HasSubstr("The library Sandrovel.dll was not found in: ")) << offscreen.output;
 }
 
 TEST_F(QuellantProgramTest, AMessageAtStartUpIsPicturedAndTheHeadlessRunStillEnds) {
