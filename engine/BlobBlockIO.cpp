@@ -125,3 +125,5 @@ void TBlobBlockIO::WriteHeader(std::int32_t offset, const TBlobBlockHeader& h) {
   PutHeader(b, h);
   WriteAt(offset, b, sizeof b);
 }
+
+void TBlobBlockIO::WriteFreeHead(std::int32_t offset) { WriteWord(0, 1, offset); }

@@ -83,6 +83,8 @@ class TBlobBlockIO {
   // Writes one header word of the block at `blockOffset`.
   void WriteWord(std::int32_t blockOffset, int word, std::int32_t value);
   static void PutHeader(std::uint8_t* at, const TBlobBlockHeader& header);
+  // Writes the second word of the header block: the first free block, -1 for none.
+  void WriteFreeHead(std::int32_t offset);
 
  private:
   std::unique_ptr<IFile> file_;

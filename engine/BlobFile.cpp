@@ -159,16 +159,10 @@ bool TBlobFile::IsBlockOffsetDividing(std::int64_t offset) const {
   return offset >= blockSize_ && offset % blockSize_ == 0 && offset / blockSize_ < blocks_;
 }
 
-void TBlobFile::WriteFreeHead(std::int32_t offset) {
-  std::uint8_t word[4];
-  Put32(word, offset);
-  io_.WriteAt(4, word, 4);
-}
-
 // Writes every free block's header, each linking to the next, and the head.
 void TBlobFile::WriteFreeChain() {
   WriteFreeBlockHeaders();
-  WriteFreeHead(free_.empty() ? -1 : *free_.begin());
+  io_.WriteFreeHead(free_.empty() ? -1 : *free_.begin());
 }
 
 void TBlobFile::WriteFreeBlockHeaders() {
@@ -463,7 +457,7 @@ void TBlobFile::AddFreeBlocks() {
   try {
     io_.WriteAt(first, writing_.data(), writing_.size());
     if (last == -1) {
-      WriteFreeHead(b);
+      io_.WriteFreeHead(b);
     } else {
       io_.WriteWord(last, wTotal, b);
     }
@@ -472,7 +466,7 @@ void TBlobFile::AddFreeBlocks() {
     // new blocks left behind an unlinked chain would be blocks nothing reaches.
     try {
       if (last == -1) {
-        WriteFreeHead(-1);
+        io_.WriteFreeHead(-1);
       } else {
         io_.WriteWord(last, wTotal, -1);
       }
@@ -496,7 +490,7 @@ void TBlobFile::FreeBlock(std::int32_t offset) {
   const auto after = std::next(it);
   io_.WriteHeader(offset, {-1, -1, -1, -1, after == free_.end() ? -1 : *after, -1});
   if (it == free_.begin()) {
-    WriteFreeHead(offset);
+    io_.WriteFreeHead(offset);
   } else {
     io_.WriteWord(*std::prev(it), wTotal, offset);
   }
@@ -589,7 +583,7 @@ std::int32_t TBlobFile::WriteChain(const std::uint8_t* data, std::int32_t size, 
     free_.insert(firstNewFree + (i - newInChain) * blockSize_);
   }
   // 3. The head.
-  WriteFreeHead(free_.empty() ? -1 : *free_.begin());
+  io_.WriteFreeHead(free_.empty() ? -1 : *free_.begin());
   // 4. The blocks taken from the list, by runs of consecutive blocks.
   for (std::int32_t i = 0; i < fromList;) {
     const std::int32_t start = blocks[static_cast<std::size_t>(i)];
@@ -741,7 +735,7 @@ void TBlobFile::FreeBlocks(
     const auto it = after.find(at);
     if (it != after.begin() && freed.count(*std::prev(it)) != 0) continue;  // linked by its group
     if (it == after.begin()) {
-      WriteFreeHead(at);
+      io_.WriteFreeHead(at);
     } else {
       io_.WriteWord(*std::prev(it), wTotal, at);
     }
@@ -898,7 +892,7 @@ void TBlobFile::Trim() {
   }
   // The stored free chain runs through blocks about to be filled: unlink it first, so a
   // trim that fails part-way leaves lost blocks behind, not a chain running into data.
-  WriteFreeHead(-1);
+  io_.WriteFreeHead(-1);
   for (std::int32_t k = target; k < blocks_; ++k) {
     if (!live[static_cast<std::size_t>(k)]) continue;
     if (free_.empty()) Fail(EngineText::kBlobCorrupted);
@@ -920,7 +914,7 @@ void TBlobFile::Trim() {
     }
     blocks_ = target;
   }
-  WriteFreeHead(free_.empty() ? -1 : *free_.begin());
+  io_.WriteFreeHead(free_.empty() ? -1 : *free_.begin());
   lost_ = false;
 }
 

@@ -253,7 +253,6 @@ class TBlobFile {
     return offset >= blockSize_ && (offset & (blockSize_ - 1)) == 0 && (offset >> blockShift_) < blocks_;
   }
   bool IsBlockOffsetDividing(std::int64_t offset) const;
-  void WriteFreeHead(std::int32_t offset);
   void WriteFreeChain();
   // Writes every free block's header, each linking to the next; not the head.
   void WriteFreeBlockHeaders();
