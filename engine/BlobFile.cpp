@@ -18,13 +18,10 @@
 #include "engine/EngineMessages.h"
 #include "platform/core/LittleEndian.h"
 #include "engine/Sndvldb.h"
-#include "platform/io/CachedFile.h"
 
 namespace {
 
-// Word positions in a block header.
-enum TWord { wNext = 0, wPrevious = 1, wUsed = 2, wOwner = 3, wTotal = 4, wField = 5 };
-
+using namespace BlobBlockWord;
 using LittleEndian::Get32;
 using LittleEndian::Put32;
 
@@ -55,10 +52,7 @@ TBlobFile::TBlobFile(const std::string& path, bool readOnly, std::vector<std::in
   // update the blocks the image holds.
   // A walk over many small blobs fills the image quickly: its memory is mapped in 64 KB
   // at a time, which costs far less than a page fault per 4 KB.
-  auto image = std::make_unique<TCachedFile>(std::move(file_), static_cast<std::size_t>(blockSize_),
-                                              kImageBytes, kImageChunkBytes);
-  image_ = image.get();
-  file_ = std::move(image);
+  io_.AttachImage(blockSize_, kImageBytes, kImageChunkBytes);
   LoadFreeChain();
   // Every change leaves at least 4 blocks free, so fewer beside data blocks means that a
   // trim or an emptying stopped part-way after unlinking the free chain: the blocks it
@@ -74,6 +68,7 @@ TBlobFile::TBlobFile(TSalvage, const std::string& path, std::vector<std::int32_t
   OpenFile(path);
   // Opened: from here on a read the file layer refuses is told apart from damage.
   salvage_ = true;
+  io_.SetSalvage();
 }
 
 std::unique_ptr<TBlobFile> TBlobFile::OpenToSalvage(const std::string& path,
@@ -82,24 +77,20 @@ std::unique_ptr<TBlobFile> TBlobFile::OpenToSalvage(const std::string& path,
 }
 
 void TBlobFile::OpenFile(const std::string& path) {
-  try {
-    file_ = FileSystem().Open(path, readOnly_ ? FileOpenMode::ReadOnly : FileOpenMode::ReadWrite);
-  } catch (const EInOutError& e) {
-    Fail(e.Message());
-  }
+  io_.Open(path, readOnly_);
   LoadHeaderBlock();
 }
 
 void TBlobFile::LoadHeaderBlock() {
   std::int64_t size = 0;
   try {
-    size = file_->Size();
+    size = io_.Size();
   } catch (const EInOutError& e) {
     Fail(e.Message());
   }
   std::uint8_t word[4];
   if (size < 4) Fail(EngineText::kBlobCorrupted);
-  ReadAt(0, word, 4);
+  io_.ReadAt(0, word, 4);
   const std::int32_t b = Get32(word);
   if (b < kMinBlockSize || b > kMaxBlockSize || size < b) Fail(EngineText::kBlobCorrupted);
   // Offsets are 32-bit: a file reaching past them cannot be addressed.
@@ -119,14 +110,14 @@ void TBlobFile::LoadHeaderBlock() {
 
 void TBlobFile::LoadFreeChain() {
   std::uint8_t word[4];
-  ReadAt(4, word, 4);
+  io_.ReadAt(4, word, 4);
   std::int32_t next = Get32(word);
   bool ascending = true;
   std::int32_t last = 0;
   // Every member is a new block, so the walk ends after at most blocks_ - 1 steps.
   while (next != -1) {
     if (!IsBlockOffset(next)) Fail(EngineText::kBlobCorrupted);
-    const TBlockHeader h = ReadBlockHeader(next);
+    const TBlockHeader h = io_.ReadHeader(next);
     if (h.Used >= 0 || !free_.insert(next).second) Fail(EngineText::kBlobCorrupted);
     ascending = ascending && next > last;
     last = next;
@@ -137,7 +128,7 @@ void TBlobFile::LoadFreeChain() {
 }
 
 void TBlobFile::Close() noexcept {
-  if (!file_) return;
+  if (!io_.IsOpen()) return;
   try {
     if (!readOnly_ && records_ != nullptr &&
         (lost_ || static_cast<std::int32_t>(free_.size()) > kMaxFreeAtRest)) {
@@ -146,8 +137,7 @@ void TBlobFile::Close() noexcept {
   } catch (...) {
     // Closing goes on; the rebuild repairs a file left damaged.
   }
-  file_.reset();
-  image_ = nullptr;
+  io_.Close();
   free_.clear();
   block_.clear();
   run_.clear();
@@ -161,7 +151,7 @@ void TBlobFile::Close() noexcept {
 // Low-level access
 
 void TBlobFile::RequireWritable() const {
-  if (!file_) Fail(EngineText::kBlobNotOpen);
+  if (!io_.IsOpen()) Fail(EngineText::kBlobNotOpen);
   if (readOnly_) Fail(EngineText::kBlobReadOnly);
 }
 
@@ -169,97 +159,16 @@ bool TBlobFile::IsBlockOffsetDividing(std::int64_t offset) const {
   return offset >= blockSize_ && offset % blockSize_ == 0 && offset / blockSize_ < blocks_;
 }
 
-void TBlobFile::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
-  if (!file_) Fail(EngineText::kBlobNotOpen);
-  try {
-    if (image_ == nullptr) {
-      file_->ReadAt(offset, buffer, count);
-      return;
-    }
-    // What the image holds comes from memory. The rest, when it is more than one load of
-    // the image, goes to the file in one call without filling the image; a read that
-    // comes up short is read again through the image, which reports it with the file's
-    // own text.
-    auto* out = static_cast<std::uint8_t*>(buffer);
-    const std::size_t held = image_->ReadHeld(offset, out, count);
-    if (held == count) return;
-    const auto at = offset + static_cast<std::int64_t>(held);
-    const std::size_t rest = count - held;
-    if (rest > TCachedFile::kSlabBlocks * static_cast<std::size_t>(blockSize_) &&
-        image_->ReadSomeAround(at, out + held, rest) == rest) {
-      return;
-    }
-    file_->ReadAt(at, out + held, rest);
-  } catch (const EInOutError& e) {
-    ++fileFailures_;
-    if (salvage_) throw;  // the salvaging caller stops on it instead of dropping the blob
-    Fail(e.Message());
-  }
-}
-
-void TBlobFile::WriteAt(std::int64_t offset, const void* buffer, std::size_t count, bool keep) {
-  runBlocks_ = 0;  // the run read before may hold blocks this write changes
-  try {
-    if (image_ != nullptr && !keep && count >= static_cast<std::size_t>(blockSize_)) {
-      image_->WriteAround(offset, buffer, count);
-    } else {
-      file_->WriteAt(offset, buffer, count);
-    }
-  } catch (const EInOutError& e) {
-    ++fileFailures_;
-    Fail(e.Message());
-  }
-}
-
-void TBlobFile::TruncateFile(std::int64_t size) {
-  runBlocks_ = 0;
-  file_->Truncate(size);
-}
-
-void TBlobFile::WriteWord(std::int32_t blockOffset, int word, std::int32_t value) {
-  std::uint8_t bytes[4];
-  Put32(bytes, value);
-  WriteAt(std::int64_t{blockOffset} + 4 * word, bytes, 4);
-}
-
-TBlobFile::TBlockHeader TBlobFile::ReadBlockHeader(std::int32_t offset) {
-  std::uint8_t b[kBlockHeaderSize];
-  ReadAt(offset, b, sizeof b);
-  return {Get32(b + 4 * wNext),  Get32(b + 4 * wPrevious), Get32(b + 4 * wUsed),
-          Get32(b + 4 * wOwner), Get32(b + 4 * wTotal),    Get32(b + 4 * wField)};
-}
-
-void TBlobFile::PutBlockHeader(std::uint8_t* b, const TBlockHeader& h) const {
-  Put32(b + 4 * wNext, h.Next);
-  Put32(b + 4 * wPrevious, h.Previous);
-  Put32(b + 4 * wUsed, h.Used);
-  Put32(b + 4 * wOwner, h.Owner);
-  Put32(b + 4 * wTotal, h.Total);
-  Put32(b + 4 * wField, h.Field);
-}
-
-void TBlobFile::WriteBlockHeader(std::int32_t offset, const TBlockHeader& h) {
-  std::uint8_t b[kBlockHeaderSize];
-  PutBlockHeader(b, h);
-  WriteAt(offset, b, sizeof b);
-}
-
-void TBlobFile::WriteFreeHead(std::int32_t offset) {
-  std::uint8_t word[4];
-  Put32(word, offset);
-  WriteAt(4, word, 4);
-}
-
 // Writes every free block's header, each linking to the next, and the head.
 void TBlobFile::WriteFreeChain() {
   WriteFreeBlockHeaders();
-  WriteFreeHead(free_.empty() ? -1 : *free_.begin());
+  io_.WriteFreeHead(free_.empty() ? -1 : *free_.begin());
 }
 
 void TBlobFile::WriteFreeBlockHeaders() {
   for (auto it = free_.begin(); it != free_.end(); ++it) {
     const auto after = std::next(it);
-    WriteBlockHeader(*it, {-1, -1, -1, -1, after == free_.end() ? -1 : *after, -1});
+    io_.WriteHeader(*it, {-1, -1, -1, -1, after == free_.end() ? -1 : *after, -1});
   }
 }
 
@@ -282,18 +191,15 @@ std::int64_t TBlobFile::BlockIndex(std::int32_t offset) const {
   return blockShift_ >= 0 ? offset >> blockShift_ : offset / blockSize_;
 }
 
-const std::uint8_t* TBlobFile::ViewBlock(std::int32_t offset) {
-  return image_->HeldBlock(BlockIndex(offset));
-}
-
 // Reads `count` consecutive blocks from `offset` in one call into run_.
 void TBlobFile::ReadRun(std::int32_t offset, std::int32_t count) {
   const std::size_t bytes = static_cast<std::size_t>(count) * static_cast<std::size_t>(blockSize_);
   if (run_.size() < bytes) run_.resize(bytes);
   runBlocks_ = 0;
-  ReadAt(offset, run_.data(), bytes);
+  io_.ReadAt(offset, run_.data(), bytes);
   runStart_ = offset;
   runBlocks_ = count;
+  runWrites_ = io_.Writes();
   runPassed_ = false;
   readTo_ = std::max(readTo_, std::int64_t{offset} + static_cast<std::int64_t>(bytes));
 }
@@ -328,6 +234,8 @@ TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* broke
   // A file opened to be salvaged is read chain by chain, each from the file itself, so
   // that a read that fails is the read of the blob it stops.
   if (salvage_) runBlocks_ = 0;
+  // A write or cut since the last run may have changed its blocks.
+  if (io_.Writes() != runWrites_) runBlocks_ = 0;
   if (reference < runStart_) runPassed_ = true;
   const bool behindLast = !salvage_ && std::int64_t{reference} >= nextChain_ &&
                           std::int64_t{reference} - nextChain_ < std::int64_t{firstRun_} * blockSize_;
@@ -351,7 +259,7 @@ TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* broke
     // blocks (and any block the image cannot hold) come from run_.
     const bool small = i == 0 || count <= maxImageChain;
     const bool loaded = at >= loadedFrom && at < loadedTo;
-    const std::uint8_t* b = image_ != nullptr && (small || loaded) ? ViewBlock(at) : nullptr;
+    const std::uint8_t* b = io_.HasImage() && (small || loaded) ? io_.HeldBlock(BlockIndex(at)) : nullptr;
     if (b != nullptr) {
       if (loaded) ++runUsed;
     } else if (const bool fromRun = runBlocks_ > 0 && at >= runStart_ &&
@@ -368,9 +276,9 @@ TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* broke
       const std::int32_t toEnd = blocks_ - at / blockSize_;
       const std::int32_t length = std::min({want, nextRun, maxRun, toEnd});
       runUsed = 0;
-      runLength = toImage ? LoadIntoImage(at, length) : 0;
+      runLength = toImage ? io_.LoadIntoImage(BlockIndex(at), length) : 0;
       if (runLength > 0) {
-        b = ViewBlock(at);
+        b = io_.HeldBlock(BlockIndex(at));
         loadedFrom = at;
         loadedTo = std::int64_t{at} + std::int64_t{runLength} * blockSize_;
         ++runUsed;
@@ -435,19 +343,8 @@ TBlobFile::TChain TBlobFile::WalkChain(std::int32_t reference, const char* broke
 }
 
 bool TBlobFile::WantsImage(std::int32_t offset, bool chainStart, bool inRun) const {
-  return image_ != nullptr && offset < readTo_ && (!inRun || runPassed_) &&
-         !(chainStart && lastChainLarge_) && image_->HasRoomFor(BlockIndex(offset));
-}
-
-std::int32_t TBlobFile::LoadIntoImage(std::int32_t offset, std::int32_t count) {
-  std::size_t held = 0;
-  try {
-    held = image_->LoadBlocks(BlockIndex(offset), static_cast<std::size_t>(count));
-  } catch (const EInOutError& e) {
-    ++fileFailures_;
-    Fail(e.Message());
-  }
-  return static_cast<std::int32_t>(held);
+  return io_.HasImage() && offset < readTo_ && (!inRun || runPassed_) &&
+         !(chainStart && lastChainLarge_) && io_.HasRoomFor(BlockIndex(offset));
 }
 
 // The same checks as WalkChain's, on a small chain whose every block the image holds,
@@ -457,9 +354,9 @@ std::int32_t TBlobFile::LoadIntoImage(std::int32_t offset, std::int32_t count) {
 // reads it again and reports what it finds.
 bool TBlobFile::ReadHeldChain(std::int32_t reference, std::vector<std::uint8_t>& data,
                               TBlobHeader& head) {
-  if (image_ == nullptr || !IsBlockOffset(reference)) return false;
+  if (!io_.HasImage() || !IsBlockOffset(reference)) return false;
   if (reference < runStart_) runPassed_ = true;
-  const std::uint8_t* b = image_->HeldBlock(BlockIndex(reference));
+  const std::uint8_t* b = io_.HeldBlock(BlockIndex(reference));
   if (b == nullptr) return false;
   const std::int32_t total = Get32(b + 4 * wTotal);
   const std::int32_t owner = Get32(b + 4 * wOwner);
@@ -477,7 +374,7 @@ bool TBlobFile::ReadHeldChain(std::int32_t reference, std::vector<std::uint8_t>&
   for (std::int32_t i = 0; i < count; ++i) {
     if (i > 0) {
       if (!IsBlockOffset(at)) return false;
-      b = image_->HeldBlock(BlockIndex(at));
+      b = io_.HeldBlock(BlockIndex(at));
       if (b == nullptr || Get32(b + 4 * wPrevious) != previous || Get32(b + 4 * wOwner) != -1 ||
           Get32(b + 4 * wTotal) != total || Get32(b + 4 * wField) != field) {
         return false;
@@ -506,14 +403,14 @@ bool TBlobFile::IsOldCopy(std::int32_t stale, std::int32_t block) {
   if (!IsBlockOffset(stale) || stale == block) return false;
   const auto size = static_cast<std::size_t>(blockSize_);
   std::vector<std::uint8_t> a(size), b(size);
-  ReadAt(stale, a.data(), size);
-  ReadAt(block, b.data(), size);
+  io_.ReadAt(stale, a.data(), size);
+  io_.ReadAt(block, b.data(), size);
   return a == b;
 }
 
 void TBlobFile::RepairBackLinks(TChain& chain) {
   for (const std::size_t i : chain.StaleLinks) {
-    WriteWord(chain.Blocks[i], wPrevious, chain.Blocks[i - 1]);
+    io_.WriteWord(chain.Blocks[i], wPrevious, chain.Blocks[i - 1]);
   }
   chain.StaleLinks.clear();
 }
@@ -547,37 +444,37 @@ void TBlobFile::AddFreeBlocks() {
   }
   const auto b = static_cast<std::int32_t>(first);
   if (!free_.empty() && *free_.rbegin() >= b) {
-    Fail(EngineText::BlobFreeBlockPastEnd(file_->Path(), *free_.rbegin(), b));
+    Fail(EngineText::BlobFreeBlockPastEnd(io_.Path(), *free_.rbegin(), b));
   }
   const auto size = static_cast<std::size_t>(blockSize_);
   writing_.assign(kGrowthBlocks * size, 0);
   for (std::int32_t i = 0; i < kGrowthBlocks; ++i) {
     const std::int32_t at = b + i * blockSize_;
-    PutBlockHeader(writing_.data() + static_cast<std::size_t>(i) * size,
+    TBlobBlockIO::PutHeader(writing_.data() + static_cast<std::size_t>(i) * size,
                    {-1, -1, -1, -1, i + 1 < kGrowthBlocks ? at + blockSize_ : -1, -1});
   }
   const std::int32_t last = free_.empty() ? -1 : *free_.rbegin();
   try {
-    WriteAt(first, writing_.data(), writing_.size());
+    io_.WriteAt(first, writing_.data(), writing_.size());
     if (last == -1) {
-      WriteFreeHead(b);
+      io_.WriteFreeHead(b);
     } else {
-      WriteWord(last, wTotal, b);
+      io_.WriteWord(last, wTotal, b);
     }
   } catch (...) {
     // The link goes back and the new blocks go again, each as far as the file lets it:
     // new blocks left behind an unlinked chain would be blocks nothing reaches.
     try {
       if (last == -1) {
-        WriteFreeHead(-1);
+        io_.WriteFreeHead(-1);
       } else {
-        WriteWord(last, wTotal, -1);
+        io_.WriteWord(last, wTotal, -1);
       }
     } catch (...) {
       lost_ = true;  // the first failure is the one reported
     }
     try {
-      if (file_->Size() > first) TruncateFile(first);
+      if (io_.Size() > first) io_.Truncate(first);
     } catch (...) {
       lost_ = true;
     }
@@ -588,14 +485,14 @@ void TBlobFile::AddFreeBlocks() {
 }
 
 void TBlobFile::FreeBlock(std::int32_t offset) {
-  if (!free_.insert(offset).second) Fail(EngineText::BlobBlockAlreadyFree(file_->Path(), offset));
+  if (!free_.insert(offset).second) Fail(EngineText::BlobBlockAlreadyFree(io_.Path(), offset));
   const auto it = free_.find(offset);
   const auto after = std::next(it);
-  WriteBlockHeader(offset, {-1, -1, -1, -1, after == free_.end() ? -1 : *after, -1});
+  io_.WriteHeader(offset, {-1, -1, -1, -1, after == free_.end() ? -1 : *after, -1});
   if (it == free_.begin()) {
-    WriteFreeHead(offset);
+    io_.WriteFreeHead(offset);
   } else {
-    WriteWord(*std::prev(it), wTotal, offset);
+    io_.WriteWord(*std::prev(it), wTotal, offset);
   }
 }
 
@@ -640,7 +537,7 @@ std::int32_t TBlobFile::WriteChain(const std::uint8_t* data, std::int32_t size, 
     Fail(EngineText::kBlobFull);
   }
   if (added > 0 && !free_.empty() && *free_.rbegin() >= firstNew) {
-    Fail(EngineText::BlobFreeBlockPastEnd(file_->Path(), *free_.rbegin(), firstNew));
+    Fail(EngineText::BlobFreeBlockPastEnd(io_.Path(), *free_.rbegin(), firstNew));
   }
   const auto fromList = static_cast<std::int32_t>(std::min<std::size_t>(free_.size(), count));
   const std::int32_t newInChain = count - fromList;
@@ -660,7 +557,7 @@ std::int32_t TBlobFile::WriteChain(const std::uint8_t* data, std::int32_t size, 
     std::uint8_t* image = writing_.data() + static_cast<std::size_t>(i) * b;
     const std::int32_t done = i * DataSize();
     const std::int32_t used = std::min(size - done, DataSize());
-    PutBlockHeader(image, {i + 1 < count ? blocks[static_cast<std::size_t>(i) + 1] : -1,
+    TBlobBlockIO::PutHeader(image, {i + 1 < count ? blocks[static_cast<std::size_t>(i) + 1] : -1,
                            i == 0 ? previous : blocks[static_cast<std::size_t>(i) - 1], used,
                            i == 0 ? owner : -1, total, field});
     std::memcpy(image + kBlockHeaderSize, data + done, static_cast<std::size_t>(used));
@@ -669,24 +566,24 @@ std::int32_t TBlobFile::WriteChain(const std::uint8_t* data, std::int32_t size, 
     const std::int32_t at = static_cast<std::int32_t>(firstNew) + i * blockSize_;
     const std::int32_t link = i + 1 < added ? at + blockSize_ : -1;
     std::uint8_t* image = writing_.data() + static_cast<std::size_t>(count + i - newInChain) * b;
-    PutBlockHeader(image, {-1, -1, -1, -1, link, -1});
+    TBlobBlockIO::PutHeader(image, {-1, -1, -1, -1, link, -1});
   }
 
   // 1. The blocks added at the end.
   if (added > 0) {
-    WriteAt(firstNew, writing_.data() + static_cast<std::size_t>(fromList) * b,
+    io_.WriteAt(firstNew, writing_.data() + static_cast<std::size_t>(fromList) * b,
             static_cast<std::size_t>(added) * b, keep);
     blocks_ += added;
   }
   for (std::int32_t i = 0; i < fromList; ++i) free_.erase(free_.begin());
   const std::int32_t firstNewFree = static_cast<std::int32_t>(firstNew) + newInChain * blockSize_;
   // 2. A free block that stays links to the new ones (only when none of them is taken).
-  if (added > 0 && !free_.empty()) WriteWord(*free_.rbegin(), wTotal, firstNewFree);
+  if (added > 0 && !free_.empty()) io_.WriteWord(*free_.rbegin(), wTotal, firstNewFree);
   for (std::int32_t i = newInChain; i < added; ++i) {
     free_.insert(firstNewFree + (i - newInChain) * blockSize_);
   }
   // 3. The head.
-  WriteFreeHead(free_.empty() ? -1 : *free_.begin());
+  io_.WriteFreeHead(free_.empty() ? -1 : *free_.begin());
   // 4. The blocks taken from the list, by runs of consecutive blocks.
   for (std::int32_t i = 0; i < fromList;) {
     const std::int32_t start = blocks[static_cast<std::size_t>(i)];
@@ -695,7 +592,7 @@ std::int32_t TBlobFile::WriteChain(const std::uint8_t* data, std::int32_t size, 
            blocks[static_cast<std::size_t>(i + run)] == start + run * blockSize_) {
       ++run;
     }
-    WriteAt(start, writing_.data() + static_cast<std::size_t>(i) * b,
+    io_.WriteAt(start, writing_.data() + static_cast<std::size_t>(i) * b,
             static_cast<std::size_t>(run) * b, keep);
     i += run;
   }
@@ -761,14 +658,14 @@ void TBlobFile::RewriteChain(const TChain& chain, const std::uint8_t* data, std:
     Put32(block_.data() + 4 * wField, chain.Head.Field);
     std::memcpy(block_.data() + kBlockHeaderSize, data + std::int64_t{i} * DataSize(),
                 static_cast<std::size_t>(used));
-    WriteAt(at, block_.data(), block_.size());
+    io_.WriteAt(at, block_.data(), block_.size());
   }
   const std::int32_t lastKept = chain.Blocks[static_cast<std::size_t>(kept) - 1];
   if (newCount > oldCount) {
     const std::int32_t rest = kept * DataSize();
     const std::int32_t tail =
         WriteChain(data + rest, size - rest, size, chain.Head.Field, -1, lastKept);
-    WriteWord(lastKept, wNext, tail);
+    io_.WriteWord(lastKept, wNext, tail);
   }
   for (std::int32_t i = kept; i < oldCount; ++i)
     FreeBlock(chain.Blocks[static_cast<std::size_t>(i)]);
@@ -789,7 +686,7 @@ void TBlobFile::FreeChain(std::int32_t reference) {
   std::vector<std::uint8_t> images;
   const TChain chain = WalkChain(reference, EngineText::kBlobCorrupted, nullptr, &images);
   for (const std::int32_t at : chain.Blocks) {
-    if (free_.count(at) != 0) Fail(EngineText::BlobBlockAlreadyFree(file_->Path(), at));
+    if (free_.count(at) != 0) Fail(EngineText::BlobBlockAlreadyFree(io_.Path(), at));
   }
   TRollback rollback = Keep({});
   const auto b = static_cast<std::size_t>(blockSize_);
@@ -827,9 +724,9 @@ void TBlobFile::FreeBlocks(
       std::uint8_t* image = writing_.data() + k * b;
       std::memcpy(image, sorted[i + k].second->data(), b);
       const auto next = after.upper_bound(sorted[i + k].first);
-      PutBlockHeader(image, {-1, -1, -1, -1, next == after.end() ? -1 : *next, -1});
+      TBlobBlockIO::PutHeader(image, {-1, -1, -1, -1, next == after.end() ? -1 : *next, -1});
     }
-    WriteAt(sorted[i].first, writing_.data(), run * b);
+    io_.WriteAt(sorted[i].first, writing_.data(), run * b);
     i += run;
   }
   std::set<std::int32_t> freed;
@@ -838,9 +735,9 @@ void TBlobFile::FreeBlocks(
     const auto it = after.find(at);
     if (it != after.begin() && freed.count(*std::prev(it)) != 0) continue;  // linked by its group
     if (it == after.begin()) {
-      WriteFreeHead(at);
+      io_.WriteFreeHead(at);
     } else {
-      WriteWord(*std::prev(it), wTotal, at);
+      io_.WriteWord(*std::prev(it), wTotal, at);
     }
   }
   free_ = std::move(after);
@@ -852,7 +749,7 @@ TBlobFile::TRollback TBlobFile::Keep(const std::vector<std::int32_t>& blocks) {
   rollback.BlockCount = blocks_;
   for (const std::int32_t at : blocks) {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(blockSize_));
-    ReadAt(at, bytes.data(), bytes.size());
+    io_.ReadAt(at, bytes.data(), bytes.size());
     rollback.Blocks.emplace_back(at, std::move(bytes));
   }
   return rollback;
@@ -882,12 +779,12 @@ void TBlobFile::TakeBack(const TRollback& rollback) {
 }
 
 void TBlobFile::Restore(const TRollback& rollback) {
-  for (const auto& [at, bytes] : rollback.Blocks) WriteAt(at, bytes.data(), bytes.size());
+  for (const auto& [at, bytes] : rollback.Blocks) io_.WriteAt(at, bytes.data(), bytes.size());
   // Blocks added since (even by a growth that failed half-way) served only the change
   // taken back: the file is cut back to its former length.
   try {
     const std::int64_t former = std::int64_t{rollback.BlockCount} * blockSize_;
-    if (file_->Size() > former) TruncateFile(former);
+    if (io_.Size() > former) io_.Truncate(former);
   } catch (const EInOutError& e) {
     Fail(e.Message());
   }
@@ -902,7 +799,7 @@ void TBlobFile::SetOwner(std::int32_t reference, std::int32_t record) {
   TChain chain = WalkChain(reference, EngineText::kBlobCorrupted);
   // The first block with a new owner is no longer the same as an old copy of it.
   RepairBackLinks(chain);
-  WriteWord(reference, wOwner, record);
+  io_.WriteWord(reference, wOwner, record);
 }
 
 void TBlobFile::Empty() {
@@ -911,8 +808,8 @@ void TBlobFile::Empty() {
   Put32(block_.data(), blockSize_);
   Put32(block_.data() + 4, -1);
   try {
-    WriteAt(0, block_.data(), block_.size());
-    TruncateFile(blockSize_);
+    io_.WriteAt(0, block_.data(), block_.size());
+    io_.Truncate(blockSize_);
   } catch (const EInOutError& e) {
     lost_ = true;
     Fail(e.Message());
@@ -954,7 +851,7 @@ std::vector<bool> TBlobFile::LiveBlocks(const std::vector<TBlobReference>& refer
 void TBlobFile::CountBlocks() {
   std::int64_t size = 0;
   try {
-    size = file_->Size();
+    size = io_.Size();
   } catch (const EInOutError& e) {
     Fail(e.Message());
   }
@@ -968,17 +865,17 @@ void TBlobFile::CountBlocks() {
 // ever reaches whole blocks; then the back link of the block after, which until then
 // names `from`, an identical copy (see BlobFile.h).
 void TBlobFile::MoveBlock(std::int32_t from, std::int32_t to) {
-  ReadAt(from, block_.data(), block_.size());
-  WriteAt(to, block_.data(), block_.size());
+  io_.ReadAt(from, block_.data(), block_.size());
+  io_.WriteAt(to, block_.data(), block_.size());
   const std::int32_t next = Get32(block_.data() + 4 * wNext);
   const std::int32_t previous = Get32(block_.data() + 4 * wPrevious);
   if (previous != -1) {
-    WriteWord(previous, wNext, to);
+    io_.WriteWord(previous, wNext, to);
   } else {
     records_->ChangeReference(Get32(block_.data() + 4 * wOwner), Get32(block_.data() + 4 * wField),
                               to);
   }
-  if (next != -1) WriteWord(next, wPrevious, to);
+  if (next != -1) io_.WriteWord(next, wPrevious, to);
 }
 
 void TBlobFile::Trim() {
@@ -995,7 +892,7 @@ void TBlobFile::Trim() {
   }
   // The stored free chain runs through blocks about to be filled: unlink it first, so a
   // trim that fails part-way leaves lost blocks behind, not a chain running into data.
-  WriteFreeHead(-1);
+  io_.WriteFreeHead(-1);
   for (std::int32_t k = target; k < blocks_; ++k) {
     if (!live[static_cast<std::size_t>(k)]) continue;
     if (free_.empty()) Fail(EngineText::kBlobCorrupted);
@@ -1011,13 +908,13 @@ void TBlobFile::Trim() {
       Fail(EngineText::BlobTrim(free_.size()));
     }
     try {
-      TruncateFile(std::int64_t{target} * blockSize_);
+      io_.Truncate(std::int64_t{target} * blockSize_);
     } catch (const EInOutError& e) {
       Fail(e.Message());
     }
     blocks_ = target;
   }
-  WriteFreeHead(free_.empty() ? -1 : *free_.begin());
+  io_.WriteFreeHead(free_.empty() ? -1 : *free_.begin());
   lost_ = false;
 }
 

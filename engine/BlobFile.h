@@ -59,9 +59,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/io/File.h"
-
-class TCachedFile;
+#include "engine/BlobBlockIO.h"
 
 // One blob reference held by a live record.
 struct TBlobReference {
@@ -96,7 +94,7 @@ class TBlobFile {
   static constexpr std::int32_t kCreatedBlockSize = 512;
   static constexpr std::int32_t kMinBlockSize = 32;
   static constexpr std::int32_t kMaxBlockSize = 65536;
-  static constexpr std::int32_t kBlockHeaderSize = 24;
+  static constexpr std::int32_t kBlockHeaderSize = TBlobBlockIO::kHeaderSize;
   // Free blocks prepared before writing, and the most kept at rest (close trims above).
   static constexpr std::int32_t kGrowthBlocks = 5;
   static constexpr std::int32_t kMaxFreeAtRest = 10;
@@ -138,7 +136,7 @@ class TBlobFile {
   // raises: a failure while closing leaves the file as the failed step left it, which
   // the rebuild repairs.
   void Close() noexcept;
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return io_.IsOpen(); }
 
   std::int32_t BlockSize() const { return blockSize_; }
   // Bytes of blob data per block: BlockSize() - 24.
@@ -156,7 +154,7 @@ class TBlobFile {
   void NoteLostBlocks() { lost_ = true; }
   // How many calls of the file layer have failed since the file was opened: a caller
   // that goes on past a damaged blob tells a failing disk apart by this count.
-  std::int64_t FileFailures() const { return fileFailures_; }
+  std::int64_t FileFailures() const { return io_.Failures(); }
 
   // Writes `size` bytes as a new blob of `field` owned by `record` and returns its
   // reference; `size` 0 writes nothing and returns -1.
@@ -233,14 +231,7 @@ class TBlobFile {
   void Trim();
 
  private:
-  struct TBlockHeader {
-    std::int32_t Next = -1;
-    std::int32_t Previous = -1;
-    std::int32_t Used = -1;
-    std::int32_t Owner = -1;
-    std::int32_t Total = -1;  // the next free block in a free block
-    std::int32_t Field = -1;
-  };
+  using TBlockHeader = TBlobBlockHeader;
   struct TChain {
     TBlobHeader Head;
     std::vector<std::int32_t> Blocks;  // offsets in chain order
@@ -262,14 +253,6 @@ class TBlobFile {
     return offset >= blockSize_ && (offset & (blockSize_ - 1)) == 0 && (offset >> blockShift_) < blocks_;
   }
   bool IsBlockOffsetDividing(std::int64_t offset) const;
-  void ReadAt(std::int64_t offset, void* buffer, std::size_t count);
-  // Writes through the image: whole blocks pass it by (it forgets them) unless `keep`,
-  // when it takes them where it has room.
-  void WriteAt(std::int64_t offset, const void* buffer, std::size_t count, bool keep = false);
-  void WriteWord(std::int32_t blockOffset, int word, std::int32_t value);
-  TBlockHeader ReadBlockHeader(std::int32_t offset);
-  void WriteBlockHeader(std::int32_t offset, const TBlockHeader& header);
-  void WriteFreeHead(std::int32_t offset);
   void WriteFreeChain();
   // Writes every free block's header, each linking to the next; not the head.
   void WriteFreeBlockHeaders();
@@ -286,10 +269,6 @@ class TBlobFile {
   bool IsOldCopy(std::int32_t stale, std::int32_t block);
   // Points every stale back link of `chain` at the block before it.
   void RepairBackLinks(TChain& chain);
-  // The whole block at `offset` when the image holds it already, else nullptr (loads
-  // nothing; see LoadIntoImage). Valid until the next write, cut or load.
-  // REQUIRES: image_; IsBlockOffset(offset).
-  const std::uint8_t* ViewBlock(std::int32_t offset);
   // The number of the block at `offset`. REQUIRES: offset >= 0.
   std::int64_t BlockIndex(std::int32_t offset) const;
   // Reads the small blob at `reference` from the blocks the image holds, after the checks
@@ -306,14 +285,6 @@ class TBlobFile {
   // later pass); not for the first run of a chain right after a large one, whose first
   // run would fill the image with large blobs' heads.
   bool WantsImage(std::int32_t offset, bool chainStart, bool inRun) const;
-  // Reads the run [offset, offset + count blocks) straight into the image in one call and
-  // returns the blocks the image now holds from `offset` on (0: none, the caller reads
-  // the run into run_). A read that fails raises as ReadAt does and leaves none of those
-  // blocks held. REQUIRES: IsBlockOffset(offset); count > 0.
-  std::int32_t LoadIntoImage(std::int32_t offset, std::int32_t count);
-  // Cuts the file at `size` bytes (the run read before is dropped).
-  void TruncateFile(std::int64_t size);
-  void PutBlockHeader(std::uint8_t* at, const TBlockHeader& h) const;
   void AddFreeBlocks();
   void FreeBlock(std::int32_t offset);
   void FreeChain(std::int32_t reference);
@@ -345,8 +316,7 @@ class TBlobFile {
     }
   }
 
-  std::unique_ptr<IFile> file_;
-  TCachedFile* image_ = nullptr;  // file_ as the image that serves it; none when salvaging
+  TBlobBlockIO io_;  // the file and its image
   bool readOnly_ = false;
   bool salvage_ = false;  // opened by OpenToSalvage: read failures pass as EInOutError
   std::int32_t blockSize_ = kCreatedBlockSize;
@@ -358,7 +328,8 @@ class TBlobFile {
   std::vector<std::uint8_t> block_;  // one block's bytes
   std::vector<std::uint8_t> run_;    // consecutive blocks read in one call
   std::int32_t runStart_ = 0;        // where run_ starts in the file, and its blocks
-  std::int32_t runBlocks_ = 0;       // (0: none; every write and cut sets 0)
+  std::int32_t runBlocks_ = 0;       // (0: none, or read before io_.Writes() moved on)
+  std::uint64_t runWrites_ = 0;      // io_.Writes() when run_ was read
   std::int64_t readTo_ = 0;          // the end of the furthest run read into run_
   bool runPassed_ = false;           // a walk started before run_ since it was read
   bool lastChainLarge_ = false;      // the last chain walked had more than MaxImageChain blocks
@@ -377,7 +348,6 @@ class TBlobFile {
   std::int32_t firstRun_ = kFirstRunBlocks;  // the first run's blocks of the next walk
   std::vector<std::uint8_t> writing_;  // the block images of a chain being written
   bool lost_ = false;                  // see MayHaveLostBlocks
-  std::int64_t fileFailures_ = 0;      // see FileFailures
 };
 
 // One blob field's contents while a caller reads or writes them: the blob handle.
