@@ -112,7 +112,7 @@ class TCustomInstallRegistry : public TInstallObject {
   explicit TCustomInstallRegistry(TComponent* owner);
   ~TCustomInstallRegistry() override;
   std::string_view ClassName() const override { return "TCustomInstallRegistry"; }
-  int RegisteredType() const override { return kRegisteredRegistry; }
+  TRegisteredType RegisteredType() const override { return TRegisteredType::Registry; }
 
   TRegistryEntries& Entries() { return *entries_; }
   const TRegistryEntries& Entries() const { return *entries_; }
@@ -134,7 +134,7 @@ class TCustomInstallRegistry : public TInstallObject {
   TBeforeWriteEntry OnBeforeWriteEntry;
 
   void DoInstall() override;
-  void HandleInstallEvent(TInstallContainer* sender, int id, void* param) override;
+  void HandleInstallEvent(TInstallContainer* sender, TInstallEvent id, void* param) override;
   void WriteUninstallInfo(const std::string& key) override;
   void Loaded() override;
 
