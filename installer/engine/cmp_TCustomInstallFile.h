@@ -157,7 +157,7 @@ class TCustomInstallFile : public TFileRelated {
   void ReadFromArchive(const std::string& path);
   void Inform(TInfoEvent id, void* param);
   // Runs body as a pass: a silent abort skips the file; afterwards the pass is none and
-  // -996 goes to the helpers.
+  // PassEnded goes to the helpers.
   void RunFilePass(TPass pass, const std::function<void()>& body);
   void CheckDestination();
   void RegisterSwapAtRestart();

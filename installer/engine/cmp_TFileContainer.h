@@ -137,7 +137,7 @@ class TFileContainer : public TFileRelated {
 
  private:
   friend class TpsFileContainer;
-  // Ends a pass: the pass is none again and -996 goes to the helpers.
+  // Ends a pass: the pass is none again and PassEnded goes to the helpers.
   void EndPass();
   void FileStatusNotice(TInfoEvent id, void* param);
   void CompressHelper(TFileRelated* helper, TCompressOptions options);

@@ -169,7 +169,8 @@ class TInstallContainer : public TComponent {
 
   // Calls HandleInstallEvent of each helper of registered type 2000 or more, in order.
   void BroadcastEvent(TInstallContainer* sender, TInstallEvent id, void* param);
-  // Broadcasts -974 with the text (a status window pushes it); HideStatus -973 (pops).
+  // Broadcasts ShowStatus with the text (a status window pushes it); HideStatus broadcasts
+  // HideStatus (pops).
   void ShowStatus(const std::string& text);
   void HideStatus();
 

@@ -3,7 +3,7 @@
 // values; a text may hold the path of a path specifier as "%p"). Installing writes the
 // entries that the before-write event lets through; afterwards the component records
 // itself under the product's uninstall key, entries or not. A component also processes
-// itself when told to write the registry now (-968).
+// itself when told to write the registry now (TInstallEvent::WriteRegistryNow).
 //
 // This unit also writes the uninstall records of install files ("Files", "ActiveX").
 #pragma once

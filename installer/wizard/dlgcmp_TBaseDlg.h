@@ -13,7 +13,7 @@
 // lives.
 //
 //   TDialogManager manager(installComponent);     // ManagerType dmBeforeInstall
-//   installComponent->BroadcastEvent(nullptr, -980, nullptr);   // runs the wizard
+//   installComponent->BroadcastEvent(nullptr, TInstallEvent::BeforeInstall, nullptr);   // runs the wizard
 #pragma once
 
 #include <QPixmap>
