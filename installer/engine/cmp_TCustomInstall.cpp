@@ -392,7 +392,7 @@ void TCustomInstall::Run() {
   }
   ReadArchiveInfo();
   if (OnAfterInitialized) OnAfterInitialized(this);
-  for (int stage : {-986, -976, -975, -982, -981, -977, -980}) BroadcastEvent(this, stage, nullptr);
+  for (TInstallEvent stage : kInstallStages) BroadcastEvent(this, stage, nullptr);
   if (aborted_) return;
 
   bool afterInstallCalled = false;
@@ -408,14 +408,14 @@ void TCustomInstall::Run() {
     const std::vector<TCustomInstallFile*> failed = FailedActiveXFiles();
     StopOnActiveXError() = true;
     for (TCustomInstallFile* file : failed) file->RegisterActiveX();
-    InstallObjectsOfType(2750, "Installing ODBC drivers...");
-    InstallObjectsOfType(2875, "Installing ODBC sources...");
-    InstallObjectsOfType(3000, "Installing Borland Database Engine aliases...");
-    InstallObjectsOfType(7000, "Installing shell links...");
-    InstallObjectsOfType(8000, "Installing shell links...");
-    InstallObjectsOfType(4000, "Installing INI files...");
-    InstallObjectsOfType(kRegisteredRegistry, "Installing registry keys...");
-    InstallObjectsOfType(8700, "");
+    InstallObjectsOfType(TRegisteredType::OdbcDriver, "Installing ODBC drivers...");
+    InstallObjectsOfType(TRegisteredType::OdbcSource, "Installing ODBC sources...");
+    InstallObjectsOfType(TRegisteredType::DatabaseAlias, "Installing Borland Database Engine aliases...");
+    InstallObjectsOfType(TRegisteredType::ShellLink, "Installing shell links...");
+    InstallObjectsOfType(TRegisteredType::ShellLinkLate, "Installing shell links...");
+    InstallObjectsOfType(TRegisteredType::IniFile, "Installing INI files...");
+    InstallObjectsOfType(TRegisteredType::Registry, "Installing registry keys...");
+    InstallObjectsOfType(TRegisteredType::LastPass, "");
   } catch (...) {
     NotifyAfterInstallObjects = true;
     afterInstall();
@@ -428,7 +428,7 @@ void TCustomInstall::Run() {
   if (unfinishedCount_ > 0 || reboot_) WriteRunOnce();
   const bool rebootAsked = reboot_;
   if (rebootAsked) {
-    BroadcastEvent(this, -987, nullptr);
+    BroadcastEvent(this, TInstallEvent::Reboot, nullptr);
     if (OnBeforeReboot) OnBeforeReboot(this, reboot_);
   }
   if (reboot_) {
@@ -473,7 +473,7 @@ void TCustomInstall::GoodInstallEnd() {
   SetInstallRunning(false);
 }
 
-void TCustomInstall::InstallObjectsOfType(int registeredType, const std::string& text) {
+void TCustomInstall::InstallObjectsOfType(TRegisteredType registeredType, const std::string& text) {
   bool shown = false;
   try {
     // A copy: processing may create or free containers.
@@ -496,7 +496,7 @@ void TCustomInstall::InstallObjectsOfType(int registeredType, const std::string&
 void TCustomInstall::ReadArchiveInfo() {
   if (archiveInfoRead_) return;
   if (OnBeforeReadArchiveInfo) OnBeforeReadArchiveInfo(this);
-  BroadcastEvent(this, -984, nullptr);
+  BroadcastEvent(this, TInstallEvent::BeforeReadArchiveInfo, nullptr);
   {
     TCursorGuard hourglass;
     ShowStatus("Reading file information...");
@@ -511,20 +511,20 @@ void TCustomInstall::ReadArchiveInfo() {
   }
   archiveInfoRead_ = true;
   if (OnAfterReadArchiveInfo) OnAfterReadArchiveInfo(this);
-  BroadcastEvent(this, -983, nullptr);
+  BroadcastEvent(this, TInstallEvent::AfterReadArchiveInfo, nullptr);
 }
 
 void TCustomInstall::NotifyGoodInstall() {
   if (OnBeforeNotifyGoodInstall) OnBeforeNotifyGoodInstall(this);
-  BroadcastEvent(this, -995, nullptr);
-  BroadcastEvent(this, -979, nullptr);
+  BroadcastEvent(this, TInstallEvent::GoodInstallFirst, nullptr);
+  BroadcastEvent(this, TInstallEvent::AfterGoodInstall, nullptr);
   if (OnAfterNotifyGoodInstall) OnAfterNotifyGoodInstall(this);
 }
 
 void TCustomInstall::NotifyBadInstall() {
   if (OnBeforeNotifyBadInstall) OnBeforeNotifyBadInstall(this);
-  BroadcastEvent(this, -994, nullptr);
-  BroadcastEvent(this, -978, nullptr);
+  BroadcastEvent(this, TInstallEvent::BadInstallFirst, nullptr);
+  BroadcastEvent(this, TInstallEvent::AfterBadInstall, nullptr);
   if (OnAfterNotifyBadInstall) OnAfterNotifyBadInstall(this);
 }
 

@@ -146,7 +146,7 @@ class TCustomInstall : public TFileContainer, public TInstallComponentSeam {
   virtual void Run();
   // A typed pass: Process every install container of that registered type, with the
   // status text shown meanwhile (none when blank).
-  void InstallObjectsOfType(int registeredType, const std::string& text);
+  void InstallObjectsOfType(TRegisteredType registeredType, const std::string& text);
   // Once per run: sizes, dates and versions of every file from the archives.
   void ReadArchiveInfo() override;
   void NotifyGoodInstall();

@@ -340,7 +340,7 @@ void TCustomInstallFile::CheckDestination() {
 
 void TCustomInstallFile::AbortInstall() { throw EAIUserAbort(); }
 
-void TCustomInstallFile::Inform(int id, void* param) {
+void TCustomInstallFile::Inform(TInfoEvent id, void* param) {
   if (Container() != nullptr) Container()->DoInformationEventControl(this, id, param);
 }
 
@@ -369,17 +369,17 @@ void TCustomInstallFile::RunFilePass(TPass pass, const std::function<void()>& bo
     // A skipped file: the pass goes on with the next one.
   } catch (...) {
     currentPass_ = passNone;
-    BroadcastEvent(this, kEventPassEnded, nullptr);
+    BroadcastEvent(this, TInstallEvent::PassEnded, nullptr);
     throw;
   }
   currentPass_ = passNone;
-  BroadcastEvent(this, kEventPassEnded, nullptr);
+  BroadcastEvent(this, TInstallEvent::PassEnded, nullptr);
 }
 
 void TCustomInstallFile::Compress() {
   RunFilePass(passCompress, [this] {
     if (OnBeforeCompress) OnBeforeCompress(this);
-    Inform(kInfoBeforeCompress, this);
+    Inform(TInfoEvent::BeforeCompress, this);
     const std::string archive = Trim(GetArchiveFileName());
     if (archive.empty()) throw IECustomInstallFile(kBlankArchive, {fileName_});
     if (!Include()) throw EAbort("excluded");
@@ -403,14 +403,14 @@ void TCustomInstallFile::Compress() {
     AppendCompressOrder(Format("CompName: %s, File: %s", {Name(), fileName_}));
     archiveState_ = 2;
     if (OnAfterCompress) OnAfterCompress(this);
-    Inform(kInfoAfterCompress, this);
+    Inform(TInfoEvent::AfterCompress, this);
   });
 }
 
 void TCustomInstallFile::Copy() {
   RunFilePass(passCopy, [this] {
     if (OnBeforeCopy) OnBeforeCopy(this);
-    Inform(kInfoBeforeCopy, this);
+    Inform(TInfoEvent::BeforeCopy, this);
     if (!Include()) throw EAbort("excluded");
     CheckDestination();
     TDnwlCompress& compress = SharedCompress();
@@ -425,7 +425,7 @@ void TCustomInstallFile::Copy() {
     }
     compress.OnStatus = nullptr;
     if (OnAfterCopy) OnAfterCopy(this);
-    Inform(kInfoAfterCopy, this);
+    Inform(TInfoEvent::AfterCopy, this);
   });
 }
 
@@ -433,12 +433,12 @@ void TCustomInstallFile::DoInstall() {
   targetInUse_ = false;
   inUseName_.clear();
   try {
-    Inform(kInfoBeforeInstall, this);
+    Inform(TInfoEvent::BeforeInstall, this);
     if (OnBeforeInstall) OnBeforeInstall(this);
   } catch (const EAbort&) {
     // Skipped: the container counts it as done; the abort ends this object's processing
     // quietly, so nothing is recorded for the uninstaller.
-    Inform(kInfoSkipped, this);
+    Inform(TInfoEvent::Skipped, this);
     throw;
   }
   CheckDestination();
@@ -453,10 +453,10 @@ void TCustomInstallFile::DoInstall() {
     }
   }
   if (!replaceTarget_) {
-    Inform(kInfoKept, this);
+    Inform(TInfoEvent::Kept, this);
     FinishInstall();
     if (OnAfterInstall) OnAfterInstall(this);
-    Inform(kInfoInstalled, this);
+    Inform(TInfoEvent::Installed, this);
     TFileRelated::DoInstall();
     return;
   }
@@ -510,13 +510,13 @@ void TCustomInstallFile::Extract(TDnwlCompress& compress) {
     if (targetInUse_) RegisterSwapAtRestart();
     FinishInstall();
     if (OnAfterInstall) OnAfterInstall(this);
-    Inform(kInfoInstalled, this);
+    Inform(TInfoEvent::Installed, this);
     TFileRelated::DoInstall();
   } catch (...) {
     detach();
     currentPass_ = passNone;
     try {
-      BroadcastEvent(this, kEventPassEnded, nullptr);
+      BroadcastEvent(this, TInstallEvent::PassEnded, nullptr);
     } catch (...) {
       compress.Abort = true;
     }
@@ -524,7 +524,7 @@ void TCustomInstallFile::Extract(TDnwlCompress& compress) {
   }
   detach();
   try {
-    BroadcastEvent(this, kEventPassEnded, nullptr);
+    BroadcastEvent(this, TInstallEvent::PassEnded, nullptr);
   } catch (...) {
     compress.Abort = true;
     currentPass_ = passNone;
@@ -555,8 +555,8 @@ void TCustomInstallFile::MakeDestinationFolders(TDnwlCompress& compress) {
 
 void TCustomInstallFile::ReplaceExisting() {
   if (OnReplacing) OnReplacing(this);
-  BroadcastEvent(this, kEventReplacing, this);
-  Inform(kInfoReplacing, this);
+  BroadcastEvent(this, TInstallEvent::Replacing, this);
+  Inform(TInfoEvent::Replacing, this);
   replaceTarget_ = true;
   const std::string target = GetTargetPath();
   MachineFolder& machine = Machine();
@@ -649,11 +649,11 @@ void TCustomInstallFile::ReportStatus(TDnwlCompress& /*compress*/, const TlzhFil
   param.ContainerBytesDone = stats.TotalDone;
   param.ContainerPercentDone = stats.TotalPercent;
   if (OnStatus) OnStatus(this, stats.FilePercent, stats.TotalPercent);
-  BroadcastEvent(this, kEventFileStatus, &param);
+  BroadcastEvent(this, TInstallEvent::FileStatus, &param);
   TNoticeList list{this, &param};
-  const int id = currentPass_ == passCompress ? kInfoCompressStatus
-                 : currentPass_ == passCopy   ? kInfoCopyStatus
-                                              : kInfoInstallStatus;
+  const TInfoEvent id = currentPass_ == passCompress ? TInfoEvent::CompressStatus
+                 : currentPass_ == passCopy   ? TInfoEvent::CopyStatus
+                                              : TInfoEvent::InstallStatus;
   Inform(id, &list);
 }
 
@@ -664,8 +664,8 @@ void TCustomInstallFile::AskForDisk(TDnwlCompress& compress, int diskNumber, std
   param.Path = RemoveBackslash(ArchiveFolderPart(GetArchiveFileName()));
   TNoticeList list{this, &param};
   if (OnNewDisk) OnNewDisk(this, diskNumber, param.Path);
-  BroadcastEvent(this, kEventNewDisk, &list);
-  Inform(kInfoNewDisk, &list);
+  BroadcastEvent(this, TInstallEvent::NewDisk, &list);
+  Inform(TInfoEvent::NewDisk, &list);
   if (!OnNewDisk && Tag() == 0) {
     if (!InstallFileCalls().askForDisk(TranslateIExceptionText("Please insert disk #%d"), diskNumber)) {
       compress.Abort = true;

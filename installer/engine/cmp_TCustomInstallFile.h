@@ -51,7 +51,7 @@ class TCustomInstallFile : public TFileRelated {
   TCustomInstallFile(TComponent* owner, TInstallContainer* container, const std::string& path);
   ~TCustomInstallFile() override;
   std::string_view ClassName() const override { return "TCustomInstallFile"; }
-  int RegisteredType() const override { return kRegisteredFile; }
+  TRegisteredType RegisteredType() const override { return TRegisteredType::File; }
 
   // ---- state
   bool TargetInUse() const { return targetInUse_; }
@@ -155,9 +155,9 @@ class TCustomInstallFile : public TFileRelated {
   void ReportStatus(TDnwlCompress& compress, const TlzhFileStats& stats);
   void AskForDisk(TDnwlCompress& compress, int diskNumber, std::string& path);
   void ReadFromArchive(const std::string& path);
-  void Inform(int id, void* param);
+  void Inform(TInfoEvent id, void* param);
   // Runs body as a pass: a silent abort skips the file; afterwards the pass is none and
-  // -996 goes to the helpers.
+  // PassEnded goes to the helpers.
   void RunFilePass(TPass pass, const std::function<void()>& body);
   void CheckDestination();
   void RegisterSwapAtRestart();

@@ -147,12 +147,12 @@ void TFileContainer::DoNewDisk(TCustomInstallFile* file, TDiskParameter& disk) {
 
 void TFileContainer::DoReplacing(TCustomInstallFile* file) {
   if (OnReplacing) OnReplacing(file);
-  BroadcastEvent(this, kEventReplacing, file);
+  BroadcastEvent(this, TInstallEvent::Replacing, file);
 }
 
 void TFileContainer::DoStatus(TCustomInstallFile* file, TFileStatusParameter& status) {
   if (OnStatus) OnStatus(file, status.FilePercentDone, status.ContainerPercentDone);
-  BroadcastEvent(this, kEventFileStatus, &status);
+  BroadcastEvent(this, TInstallEvent::FileStatus, &status);
 }
 
 std::int64_t TFileContainer::SumSizes(bool all, bool recursive) {
@@ -257,7 +257,7 @@ TCustomInstallFile* FileParam(void* param, const char* message) {
 
 // Progress notices carry [install file, TFileStatusParameter]: the container's own
 // totals are filled in, its events run, and a finished file adds its size.
-void TFileContainer::FileStatusNotice(int /*id*/, void* param) {
+void TFileContainer::FileStatusNotice(TInfoEvent /*id*/, void* param) {
   auto* list = static_cast<TNoticeList*>(param);
   if (list->size() < 2) throw IEFileContainer("DoInformationEventControl--Not engouh parameters for status event");
   auto* file = dynamic_cast<TCustomInstallFile*>((*list)[0]);
@@ -270,32 +270,32 @@ void TFileContainer::FileStatusNotice(int /*id*/, void* param) {
   if (status->Status().FileFinished && currentPass_ != passNone) bytesDone_ += status->Status().FileSize;
 }
 
-void TFileContainer::DoInformationEventControl(TInstallContainer* sender, int id, void* param) {
+void TFileContainer::DoInformationEventControl(TInstallContainer* sender, TInfoEvent id, void* param) {
   if (currentPass_ == passNone) return;
-  const bool needsParam = id == kInfoReplacing || id == kInfoInstallStatus || id == kInfoCompressStatus ||
-                          id == kInfoCopyStatus || id == kInfoNewDisk || id == kInfoDownloadStatus ||
-                          id == kInfoSkipped || id == kInfoKept;
+  const bool needsParam = id == TInfoEvent::Replacing || id == TInfoEvent::InstallStatus || id == TInfoEvent::CompressStatus ||
+                          id == TInfoEvent::CopyStatus || id == TInfoEvent::NewDisk || id == TInfoEvent::DownloadStatus ||
+                          id == TInfoEvent::Skipped || id == TInfoEvent::Kept;
   if (needsParam && param == nullptr) throw IEFileContainer("%s got a nil PO parameter", {Name()});
   switch (id) {
-    case kInfoReplacing:
+    case TInfoEvent::Replacing:
       DoReplacing(FileParam(param, "DoInformationEventControl parameter is not TInstallFile"));
       break;
-    case kInfoInstallStatus:
-    case kInfoCompressStatus:
-    case kInfoCopyStatus:
+    case TInfoEvent::InstallStatus:
+    case TInfoEvent::CompressStatus:
+    case TInfoEvent::CopyStatus:
       FileStatusNotice(id, param);
       break;
-    case kInfoNewDisk: {
+    case TInfoEvent::NewDisk: {
       auto* list = static_cast<TNoticeList*>(param);
       auto* file = list->size() > 0 ? dynamic_cast<TCustomInstallFile*>((*list)[0]) : nullptr;
       if (file == nullptr) throw IEFileContainer("DoInformationEventControl says bad %d parameter", {1});
       auto* disk = list->size() > 1 ? dynamic_cast<TDiskParameter*>((*list)[1]) : nullptr;
       if (disk == nullptr) throw IEFileContainer("DoInformationEventControl says bad %d parameter", {2});
       DoNewDisk(file, *disk);
-      BroadcastEvent(this, kEventNewDisk, param);
+      BroadcastEvent(this, TInstallEvent::NewDisk, param);
       break;
     }
-    case kInfoDownloadStatus: {
+    case TInfoEvent::DownloadStatus: {
       auto* download = dynamic_cast<TDownloadStatusParameter*>(static_cast<TObject*>(param));
       if (download == nullptr) {
         throw IEFileContainer("The PO object passed to %s is not a TDownloadStatusParameter object", {Name()});
@@ -303,11 +303,11 @@ void TFileContainer::DoInformationEventControl(TInstallContainer* sender, int id
       if (OnDataReceived) {
         OnDataReceived(this, download->FileName, download->Bytes, download->TotalBytes, download->FileSize, nullptr);
       }
-      BroadcastEvent(this, kEventDownloadStatus, download);
+      BroadcastEvent(this, TInstallEvent::DownloadStatus, download);
       break;
     }
-    case kInfoSkipped:
-    case kInfoKept: {
+    case TInfoEvent::Skipped:
+    case TInfoEvent::Kept: {
       TCustomInstallFile* file = FileParam(param, "DoInformationEventControl parameter is not TInstallFile");
       TFileStatusParameter status;
       status.FileBytesDone = file->FileSize();
@@ -328,7 +328,7 @@ void TFileContainer::DoInformationEventControl(TInstallContainer* sender, int id
 
 void TFileContainer::EndPass() {
   currentPass_ = passNone;
-  BroadcastEvent(this, kEventPassEnded, nullptr);
+  BroadcastEvent(this, TInstallEvent::PassEnded, nullptr);
 }
 
 void TFileContainer::DoInstall() {
@@ -340,16 +340,16 @@ void TFileContainer::DoInstall() {
       THourglass hourglass;
       if (std::optional<std::string> recorded = RecordedLocalFile()) SetLocalArchive(*recorded);
       ReadArchiveInfo();
-      BroadcastEvent(this, kEventContainerInstallBegins, nullptr);
-      if (Container() != nullptr) Container()->DoInformationEventControl(this, kInfoPassBegins, this);
+      BroadcastEvent(this, TInstallEvent::ContainerInstallBegins, nullptr);
+      if (Container() != nullptr) Container()->DoInformationEventControl(this, TInfoEvent::PassBegins, this);
       totalSize_ = static_cast<std::int32_t>(TotalFilesSize(false));
       bytesDone_ = 0;
       if (OnBeforeInstallObjects) OnBeforeInstallObjects(this);
       TFileRelated::DoInstall();
-      if (Container() != nullptr) Container()->DoInformationEventControl(this, kInfoPassEnds, this);
+      if (Container() != nullptr) Container()->DoInformationEventControl(this, TInfoEvent::PassEnds, this);
     }
     wasAborted = SharedCompress().Abort;
-    BroadcastEvent(this, kEventPassEnded, nullptr);
+    BroadcastEvent(this, TInstallEvent::PassEnded, nullptr);
     if (NotifyAfterInstallObjects && OnAfterInstallObjects) OnAfterInstallObjects(this, wasAborted);
   } catch (...) {
     currentPass_ = passNone;
@@ -363,7 +363,7 @@ void TFileContainer::Copy() {
   try {
     if (OnBeforeProcess) OnBeforeProcess(this);
     if (Include()) {
-      if (Container() != nullptr) Container()->DoInformationEventControl(this, kInfoPassBegins, this);
+      if (Container() != nullptr) Container()->DoInformationEventControl(this, TInfoEvent::PassBegins, this);
       ReadSourceInfo();
       totalSize_ = static_cast<std::int32_t>(TotalFilesSize(false));
       bytesDone_ = 0;
@@ -371,7 +371,7 @@ void TFileContainer::Copy() {
       for (int i = 0; i < files; ++i) FileHelpers(i)->RunPass(passCopy);
       for (int i = 0; i < FileContainerCount(); ++i) static_cast<TFileContainer*>(FileContainers(i))->Copy();
       if (OnAfterProcess) OnAfterProcess(this);
-      if (Container() != nullptr) Container()->DoInformationEventControl(this, kInfoPassEnds, this);
+      if (Container() != nullptr) Container()->DoInformationEventControl(this, TInfoEvent::PassEnds, this);
     }
   } catch (...) {
     EndPass();
@@ -452,7 +452,7 @@ void TFileContainer::Compress(TCompressOptions options) {
   try {
     if (OnBeforeProcess) OnBeforeProcess(this);
     if (Include()) {
-      if (Container() != nullptr) Container()->DoInformationEventControl(this, kInfoPassBegins, this);
+      if (Container() != nullptr) Container()->DoInformationEventControl(this, TInfoEvent::PassBegins, this);
       ReadSourceInfo();
       totalSize_ = static_cast<std::int32_t>(TotalFilesSize(options.Contains(coIncludeExcluded)));
       bytesDone_ = 0;
@@ -501,7 +501,7 @@ void TFileContainer::Compress(TCompressOptions options) {
         restore();
       }
       if (OnAfterProcess) OnAfterProcess(this);
-      if (Container() != nullptr) Container()->DoInformationEventControl(this, kInfoPassEnds, this);
+      if (Container() != nullptr) Container()->DoInformationEventControl(this, TInfoEvent::PassEnds, this);
     }
   } catch (...) {
     EndPass();

@@ -79,7 +79,7 @@ class TFileContainer : public TFileRelated {
   explicit TFileContainer(TComponent* owner, bool ownPathSpecifier = true);
   ~TFileContainer() override;
   std::string_view ClassName() const override { return "TFileContainer"; }
-  int RegisteredType() const override { return kRegisteredFileContainer; }
+  TRegisteredType RegisteredType() const override { return TRegisteredType::FileContainer; }
 
   std::int32_t TotalSize() const { return totalSize_; }
   std::int32_t BytesDone() const { return bytesDone_; }
@@ -126,7 +126,7 @@ class TFileContainer : public TFileRelated {
   TCustomInstallFile* FindFile(const std::string& path) const;
   bool HasNetFiles() const;
 
-  void DoInformationEventControl(TInstallContainer* sender, int id, void* param) override;
+  void DoInformationEventControl(TInstallContainer* sender, TInfoEvent id, void* param) override;
   // The install pass.
   void DoInstall() override;
   // Makes the container's own specifier when the definition held none.
@@ -137,9 +137,9 @@ class TFileContainer : public TFileRelated {
 
  private:
   friend class TpsFileContainer;
-  // Ends a pass: the pass is none again and -996 goes to the helpers.
+  // Ends a pass: the pass is none again and PassEnded goes to the helpers.
   void EndPass();
-  void FileStatusNotice(int id, void* param);
+  void FileStatusNotice(TInfoEvent id, void* param);
   void CompressHelper(TFileRelated* helper, TCompressOptions options);
 
   bool hasOwnPathSpecifier_;
@@ -174,7 +174,7 @@ class TCustomInstallGroup : public TFileContainer {
  public:
   explicit TCustomInstallGroup(TComponent* owner) : TFileContainer(owner) {}
   std::string_view ClassName() const override { return "TCustomInstallGroup"; }
-  int RegisteredType() const override { return kRegisteredGroup; }
+  TRegisteredType RegisteredType() const override { return TRegisteredType::Group; }
   TInstallGroupDialogOptions& DialogOptions() { return dialogOptions_; }
   // Only the install component or another group (nil: the install component).
   void SetContainer(TInstallContainer* value) override;

@@ -163,8 +163,8 @@ void TFileRelated::DataReceived(TObject* sender, const std::string& fileName, st
   param.TotalBytes = totalBytes;
   param.PercentDone = PercentOf(totalBytes, fileSize);
   if (OnDataReceived) OnDataReceived(sender, fileName, bytes, totalBytes, fileSize, buffer);
-  BroadcastEvent(this, kEventDownloadStatus, &param);
-  if (Container() != nullptr) Container()->DoInformationEventControl(this, kInfoDownloadStatus, &param);
+  BroadcastEvent(this, TInstallEvent::DownloadStatus, &param);
+  if (Container() != nullptr) Container()->DoInformationEventControl(this, TInfoEvent::DownloadStatus, &param);
 }
 
 std::string TFileRelated::GetArchiveFileName() {

@@ -83,7 +83,7 @@ class TFileRelated : public TInstallObject {
   // filled in, ENIL... from the server; a cancel deletes the partial archive and raises
   // EAIUserAbort.
   virtual void Download();
-  // Download progress: OnDataReceived, then -988 to the helpers and 1014 to the
+  // Download progress: OnDataReceived, then DownloadStatus to the helpers and to the
   // container with a TDownloadStatusParameter (PercentDone 0 for a file size of 0).
   virtual void DataReceived(TObject* sender, const std::string& fileName, std::int32_t bytes,
                             std::int32_t totalBytes, std::int32_t fileSize, const void* buffer);

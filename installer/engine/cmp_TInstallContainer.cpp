@@ -166,8 +166,8 @@ void TInstallContainer::RemoveContainerReference(TInstallContainer* container) {
   RemoveHelper(container);
 }
 
-void TInstallContainer::DoInformationEventControl(TInstallContainer*, int, void*) {}
-void TInstallContainer::HandleInstallEvent(TInstallContainer*, int, void*) {}
+void TInstallContainer::DoInformationEventControl(TInstallContainer*, TInfoEvent, void*) {}
+void TInstallContainer::HandleInstallEvent(TInstallContainer*, TInstallEvent, void*) {}
 void TInstallContainer::WriteUninstallInfo(const std::string&) {}
 
 std::string TInstallContainer::GetFullDestDir() {
@@ -177,7 +177,7 @@ std::string TInstallContainer::GetFullDestDir() {
   return RemoveBackslash(path + destDir_);
 }
 
-int TInstallContainer::RegisteredType() const { throw IEInstallContainer("Class must declare a registered type"); }
+TRegisteredType TInstallContainer::RegisteredType() const { throw IEInstallContainer("Class must declare a registered type"); }
 
 void TInstallContainer::AddHelper(TInstallContainer* obj) {
   if (obj == nullptr) throw IEInstallContainer("Cannot add a blank base helper component to %s", {Name()});
@@ -188,7 +188,7 @@ void TInstallContainer::AddHelper(TInstallContainer* obj) {
     if (up == nullptr) break;
   }
   std::size_t at = helpers_.size();
-  const int type = obj->RegisteredType();
+  const TRegisteredType type = obj->RegisteredType();
   for (std::size_t i = 0; i < helpers_.size(); ++i) {
     if (helpers_[i]->RegisteredType() >= type) {
       at = i;
@@ -211,15 +211,15 @@ bool TInstallContainer::IsIncluded() const {
 void TInstallContainer::Process() {
   try {
     if (OnBeforeProcess) OnBeforeProcess(this);
-    BroadcastEvent(this, kEventBeforeProcess, nullptr);
+    BroadcastEvent(this, TInstallEvent::BeforeProcess, nullptr);
     if (!include_) return;
-    BroadcastEvent(this, kEventIncluded, nullptr);
+    BroadcastEvent(this, TInstallEvent::Included, nullptr);
     if (chosenInstallType_ != itCustom && !installTypes_.Contains(chosenInstallType_)) return;
     DoInstall();
     processed_ = true;
     if (CurrentInstall() != nullptr && uninstall_) WriteUninstallInfo(ProductUninstallKey());
     if (OnAfterProcess) OnAfterProcess(this);
-    BroadcastEvent(this, kEventAfterProcess, nullptr);
+    BroadcastEvent(this, TInstallEvent::AfterProcess, nullptr);
   } catch (const EAbort&) {
     // An abort skips this object silently; the run goes on.
   }
@@ -236,10 +236,10 @@ void TInstallContainer::DoInstall() {
 void TInstallContainer::ShowStatus(const std::string& text) {
   TMessageParameter param;
   param.Text = text;
-  BroadcastEvent(this, kEventShowStatus, &param);
+  BroadcastEvent(this, TInstallEvent::ShowStatus, &param);
 }
 
-void TInstallContainer::HideStatus() { BroadcastEvent(this, kEventHideStatus, nullptr); }
+void TInstallContainer::HideStatus() { BroadcastEvent(this, TInstallEvent::HideStatus, nullptr); }
 
 int TInstallContainer::FileContainerCount() const { return HelperCountOfClass<TFileContainer>(); }
 
@@ -252,10 +252,10 @@ void TInstallContainer::ThrowBadComp(int index, const char* className) const {
       {index, ReadableClassName(className)});
 }
 
-void TInstallContainer::BroadcastEvent(TInstallContainer* sender, int id, void* param) {
+void TInstallContainer::BroadcastEvent(TInstallContainer* sender, TInstallEvent id, void* param) {
   const std::vector<TInstallContainer*> helpers = helpers_;
   for (TInstallContainer* h : helpers) {
-    if (h->RegisteredType() >= kRegisteredFile) h->HandleInstallEvent(sender, id, param);
+    if (h->RegisteredType() >= TRegisteredType::File) h->HandleInstallEvent(sender, id, param);
   }
 }
 

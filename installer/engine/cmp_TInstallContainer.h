@@ -23,6 +23,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "installer/engine/InstallEvents.h"
 #include "installer/engine/cmp_TPathSpecifier.h"
 #include "installer/engine/exceptions_Dornwell.h"
 #include "platform/core/ClassRegistry.h"
@@ -42,45 +43,6 @@ class IEInstall : public IException {
  public:
   using IException::IException;
 };
-
-// Registered types.
-inline constexpr int kRegisteredGroup = 500;
-inline constexpr int kRegisteredFileContainer = 1000;
-inline constexpr int kRegisteredFile = 2000;
-inline constexpr int kRegisteredRegistry = 8500;
-inline constexpr int kRegisteredDialog = 9000;
-
-// Notification codes. Negative ones are broadcast to a container's helpers; positive
-// ones go from a child to its container.
-inline constexpr int kEventIncluded = -999;
-inline constexpr int kEventFileStatus = -998;
-inline constexpr int kEventReplacing = -997;
-inline constexpr int kEventPassEnded = -996;
-inline constexpr int kEventNewDisk = -993;
-inline constexpr int kEventContainerInstallBegins = -992;
-inline constexpr int kEventBeforeProcess = -990;
-inline constexpr int kEventAfterProcess = -989;
-inline constexpr int kEventDownloadStatus = -988;
-inline constexpr int kEventShowStatus = -974;
-inline constexpr int kEventHideStatus = -973;
-inline constexpr int kEventWriteRegistryNow = -968;
-
-inline constexpr int kInfoInstalled = 1001;
-inline constexpr int kInfoBeforeInstall = 1002;
-inline constexpr int kInfoReplacing = 1003;
-inline constexpr int kInfoBeforeCompress = 1004;
-inline constexpr int kInfoAfterCompress = 1005;
-inline constexpr int kInfoBeforeCopy = 1006;
-inline constexpr int kInfoAfterCopy = 1007;
-inline constexpr int kInfoInstallStatus = 1008;
-inline constexpr int kInfoCompressStatus = 1009;
-inline constexpr int kInfoCopyStatus = 1010;
-inline constexpr int kInfoNewDisk = 1011;
-inline constexpr int kInfoPassBegins = 1012;
-inline constexpr int kInfoPassEnds = 1013;
-inline constexpr int kInfoDownloadStatus = 1014;
-inline constexpr int kInfoSkipped = 1015;
-inline constexpr int kInfoKept = 1016;
 
 // Progress of the archive component for the current file (filled by the archive code).
 struct TlzhFileStats;
@@ -124,9 +86,6 @@ class TMessageParameter : public TObject {
   std::string Text;
 };
 
-// The list parameter of the progress and disk notices: the install file, then the
-// parameter object.
-using TNoticeList = std::vector<TObject*>;
 
 // Round(part / whole * 100), 0 when whole is 0.
 std::int32_t PercentOf(std::int64_t part, std::int64_t whole);
@@ -189,14 +148,14 @@ class TInstallContainer : public TComponent {
   // Forgets container wherever this object refers to it (helpers; Container links).
   virtual void RemoveContainerReference(TInstallContainer* container);
   // Child-to-parent notifications (positive codes); nothing here.
-  virtual void DoInformationEventControl(TInstallContainer* sender, int id, void* param);
+  virtual void DoInformationEventControl(TInstallContainer* sender, TInfoEvent id, void* param);
   // Broadcast notifications (negative codes); nothing here.
-  virtual void HandleInstallEvent(TInstallContainer* sender, int id, void* param);
+  virtual void HandleInstallEvent(TInstallContainer* sender, TInstallEvent id, void* param);
   // The specifier's path for this object followed by DestDir, without a trailing
   // backslash; DestDir alone without a specifier.
   virtual std::string GetFullDestDir();
   // IEInstallContainer "Class must declare a registered type" here.
-  virtual int RegisteredType() const;
+  virtual TRegisteredType RegisteredType() const;
   // Inserts obj in helper order; nil or a circular reference raise IEInstallContainer.
   virtual void AddHelper(TInstallContainer* obj);
   virtual void Process();
@@ -209,8 +168,9 @@ class TInstallContainer : public TComponent {
   virtual void WriteUninstallInfo(const std::string& key);
 
   // Calls HandleInstallEvent of each helper of registered type 2000 or more, in order.
-  void BroadcastEvent(TInstallContainer* sender, int id, void* param);
-  // Broadcasts -974 with the text (a status window pushes it); HideStatus -973 (pops).
+  void BroadcastEvent(TInstallContainer* sender, TInstallEvent id, void* param);
+  // Broadcasts ShowStatus with the text (a status window pushes it); HideStatus broadcasts
+  // HideStatus (pops).
   void ShowStatus(const std::string& text);
   void HideStatus();
 

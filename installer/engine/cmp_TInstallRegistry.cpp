@@ -192,9 +192,9 @@ void TCustomInstallRegistry::DoInstall() {
   TInstallObject::DoInstall();
 }
 
-void TCustomInstallRegistry::HandleInstallEvent(TInstallContainer* sender, int id, void* param) {
+void TCustomInstallRegistry::HandleInstallEvent(TInstallContainer* sender, TInstallEvent id, void* param) {
   TInstallObject::HandleInstallEvent(sender, id, param);
-  if (id == kEventWriteRegistryNow) Process();
+  if (id == TInstallEvent::WriteRegistryNow) Process();
 }
 
 void TCustomInstallRegistry::WriteUninstallInfo(const std::string& key) {

@@ -3,7 +3,7 @@
 // values; a text may hold the path of a path specifier as "%p"). Installing writes the
 // entries that the before-write event lets through; afterwards the component records
 // itself under the product's uninstall key, entries or not. A component also processes
-// itself when told to write the registry now (-968).
+// itself when told to write the registry now (TInstallEvent::WriteRegistryNow).
 //
 // This unit also writes the uninstall records of install files ("Files", "ActiveX").
 #pragma once
@@ -112,7 +112,7 @@ class TCustomInstallRegistry : public TInstallObject {
   explicit TCustomInstallRegistry(TComponent* owner);
   ~TCustomInstallRegistry() override;
   std::string_view ClassName() const override { return "TCustomInstallRegistry"; }
-  int RegisteredType() const override { return kRegisteredRegistry; }
+  TRegisteredType RegisteredType() const override { return TRegisteredType::Registry; }
 
   TRegistryEntries& Entries() { return *entries_; }
   const TRegistryEntries& Entries() const { return *entries_; }
@@ -134,7 +134,7 @@ class TCustomInstallRegistry : public TInstallObject {
   TBeforeWriteEntry OnBeforeWriteEntry;
 
   void DoInstall() override;
-  void HandleInstallEvent(TInstallContainer* sender, int id, void* param) override;
+  void HandleInstallEvent(TInstallContainer* sender, TInstallEvent id, void* param) override;
   void WriteUninstallInfo(const std::string& key) override;
   void Loaded() override;
 

@@ -154,27 +154,27 @@ void TDialogManager::RemoveContainerReference(TInstallContainer* container) {
   std::erase_if(dialogs_, [container](TCustomBaseInstallDlg* d) { return static_cast<TInstallContainer*>(d) == container; });
 }
 
-void TDialogManager::HandleInstallEvent(TInstallContainer* sender, int id, void* param) {
+void TDialogManager::HandleInstallEvent(TInstallContainer* sender, TInstallEvent id, void* param) {
   TInstallObject::HandleInstallEvent(sender, id, param);
   switch (id) {
-    case kEventBeforeInstall:
+    case TInstallEvent::BeforeInstall:
       if (ManagerType == dmBeforeInstall) RunWizard();
       break;
-    case kEventAfterGoodInstall:
+    case TInstallEvent::AfterGoodInstall:
       if (ManagerType == dmAfterGoodInstall) RunWizard();
       break;
-    case kEventAfterBadInstall:
+    case TInstallEvent::AfterBadInstall:
       if (ManagerType == dmAfterBadInstall) RunWizard();
       break;
-    case kEventReboot:
+    case TInstallEvent::Reboot:
       if (ManagerType == dmReboot) RunWizard();
       break;
-    case kEventFileStatus:
-    case kEventDownloadStatus: {
+    case TInstallEvent::FileStatus:
+    case TInstallEvent::DownloadStatus: {
       if (ManagerType != dmDuringCopyFiles) break;
       if (param == nullptr) throw IException("%s got a nil PO parameter", {Name()});
       auto* object = static_cast<TObject*>(param);
-      if (id == kEventFileStatus) {
+      if (id == TInstallEvent::FileStatus) {
         auto* status = dynamic_cast<TFileStatusParameter*>(object);
         if (status == nullptr) {
           throw IException("The PO object passed to %s is not a TFileStatusParameter object", {Name()});
@@ -189,10 +189,10 @@ void TDialogManager::HandleInstallEvent(TInstallContainer* sender, int id, void*
       }
       break;
     }
-    case kEventPassEnded:
+    case TInstallEvent::PassEnded:
       if (ManagerType == dmDuringCopyFiles) CloseDuringCopyForms();
       break;
-    case kEventNewDisk:
+    case TInstallEvent::NewDisk:
       if (ManagerType == dmChangeDisk) ShowChangeDisk(param);
       break;
     default:

@@ -13,7 +13,7 @@
 // lives.
 //
 //   TDialogManager manager(installComponent);     // ManagerType dmBeforeInstall
-//   installComponent->BroadcastEvent(nullptr, -980, nullptr);   // runs the wizard
+//   installComponent->BroadcastEvent(nullptr, TInstallEvent::BeforeInstall, nullptr);   // runs the wizard
 #pragma once
 
 #include <QPixmap>
@@ -50,13 +50,6 @@ enum TDornwellDialogPosition : std::uint8_t {
   dnpTopRight
 };
 
-// Notification codes the managers answer.
-inline constexpr int kEventBeforeInstall = -980;
-inline constexpr int kEventAfterGoodInstall = -979;
-inline constexpr int kEventAfterBadInstall = -978;
-inline constexpr int kEventReboot = -987;
-// (-998 file status, -988 download status, -996 pass ended and -993 new disk are the
-// install objects' own.)
 
 // Where a window of size width x height goes on a screen of screenWidth x screenHeight
 // with caption height caption: left/top by the position's column and row, offset by
@@ -134,10 +127,10 @@ class TDialogManager : public TInstallObject {
   // The during-copy forms shown now (forms closed meanwhile are gone from it).
   std::vector<TBaseDuringCopyForm*> DuringCopyForms() const;
 
-  int RegisteredType() const override { return kRegisteredDialog; }
+  TRegisteredType RegisteredType() const override { return TRegisteredType::Dialog; }
   void RemoveContainerReference(TInstallContainer* container) override;
   // Answers the notifications of its ManagerType (see the table in the source).
-  void HandleInstallEvent(TInstallContainer* sender, int id, void* param) override;
+  void HandleInstallEvent(TInstallContainer* sender, TInstallEvent id, void* param) override;
   // Managers and dialogs do nothing in the install pass.
   void DoInstall() override {}
 
@@ -189,7 +182,7 @@ class TCustomBaseInstallDlg : public TInstallObject {
   // The encoded theme picture (empty: none).
   const std::string& ThemeBitmap() const { return themeBitmap_; }
 
-  int RegisteredType() const override { return kRegisteredDialog; }
+  TRegisteredType RegisteredType() const override { return TRegisteredType::Dialog; }
   void RemoveContainerReference(TInstallContainer* container) override;
   void Loaded() override;
   void DoInstall() override {}

@@ -4,10 +4,6 @@
 #include "installer/engine/exceptions_Dornwell.h"
 #include "installer/wizard/ordlg_SelectDestination.h"
 
-namespace {
-constexpr int kEventChooseDestination = -966;
-}
-
 TSelectDestinationDlg::TSelectDestinationDlg(TComponent* owner) : TBaseInstallDlg(owner) {
   Order = 45;
   SetDialogManager(FindDialogManager(dmBeforeInstall));
@@ -50,7 +46,7 @@ void TSelectDestinationDlg::AssignDialogProperties() {
   SetButtonVisible(page->PreviousBtn, false);
 }
 
-void TSelectDestinationDlg::HandleInstallEvent(TInstallContainer* sender, int id, void* param) {
+void TSelectDestinationDlg::HandleInstallEvent(TInstallContainer* sender, TInstallEvent id, void* param) {
   TBaseInstallDlg::HandleInstallEvent(sender, id, param);
-  if (DialogManager() == nullptr && id == kEventChooseDestination) Execute();
+  if (DialogManager() == nullptr && id == TInstallEvent::ChooseDestination) Execute();
 }

@@ -17,7 +17,7 @@ class TSelectDestinationDlg : public TBaseInstallDlg {
   // Raises without a Container.
   bool ShowDialog() override;
   void AssignDialogProperties() override;
-  void HandleInstallEvent(TInstallContainer* sender, int id, void* param) override;
+  void HandleInstallEvent(TInstallContainer* sender, TInstallEvent id, void* param) override;
   void Loaded() override;
   // The container's DestDir when first asked (after loading at the latest).
   const std::string& ProductSubfolder();

@@ -15,20 +15,15 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/gui/AnsiText.h"
 
-namespace {
-constexpr int kEventLicense = -981;
-constexpr int kEventBadInstall = -994;
-}  // namespace
-
 // ---------------------------------------------------------------------------- pages
 
-TToolkitPageDlg::TToolkitPageDlg(TComponent* owner, TManagerType type, int order, int ownEvent)
+TToolkitPageDlg::TToolkitPageDlg(TComponent* owner, TManagerType type, int order, TInstallEvent ownEvent)
     : TBaseInstallDlg(owner), ownEvent_(ownEvent) {
   Order = order;
   SetDialogManager(FindDialogManager(type));
 }
 
-void TToolkitPageDlg::HandleInstallEvent(TInstallContainer* sender, int id, void* param) {
+void TToolkitPageDlg::HandleInstallEvent(TInstallContainer* sender, TInstallEvent id, void* param) {
   TBaseInstallDlg::HandleInstallEvent(sender, id, param);
   if (DialogManager() == nullptr && id == ownEvent_) Execute();
 }
@@ -49,7 +44,7 @@ void TToolkitPageDlg::AssignDialogProperties() {
   page->SetThemeBitmap(*page->ThemeBitmapPicture());
 }
 
-TLicenseDlg::TLicenseDlg(TComponent* owner) : TToolkitPageDlg(owner, dmBeforeInstall, 20, kEventLicense) {
+TLicenseDlg::TLicenseDlg(TComponent* owner) : TToolkitPageDlg(owner, dmBeforeInstall, 20, TInstallEvent::License) {
   RegisterPageClass(LicenseFormClass(), this);
 }
 
@@ -64,7 +59,7 @@ void TLicenseDlg::AssignDialogProperties() {
   page->Agreement->setPlainText(lines.join(QChar('\n')));
 }
 
-TRebootDlg::TRebootDlg(TComponent* owner) : TToolkitPageDlg(owner, dmReboot, 10, kEventReboot) {
+TRebootDlg::TRebootDlg(TComponent* owner) : TToolkitPageDlg(owner, dmReboot, 10, TInstallEvent::Reboot) {
   RegisterPageClass(RebootFormClass(), this);
 }
 
@@ -79,7 +74,7 @@ void TRebootDlg::AssignDialogProperties() {
 }
 
 TBadInstallationDlg::TBadInstallationDlg(TComponent* owner)
-    : TToolkitPageDlg(owner, dmAfterBadInstall, 10, kEventBadInstall) {
+    : TToolkitPageDlg(owner, dmAfterBadInstall, 10, TInstallEvent::BadInstallFirst) {
   RegisterPageClass(BadInstallFormClass(), this);
 }
 
@@ -115,17 +110,17 @@ TFormClass TInstallStatusDlg::FormClass() const {
   return {"TInstallStatusForm", [](QWidget* owner) -> TBaseDornwellForm* { return new TInstallStatusForm(owner); }};
 }
 
-void TInstallStatusDlg::HandleInstallEvent(TInstallContainer* sender, int id, void* param) {
+void TInstallStatusDlg::HandleInstallEvent(TInstallContainer* sender, TInstallEvent id, void* param) {
   TCustomBaseInstallDlg::HandleInstallEvent(sender, id, param);
   if (DialogManager() != nullptr) return;
-  if (id == kEventShowStatus) {
+  if (id == TInstallEvent::ShowStatus) {
     if (param == nullptr) throw IException("%s got a nil PO parameter", {Name()});
     auto* message = dynamic_cast<TMessageParameter*>(static_cast<TObject*>(param));
     if (message == nullptr) throw IException("The PO object passed to %s is not a TMessageParameter object", {Name()});
     current_ = message->Text;
     messages_.push_back(current_);
     ShowStatus();
-  } else if (id == kEventHideStatus) {
+  } else if (id == TInstallEvent::HideStatus) {
     if (!messages_.empty()) messages_.pop_back();
     if (!messages_.empty()) {
       current_ = messages_.back();

@@ -19,12 +19,12 @@ class TInstallStatusForm;
 // form with OK, the theme picture copied in.
 class TToolkitPageDlg : public TBaseInstallDlg {
  public:
-  TToolkitPageDlg(TComponent* owner, TManagerType type, int order, int ownEvent);
-  void HandleInstallEvent(TInstallContainer* sender, int id, void* param) override;
+  TToolkitPageDlg(TComponent* owner, TManagerType type, int order, TInstallEvent ownEvent);
+  void HandleInstallEvent(TInstallContainer* sender, TInstallEvent id, void* param) override;
   void AssignDialogProperties() override;
 
  private:
-  int ownEvent_;
+  TInstallEvent ownEvent_;
   TBIFEntry* entry_ = nullptr;
 };
 
@@ -69,7 +69,7 @@ class TCopyFileDlg : public TCustomBaseInstallDlg {
   TFormClass FormClass() const override;
 };
 
-// Shows the status window for status pushes (-974) and pops (-973): a stack of
+// Shows the status window for status pushes (TInstallEvent::ShowStatus) and pops (HideStatus): a stack of
 // messages, the top one shown; the last pop hides the window.
 class TInstallStatusDlg : public TCustomBaseInstallDlg {
  public:
@@ -77,7 +77,7 @@ class TInstallStatusDlg : public TCustomBaseInstallDlg {
   ~TInstallStatusDlg() override;
   std::string_view ClassName() const override { return "TInstallStatusDlg"; }
   TFormClass FormClass() const override;
-  void HandleInstallEvent(TInstallContainer* sender, int id, void* param) override;
+  void HandleInstallEvent(TInstallContainer* sender, TInstallEvent id, void* param) override;
   // Translates the window, then looks every later message up as English again.
   void Translate() override;
   const std::vector<std::string>& Messages() const { return messages_; }

@@ -19,14 +19,14 @@ namespace {
 class TListener : public TInstallObject {
  public:
   TListener(TComponent* owner, std::vector<std::string>& heard) : TInstallObject(owner), heard_(heard) {}
-  int RegisteredType() const override { return kRegisteredDialog; }
-  void HandleInstallEvent(TInstallContainer* sender, int id, void* param) override {
-    std::string line = sender->Name() + " " + std::to_string(id);
-    if (id == kEventShowStatus) line += " " + static_cast<TMessageParameter*>(param)->Text;
-    if (id == kEventDownloadStatus) {
+  TRegisteredType RegisteredType() const override { return TRegisteredType::Dialog; }
+  void HandleInstallEvent(TInstallContainer* sender, TInstallEvent id, void* param) override {
+    std::string line = sender->Name() + " " + CodeText(id);
+    if (id == TInstallEvent::ShowStatus) line += " " + static_cast<TMessageParameter*>(param)->Text;
+    if (id == TInstallEvent::DownloadStatus) {
       line += " " + std::to_string(static_cast<TDownloadStatusParameter*>(param)->PercentDone);
     }
-    if (id == kEventFileStatus) {
+    if (id == TInstallEvent::FileStatus) {
       auto* status = static_cast<TFileStatusParameter*>(param);
       line += " " + std::to_string(status->FilePercentDone) + "/" + std::to_string(status->ContainerPercentDone);
     }
@@ -110,9 +110,9 @@ TEST_F(FileContainerTest, ProgressTotalsCountEveryFileAndClimbToTheInstall) {
   EXPECT_EQ(dir->BytesDone(), 100000);
   EXPECT_EQ(dir->CurrentPass(), passNone);
   // The install component's helpers hear the pass begin and end and its own progress.
-  EXPECT_NE(std::find(heard.begin(), heard.end(), "Install1 -992"), heard.end());
-  EXPECT_NE(std::find(heard.begin(), heard.end(), "Install1 -996"), heard.end());
-  EXPECT_NE(std::find(heard.begin(), heard.end(), "Install1 -998 100/100"), heard.end());
+  EXPECT_NE(std::find(heard.begin(), heard.end(), "Install1 " + CodeText(TInstallEvent::ContainerInstallBegins)), heard.end());
+  EXPECT_NE(std::find(heard.begin(), heard.end(), "Install1 " + CodeText(TInstallEvent::PassEnded)), heard.end());
+  EXPECT_NE(std::find(heard.begin(), heard.end(), "Install1 " + CodeText(TInstallEvent::FileStatus) + " 100/100"), heard.end());
 }
 
 TEST_F(FileContainerTest, AnEmptyPassReportsNoProgressAndSkippedFilesAHundred) {
@@ -142,7 +142,7 @@ class TNoticeFile : public TInstallFile {
     }
   }
   std::function<void(TNoticeFile&)> action;
-  int id = 0;
+  TInfoEvent id{};
   void* param = nullptr;
 };
 
@@ -154,19 +154,19 @@ TEST_F(FileContainerTest, NoticesWithWrongParametersAreRefused) {
   TMessageParameter message;
   TNoticeList one{file}, twoFiles{file, file}, badDisk{file, &message};
   const struct {
-    int id;
+    TInfoEvent id;
     void* param;
     const char* error;
   } cases[] = {
-      {kInfoInstallStatus, nullptr, "ProgramDir got a nil PO parameter"},
-      {kInfoInstallStatus, &one, "DoInformationEventControl--Not engouh parameters for status event"},
-      {kInfoCopyStatus, &twoFiles, "DoInformationEventControl says bad second parameter"},
-      {kInfoReplacing, &disk, "DoInformationEventControl parameter is not TInstallFile"},
-      {kInfoNewDisk, &one, "DoInformationEventControl says bad 2 parameter"},
-      {kInfoNewDisk, &badDisk, "DoInformationEventControl says bad 2 parameter"},
-      {kInfoDownloadStatus, &message,
+      {TInfoEvent::InstallStatus, nullptr, "ProgramDir got a nil PO parameter"},
+      {TInfoEvent::InstallStatus, &one, "DoInformationEventControl--Not engouh parameters for status event"},
+      {TInfoEvent::CopyStatus, &twoFiles, "DoInformationEventControl says bad second parameter"},
+      {TInfoEvent::Replacing, &disk, "DoInformationEventControl parameter is not TInstallFile"},
+      {TInfoEvent::NewDisk, &one, "DoInformationEventControl says bad 2 parameter"},
+      {TInfoEvent::NewDisk, &badDisk, "DoInformationEventControl says bad 2 parameter"},
+      {TInfoEvent::DownloadStatus, &message,
        "The PO object passed to ProgramDir is not a TDownloadStatusParameter object"},
-      {kInfoSkipped, &message, "DoInformationEventControl parameter is not TInstallFile"},
+      {TInfoEvent::Skipped, &message, "DoInformationEventControl parameter is not TInstallFile"},
   };
   for (const auto& c : cases) {
     file->id = c.id;
@@ -182,8 +182,8 @@ TEST_F(FileContainerTest, NoticesWithWrongParametersAreRefused) {
   // Outside a pass notices are neither handled nor relayed, whatever they carry.
   int relayed = 0;
   install->OnStatus = [&](TCustomInstallFile*, int, int) { ++relayed; };
-  dir->DoInformationEventControl(file, kInfoInstallStatus, nullptr);
-  dir->DoInformationEventControl(file, kInfoSkipped, file);
+  dir->DoInformationEventControl(file, TInfoEvent::InstallStatus, nullptr);
+  dir->DoInformationEventControl(file, TInfoEvent::Skipped, file);
   EXPECT_EQ(relayed, 0);
 }
 
@@ -270,7 +270,7 @@ TEST_F(FileContainerTest, StatusTextsAreBroadcastAsAStack) {
   listener->SetContainer(install);
   install->ShowStatus("Copying files");
   install->HideStatus();
-  EXPECT_EQ(heard, (std::vector<std::string>{"Install1 -974 Copying files", "Install1 -973"}));
+  EXPECT_EQ(heard, (std::vector<std::string>{"Install1 " + CodeText(TInstallEvent::ShowStatus) + " Copying files", "Install1 " + CodeText(TInstallEvent::HideStatus)}));
 }
 
 }  // namespace
@@ -300,8 +300,8 @@ TEST_F(FileContainerTest, DownloadProgressReachesTheContainerAndItsHelpers) {
   // A file size of 0 gives 0 %.
   std::vector<std::string> downloads;
   std::copy_if(heard.begin(), heard.end(), std::back_inserter(downloads),
-               [](const std::string& line) { return line.find(" -988 ") != std::string::npos; });
-  EXPECT_EQ(downloads, (std::vector<std::string>{"ProgramDir -988 0", "ProgramDir -988 25"}));
+               [](const std::string& line) { return line.find(" " + CodeText(TInstallEvent::DownloadStatus) + " ") != std::string::npos; });
+  EXPECT_EQ(downloads, (std::vector<std::string>{"ProgramDir " + CodeText(TInstallEvent::DownloadStatus) + " 0", "ProgramDir " + CodeText(TInstallEvent::DownloadStatus) + " 25"}));
 }
 
 }  // namespace

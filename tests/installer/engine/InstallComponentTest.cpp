@@ -166,13 +166,13 @@ TEST_F(InstallComponentTest, AGoodInstallInstallsEverythingRecordsItAndLeavesNoR
   EXPECT_TRUE(form->Maximized());
   EXPECT_EQ(events, (std::vector<std::string>{"initialized", "objects", "good", "good done", "shutdown"}));
 
-  // File progress (-998) left out.
+  // File progress (TInstallEvent::FileStatus) left out.
   const std::vector<std::string> expected = {
-      "-984", "-974 Reading file information...", "-973", "-983",                // archive information
-      "-986", "-976", "-975", "-982", "-981", "-977", "-980",                    // stages, opening wizard
-      "-990", "-999", "-992", "-997", "-997", "-997", "-996", "-989",            // the files
-      "-974 Installing registry keys...", "-973",                                // the typed pass
-      "-995", "-979"};                                                           // good install
+      CodeText(TInstallEvent::BeforeReadArchiveInfo), CodeText(TInstallEvent::ShowStatus) + " Reading file information...", CodeText(TInstallEvent::HideStatus), CodeText(TInstallEvent::AfterReadArchiveInfo),                // archive information
+      CodeText(TInstallEvent::StageFirst), CodeText(TInstallEvent::StageSecond), CodeText(TInstallEvent::StageThird), CodeText(TInstallEvent::StageFourth), CodeText(TInstallEvent::License), CodeText(TInstallEvent::StageLast), CodeText(TInstallEvent::BeforeInstall),                    // stages, opening wizard
+      CodeText(TInstallEvent::BeforeProcess), CodeText(TInstallEvent::Included), CodeText(TInstallEvent::ContainerInstallBegins), CodeText(TInstallEvent::Replacing), CodeText(TInstallEvent::Replacing), CodeText(TInstallEvent::Replacing), CodeText(TInstallEvent::PassEnded), CodeText(TInstallEvent::AfterProcess),            // the files
+      CodeText(TInstallEvent::ShowStatus) + " Installing registry keys...", CodeText(TInstallEvent::HideStatus),                                // the typed pass
+      CodeText(TInstallEvent::GoodInstallFirst), CodeText(TInstallEvent::AfterGoodInstall)};                                                           // good install
   EXPECT_EQ(Heard(), expected);
 
   // A second activation does nothing.
@@ -183,8 +183,8 @@ TEST_F(InstallComponentTest, AGoodInstallInstallsEverythingRecordsItAndLeavesNoR
 
 TEST_F(InstallComponentTest, ACancelInTheOpeningWizardEndsWithoutAMessageAndWithoutARecord) {
   Start({});
-  TNotificationRecorder::OnEvent() = [](int id) {
-    if (id == -980) throw EAIUserAbort();
+  TNotificationRecorder::OnEvent() = [](TInstallEvent id) {
+    if (id == TInstallEvent::BeforeInstall) throw EAIUserAbort();
   };
   bool afterObjects = false;
   install->OnAfterInstallObjects = [&](TInstallContainer*, bool) { afterObjects = true; };
@@ -197,7 +197,7 @@ TEST_F(InstallComponentTest, ACancelInTheOpeningWizardEndsWithoutAMessageAndWith
   EXPECT_FALSE(install->Running());
   EXPECT_FALSE(afterObjects);
   EXPECT_FALSE(machine->Exists(TargetOf("QUELLANT.EXE")));
-  EXPECT_EQ(LastHeard(3), (std::vector<std::string>{"-980", "-994", "-978"}));
+  EXPECT_EQ(LastHeard(3), (std::vector<std::string>{CodeText(TInstallEvent::BeforeInstall), CodeText(TInstallEvent::BadInstallFirst), CodeText(TInstallEvent::AfterBadInstall)}));
 }
 
 TEST_F(InstallComponentTest, ACancelWhileCopyingKeepsTheFilesButDeletesTheRecordAndTheBatchFile) {
@@ -236,8 +236,8 @@ TEST_F(InstallComponentTest, AnErrorShowsOneMessageEndsAsABadInstallAndKeepsTheR
   EXPECT_TRUE(wasAborted);  // called however the install ends
   EXPECT_EQ(RecordNames(), (std::vector<std::string>{"Install0"}));
   EXPECT_TRUE(host.Terminated());
-  EXPECT_EQ(LastHeard(2), (std::vector<std::string>{"-994", "-978"}));
-  EXPECT_EQ(std::count(Heard().begin(), Heard().end(), "-995"), 0);
+  EXPECT_EQ(LastHeard(2), (std::vector<std::string>{CodeText(TInstallEvent::BadInstallFirst), CodeText(TInstallEvent::AfterBadInstall)}));
+  EXPECT_EQ(std::count(Heard().begin(), Heard().end(), CodeText(TInstallEvent::GoodInstallFirst)), 0);
 
   // The next start of the same installer finds that record again.
   Start({});
@@ -277,9 +277,9 @@ TEST_F(InstallComponentTest, ARebootVetoedBeforehandEndsWithoutTheGoodInstallAnd
   EXPECT_TRUE(host.Terminated());
   EXPECT_FALSE(RestartRequested(Machine()));
   EXPECT_EQ(RecordNames(), (std::vector<std::string>{"Install0"}));
-  EXPECT_EQ(std::count(Heard().begin(), Heard().end(), "-987"), 1);
-  EXPECT_EQ(std::count(Heard().begin(), Heard().end(), "-995"), 0);
-  EXPECT_EQ(Heard().back(), "-987");
+  EXPECT_EQ(std::count(Heard().begin(), Heard().end(), CodeText(TInstallEvent::Reboot)), 1);
+  EXPECT_EQ(std::count(Heard().begin(), Heard().end(), CodeText(TInstallEvent::GoodInstallFirst)), 0);
+  EXPECT_EQ(Heard().back(), CodeText(TInstallEvent::Reboot));
 }
 
 TEST_F(InstallComponentTest, TheMainFormIsHiddenOrMaximizedAndItsOwnHandlerChained) {
@@ -328,10 +328,10 @@ TEST_F(InstallComponentTest, FilesMarkedToRunAfterInstallStartUnlessTheEventDecl
 
 TEST_F(InstallComponentTest, ATypedPassWithoutObjectsShowsNoStatusText) {
   Start({});
-  install->InstallObjectsOfType(2750, "Installing ODBC drivers...");
+  install->InstallObjectsOfType(TRegisteredType::OdbcDriver, "Installing ODBC drivers...");
   EXPECT_TRUE(Heard().empty());
-  install->InstallObjectsOfType(kRegisteredRegistry, "Installing registry keys...");
-  EXPECT_EQ(Heard(), (std::vector<std::string>{"-974 Installing registry keys...", "-973"}));
+  install->InstallObjectsOfType(TRegisteredType::Registry, "Installing registry keys...");
+  EXPECT_EQ(Heard(), (std::vector<std::string>{CodeText(TInstallEvent::ShowStatus) + " Installing registry keys...", CodeText(TInstallEvent::HideStatus)}));
 }
 
 TEST_F(InstallComponentTest, UserAbortAsksTheEventAndTheWindowsSeeTheComponent) {
@@ -368,7 +368,7 @@ TEST_F(InstallComponentTest, AFailedActiveXRegistrationIsTriedOnceMoreAfterTheFi
     EXPECT_EQ(registered.size(), 2u);
     EXPECT_EQ(host.Errors().size(), c.good ? 0u : 1u);
     EXPECT_EQ(RecordNames().empty(), c.good);
-    EXPECT_EQ(LastHeard(1), (std::vector<std::string>{c.good ? "-979" : "-978"}));
+    EXPECT_EQ(LastHeard(1), (std::vector<std::string>{c.good ? CodeText(TInstallEvent::AfterGoodInstall) : CodeText(TInstallEvent::AfterBadInstall)}));
     DeleteKeyTree(hkLocalMachine, kInstallRecordsKey);
   }
 }

@@ -17,14 +17,14 @@ std::vector<std::string>* gHeard = nullptr;
 
 class TTyped : public TInstallObject {
  public:
-  TTyped(TComponent* owner, const char* name, int type, const char* className = "TTyped")
+  TTyped(TComponent* owner, const char* name, TRegisteredType type, const char* className = "TTyped")
       : TInstallObject(owner), type_(type), className_(className) {
     SetName(name);
   }
   std::string_view ClassName() const override { return className_; }
-  int RegisteredType() const override { return type_; }
-  void HandleInstallEvent(TInstallContainer*, int id, void*) override {
-    if (gHeard) gHeard->push_back(Name() + " " + std::to_string(id));
+  TRegisteredType RegisteredType() const override { return type_; }
+  void HandleInstallEvent(TInstallContainer*, TInstallEvent id, void*) override {
+    if (gHeard) gHeard->push_back(Name() + " " + CodeText(id));
   }
   void DoInstall() override {
     if (gHeard) gHeard->push_back(Name() + " install");
@@ -34,7 +34,7 @@ class TTyped : public TInstallObject {
   bool abort = false;
 
  private:
-  int type_;
+  TRegisteredType type_;
   std::string className_;
 };
 
@@ -48,23 +48,23 @@ class InstallContainerTest : public ::testing::Test {
  protected:
   void SetUp() override { gHeard = &heard; }
   void TearDown() override { gHeard = nullptr; }
-  TTyped* Add(const char* name, int type, const char* className = "TTyped") {
+  TTyped* Add(const char* name, TRegisteredType type, const char* className = "TTyped") {
     auto* t = new TTyped(&form, name, type, className);
     t->SetContainer(root);
     return t;
   }
   TComponent form;
-  TTyped* root = new TTyped(&form, "Root", 1000);
+  TTyped* root = new TTyped(&form, "Root", TRegisteredType::FileContainer);
   std::vector<std::string> heard;
 };
 
 TEST_F(InstallContainerTest, HelpersAreOrderedByRegisteredTypeLastAddedFirst) {
-  Add("File1", 2000);
-  Add("Reg", 8500);
-  Add("File2", 2000);
-  Add("Group", 500);
-  Add("Dialog", 9000);
-  Add("Bde", 8500, "TInstallBde");
+  Add("File1", TRegisteredType::File);
+  Add("Reg", TRegisteredType::Registry);
+  Add("File2", TRegisteredType::File);
+  Add("Group", TRegisteredType::Group);
+  Add("Dialog", TRegisteredType::Dialog);
+  Add("Bde", TRegisteredType::Registry, "TInstallBde");
   EXPECT_EQ(HelperNames(*root), (std::vector<std::string>{"Bde", "Group", "File2", "File1", "Reg", "Dialog"}));
   try {
     root->Helper(6);
@@ -76,8 +76,8 @@ TEST_F(InstallContainerTest, HelpersAreOrderedByRegisteredTypeLastAddedFirst) {
 }
 
 TEST_F(InstallContainerTest, CircularReferencesAreRefused) {
-  TTyped* child = Add("Child", 1000);
-  auto* grandChild = new TTyped(&form, "GrandChild", 1000);
+  TTyped* child = Add("Child", TRegisteredType::FileContainer);
+  auto* grandChild = new TTyped(&form, "GrandChild", TRegisteredType::FileContainer);
   grandChild->SetContainer(child);
   for (TInstallContainer* target : {static_cast<TInstallContainer*>(root), static_cast<TInstallContainer*>(child),
                                     static_cast<TInstallContainer*>(grandChild)}) {
@@ -95,17 +95,17 @@ TEST_F(InstallContainerTest, CircularReferencesAreRefused) {
 }
 
 TEST_F(InstallContainerTest, BroadcastsReachTypesFromTwoThousandOnly) {
-  Add("Group", 500);
-  Add("Dir", 1000);
-  Add("File", 2000);
-  Add("Reg", 8500);
-  root->BroadcastEvent(root, -974, nullptr);
-  EXPECT_EQ(heard, (std::vector<std::string>{"File -974", "Reg -974"}));
+  Add("Group", TRegisteredType::Group);
+  Add("Dir", TRegisteredType::FileContainer);
+  Add("File", TRegisteredType::File);
+  Add("Reg", TRegisteredType::Registry);
+  root->BroadcastEvent(root, TInstallEvent::ShowStatus, nullptr);
+  EXPECT_EQ(heard, (std::vector<std::string>{"File " + CodeText(TInstallEvent::ShowStatus), "Reg " + CodeText(TInstallEvent::ShowStatus)}));
 }
 
 TEST_F(InstallContainerTest, ProcessFollowsIncludeAndInstallTypes) {
-  TTyped* file = Add("File", 2000);
-  auto* listener = new TTyped(&form, "Listener", 2000);
+  TTyped* file = Add("File", TRegisteredType::File);
+  auto* listener = new TTyped(&form, "Listener", TRegisteredType::File);
   listener->SetContainer(file);
   std::vector<std::string> events;
   file->OnBeforeProcess = [&](TInstallContainer* c) { events.push_back("before " + c->Name()); };
@@ -113,7 +113,7 @@ TEST_F(InstallContainerTest, ProcessFollowsIncludeAndInstallTypes) {
 
   file->SetInclude(false);
   file->Process();
-  EXPECT_EQ(heard, std::vector<std::string>{"Listener -990"});
+  EXPECT_EQ(heard, std::vector<std::string>{"Listener " + CodeText(TInstallEvent::BeforeProcess)});
   EXPECT_EQ(events, std::vector<std::string>{"before File"});
 
   heard.clear();
@@ -122,14 +122,14 @@ TEST_F(InstallContainerTest, ProcessFollowsIncludeAndInstallTypes) {
   EXPECT_TRUE(file->InstallTypes() == TInstallTypeSet{itFull});
   file->SetChosenInstallType(itCompact);
   file->Process();
-  EXPECT_EQ(heard, (std::vector<std::string>{"Listener -990", "Listener -999"}));
+  EXPECT_EQ(heard, (std::vector<std::string>{"Listener " + CodeText(TInstallEvent::BeforeProcess), "Listener " + CodeText(TInstallEvent::Included)}));
   EXPECT_FALSE(file->Processed());
 
   heard.clear();
   root->SetChosenInstallType(itCustom);  // reaches the helpers too
   EXPECT_EQ(file->ChosenInstallType(), itCustom);
   file->Process();
-  EXPECT_EQ(heard, (std::vector<std::string>{"Listener -990", "Listener -999", "File install", "Listener -989"}));
+  EXPECT_EQ(heard, (std::vector<std::string>{"Listener " + CodeText(TInstallEvent::BeforeProcess), "Listener " + CodeText(TInstallEvent::Included), "File install", "Listener " + CodeText(TInstallEvent::AfterProcess)}));
   EXPECT_TRUE(file->Processed());
 
   // An abort skips the object silently.
@@ -140,7 +140,7 @@ TEST_F(InstallContainerTest, ProcessFollowsIncludeAndInstallTypes) {
 }
 
 TEST_F(InstallContainerTest, ObjectsWaitForTheirContainerDuringARun) {
-  TTyped* file = Add("File", 2000);
+  TTyped* file = Add("File", TRegisteredType::File);
   SetInstallRunning(true);
   file->Process();
   EXPECT_TRUE(heard.empty());
@@ -149,17 +149,17 @@ TEST_F(InstallContainerTest, ObjectsWaitForTheirContainerDuringARun) {
   SetInstallRunning(false);
   // The file hears its container's notifications, then is processed itself.
   EXPECT_EQ(heard,
-            (std::vector<std::string>{"File -990", "File -999", "Root install", "File -989", "File install"}));
+            (std::vector<std::string>{"File " + CodeText(TInstallEvent::BeforeProcess), "File " + CodeText(TInstallEvent::Included), "Root install", "File " + CodeText(TInstallEvent::AfterProcess), "File install"}));
 }
 
 TEST_F(InstallContainerTest, ContainersThatGoAreForgotten) {
-  TTyped* dir = Add("Dir", 1000);
-  TTyped* file = new TTyped(&form, "File", 2000);
+  TTyped* dir = Add("Dir", TRegisteredType::FileContainer);
+  TTyped* file = new TTyped(&form, "File", TRegisteredType::File);
   file->SetContainer(dir);
   delete dir;
   EXPECT_EQ(file->Container(), nullptr);
   EXPECT_EQ(HelperNames(*root), std::vector<std::string>{});
-  TTyped* other = Add("Other", 2000);
+  TTyped* other = Add("Other", TRegisteredType::File);
   delete other;
   EXPECT_EQ(root->HelperCount(), 0);
   const auto& all = InstallContainers();

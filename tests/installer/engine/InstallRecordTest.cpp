@@ -240,8 +240,8 @@ TEST_F(InstallRecordTest, AFileInUseIsReplacedAtTheNextStartAndTheResumedRunEnds
     EXPECT_EQ(RunOnce("DornwellBatFile") != "<none>", way == batchFile);
     EXPECT_TRUE(RestartRequested(Machine()));
     EXPECT_TRUE(host.Terminated());
-    EXPECT_EQ(Heard().back(), "-987");
-    EXPECT_EQ(std::count(Heard().begin(), Heard().end(), "-995"), 0);
+    EXPECT_EQ(Heard().back(), CodeText(TInstallEvent::Reboot));
+    EXPECT_EQ(std::count(Heard().begin(), Heard().end(), CodeText(TInstallEvent::GoodInstallFirst)), 0);
     const std::string record = std::string(kInstallRecordsKey) + "\\Install0";
     EXPECT_EQ(Value(record + "\\Unfinished", "EngineDll"), "0");
     EXPECT_EQ(ReadRegInteger(hkLocalMachine, record, "Language", -1), 7);
@@ -262,7 +262,7 @@ TEST_F(InstallRecordTest, AFileInUseIsReplacedAtTheNextStartAndTheResumedRunEnds
     EXPECT_EQ(engineWhenResumed, "the engine library");  // swapped before the resume
     EXPECT_EQ(Get(TargetOf("SVENGINE.DLL")), "the engine library");
     EXPECT_FALSE(machine->Exists(TargetOf("SVENGINE.1")));
-    EXPECT_EQ(LastHeard(2), (std::vector<std::string>{"-995", "-979"}));
+    EXPECT_EQ(LastHeard(2), (std::vector<std::string>{CodeText(TInstallEvent::GoodInstallFirst), CodeText(TInstallEvent::AfterGoodInstall)}));
     EXPECT_TRUE(RecordNames().empty());
     EXPECT_EQ(RunOnce(kRunOnceValueName), "<none>");
     EXPECT_EQ(RunOnce("DornwellBatFile"), "<none>");

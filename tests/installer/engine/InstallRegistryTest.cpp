@@ -28,7 +28,7 @@ class TTestInstall : public TInstallContainer {
     if (CurrentInstall() == this) SetCurrentInstall(nullptr, nullptr);
   }
   std::string_view ClassName() const override { return "TTestInstall"; }
-  int RegisteredType() const override { return kRegisteredFileContainer; }
+  TRegisteredType RegisteredType() const override { return TRegisteredType::FileContainer; }
   TInstallInformation information;
 };
 
@@ -210,7 +210,7 @@ TEST_F(InstallRegistryTest, ProcessingFollowsIncludeUninstallAndTheWriteNowEvent
   EXPECT_FALSE(Store().KeyExists(RegRoot::LocalMachine, "SOFTWARE\\Corva Software"));
   versionReg->SetInclude(true);
   auto* install = dynamic_cast<TInstallContainer*>(form.FindComponent("Install1"));
-  install->BroadcastEvent(install, kEventWriteRegistryNow, nullptr);
+  install->BroadcastEvent(install, TInstallEvent::WriteRegistryNow, nullptr);
   EXPECT_TRUE(Store().KeyExists(RegRoot::LocalMachine, "SOFTWARE\\Corva Software\\Sandrovel\\4.2"));
   EXPECT_EQ(Lm(uninstall + "\\RegistryKeys", "Entries"), "1");
 }

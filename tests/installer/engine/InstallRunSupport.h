@@ -35,16 +35,17 @@ struct NextStartResult {
 NextStartResult MachineNextStart(const std::function<void(const std::string& commandLine)>& program);
 
 // A helper of the install component that records the notification codes it hears
-// ("-974 text" for status texts; file progress left out) into one list of the test.
+// (the code's number, then " " and the text for status texts; file progress left out)
+// into one list of the test.
 class TNotificationRecorder : public TInstallObject {
  public:
   explicit TNotificationRecorder(TComponent* owner) : TInstallObject(owner) {}
   std::string_view ClassName() const override { return "TNotificationRecorder"; }
-  int RegisteredType() const override { return kRegisteredDialog; }
-  void HandleInstallEvent(TInstallContainer*, int id, void* param) override {
-    std::string line = std::to_string(id);
-    if (id == kEventShowStatus) line += " " + static_cast<TMessageParameter*>(param)->Text;
-    if (id != kEventFileStatus) Heard().push_back(line);
+  TRegisteredType RegisteredType() const override { return TRegisteredType::Dialog; }
+  void HandleInstallEvent(TInstallContainer*, TInstallEvent id, void* param) override {
+    std::string line = CodeText(id);
+    if (id == TInstallEvent::ShowStatus) line += " " + static_cast<TMessageParameter*>(param)->Text;
+    if (id != TInstallEvent::FileStatus) Heard().push_back(line);
     if (OnEvent()) OnEvent()(id);
   }
   static std::vector<std::string>& Heard() {
@@ -52,8 +53,8 @@ class TNotificationRecorder : public TInstallObject {
     return heard;
   }
   // Runs for every code heard (a wizard's cancel, a failing page).
-  static std::function<void(int id)>& OnEvent() {
-    static std::function<void(int id)> handler;
+  static std::function<void(TInstallEvent id)>& OnEvent() {
+    static std::function<void(TInstallEvent id)> handler;
     return handler;
   }
   static void Register() {

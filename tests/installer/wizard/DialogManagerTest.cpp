@@ -40,7 +40,7 @@ class DialogManagerTest : public ::testing::Test {
 TEST_F(DialogManagerTest, EachManagerTypeAnswersOnlyItsNotifications) {
   const TManagerType types[] = {dmBeforeInstall, dmAfterGoodInstall, dmAfterBadInstall,
                                 dmDuringCopyFiles, dmChangeDisk, dmReboot};
-  const int ids[] = {-980, -979, -978, -987, -993, -996, -999};
+  const TInstallEvent ids[] = {TInstallEvent::BeforeInstall, TInstallEvent::AfterGoodInstall, TInstallEvent::AfterBadInstall, TInstallEvent::Reboot, TInstallEvent::NewDisk, TInstallEvent::PassEnded, TInstallEvent::Included};
   // Row by manager type: the action of each id above ("" for none).
   const char* expected[6][7] = {
       {"wizard", "", "", "", "", "", ""}, {"", "wizard", "", "", "", "", ""}, {"", "", "wizard", "", "", "", ""},
@@ -48,7 +48,7 @@ TEST_F(DialogManagerTest, EachManagerTypeAnswersOnlyItsNotifications) {
   };
   for (int t = 0; t < 6; ++t) {
     for (int i = 0; i < 7; ++i) {
-      SCOPED_TRACE(std::to_string(t) + " " + std::to_string(ids[i]));
+      SCOPED_TRACE(std::to_string(t) + " " + CodeText(ids[i]));
       RecordingManager manager(nullptr);
       manager.ManagerType = types[t];
       manager.HandleInstallEvent(nullptr, ids[i], nullptr);
@@ -65,15 +65,15 @@ TEST_F(DialogManagerTest, ProgressNoticesCheckTheirParameter) {
   TFileStatusParameter file;
   TDownloadStatusParameter download;
   struct Case {
-    int id;
+    TInstallEvent id;
     void* param;
     const char* message;
   };
   const Case cases[] = {
-      {-998, nullptr, "CopyManager got a nil PO parameter"},
-      {-988, nullptr, "CopyManager got a nil PO parameter"},
-      {-998, static_cast<TObject*>(&download), "The PO object passed to CopyManager is not a TFileStatusParameter object"},
-      {-988, static_cast<TObject*>(&file), "The PO object passed to CopyManager is not a TDownloadStatusParameter object"},
+      {TInstallEvent::FileStatus, nullptr, "CopyManager got a nil PO parameter"},
+      {TInstallEvent::DownloadStatus, nullptr, "CopyManager got a nil PO parameter"},
+      {TInstallEvent::FileStatus, static_cast<TObject*>(&download), "The PO object passed to CopyManager is not a TFileStatusParameter object"},
+      {TInstallEvent::DownloadStatus, static_cast<TObject*>(&file), "The PO object passed to CopyManager is not a TDownloadStatusParameter object"},
   };
   for (const Case& c : cases) {
     try {
@@ -85,7 +85,7 @@ TEST_F(DialogManagerTest, ProgressNoticesCheckTheirParameter) {
   }
   // A manager of another type does not look at the parameter.
   manager.ManagerType = dmBeforeInstall;
-  EXPECT_NO_THROW(manager.HandleInstallEvent(nullptr, -998, nullptr));
+  EXPECT_NO_THROW(manager.HandleInstallEvent(nullptr, TInstallEvent::FileStatus, nullptr));
 }
 
 TEST_F(DialogManagerTest, DuringCopyFormsComeWithTheFirstProgressAndGoAtTheEndOfThePass) {
@@ -94,21 +94,21 @@ TEST_F(DialogManagerTest, DuringCopyFormsComeWithTheFirstProgressAndGoAtTheEndOf
   manager.SetContainer(&install.component);
   TFileStatusParameter status;
   // Nothing registered: nothing shown, at every notice.
-  manager.HandleInstallEvent(nullptr, -998, static_cast<TObject*>(&status));
+  manager.HandleInstallEvent(nullptr, TInstallEvent::FileStatus, static_cast<TObject*>(&status));
   EXPECT_THAT(manager.DuringCopyForms(), IsEmpty());
 
   RegisterDuringCopyFormClass({"TestCopyForm", [](QWidget* o) -> TBaseDornwellForm* { return new TestCopyForm(o); }},
                               nullptr);
   TestCopyForm::updates = 0;
-  manager.HandleInstallEvent(nullptr, -998, static_cast<TObject*>(&status));
+  manager.HandleInstallEvent(nullptr, TInstallEvent::FileStatus, static_cast<TObject*>(&status));
   TDownloadStatusParameter download;
-  manager.HandleInstallEvent(nullptr, -988, static_cast<TObject*>(&download));
+  manager.HandleInstallEvent(nullptr, TInstallEvent::DownloadStatus, static_cast<TObject*>(&download));
   ASSERT_EQ(manager.DuringCopyForms().size(), 1u);
   EXPECT_EQ(TestCopyForm::updates, 2);
   QPointer<TBaseDuringCopyForm> form = manager.DuringCopyForms().front();
   EXPECT_TRUE(form->isVisible());
 
-  manager.HandleInstallEvent(nullptr, -996, nullptr);
+  manager.HandleInstallEvent(nullptr, TInstallEvent::PassEnded, nullptr);
   EXPECT_THAT(manager.DuringCopyForms(), IsEmpty());
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(form.isNull());  // freed when closed
@@ -159,7 +159,7 @@ TEST_F(DialogManagerTest, ChangeDiskChecksItsParameter) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     try {
-      manager.HandleInstallEvent(nullptr, -993, c.param);
+      manager.HandleInstallEvent(nullptr, TInstallEvent::NewDisk, c.param);
       ADD_FAILURE();
     } catch (const Exception& e) {
       EXPECT_EQ(e.Message(), c.message);
@@ -194,10 +194,10 @@ TEST_F(DialogManagerTest, ChangeDiskEndedByCancelLetsTheCopyGoOnAndAbortStopsIt)
   });
   driver.Expect("Insert disk", [&](ModalDriver::Window& w) { dynamic_cast<TestDiskForm*>(w.Widget())->Cancel(); });
   driver.Start();
-  EXPECT_NO_THROW(manager.HandleInstallEvent(nullptr, -993, &list));
+  EXPECT_NO_THROW(manager.HandleInstallEvent(nullptr, TInstallEvent::NewDisk, &list));
   EXPECT_EQ(seen, &disk);
   EXPECT_EQ(file->Tag(), 1);  // the file knows the request was handled
-  EXPECT_THROW(manager.HandleInstallEvent(nullptr, -993, &list), EAIUserAbort);
+  EXPECT_THROW(manager.HandleInstallEvent(nullptr, TInstallEvent::NewDisk, &list), EAIUserAbort);
   driver.Finish();
   EXPECT_THAT(driver.failures, IsEmpty());
   EXPECT_EQ(CurrentDialogManager(), nullptr);
@@ -206,7 +206,7 @@ TEST_F(DialogManagerTest, ChangeDiskEndedByCancelLetsTheCopyGoOnAndAbortStopsIt)
 TEST_F(DialogManagerTest, NoChangeDiskFormRegisteredLeavesTheRequestToTheFile) {
   TDialogManager manager(nullptr);
   manager.ManagerType = dmChangeDisk;
-  EXPECT_NO_THROW(manager.HandleInstallEvent(nullptr, -993, nullptr));
+  EXPECT_NO_THROW(manager.HandleInstallEvent(nullptr, TInstallEvent::NewDisk, nullptr));
 }
 
 TEST(PageRegistry, EntriesKeepTheirOrderAndBadIndexesAreReported) {

@@ -157,7 +157,7 @@ struct WindowCase {
 
 // A page that its dialog component shows by itself at the component's notification.
 template <class Dialog>
-std::function<std::string(EscapeKeyTest&, Act)> ShownByItself(const char* caption, int event) {
+std::function<std::string(EscapeKeyTest&, Act)> ShownByItself(const char* caption, TInstallEvent event) {
   return [=](EscapeKeyTest& t, Act act) {
     Dialog dialog(nullptr);
     return t.RunModal(caption, act, [&] { dialog.HandleInstallEvent(nullptr, event, nullptr); });
@@ -181,9 +181,9 @@ TEST_F(EscapeKeyTest, EscDoesWhatTheCancelButtonDoesOrNothing) {
       {"reboot page", false, page(RebootFormClass, dmReboot, "Reboot windows")},
       {"good-install page", false, page(GoodInstallFormClass, dmAfterGoodInstall, "Setup complete")},
       {"bad-install page", false, page(BadInstallFormClass, dmAfterBadInstall, "Setup incomplete")},
-      {"licence page shown by its component", true, ShownByItself<TLicenseDlg>("Software license agreement", -981)},
-      {"reboot page shown by its component", false, ShownByItself<TRebootDlg>("Reboot windows", kEventReboot)},
-      {"bad-install page shown by its component", false, ShownByItself<TBadInstallationDlg>("Setup incomplete", -994)},
+      {"licence page shown by its component", true, ShownByItself<TLicenseDlg>("Software license agreement", TInstallEvent::License)},
+      {"reboot page shown by its component", false, ShownByItself<TRebootDlg>("Reboot windows", TInstallEvent::Reboot)},
+      {"bad-install page shown by its component", false, ShownByItself<TBadInstallationDlg>("Setup incomplete", TInstallEvent::BadInstallFirst)},
       {"change-disk form", true,
        [](T& t, Act act) {
          const std::unique_ptr<TDialogManager> manager = t.Manager(dmChangeDisk);
@@ -194,7 +194,7 @@ TEST_F(EscapeKeyTest, EscDoesWhatTheCancelButtonDoesOrNothing) {
          disk.Path = "A:\\";
          TNoticeList list = {AsObject(file.get()), &disk};
          return t.RunModal("Setup needs the next disk", act,
-                           [&] { manager->HandleInstallEvent(nullptr, kEventNewDisk, &list); });
+                           [&] { manager->HandleInstallEvent(nullptr, TInstallEvent::NewDisk, &list); });
        }},
       {"folder browser", true,
        [](T& t, Act act) {
@@ -209,11 +209,11 @@ TEST_F(EscapeKeyTest, EscDoesWhatTheCancelButtonDoesOrNothing) {
          const std::unique_ptr<TDialogManager> manager = t.Manager(dmDuringCopyFiles);
          TCopyFileDlg dialog(nullptr);
          TFileStatusParameter file;
-         manager->HandleInstallEvent(nullptr, kEventFileStatus, &file);
+         manager->HandleInstallEvent(nullptr, TInstallEvent::FileStatus, &file);
          QPointer<QWidget> window = manager->DuringCopyForms().at(0);
          Do(act, window);
          const std::string state = t.State(window);
-         manager->HandleInstallEvent(nullptr, kEventPassEnded, nullptr);
+         manager->HandleInstallEvent(nullptr, TInstallEvent::PassEnded, nullptr);
          QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
          return state;
        }},
@@ -222,7 +222,7 @@ TEST_F(EscapeKeyTest, EscDoesWhatTheCancelButtonDoesOrNothing) {
          TInstallStatusDlg dialog(nullptr);
          TMessageParameter message;
          message.Text = "Reading file information...";
-         dialog.HandleInstallEvent(nullptr, kEventShowStatus, &message);
+         dialog.HandleInstallEvent(nullptr, TInstallEvent::ShowStatus, &message);
          Do(act, dialog.StatusForm());
          return t.State(dialog.StatusForm());
        }},

@@ -58,14 +58,14 @@ class ToolkitDialogsTest : public ::testing::Test {
 void Push(TInstallStatusDlg& dialog, const std::string& text) {
   TMessageParameter message;
   message.Text = text;
-  dialog.HandleInstallEvent(nullptr, kEventShowStatus, &message);
+  dialog.HandleInstallEvent(nullptr, TInstallEvent::ShowStatus, &message);
 }
 
 TEST_F(ToolkitDialogsTest, StatusWindowShowsTheTopOfItsMessageStack) {
   TInstallStatusDlg dialog(nullptr);
   dialog.SetName("InstallStatusDlg");
   // A pop before any push hides nothing and makes no window.
-  dialog.HandleInstallEvent(nullptr, kEventHideStatus, nullptr);
+  dialog.HandleInstallEvent(nullptr, TInstallEvent::HideStatus, nullptr);
   EXPECT_EQ(dialog.StatusForm(), nullptr);
 
   Push(dialog, "Reading the setup information");
@@ -82,13 +82,13 @@ TEST_F(ToolkitDialogsTest, StatusWindowShowsTheTopOfItsMessageStack) {
   EXPECT_THAT(dialog.Messages(), ElementsAre("Reading the setup information",
                                              "Registering the package with the development environment"));
 
-  dialog.HandleInstallEvent(nullptr, kEventHideStatus, nullptr);
+  dialog.HandleInstallEvent(nullptr, TInstallEvent::HideStatus, nullptr);
   EXPECT_TRUE(form->isVisible());
   EXPECT_EQ(dialog.CurrentMessage(), "Reading the setup information");
   EXPECT_EQ(QStringToAnsi(form->lblMessage->text()), "Reading the setup information");
   EXPECT_EQ(form->width(), firstWidth);  // sized to the message again
 
-  dialog.HandleInstallEvent(nullptr, kEventHideStatus, nullptr);
+  dialog.HandleInstallEvent(nullptr, TInstallEvent::HideStatus, nullptr);
   EXPECT_FALSE(form->isVisible());
   EXPECT_THAT(dialog.Messages(), IsEmpty());
   // The same window comes back for the next message.
@@ -129,7 +129,7 @@ TEST_F(ToolkitDialogsTest, StatusNoticeNeedsAMessageParameter) {
   };
   for (const Case& c : cases) {
     try {
-      dialog.HandleInstallEvent(nullptr, kEventShowStatus, c.param);
+      dialog.HandleInstallEvent(nullptr, TInstallEvent::ShowStatus, c.param);
       ADD_FAILURE() << c.message;
     } catch (const IException& e) {
       EXPECT_EQ(e.Message(), c.message);
@@ -139,7 +139,7 @@ TEST_F(ToolkitDialogsTest, StatusNoticeNeedsAMessageParameter) {
   // With a manager the component leaves status notices alone.
   auto manager = Manager(dmBeforeInstall);
   dialog.SetDialogManager(manager.get());
-  dialog.HandleInstallEvent(nullptr, kEventShowStatus, nullptr);
+  dialog.HandleInstallEvent(nullptr, TInstallEvent::ShowStatus, nullptr);
   EXPECT_EQ(dialog.StatusForm(), nullptr);
 }
 
@@ -151,7 +151,7 @@ TEST_F(ToolkitDialogsTest, CopyWindowShowsFileAndDownloadStatusAndEndsWithThePas
   file.FileName = "C:\\Sandrovel\\Quellant.exe";
   file.FilePercentDone = 40;
   file.ContainerPercentDone = 15;
-  manager->HandleInstallEvent(nullptr, kEventFileStatus, &file);
+  manager->HandleInstallEvent(nullptr, TInstallEvent::FileStatus, &file);
   ASSERT_EQ(manager->DuringCopyForms().size(), 1U);
   auto* form = dynamic_cast<TCopyFileForm*>(manager->DuringCopyForms()[0]);
   ASSERT_NE(form, nullptr);
@@ -169,7 +169,7 @@ TEST_F(ToolkitDialogsTest, CopyWindowShowsFileAndDownloadStatusAndEndsWithThePas
   TDownloadStatusParameter download;
   download.FileName = "files.2";
   download.PercentDone = 70;
-  manager->HandleInstallEvent(nullptr, kEventDownloadStatus, &download);
+  manager->HandleInstallEvent(nullptr, TInstallEvent::DownloadStatus, &download);
   EXPECT_EQ(QStringToAnsi(form->lblCopyingFile->text()), "files.2");
   EXPECT_EQ(form->ProgressBar1->value(), 70);
   EXPECT_EQ(form->ProgressBar2->value(), 15);  // the total stays
@@ -177,13 +177,13 @@ TEST_F(ToolkitDialogsTest, CopyWindowShowsFileAndDownloadStatusAndEndsWithThePas
   Photograph(form, "toolkit_copy_window_download");
 
   // The end of the pass closes the window; the next pass makes a new one.
-  manager->HandleInstallEvent(nullptr, kEventPassEnded, nullptr);
+  manager->HandleInstallEvent(nullptr, TInstallEvent::PassEnded, nullptr);
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_THAT(manager->DuringCopyForms(), IsEmpty());
-  manager->HandleInstallEvent(nullptr, kEventFileStatus, &file);
+  manager->HandleInstallEvent(nullptr, TInstallEvent::FileStatus, &file);
   ASSERT_EQ(manager->DuringCopyForms().size(), 1U);
   EXPECT_NE(manager->DuringCopyForms()[0], nullptr);
-  manager->HandleInstallEvent(nullptr, kEventPassEnded, nullptr);
+  manager->HandleInstallEvent(nullptr, TInstallEvent::PassEnded, nullptr);
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -191,7 +191,7 @@ TEST_F(ToolkitDialogsTest, CopyWindowCancelStopsOnlyWhenTheUserAgrees) {
   auto manager = Manager(dmDuringCopyFiles);
   TCopyFileDlg dialog(nullptr);
   TFileStatusParameter file;
-  manager->HandleInstallEvent(nullptr, kEventFileStatus, &file);
+  manager->HandleInstallEvent(nullptr, TInstallEvent::FileStatus, &file);
   auto* form = dynamic_cast<TCopyFileForm*>(manager->DuringCopyForms().at(0));
   ASSERT_NE(form, nullptr);
   install.abortAnswer = false;
@@ -203,7 +203,7 @@ TEST_F(ToolkitDialogsTest, CopyWindowCancelStopsOnlyWhenTheUserAgrees) {
   form->CancelBtn->click();
   EXPECT_TRUE(SharedArchiveAborted());
   EXPECT_TRUE(install.downloadsAborted);
-  manager->HandleInstallEvent(nullptr, kEventPassEnded, nullptr);
+  manager->HandleInstallEvent(nullptr, TInstallEvent::PassEnded, nullptr);
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -237,7 +237,7 @@ TEST_F(ChangeDiskTest, ProceedGoesOnWithThePathShown) {
     w.Click("ProceedBtn");
   });
   driver.Start();
-  manager->HandleInstallEvent(nullptr, kEventNewDisk, &list);
+  manager->HandleInstallEvent(nullptr, TInstallEvent::NewDisk, &list);
   EXPECT_EQ(disk.Path, "A:\\");
 }
 
@@ -265,7 +265,7 @@ TEST_F(ChangeDiskTest, BrowseTakesAnotherFolder) {
     w.Click("ProceedBtn");
   });
   driver.Start();
-  manager->HandleInstallEvent(nullptr, kEventNewDisk, &list);
+  manager->HandleInstallEvent(nullptr, TInstallEvent::NewDisk, &list);
   EXPECT_EQ(disk.Path, "D:\\Disk2");
 }
 
@@ -279,7 +279,7 @@ TEST_F(ChangeDiskTest, CancelEndsTheInstallWhenTheUserAgrees) {
     w.Click("CancelBtn");
   });
   driver.Start();
-  EXPECT_THROW(manager->HandleInstallEvent(nullptr, kEventNewDisk, &list), EAIUserAbort);
+  EXPECT_THROW(manager->HandleInstallEvent(nullptr, TInstallEvent::NewDisk, &list), EAIUserAbort);
   EXPECT_EQ(install.abortQuestions, 2);
 }
 

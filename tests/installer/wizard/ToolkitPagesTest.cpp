@@ -178,7 +178,7 @@ TEST_F(ToolkitPagesTest, RebootPageShowsAndSetsTheRebootFlag) {
       ClickOnPage(w, "FinishBtn");
     });
     driver.Start();
-    manager->HandleInstallEvent(nullptr, kEventReboot, nullptr);
+    manager->HandleInstallEvent(nullptr, TInstallEvent::Reboot, nullptr);
     driver.Finish();
     EXPECT_EQ(install.reboot, c.rebootAfter);
   }
@@ -202,7 +202,7 @@ TEST_F(ToolkitPagesTest, RebootDialogWithoutAManagerShowsThePageByItself) {
     w.Click("NextBtn");
   });
   driver.Start();
-  dialog.HandleInstallEvent(nullptr, kEventReboot, nullptr);
+  dialog.HandleInstallEvent(nullptr, TInstallEvent::Reboot, nullptr);
   EXPECT_FALSE(install.reboot);
 }
 
@@ -212,7 +212,7 @@ TEST_F(ToolkitPagesTest, LicenceDialogWithoutAManagerShowsItsAgreementAndCancelE
   dialog.LicenseAgreement = {"Use it well.", "Do not sell it \xE0 la carte."};
   EXPECT_EQ(dialog.Order, 20);
   // Other notices show nothing.
-  dialog.HandleInstallEvent(nullptr, kEventBeforeInstall, nullptr);
+  dialog.HandleInstallEvent(nullptr, TInstallEvent::BeforeInstall, nullptr);
   driver.Expect("Software license agreement", [](ModalDriver::Window& w) {
     auto* page = dynamic_cast<TLicenseForm*>(w.Widget());
     ASSERT_NE(page, nullptr);
@@ -222,7 +222,7 @@ TEST_F(ToolkitPagesTest, LicenceDialogWithoutAManagerShowsItsAgreementAndCancelE
     w.Click("NextBtn");
   });
   driver.Start();
-  dialog.HandleInstallEvent(nullptr, -981, nullptr);
+  dialog.HandleInstallEvent(nullptr, TInstallEvent::License, nullptr);
   driver.Finish();
 
   install.abortAnswer = false;
@@ -233,7 +233,7 @@ TEST_F(ToolkitPagesTest, LicenceDialogWithoutAManagerShowsItsAgreementAndCancelE
     w.Click("CancelBtn");
   });
   driver.Start();
-  EXPECT_THROW(dialog.HandleInstallEvent(nullptr, -981, nullptr), EAIUserAbort);
+  EXPECT_THROW(dialog.HandleInstallEvent(nullptr, TInstallEvent::License, nullptr), EAIUserAbort);
   EXPECT_EQ(install.abortQuestions, 2);
 }
 
@@ -245,7 +245,7 @@ TEST_F(ToolkitPagesTest, LicenceDialogWithAManagerIsAPageOfTheBeforeInstallWizar
   RegisterPageClass(TestPageClass("Welcome", 5), nullptr);
   // Its own notice shows nothing: the manager shows the page.
   driver.Start();
-  dialog.HandleInstallEvent(nullptr, -981, nullptr);
+  dialog.HandleInstallEvent(nullptr, TInstallEvent::License, nullptr);
   driver.Expect("Welcome", [](ModalDriver::Window& w) { ClickOnPage(w, "NextBtn"); });
   driver.Expect("Software license agreement", [](ModalDriver::Window& w) {
     auto* page = dynamic_cast<TLicenseForm*>(CurrentPage(w));
@@ -259,7 +259,7 @@ TEST_F(ToolkitPagesTest, LicenceDialogWithAManagerIsAPageOfTheBeforeInstallWizar
     ClickOnPage(w, "NextBtn");
   });
   driver.Start();
-  manager->HandleInstallEvent(nullptr, kEventBeforeInstall, nullptr);
+  manager->HandleInstallEvent(nullptr, TInstallEvent::BeforeInstall, nullptr);
 }
 
 TEST_F(ToolkitPagesTest, BadInstallDialogShowsItsPageAtTheBadInstallNotice) {
@@ -278,7 +278,7 @@ TEST_F(ToolkitPagesTest, BadInstallDialogShowsItsPageAtTheBadInstallNotice) {
     w.Click("FinishBtn");
   });
   driver.Start();
-  dialog.HandleInstallEvent(nullptr, -994, nullptr);
+  dialog.HandleInstallEvent(nullptr, TInstallEvent::BadInstallFirst, nullptr);
 }
 
 // The readme and good-install units register their pages bare and their dialog units

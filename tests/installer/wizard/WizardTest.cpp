@@ -79,7 +79,7 @@ TEST_F(WizardTest, ThreePagesAreShownInOrderAndThreeNextsFinish) {
     ClickOnPage(w, "NextBtn");
   });
   driver.Start();
-  manager.HandleInstallEvent(nullptr, -980, nullptr);
+  manager.HandleInstallEvent(nullptr, TInstallEvent::BeforeInstall, nullptr);
   EXPECT_THAT(driver.seen, ElementsAre("C", "B", "A"));
 }
 

@@ -16,7 +16,7 @@ class TestInstallComponent : public TInstallContainer {
  public:
   using TInstallContainer::TInstallContainer;
   std::string_view ClassName() const override { return "TestInstallComponent"; }
-  int RegisteredType() const override { return 100; }
+  TRegisteredType RegisteredType() const override { return static_cast<TRegisteredType>(100); }
 };
 
 // The install component as the windows see it; current while it lives.
