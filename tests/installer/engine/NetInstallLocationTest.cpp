@@ -484,13 +484,25 @@ TEST_F(DownloadedArchiveTest, ADownloadKilledOnTheWayIsRemovedByTheNextRun) {
     }
     return false;
   };
+  // The child is stopped for each look, so that the kill leaves what the look saw.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!partial() && std::chrono::steady_clock::now() < deadline) {
+  int status = 0;
+  bool ended = false;
+  for (;;) {
+    ::kill(child, SIGSTOP);
+    ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+    if (!WIFSTOPPED(status)) {
+      ended = true;
+      break;
+    }
+    if (partial() || std::chrono::steady_clock::now() >= deadline) break;
+    ::kill(child, SIGCONT);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ::kill(child, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  if (!ended) {
+    ::kill(child, SIGKILL);
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+  }
   ASSERT_TRUE(WIFSIGNALED(status)) << "the download ended before it was killed";
   ASSERT_TRUE(partial());
 
