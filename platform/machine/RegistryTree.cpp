@@ -136,6 +136,31 @@ RegValue StoredValue::ToValue() const {
   return RegValue();
 }
 
+void ValueList::Add(std::string_view name, const ValueData& value, std::uint32_t hash) {
+  if (chunks_.empty() || chunks_.back().size() == kChunk) {
+    chunks_.emplace_back();
+    if (chunks_.size() > 1) chunks_.back().reserve(kChunk);
+  }
+  std::vector<StoredValue>& last = chunks_.back();
+  // The first chunk grows by doubling up to a whole chunk, never past it.
+  if (last.size() == last.capacity()) last.reserve(std::min(kChunk, std::max<std::size_t>(4, last.size() * 2)));
+  last.emplace_back(name, value, hash);
+  ++size_;
+}
+
+void ValueList::RemoveAt(std::size_t i) {
+  for (std::size_t at = i; at + 1 < size_; ++at) (*this)[at] = std::move((*this)[at + 1]);
+  KeepFirst(size_ - 1);
+}
+
+void ValueList::KeepFirst(std::size_t count) {
+  while (size_ > count) {
+    chunks_.back().pop_back();
+    if (chunks_.back().empty()) chunks_.pop_back();
+    --size_;
+  }
+}
+
 // ---------------------------------------------------------------------------------
 // The index of value names: open addressing with linear probing, at most half full. A
 // slot holds a name's hash beside its position; the hash picks the slot, so the table
@@ -244,7 +269,7 @@ const StoredValue* KeyNode::Value(std::string_view valueName) const {
 }
 
 void KeyNode::SetValue(std::string_view valueName, const ValueData& value) {
-  values_.emplace_back(valueName, value, NameIndex::Hash(valueName));
+  values_.Add(valueName, value, NameIndex::Hash(valueName));
   // Unsettled values are at most as many as settled ones (and a few), so a name written
   // over and over never takes more than twice its memory.
   if (values_.size() - settled_ > std::max<std::size_t>(settled_, 64)) Settle();
@@ -254,7 +279,7 @@ bool KeyNode::DeleteValue(std::string_view valueName) {
   Settle();
   const std::ptrdiff_t at = index_.Find(values_, valueName, NameIndex::Hash(valueName));
   if (at < 0) return false;
-  values_.erase(values_.begin() + at);
+  values_.RemoveAt(static_cast<std::size_t>(at));
   index_.Rebuild(values_);
   settled_ = values_.size();
   return true;
@@ -314,7 +339,7 @@ void KeyNode::Settle() const {
       if (to != settled_ + i) values_[to] = std::move(values_[settled_ + i]);
       moved[i] = static_cast<std::uint32_t>(to++);
     }
-    values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(to), values_.end());
+    values_.KeepFirst(to);
     for (const auto& [slot, i] : placed) index_.Repoint(slot, moved[i]);
   }
   settled_ = values_.size();

@@ -4,7 +4,8 @@
 //
 // A hive may hold a million values, and the memory it takes is most of what writing
 // and saving them costs, so a value is kept compactly (its name and data in one string,
-// under half a RegValue with its name) in a deque (no copies while it grows), and a key
+// under half a RegValue with its name) in a list of chunks (no copies while it grows,
+// one allocation per thousand values), and a key
 // finds its values through an open-addressing table of their positions (a few bytes a
 // value, no node of its own).
 //
@@ -18,7 +19,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,7 +66,46 @@ class StoredValue {
   RegType type_;
   std::uint32_t hash_;
 };
-using ValueList = std::deque<StoredValue>;
+
+// A key's values by position: chunks of up to kChunk values, so that a growing list
+// neither copies its values nor allocates for every few of them; a small list takes no
+// more room than it needs.
+class ValueList {
+ public:
+  static constexpr std::size_t kChunkBits = 10;
+  static constexpr std::size_t kChunk = std::size_t{1} << kChunkBits;
+
+  std::size_t size() const { return size_; }
+  StoredValue& operator[](std::size_t i) { return chunks_[i >> kChunkBits][i & (kChunk - 1)]; }
+  const StoredValue& operator[](std::size_t i) const { return chunks_[i >> kChunkBits][i & (kChunk - 1)]; }
+  // Adds a value last.
+  void Add(std::string_view name, const ValueData& value, std::uint32_t hash);
+  // Removes the value at `i`; the later ones move down a place.
+  void RemoveAt(std::size_t i);
+  // Keeps the first `count` values.
+  void KeepFirst(std::size_t count);
+
+  class Iterator {
+   public:
+    Iterator(const ValueList& list, std::size_t at) : list_(&list), at_(at) {}
+    const StoredValue& operator*() const { return (*list_)[at_]; }
+    Iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+
+   private:
+    const ValueList* list_;
+    std::size_t at_;
+  };
+  Iterator begin() const { return Iterator(*this, 0); }
+  Iterator end() const { return Iterator(*this, size_); }
+
+ private:
+  std::vector<std::vector<StoredValue>> chunks_;  // all full but the last
+  std::size_t size_ = 0;
+};
 
 // The positions of a key's values by their names in any case.
 class NameIndex {
