@@ -168,28 +168,27 @@ void ValueList::KeepFirst(std::size_t count) {
 
 std::uint32_t NameIndex::Hash(std::string_view name) { return FoldedHash(name); }
 
-std::ptrdiff_t NameIndex::Find(const ValueList& values, std::string_view name, std::uint32_t hash) const {
-  if (slots_.empty()) return -1;
-  const std::size_t mask = slots_.size() - 1;
+namespace {
+// The position held in `slots` under `hash` for which same(position) holds, or -1.
+template <typename Same>
+std::ptrdiff_t Probe(const std::vector<std::uint64_t>& slots, std::uint32_t hash, Same same) {
+  if (slots.empty()) return -1;
+  const std::size_t mask = slots.size() - 1;
   for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    const std::uint64_t entry = slots_[slot];
+    const std::uint64_t entry = slots[slot];
     if (entry == 0) return -1;
     const std::size_t position = static_cast<std::uint32_t>(entry) - 1;
-    if ((entry >> 32) == hash && AnsiSameText(values[position].Name(), name))
-      return static_cast<std::ptrdiff_t>(position);
+    if ((entry >> 32) == hash && same(position)) return static_cast<std::ptrdiff_t>(position);
   }
+}
+}  // namespace
+
+std::ptrdiff_t NameIndex::Find(const ValueList& values, std::string_view name, std::uint32_t hash) const {
+  return Probe(slots_, hash, [&](std::size_t at) { return AnsiSameText(values[at].Name(), name); });
 }
 
 std::ptrdiff_t NameIndex::FindNameOf(const ValueList& values, std::size_t position, std::uint32_t hash) const {
-  if (slots_.empty()) return -1;
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    const std::uint64_t entry = slots_[slot];
-    if (entry == 0) return -1;
-    const std::size_t found = static_cast<std::uint32_t>(entry) - 1;
-    if ((entry >> 32) == hash && AnsiSameText(values[found].Name(), values[position].Name()))
-      return static_cast<std::ptrdiff_t>(found);
-  }
+  return Probe(slots_, hash, [&](std::size_t at) { return AnsiSameText(values[at].Name(), values[position].Name()); });
 }
 
 std::size_t NameIndex::Place(std::uint32_t hash, std::size_t position) {
