@@ -215,11 +215,11 @@ void NameIndex::Reserve(std::size_t count) {
     if (entry != 0) Place(static_cast<std::uint32_t>(entry >> 32), static_cast<std::uint32_t>(entry) - 1);
 }
 
-void NameIndex::Rebuild(const ValueList& values) {
+void NameIndex::Rebuild(const ValueList& values, std::size_t count) {
   std::size_t size = 8;
-  while (size < values.size() * 2) size *= 2;
+  while (size < count * 2) size *= 2;
   slots_.assign(size, 0);
-  for (std::size_t i = 0; i < values.size(); ++i) Place(values[i].Hash(), i);
+  for (std::size_t i = 0; i < count; ++i) Place(values[i].Hash(), i);
 }
 
 // ---------------------------------------------------------------------------------
@@ -279,7 +279,7 @@ bool KeyNode::DeleteValue(std::string_view valueName) {
   const std::ptrdiff_t at = index_.Find(values_, valueName, NameIndex::Hash(valueName));
   if (at < 0) return false;
   values_.RemoveAt(static_cast<std::size_t>(at));
-  index_.Rebuild(values_);
+  index_.Rebuild(values_, values_.size());
   settled_ = values_.size();
   return true;
 }
@@ -319,19 +319,26 @@ void KeyNode::Settle() const {
   std::vector<bool> dropped(count, false);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> placed;  // slot, batch offset
   placed.reserve(count);
-  for (const Pending& p : order) {
-    const std::ptrdiff_t at = index_.FindNameOf(values_, settled_ + p.offset, p.hash);
-    if (at >= 0) {
-      values_[static_cast<std::size_t>(at)].TakeData(values_[settled_ + p.offset]);
-      dropped[p.offset] = true;
-    } else {
-      placed.emplace_back(static_cast<std::uint32_t>(index_.Place(p.hash, settled_ + p.offset)), p.offset);
+  std::vector<std::uint32_t> moved(count);  // where each kept value goes
+  try {
+    for (const Pending& p : order) {
+      const std::ptrdiff_t at = index_.FindNameOf(values_, settled_ + p.offset, p.hash);
+      if (at >= 0) {
+        values_[static_cast<std::size_t>(at)].TakeData(values_[settled_ + p.offset]);
+        dropped[p.offset] = true;
+      } else {
+        placed.emplace_back(static_cast<std::uint32_t>(index_.Place(p.hash, settled_ + p.offset)), p.offset);
+      }
     }
+  } catch (...) {
+    // Out of memory for a value's data: the batch stays unsettled (settling it again
+    // gives the same values) and the index forgets it.
+    index_.Rebuild(values_, settled_);
+    throw;
   }
 
   if (placed.size() < count) {
     // The kept values close up in the order written, and their entries follow them.
-    std::vector<std::uint32_t> moved(count);
     std::size_t to = settled_;
     for (std::size_t i = 0; i < count; ++i) {
       if (dropped[i]) continue;

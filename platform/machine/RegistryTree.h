@@ -129,8 +129,8 @@ class NameIndex {
   std::size_t Place(std::uint32_t hash, std::size_t position);
   // Points the entry in `slot` (from Place) at `position`, where its value has moved.
   void Repoint(std::size_t slot, std::size_t position);
-  // Indexes every value afresh (after some were removed).
-  void Rebuild(const ValueList& values);
+  // Indexes the first `count` values afresh, forgetting every other entry.
+  void Rebuild(const ValueList& values, std::size_t count);
 
  private:
   // A name's hash beside its position plus one (a key's values take far less than 2^32
