@@ -254,10 +254,23 @@ bool TSVRecBase::ReadThroughImage(std::int32_t n, std::uint8_t* into) {
 
 // After record n was written: a block that holds it takes the new bytes, and a block
 // whose held records end right before n grows by it (the file holds it now), so a file
-// growing at its end stays in the image without being read again.
+// growing at its end stays in the image without being read again. A record that starts
+// a block not yet in the image starts that block there (within the image's budget), so
+// that the records of a growth are not read back when they are taken.
 void TSVRecBase::StoreInImage(std::int32_t n, const std::uint8_t* image) {
   const auto b = static_cast<std::size_t>(n / blockRecords_);
   const std::int32_t at = n % blockRecords_;
+  const std::int64_t blockBytes = std::int64_t{blockRecords_} * recordSize_;
+  if (at == 0 && (b >= blocks_.size() || blocks_[b] == nullptr) && imageBytes_ + blockBytes <= kMaxImageBytes &&
+      imageArena_ && imageArena_->PieceBytes() == static_cast<std::size_t>(blockBytes)) {
+    if (b >= blocks_.size()) {
+      blocks_.resize(b + 1);
+      blockCounts_.resize(b + 1, 0);
+    }
+    blocks_[b] = imageArena_->Allocate();
+    blockCounts_[b] = 0;
+    imageBytes_ += blockBytes;
+  }
   if (b >= blocks_.size() || blocks_[b] == nullptr || at > blockCounts_[b]) return;
   std::memcpy(blocks_[b] + static_cast<std::size_t>(at) * recordSize_, image,
               static_cast<std::size_t>(recordSize_));

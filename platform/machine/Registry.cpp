@@ -113,7 +113,7 @@ void WriteKey(TextSink& out, const KeyNode& node, const std::string& path) {
   out.Add("key ");
   AddQuoted(out, path);
   out.Add('\n');
-  for (const auto& value : node.values) {
+  for (const auto& value : node.Values()) {
     out.Add("value ");
     AddQuoted(out, value.Name());
     switch (value.Type()) {
@@ -665,7 +665,7 @@ std::vector<std::string> RegistryStore::ValueNames(RegRoot root, std::string_vie
   std::lock_guard lock(mutex_);
   std::vector<std::string> names;
   if (KeyNode* node = Walk(Fresh(root).root, SplitKeyPath(key)))
-    for (const auto& entry : node->values) names.emplace_back(entry.Name());
+    for (const auto& entry : node->Values()) names.emplace_back(entry.Name());
   return names;
 }
 

@@ -80,8 +80,8 @@ ValueData ValueData::From(RegValue&& value) {
   return d;
 }
 
-StoredValue::StoredValue(std::string_view name, const ValueData& value)
-    : nameLength_(static_cast<std::uint32_t>(name.size())), number_(value.number), type_(value.type) {
+StoredValue::StoredValue(std::string_view name, const ValueData& value, std::uint32_t hash)
+    : nameLength_(static_cast<std::uint32_t>(name.size())), number_(value.number), type_(value.type), hash_(hash) {
   text_.reserve(name.size() + value.data.size());
   text_.append(name);
   text_.append(value.data);
@@ -92,6 +92,13 @@ void StoredValue::Assign(const ValueData& value) {
   text_.append(value.data);
   number_ = value.number;
   type_ = value.type;
+}
+
+void StoredValue::TakeData(const StoredValue& later) {
+  text_.resize(nameLength_);
+  text_.append(later.Data());
+  number_ = later.number_;
+  type_ = later.type_;
 }
 
 ValueData StoredValue::Copy() const {
@@ -129,6 +136,31 @@ RegValue StoredValue::ToValue() const {
   return RegValue();
 }
 
+void ValueList::Add(std::string_view name, const ValueData& value, std::uint32_t hash) {
+  if (chunks_.empty() || chunks_.back().size() == kChunk) {
+    chunks_.emplace_back();
+    if (chunks_.size() > 1) chunks_.back().reserve(kChunk);
+  }
+  std::vector<StoredValue>& last = chunks_.back();
+  // The first chunk grows by doubling up to a whole chunk, never past it.
+  if (last.size() == last.capacity()) last.reserve(std::min(kChunk, std::max<std::size_t>(4, last.size() * 2)));
+  last.emplace_back(name, value, hash);
+  ++size_;
+}
+
+void ValueList::RemoveAt(std::size_t i) {
+  for (std::size_t at = i; at + 1 < size_; ++at) (*this)[at] = std::move((*this)[at + 1]);
+  KeepFirst(size_ - 1);
+}
+
+void ValueList::KeepFirst(std::size_t count) {
+  while (size_ > count) {
+    chunks_.back().pop_back();
+    if (chunks_.back().empty()) chunks_.pop_back();
+    --size_;
+  }
+}
+
 // ---------------------------------------------------------------------------------
 // The index of value names: open addressing with linear probing, at most half full. A
 // slot holds a name's hash beside its position; the hash picks the slot, so the table
@@ -136,41 +168,58 @@ RegValue StoredValue::ToValue() const {
 
 std::uint32_t NameIndex::Hash(std::string_view name) { return FoldedHash(name); }
 
-std::ptrdiff_t NameIndex::Find(const ValueList& values, std::string_view name, std::uint32_t hash) const {
-  if (slots_.empty()) return -1;
-  const std::size_t mask = slots_.size() - 1;
+namespace {
+// The position held in `slots` under `hash` for which same(position) holds, or -1.
+template <typename Same>
+std::ptrdiff_t Probe(const std::vector<std::uint64_t>& slots, std::uint32_t hash, Same same) {
+  if (slots.empty()) return -1;
+  const std::size_t mask = slots.size() - 1;
   for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    const std::uint64_t entry = slots_[slot];
+    const std::uint64_t entry = slots[slot];
     if (entry == 0) return -1;
     const std::size_t position = static_cast<std::uint32_t>(entry) - 1;
-    if ((entry >> 32) == hash && AnsiSameText(values[position].Name(), name))
-      return static_cast<std::ptrdiff_t>(position);
+    if ((entry >> 32) == hash && same(position)) return static_cast<std::ptrdiff_t>(position);
   }
 }
+}  // namespace
 
-void NameIndex::Place(std::uint32_t hash, std::size_t position) {
+std::ptrdiff_t NameIndex::Find(const ValueList& values, std::string_view name, std::uint32_t hash) const {
+  return Probe(slots_, hash, [&](std::size_t at) { return AnsiSameText(values[at].Name(), name); });
+}
+
+std::ptrdiff_t NameIndex::FindNameOf(const ValueList& values, std::size_t position, std::uint32_t hash) const {
+  return Probe(slots_, hash, [&](std::size_t at) { return AnsiSameText(values[at].Name(), values[position].Name()); });
+}
+
+std::size_t NameIndex::Place(std::uint32_t hash, std::size_t position) {
   const std::size_t mask = slots_.size() - 1;
   std::size_t slot = hash & mask;
   while (slots_[slot] != 0) slot = (slot + 1) & mask;
   slots_[slot] = (std::uint64_t{hash} << 32) | (position + 1);
+  return slot;
 }
 
-void NameIndex::AddLast(const ValueList& values, std::uint32_t hash) {
-  if (values.size() * 2 > slots_.size()) {
-    // Twice the size, the entries placed again by the hashes they hold.
-    std::vector<std::uint64_t> old(std::max<std::size_t>(8, slots_.size() * 2), 0);
-    old.swap(slots_);
-    for (std::uint64_t entry : old)
-      if (entry != 0) Place(static_cast<std::uint32_t>(entry >> 32), static_cast<std::uint32_t>(entry) - 1);
-  }
-  Place(hash, values.size() - 1);
+void NameIndex::Repoint(std::size_t slot, std::size_t position) {
+  slots_[slot] = (slots_[slot] & 0xFFFFFFFF00000000ull) | (position + 1);
 }
 
-void NameIndex::Rebuild(const ValueList& values) {
+void NameIndex::Reserve(std::size_t count) {
+  if (count * 2 <= slots_.size()) return;
+  std::size_t size = std::max<std::size_t>(8, slots_.size());
+  while (size < count * 2) size *= 2;
+  // The entries placed again by the hashes they hold, in slot order: each lands at its
+  // old slot or that slot plus the old size, so the copy walks both tables in step.
+  std::vector<std::uint64_t> old(size, 0);
+  old.swap(slots_);
+  for (std::uint64_t entry : old)
+    if (entry != 0) Place(static_cast<std::uint32_t>(entry >> 32), static_cast<std::uint32_t>(entry) - 1);
+}
+
+void NameIndex::Rebuild(const ValueList& values, std::size_t count) {
   std::size_t size = 8;
-  while (size < values.size() * 2) size *= 2;
+  while (size < count * 2) size *= 2;
   slots_.assign(size, 0);
-  for (std::size_t i = 0; i < values.size(); ++i) Place(FoldedHash(values[i].Name()), i);
+  for (std::size_t i = 0; i < count; ++i) Place(values[i].Hash(), i);
 }
 
 // ---------------------------------------------------------------------------------
@@ -207,28 +256,99 @@ bool KeyNode::Remove(std::string_view sub) {
   return true;
 }
 
+const ValueList& KeyNode::Values() const {
+  Settle();
+  return values_;
+}
+
 const StoredValue* KeyNode::Value(std::string_view valueName) const {
-  const std::ptrdiff_t at = index.Find(values, valueName, NameIndex::Hash(valueName));
-  return at < 0 ? nullptr : &values[static_cast<std::size_t>(at)];
+  Settle();
+  const std::ptrdiff_t at = index_.Find(values_, valueName, NameIndex::Hash(valueName));
+  return at < 0 ? nullptr : &values_[static_cast<std::size_t>(at)];
 }
 
 void KeyNode::SetValue(std::string_view valueName, const ValueData& value) {
-  const std::uint32_t hash = NameIndex::Hash(valueName);
-  const std::ptrdiff_t at = index.Find(values, valueName, hash);
-  if (at >= 0) {
-    values[static_cast<std::size_t>(at)].Assign(value);
-    return;
-  }
-  values.emplace_back(valueName, value);
-  index.AddLast(values, hash);
+  values_.Add(valueName, value, NameIndex::Hash(valueName));
+  // Unsettled values are at most as many as settled ones (and a few), so a name written
+  // over and over never takes more than twice its memory.
+  if (values_.size() - settled_ > std::max<std::size_t>(settled_, 64)) Settle();
 }
 
 bool KeyNode::DeleteValue(std::string_view valueName) {
-  const std::ptrdiff_t at = index.Find(values, valueName, NameIndex::Hash(valueName));
+  Settle();
+  const std::ptrdiff_t at = index_.Find(values_, valueName, NameIndex::Hash(valueName));
   if (at < 0) return false;
-  values.erase(values.begin() + at);
-  index.Rebuild(values);
+  values_.RemoveAt(static_cast<std::size_t>(at));
+  index_.Rebuild(values_, values_.size());
+  settled_ = values_.size();
   return true;
+}
+
+void KeyNode::Settle() const {
+  if (settled_ == values_.size()) return;
+  const std::size_t count = values_.size() - settled_;
+  index_.Reserve(values_.size());
+
+  // The batch in the order of the slots where their probes start, by windows of slots
+  // small enough to stay in the cache (a stable counting sort, so that the values
+  // written under one name, which share a slot, keep the order they were written in).
+  // Each carries its hash, so that a new name's value is not read again.
+  struct Pending {
+    std::uint32_t hash;
+    std::uint32_t offset;  // in the batch
+  };
+  std::vector<Pending> written(count);
+  for (std::size_t i = 0; i < count; ++i)
+    written[i] = Pending{values_[settled_ + i].Hash(), static_cast<std::uint32_t>(i)};
+  constexpr std::size_t kWindowBits = 12;
+  const std::size_t windows = (index_.SlotCount() >> kWindowBits) + 1;
+  std::vector<Pending> order;
+  if (windows == 1 || count < 64) {
+    order.swap(written);
+  } else {
+    order.resize(count);
+    std::vector<std::size_t> start(windows + 1, 0);
+    for (const Pending& p : written) ++start[(index_.HomeSlot(p.hash) >> kWindowBits) + 1];
+    for (std::size_t w = 1; w <= windows; ++w) start[w] += start[w - 1];
+    for (const Pending& p : written) order[start[index_.HomeSlot(p.hash) >> kWindowBits]++] = p;
+  }
+
+  // A name already indexed takes the later value's data and the later copy is dropped;
+  // a new name is indexed where it stands now (its slot kept to repoint it if values
+  // before it are dropped).
+  std::vector<bool> dropped(count, false);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> placed;  // slot, batch offset
+  placed.reserve(count);
+  std::vector<std::uint32_t> moved(count);  // where each kept value goes
+  try {
+    for (const Pending& p : order) {
+      const std::ptrdiff_t at = index_.FindNameOf(values_, settled_ + p.offset, p.hash);
+      if (at >= 0) {
+        values_[static_cast<std::size_t>(at)].TakeData(values_[settled_ + p.offset]);
+        dropped[p.offset] = true;
+      } else {
+        placed.emplace_back(static_cast<std::uint32_t>(index_.Place(p.hash, settled_ + p.offset)), p.offset);
+      }
+    }
+  } catch (...) {
+    // Out of memory for a value's data: the batch stays unsettled (settling it again
+    // gives the same values) and the index forgets it.
+    index_.Rebuild(values_, settled_);
+    throw;
+  }
+
+  if (placed.size() < count) {
+    // The kept values close up in the order written, and their entries follow them.
+    std::size_t to = settled_;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (dropped[i]) continue;
+      if (to != settled_ + i) values_[to] = std::move(values_[settled_ + i]);
+      moved[i] = static_cast<std::uint32_t>(to++);
+    }
+    values_.KeepFirst(to);
+    for (const auto& [slot, i] : placed) index_.Repoint(slot, moved[i]);
+  }
+  settled_ = values_.size();
 }
 
 // ---------------------------------------------------------------------------------

@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -243,6 +245,61 @@ TEST_F(RegistryTest, TenThousandWritesAndOneFlushKeepEveryValueInOrder) {
   EXPECT_EQ(names.front(), "v0");
   EXPECT_EQ(names.back(), "v9999");
   EXPECT_EQ(reg.ReadDWord(RegRoot::LocalMachine, kKey, "V5000"), 5000u);
+}
+
+// Long runs of writes, many of them rewriting a name in another case, broken by reads
+// and deletes, against a plain list of the values: the store must keep the first
+// spelling and place of each name and the last value written under it.
+TEST_F(RegistryTest, ManyRewritesInAnyCaseKeepFirstPlaceAndLastValue) {
+  std::vector<std::pair<std::string, std::uint32_t>> model;  // first-written order
+  std::map<std::string, std::size_t> where;                   // capitals -> place in model
+  auto capitals = [](std::string name) {
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+  };
+  auto find = [&](const std::string& name) {
+    auto it = where.find(capitals(name));
+    return it == where.end() ? model.end() : model.begin() + static_cast<std::ptrdiff_t>(it->second);
+  };
+  RegistryStore reg(Folder());
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFFFF; };
+  for (std::uint32_t op = 0; op < 60000; ++op) {
+    const std::uint32_t pick = next();
+    std::string name = "name" + std::to_string(pick % 9000);
+    if (pick & 0x10000) name[0] = 'N';
+    if (pick & 0x20000) name[3] = 'E';
+    if (op % 1500 == 1499) {
+      // A read settles everything written since the last one.
+      auto at = find(name);
+      EXPECT_EQ(reg.ReadDWord(RegRoot::CurrentUser, kKey, name),
+                at == model.end() ? std::nullopt : std::optional<std::uint32_t>(at->second)) << op;
+    } else if (op % 700 == 699) {
+      auto at = find(name);
+      EXPECT_EQ(reg.DeleteValue(RegRoot::CurrentUser, kKey, name), at != model.end()) << op;
+      if (at != model.end()) {
+        model.erase(at);
+        where.clear();
+        for (std::size_t i = 0; i < model.size(); ++i) where[capitals(model[i].first)] = i;
+      }
+    } else {
+      reg.WriteDWord(RegRoot::CurrentUser, kKey, name, op);
+      auto at = find(name);
+      if (at != model.end()) {
+        at->second = op;
+      } else {
+        where[capitals(name)] = model.size();
+        model.emplace_back(name, op);
+      }
+    }
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : model) names.push_back(entry.first);
+  EXPECT_EQ(reg.ValueNames(RegRoot::CurrentUser, kKey), names);
+  reg.Flush();
+  RegistryStore fresh(Folder());
+  ASSERT_EQ(fresh.ValueNames(RegRoot::CurrentUser, kKey), names);
+  for (const auto& [name, value] : model) EXPECT_EQ(fresh.ReadDWord(RegRoot::CurrentUser, kKey, name), value) << name;
 }
 
 struct DamageCase {
