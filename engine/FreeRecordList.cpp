@@ -48,11 +48,16 @@ void TFreeRecordList::Sort() {
   RebuildMinima();
 }
 
-void TFreeRecordList::DropFirst(std::size_t count) {
+// The entries after the dropped ones are smaller than every entry after them exactly as
+// before, so the minima lose only those among the dropped entries: their front.
+void TFreeRecordList::DropFirst(std::size_t count) noexcept {
   const auto from = store_.begin() + static_cast<std::ptrdiff_t>(head_);
-  store_.erase(from, from + static_cast<std::ptrdiff_t>(count));
-  RebuildMarks();
-  RebuildMinima();
+  const auto to = from + static_cast<std::ptrdiff_t>(count);
+  for (auto it = from; it != to; ++it) {
+    SetMark(*it, false);
+    if (!minima_.empty() && minima_.front() == *it) minima_.pop_front();
+  }
+  store_.erase(from, to);
 }
 
 void TFreeRecordList::KeepFirst(std::size_t count) {

@@ -57,9 +57,9 @@ class TFreeRecordList {
   void Remove(std::int32_t n);
   // Sorts the entries ascending.
   void Sort();
-  // Takes the first `count` entries out, or keeps only them (KeepFirst).
-  // REQUIRES: count <= Size().
-  void DropFirst(std::size_t count);
+  // Takes the first `count` entries out, or keeps only them (KeepFirst). DropFirst
+  // allocates nothing and never raises. REQUIRES: count <= Size().
+  void DropFirst(std::size_t count) noexcept;
   void KeepFirst(std::size_t count);
 
  private:

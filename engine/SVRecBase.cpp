@@ -684,10 +684,8 @@ int TSVRecBase::Compact(TTableIndexSet& indexes, std::string* whyNotDone) {
   // The lowest `used` empty records took moved records; however the moves end, they
   // leave the free list then.
   std::size_t used = 0;
-  const auto settle = [&] {
-    freeList_.DropFirst(used);
-  };
-  try {
+  {
+    const TScopeExit settle([&] { freeList_.DropFirst(used); });
     for (std::size_t from = 0; from < moving.size(); from += groupRecords) {
       const std::size_t count = std::min(groupRecords, moving.size() - from);
       const std::span<const std::int32_t> olds(moving.data() + from, count);
@@ -707,16 +705,11 @@ int TSVRecBase::Compact(TTableIndexSet& indexes, std::string* whyNotDone) {
       WriteRecordGroup(olds.first(moved), nullptr);
       used += moved;
       if (moved < count) {
-        settle();
         return notDone(moved < usable ? EngineText::CompactionEntryMissing(file_->Path(), olds[moved])
                                       : EngineText::CompactionNoRoom(file_->Path(), olds[moved]));
       }
     }
-  } catch (...) {
-    settle();
-    throw;
   }
-  settle();
   freeList_.KeepFirst(kGrowthRecords);
   TruncateRecords(n - target);
   return 1;
