@@ -196,6 +196,22 @@ void TInd1FOps::WritePage(std::int32_t p, const std::uint8_t* raw) {
   }
 }
 
+void TInd1FOps::WritePageRun(std::int32_t first, std::int32_t count, const std::uint8_t* pages) {
+  if (count == 1) {
+    WritePage(first, pages);
+    return;
+  }
+  const auto size = static_cast<std::size_t>(format_.PageSize) * static_cast<std::size_t>(count);
+  // The buffer's page may be one of those written: it is read again when next needed.
+  const std::int32_t held = bufferPage_;
+  bufferPage_ = -1;
+  try {
+    file_->WriteAround(static_cast<std::int64_t>(first) * format_.PageSize, pages, size);
+  } catch (const EInOutError&) {
+    host_.RaiseProcess(EngineText::IndexWrite(first, held));
+  }
+}
+
 // The count word (and first slot) of page p, read directly; the buffer is untouched.
 std::int32_t TInd1FOps::ReadPageCount(std::int32_t p, std::int32_t* firstSlot) {
   std::uint8_t raw[8];
@@ -1088,22 +1104,6 @@ void TIndex::UpdateEntries(std::span<const TEntryPlace> places, std::span<const 
   } catch (...) {
     bufferPage_ = -1;
     host_.RaiseProcess(EngineText::kIndexUpdate);
-  }
-}
-
-void TIndex::WritePageRun(std::int32_t first, std::int32_t count, const std::uint8_t* pages) {
-  if (count == 1) {
-    WritePage(first, pages);
-    return;
-  }
-  const auto size = static_cast<std::size_t>(format_.PageSize) * static_cast<std::size_t>(count);
-  // The buffer's page may be one of those written: it is read again when next needed.
-  const std::int32_t held = bufferPage_;
-  bufferPage_ = -1;
-  try {
-    file_->WriteAround(static_cast<std::int64_t>(first) * format_.PageSize, pages, size);
-  } catch (const EInOutError&) {
-    host_.RaiseProcess(EngineText::IndexWrite(first, held));
   }
 }
 

@@ -190,6 +190,9 @@ class TInd1FOps {
   const std::uint8_t* PageKey(int slot) const;
   // Writes the page image `raw` as page p.
   void WritePage(std::int32_t p, const std::uint8_t* raw);
+  // Writes `count` page images that follow each other in `pages` as pages first ..
+  // first + count - 1 (one write). Failures as WritePage.
+  void WritePageRun(std::int32_t first, std::int32_t count, const std::uint8_t* pages);
   std::int64_t FileRecords();
   std::int32_t ReadPageCount(std::int32_t p, std::int32_t* firstSlot);
   void WriteWitnessWords(const std::int32_t (&words)[5]);
@@ -340,10 +343,6 @@ class TIndex : public TInd1FOps {
   // Inspection (tests, diagnostics).
   std::int32_t DataPages() const { return counts_.Size(); }
   std::int32_t PageCountAt(std::int32_t q);
-  std::int32_t CursorPagePosition() const { return cursorQ_; }
-  std::int32_t CursorPosition() const { return cursorPos_; }
-  std::int32_t SavedPagePosition() const { return savedQ_; }
-  std::int32_t SavedPosition() const { return savedPos_; }
   TSecondIndex& SecondLevel() { return *second_; }
   // The entries of data page q (record numbers and keys), read from the file.
   TPage ReadDataPage(std::int32_t q);
@@ -386,9 +385,6 @@ class TIndex : public TInd1FOps {
   // FindEntries by one walk over every data page.
   void FindEntriesByWalk(std::span<const std::int32_t> olds,
                          std::span<const std::uint8_t* const> images, std::vector<TEntryPlace>& places);
-  // Writes `count` page images that follow each other in `pages` as pages first ..
-  // first + count - 1 (one write). Failures as WritePage.
-  void WritePageRun(std::int32_t first, std::int32_t count, const std::uint8_t* pages);
   int Compare(const std::uint8_t* image, std::int32_t recNo, const std::uint8_t* key);
   void CheckDataPages(TPageSet& dataPages);
   void Compact(const TPageSet& dataPages);

@@ -342,64 +342,7 @@ void TSVRecBase::MakeEmptyImage(std::uint8_t* image, std::int32_t link) const {
 
 void TSVRecBase::AppendFree(std::int32_t n) {
   if (IsFree(n)) RaiseProcessError(EngineText::RecordAlreadyFree(file_->Path(), n));
-  PushFree(n);
-}
-
-void TSVRecBase::PushFree(std::int32_t n) {
-  freeStore_.push_back(n);
-  SetFreeMark(n, true);
-  while (!freeMinima_.empty() && freeMinima_.back() > n) freeMinima_.pop_back();
-  freeMinima_.push_back(n);
-}
-
-// The entries before freeHead_ were taken: they go once they are as many as the entries
-// left, so each taken entry pays for moving at most one other.
-void TSVRecBase::TakeFirstFree() {
-  ++freeHead_;
-  if (freeHead_ == freeStore_.size()) {
-    freeStore_.clear();
-    freeHead_ = 0;
-  } else if (freeHead_ >= 64 && 2 * freeHead_ >= freeStore_.size()) {
-    DropTakenFree();
-  }
-}
-
-void TSVRecBase::DropTakenFree() {
-  freeStore_.erase(freeStore_.begin(), freeStore_.begin() + static_cast<std::ptrdiff_t>(freeHead_));
-  freeHead_ = 0;
-}
-
-void TSVRecBase::RebuildFreeMinima() {
-  freeMinima_.clear();
-  for (std::size_t i = freeStore_.size(); i > freeHead_; --i) {
-    const std::int32_t n = freeStore_[i - 1];
-    if (freeMinima_.empty() || n < freeMinima_.front()) freeMinima_.push_front(n);
-  }
-}
-
-void TSVRecBase::SetFreeMark(std::int32_t n, bool free) {
-  const auto at = static_cast<std::size_t>(n);
-  if (at >= freeMarks_.size()) {
-    if (!free) return;
-    freeMarks_.resize(std::max<std::size_t>(at + 1, freeMarks_.size() * 2), 0);
-  }
-  freeMarks_[at] = free ? 1 : 0;
-}
-
-void TSVRecBase::RebuildFreeMarks() {
-  std::fill(freeMarks_.begin(), freeMarks_.end(), 0);
-  for (std::int32_t n : FreeList()) SetFreeMark(n, true);
-}
-
-void TSVRecBase::ClearFreeList() {
-  freeStore_.clear();
-  freeHead_ = 0;
-  freeMarks_.clear();
-  freeMinima_.clear();
-}
-
-std::int32_t TSVRecBase::LowestFree() const {
-  return freeMinima_.empty() ? -1 : freeMinima_.front();
+  freeList_.PushBack(n);
 }
 
 // Everything that can refuse the growth is checked before anything changes. The new
@@ -483,39 +426,13 @@ void TSVRecBase::CutBackGrowth(std::int32_t base) {
   }
 }
 
-bool TSVRecBase::IsFree(std::int32_t n) const {
-  const auto at = static_cast<std::size_t>(n);
-  return n >= 0 && at < freeMarks_.size() && freeMarks_[at] != 0;
-}
-
-// The first entry is taken in constant time; any other is searched from the end, where
-// the record a change just added (and now takes back) lies.
-void TSVRecBase::RemoveFree(std::int32_t n) {
-  if (!IsFree(n)) return;
-  SetFreeMark(n, false);
-  if (freeStore_[freeHead_] == n) {
-    if (freeMinima_.front() == n) freeMinima_.pop_front();
-    TakeFirstFree();
-    return;
-  }
-  const auto at = std::find(freeStore_.rbegin(), freeStore_.rend(), n);
-  freeStore_.erase(std::next(at).base());
-  RebuildFreeMinima();
-}
-
 void TSVRecBase::AddFree(std::int32_t n, bool atFront) {
   if (IsFree(n)) RaiseProcessError(EngineText::RecordAlreadyFree(file_->Path(), n));
-  if (!atFront) {
-    PushFree(n);
-    return;
-  }
-  if (freeHead_ > 0) {
-    freeStore_[--freeHead_] = n;
+  if (atFront) {
+    freeList_.PushFront(n);
   } else {
-    freeStore_.insert(freeStore_.begin(), n);
+    freeList_.PushBack(n);
   }
-  SetFreeMark(n, true);
-  if (freeMinima_.empty() || n < freeMinima_.front()) freeMinima_.push_front(n);
 }
 
 void TSVRecBase::WriteEmptyRecord(std::int32_t n, const std::uint8_t* image) {
@@ -569,7 +486,7 @@ bool TSVRecBase::LoadFreeList(std::int32_t count, std::int32_t head) {
       ClearFreeList();
       return false;
     }
-    PushFree(current);
+    freeList_.PushBack(current);
     current = GetLink(image);
   }
   if (current != -1) {
@@ -599,12 +516,12 @@ void TSVRecBase::RescanFreeList() {
     }
     const auto whole = static_cast<std::int32_t>(got / size);
     for (std::int32_t k = 0; k < whole; ++k) {
-      if (piece[static_cast<std::size_t>(k) * size] == kEmptyMark) PushFree(n + k);
+      if (piece[static_cast<std::size_t>(k) * size] == kEmptyMark) freeList_.PushBack(n + k);
     }
     n += whole;
     if (whole < want) {
       ReadDataRecordRaw(n, piece.data());  // raises when the record cannot be read
-      if (piece[0] == kEmptyMark) PushFree(n);
+      if (piece[0] == kEmptyMark) freeList_.PushBack(n);
       ++n;
     }
   }
@@ -612,13 +529,12 @@ void TSVRecBase::RescanFreeList() {
 
 void TSVRecBase::WriteBackFreeList() {
   RequireWritable();
-  DropTakenFree();
-  std::sort(freeStore_.begin(), freeStore_.end());
-  RebuildFreeMinima();
+  freeList_.Sort();
+  const TFreeRecords empties = FreeList();
   std::uint8_t* scratch = Buffer(rbScratch);
-  for (std::size_t i = 0; i < freeStore_.size(); ++i) {
-    MakeEmptyImage(scratch, i + 1 < freeStore_.size() ? freeStore_[i + 1] : -1);
-    PutRecord(freeStore_[i], scratch);
+  for (std::size_t i = 0; i < empties.size(); ++i) {
+    MakeEmptyImage(scratch, i + 1 < empties.size() ? empties[i + 1] : -1);
+    PutRecord(empties[i], scratch);
   }
 }
 
@@ -745,17 +661,19 @@ int TSVRecBase::Compact(TTableIndexSet& indexes, std::string* whyNotDone) {
   };
   std::vector<std::int32_t> chained(FreeList().begin(), FreeList().end());
   std::sort(chained.begin(), chained.end());
-  RescanFreeList();  // the list starts at freeStore_[0], ascending
-  if (freeStore_.size() <= static_cast<std::size_t>(kGrowthRecords)) {
-    return notDone(EngineText::CompactionTooFewEmpty(file_->Path(), freeStore_.size()));
+  RescanFreeList();  // ascending
+  // Valid until the moves below take records out of the list (settle).
+  const TFreeRecords empties = FreeList();
+  if (empties.size() <= static_cast<std::size_t>(kGrowthRecords)) {
+    return notDone(EngineText::CompactionTooFewEmpty(file_->Path(), empties.size()));
   }
   const std::int32_t n = SizeCheck();
-  const auto f = static_cast<std::int32_t>(freeStore_.size());
+  const auto f = static_cast<std::int32_t>(empties.size());
   if (const std::int64_t entries = indexes.EntryCount(0); entries != n - f) {
     // A record marked empty that the chain does not hold is most likely a live record
     // whose first byte was damaged.
     std::int32_t marked = -1;
-    for (const std::int32_t r : freeStore_) {
+    for (const std::int32_t r : empties) {
       if (!std::binary_search(chained.begin(), chained.end(), r)) {
         marked = r;
         break;
@@ -767,9 +685,9 @@ int TSVRecBase::Compact(TTableIndexSet& indexes, std::string* whyNotDone) {
 
   std::vector<std::int32_t> moving;
   for (std::int32_t r = target; r < n; ++r) {
-    if (!std::binary_search(freeStore_.begin(), freeStore_.end(), r)) moving.push_back(r);
+    if (!std::binary_search(empties.begin(), empties.end(), r)) moving.push_back(r);
   }
-  // Record moving[k] goes to the k-th lowest empty record, freeStore_[k].
+  // Record moving[k] goes to the k-th lowest empty record, empties[k].
   const auto size = static_cast<std::size_t>(recordSize_);
   const std::int64_t limit = compactionGroupLimit > 0 ? compactionGroupLimit : kCompactionGroupRecords;
   const auto groupRecords = static_cast<std::size_t>(
@@ -779,16 +697,12 @@ int TSVRecBase::Compact(TTableIndexSet& indexes, std::string* whyNotDone) {
   // The lowest `used` empty records took moved records; however the moves end, they
   // leave the free list then.
   std::size_t used = 0;
-  const auto settle = [&] {
-    freeStore_.erase(freeStore_.begin(), freeStore_.begin() + static_cast<std::ptrdiff_t>(used));
-    RebuildFreeMarks();
-    RebuildFreeMinima();
-  };
-  try {
+  {
+    const TScopeExit settle([&] { freeList_.DropFirst(used); });
     for (std::size_t from = 0; from < moving.size(); from += groupRecords) {
       const std::size_t count = std::min(groupRecords, moving.size() - from);
       const std::span<const std::int32_t> olds(moving.data() + from, count);
-      const std::span<const std::int32_t> news(freeStore_.data() + from, count);
+      const std::span<const std::int32_t> news(empties.data() + from, count);
       // An empty record at or above the target cannot take a record: the group ends
       // before it.
       std::size_t usable = 0;
@@ -804,19 +718,12 @@ int TSVRecBase::Compact(TTableIndexSet& indexes, std::string* whyNotDone) {
       WriteRecordGroup(olds.first(moved), nullptr);
       used += moved;
       if (moved < count) {
-        settle();
         return notDone(moved < usable ? EngineText::CompactionEntryMissing(file_->Path(), olds[moved])
                                       : EngineText::CompactionNoRoom(file_->Path(), olds[moved]));
       }
     }
-  } catch (...) {
-    settle();
-    throw;
   }
-  settle();
-  freeStore_.resize(kGrowthRecords);
-  RebuildFreeMarks();
-  RebuildFreeMinima();
+  freeList_.KeepFirst(kGrowthRecords);
   TruncateRecords(n - target);
   return 1;
 }

@@ -7,9 +7,9 @@
 //
 // The cache is direct-mapped by record number and write-through, so it never holds
 // unwritten changes; it only saves re-reads of records the index and navigation code
-// visit repeatedly. The free list is the authority on empty records while a table is
-// open; the chain on disk is brought up to date at close (and linked when the file
-// grows).
+// visit repeatedly. The free list (kept in memory by TFreeRecordList, FreeRecordList.h)
+// is the authority on empty records while a table is open; the chain on disk is brought
+// up to date at close (and linked when the file grows).
 //
 // Failures of the cache and the data file raise ESndvlDBError through the process's
 // last error (RaiseProcessError). A write on a table opened read-only is refused up
@@ -19,12 +19,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "engine/FreeRecordList.h"
 #include "engine/TableIndexSet.h"
 #include "platform/io/File.h"
 #include "platform/io/ImageArena.h"
@@ -106,25 +106,13 @@ class TSVRecBase {
   // Cuts the file by k records (k negative or above the count: all).
   void TruncateRecords(std::int32_t k);
 
-  // --- Free list ---
-  // The free list as callers read it: the empty record numbers in list order. It
-  // compares equal to, and converts to, a vector holding the same numbers.
-  class TFreeRecords : public std::span<const std::int32_t> {
-   public:
-    using const_iterator = iterator;
-    using std::span<const std::int32_t>::span;
-    operator std::vector<std::int32_t>() const { return std::vector<std::int32_t>(begin(), end()); }
-    friend bool operator==(const TFreeRecords& a, const std::vector<std::int32_t>& b) {
-      return std::equal(a.begin(), a.end(), b.begin(), b.end());
-    }
-  };
+  // --- Free list (FreeRecordList.h) ---
+  using TFreeRecords = ::TFreeRecords;
   // Valid until the free list next changes.
-  TFreeRecords FreeList() const {
-    return TFreeRecords(freeStore_.data() + freeHead_, freeStore_.size() - freeHead_);
-  }
+  TFreeRecords FreeList() const { return freeList_.Records(); }
   // The lowest record number in the free list, -1 when it is empty.
-  std::int32_t LowestFree() const;
-  void ClearFreeList();
+  std::int32_t LowestFree() const { return freeList_.Lowest(); }
+  void ClearFreeList() { freeList_.Clear(); }
   // Appends 10 empty records to the data file, chains them behind the current list and
   // adds them to it. Refused on a read-only table, on a file whose size is not a whole
   // number of records and past the 32-bit record number limit. A growth that fails
@@ -132,10 +120,10 @@ class TSVRecBase {
   // back to its former size.
   void ExtendFreeList();
   // True when record n is in the free list.
-  bool IsFree(std::int32_t n) const;
+  bool IsFree(std::int32_t n) const { return freeList_.Contains(n); }
   // Takes record n out of the free list (nothing when it is not there). Taking the first
   // entry, as an insert does, costs constant time however long the list is.
-  void RemoveFree(std::int32_t n);
+  void RemoveFree(std::int32_t n) { freeList_.Remove(n); }
   // Puts record n into the free list, at its end or (undoing a RemoveFree of the first
   // entry) at its front. Fails with "Duplicate empty record error" when it is there.
   void AddFree(std::int32_t n, bool atFront = false);
@@ -230,14 +218,8 @@ class TSVRecBase {
   void DropImageAll();
   void MakeEmptyImage(std::uint8_t* image, std::int32_t link) const;
   void AppendFree(std::int32_t n);
-  void PushFree(std::int32_t n);
-  void TakeFirstFree();
-  void DropTakenFree();
-  void RebuildFreeMinima();
   void LinkToGrowth(std::int32_t last, std::int32_t base);
   void CutBackGrowth(std::int32_t base);
-  void SetFreeMark(std::int32_t n, bool free);
-  void RebuildFreeMarks();
 
   std::unique_ptr<IFile> file_;
   std::string path_;
@@ -248,17 +230,7 @@ class TSVRecBase {
   std::vector<std::vector<std::uint8_t>> buffers_;
   std::vector<TSlot> slots_;
   std::vector<std::uint8_t> slotImages_;
-  // The free list is freeStore_ from freeHead_ on: taking its first entry moves the head,
-  // and the taken entries before it go once they are as many as the rest.
-  std::vector<std::int32_t> freeStore_;
-  std::size_t freeHead_ = 0;
-  // freeMarks_[n] != 0 exactly when record n is in the free list: membership costs no
-  // search.
-  std::vector<std::uint8_t> freeMarks_;
-  // The entries of the free list smaller than every entry after them, in list order: the
-  // first is the lowest free record, kept in constant time while records are taken from
-  // the front and added at either end.
-  std::deque<std::int32_t> freeMinima_;
+  TFreeRecordList freeList_;
   std::int32_t blockRecords_ = 1;
   std::vector<std::uint8_t*> blocks_;  // pieces of imageArena_, or nullptr
   std::vector<std::int32_t> blockCounts_;

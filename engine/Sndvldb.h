@@ -234,10 +234,6 @@ class TSVSndvlDB : public TSVRecBase {
   bool FindKey(const ShortString255* values, int high);
   // Moves to the first record at or after the key values, held inside the range.
   void FindNearest(const ShortString255* values, int high);
-  // Re-reads the current record into the current record buffer; false (no current record,
-  // both flags set) when there is none. While filtering, a current record that is hidden
-  // now gives way to the nearest visible one.
-  bool ReRead() { return view_.ReRead(); }
 
   // ===== Record changes (SndvldbRecords.cpp, RecordChangeLog.h) =====
   // Each REQUIRES: IsOpen(), read-write.
@@ -258,8 +254,8 @@ class TSVSndvlDB : public TSVRecBase {
   std::int32_t DeleteRecord();
 
   // ===== The filtered view (FilteredView.h) =====
-  // The filter switch and callbacks, the count of visible records, locate and the
-  // bookmarks, as the exports ask for them.
+  // The filter switch and callbacks, the count of visible records, the re-read of the
+  // current record, locate and the bookmarks, as the exports ask for them.
   TFilteredView& View() { return view_; }
 
   // ===== Blob fields (TableBlobs.h) =====
@@ -328,12 +324,10 @@ class TSVSndvlDB : public TSVRecBase {
   void RangeInitialize();
 
   // --- Record changes (SndvldbRecords.cpp) ---
-  std::vector<std::uint8_t> CheckedCallerImage();
   std::int32_t PrepareInsert(std::vector<std::uint8_t>& image,
                              std::vector<std::uint8_t>& emptyBefore);
   void ApplyInsert(std::int32_t record, std::vector<std::uint8_t>& image,
                    const std::vector<std::uint8_t>& emptyBefore);
-  bool EntryOf(int index, const std::uint8_t* image, std::int32_t record);
   void WriteHeaderWords();
   [[noreturn]] void FailAfterUndo(bool undone, const std::string& undoneText,
                                   const std::string& rebuildText, const ShortString255& processText);

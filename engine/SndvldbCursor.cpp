@@ -71,7 +71,7 @@ std::int32_t TSVSndvlDB::MoveTo(std::int32_t position) {
   const std::int32_t before = cursor_.PositionInRange();
   std::int64_t moved = 0;
   cursor_.MoveByOrdinal(std::int64_t{position} - before, moved);
-  ReRead();
+  view_.ReRead();
   cursor_.CheckPosition(EngineText::kMoveBy);
   if (cursor_.PositionInRange() != before + moved) RaiseError(EngineText::kMoveBy);
   return cursor_.PositionInRange() - before;

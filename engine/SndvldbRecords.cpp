@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "engine/DLL_Comm.h"
 #include "engine/EngineMessages.h"
@@ -22,33 +23,35 @@ namespace {
 
 using LittleEndian::Put32;
 
+// The caller's record image in `buffer` (a record of `descriptors`), checked: nothing
+// when a presence byte is not 0 or 1 or a real is not a number or infinite (such values
+// have no place in an order); else the zero that ends each text slot is forced in
+// `buffer` and the result is a copy of it.
+std::optional<std::vector<std::uint8_t>> CheckedCallerImage(const TTableDescriptors& descriptors,
+                                                            const TTableKeys& keys,
+                                                            std::uint8_t* buffer, int recordSize) {
+  for (int f = 0; f < descriptors.FieldCount(); ++f) {
+    if (buffer[f] > 1) return std::nullopt;
+  }
+  if (keys.HasNonFiniteReal(buffer)) return std::nullopt;
+  for (int f = 0; f < descriptors.FieldCount(); ++f) {
+    const TSVFieldDef& field = descriptors.FieldDef(f);
+    if (field.FieldType == 'S' && field.Size > 0) buffer[field.Offset + field.Size - 1] = 0;
+  }
+  return std::vector<std::uint8_t>(buffer, buffer + recordSize);
+}
+
+// True when `index` holds an entry equal to `image` whose record is `record`; the
+// index's cursor is then on it.
+bool HoldsEntry(TIndex& index, const std::uint8_t* image, std::int32_t record) {
+  std::int32_t found = -1;
+  return index.Search(image, found) && found == record;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
-// Record changes: checks and the entry log
-
-// The caller's record image, checked: every presence byte 0 or 1, no real that is not a
-// number or infinite (such values have no place in an order); the zero that ends each
-// text slot is forced in the current record buffer. Returns a copy of the buffer.
-std::vector<std::uint8_t> TSVSndvlDB::CheckedCallerImage() {
-  std::uint8_t* buffer = Buffer(rbCurrent);
-  for (int f = 0; f < descriptors_.FieldCount(); ++f) {
-    if (buffer[f] > 1) RaiseError(EngineText::kInvalidImage);
-  }
-  if (Keys().HasNonFiniteReal(buffer)) RaiseError(EngineText::kInvalidImage);
-  for (int f = 0; f < descriptors_.FieldCount(); ++f) {
-    const TSVFieldDef& field = descriptors_.FieldDef(f);
-    if (field.FieldType == 'S' && field.Size > 0) buffer[field.Offset + field.Size - 1] = 0;
-  }
-  return std::vector<std::uint8_t>(buffer, buffer + RecordSize());
-}
-
-// True when index `index` holds an entry equal to `image` whose record is `record`; the
-// index's cursor is then on it.
-bool TSVSndvlDB::EntryOf(int index, const std::uint8_t* image, std::int32_t record) {
-  std::int32_t found = -1;
-  return IndexList().Get(index).Search(image, found) && found == record;
-}
+// Record changes: the caller's image and the failure after an undo
 
 // The failure of a change after its undo: a plain refusal when the files are back as
 // they were (the process's last error as before the change), else the rebuild text.
@@ -76,7 +79,10 @@ void TSVSndvlDB::WriteHeaderWords() {
 std::int32_t TSVSndvlDB::PostNewRecord() {
   RequireTable();
   RequireWritable();
-  std::vector<std::uint8_t> image = CheckedCallerImage();
+  std::optional<std::vector<std::uint8_t>> checked =
+      CheckedCallerImage(descriptors_, Keys(), Buffer(rbCurrent), RecordSize());
+  if (!checked) RaiseError(EngineText::kInvalidImage);
+  std::vector<std::uint8_t> image = std::move(*checked);
   const std::int32_t autoIncField = descriptors_.AutoIncField();
   if (autoIncField >= 0 && nextAutoInc_ == std::numeric_limits<std::int32_t>::max())
     RaiseError(EngineText::kAutoIncLimit);
@@ -95,7 +101,7 @@ std::int32_t TSVSndvlDB::PostNewRecord() {
   cursor_.Recovering([&] {
     cursor_.FollowChangedRecord(image.data(), record);
     view_.RecordChanged(record);
-    ReRead();
+    view_.ReRead();
     cursor_.CheckPosition(EngineText::kPositionAfterInsert);
   });
   return 0;
@@ -180,7 +186,10 @@ void TSVSndvlDB::PostEditedRecord() {
   RequireTable();
   RequireWritable();
   if (cursor_.Record == -1) RaiseError(EngineText::kEditEmpty);
-  const std::vector<std::uint8_t> image = CheckedCallerImage();
+  std::optional<std::vector<std::uint8_t>> checked =
+      CheckedCallerImage(descriptors_, Keys(), Buffer(rbCurrent), RecordSize());
+  if (!checked) RaiseError(EngineText::kInvalidImage);
+  const std::vector<std::uint8_t> image = std::move(*checked);
   const std::int32_t c = cursor_.Record;
   std::vector<std::uint8_t> stored;
   try {
@@ -197,7 +206,7 @@ void TSVSndvlDB::PostEditedRecord() {
   }
   try {
     view_.RecordChanged(c);
-    ReRead();
+    view_.ReRead();
     cursor_.CheckPosition(EngineText::kPositionAfterEdit);
   } catch (...) {
     cursor_.RecoverPosition();
@@ -318,7 +327,7 @@ std::int32_t TSVSndvlDB::DeleteRecord() {
     // changed since it was read.
     stored = cursor_.StoredImage(c);
     for (int i = 0; i < IndexList().Count(); ++i) {
-      if (!EntryOf(i, stored.data(), c)) {
+      if (!HoldsEntry(IndexList().Get(i), stored.data(), c)) {
         RaiseError(EngineText::kDeleteMissing);
       }
     }
@@ -342,7 +351,7 @@ std::int32_t TSVSndvlDB::DeleteRecord() {
     } else {
       cursor_.FollowDeletedRecord(stored.data(), wasFirst, wasLast);
     }
-    ReRead();
+    view_.ReRead();
     cursor_.CheckPosition(EngineText::kPositionAfterDelete);
   } catch (...) {
     cursor_.RecoverPosition();

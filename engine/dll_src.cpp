@@ -401,7 +401,7 @@ std::int32_t DLL_RangeCount(std::int32_t h) { return OpenEngineOf(h).View().Visi
 std::int32_t DLL_TotalRecords(std::int32_t h) { return OpenEngineOf(h).TotalRecords(); }
 std::int32_t DLL_PostNewRecord(std::int32_t h) { return OpenEngineOf(h).PostNewRecord(); }
 void DLL_PostEditedRecord(std::int32_t h) { OpenEngineOf(h).PostEditedRecord(); }
-std::uint8_t DLL_ReadRecord(std::int32_t h) { return OpenEngineOf(h).ReRead() ? 1 : 0; }
+std::uint8_t DLL_ReadRecord(std::int32_t h) { return OpenEngineOf(h).View().ReRead() ? 1 : 0; }
 std::int32_t DLL_DeleteRecord(std::int32_t h) { return OpenEngineOf(h).DeleteRecord(); }
 void DLL_EditRecord(std::int32_t h) { OpenEngineOf(h).EditRecord(); }
 
@@ -548,7 +548,7 @@ void DLL_SetFilterProc(std::int32_t h, sv_filter_fn recordCode, void* recordCont
 }
 
 void DLL_SetFiltered(std::int32_t h, std::int32_t on) { OpenEngineOf(h).View().SetFiltered(on != 0); }
-std::uint8_t DLL_GetRecord(std::int32_t h) { return OpenEngineOf(h).ReRead() ? 1 : 0; }
+std::uint8_t DLL_GetRecord(std::int32_t h) { return OpenEngineOf(h).View().ReRead() ? 1 : 0; }
 std::uint8_t DLL_FindResult(std::int32_t h) { return OpenEngineOf(h).View().FindResult() ? 1 : 0; }
 
 void DLL_InternalStatus(sv_shortstr* buffer, std::int32_t h, std::int32_t which) {
