@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Main.h"
+#include "app/main/Main.h"
 #include "platform/db/DBTypes.h"
 #include "platform/gui/ScriptedDialogService.h"
 #include "platform/machine/MachineFolder.h"

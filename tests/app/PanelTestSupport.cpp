@@ -1,7 +1,7 @@
 // Shared support of the control panel, quick dialog and viewer tests.
 #include "PanelTestSupport.h"
 
-#include "app/Childwin.h"
+#include "app/table/Childwin.h"
 #include "component/Sandrovel.h"
 #include "component/TableStructure.h"
 #include "platform/db/Field.h"

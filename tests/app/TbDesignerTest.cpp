@@ -11,8 +11,8 @@
 #include <set>
 
 #include "AppTestSupport.h"
-#include "app/Childwin.h"
-#include "app/TbDesigner.h"
+#include "app/table/Childwin.h"
+#include "app/designer/TbDesigner.h"
 #include "component/Sandrovel.h"
 #include "component/TableStructure.h"
 #include "platform/core/Application.h"
