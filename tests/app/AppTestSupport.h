@@ -29,6 +29,9 @@ struct TFieldDesign {
 // the first) and appends the records, each a list of texts by field (empty: null).
 void MakeTable(const std::string& path, const std::vector<TFieldDesign>& fields,
                const std::vector<std::vector<std::string>>& records = {}, const char* keyField = nullptr);
+// Appends the records to the existing table path, each a list of texts by field (empty:
+// null).
+void FillTable(const std::string& path, const std::vector<std::vector<std::string>>& records);
 
 // Saves widget's picture as <build folder>/<name>.png.
 void SaveShot(QWidget* widget, const std::string& name);

@@ -26,16 +26,7 @@ void MakeIndexedTable(const std::string& path, const std::vector<TFieldDesign>& 
     }
     design.CreateNewTable(path);
   }
-  table.SetTableName(path);
-  table.Open();
-  for (const auto& record : records) {
-    table.Append();
-    for (std::size_t i = 0; i < record.size(); ++i) {
-      if (!record[i].empty()) table.Fields()[static_cast<int>(i)]->SetAsString(record[i]);
-    }
-    table.Post();
-  }
-  table.Close();
+  FillTable(path, records);
 }
 
 void PanelWindowTest::SetUp() {
