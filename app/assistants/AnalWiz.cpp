@@ -23,24 +23,8 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/gui/AnsiText.h"
+#include "platform/gui/FormKit.h"
 #include "platform/gui/GuiGuard.h"
-
-namespace {
-
-QLabel* Label(const char* text, QWidget* parent) {
-  auto* label = new QLabel(QString::fromLatin1(text), parent);
-  label->setWordWrap(true);
-  return label;
-}
-
-QCheckBox* CheckBox(const char* name, const char* text, bool checked, QWidget* parent) {
-  auto* box = new QCheckBox(QString::fromLatin1(text), parent);
-  box->setObjectName(QString::fromLatin1(name));
-  box->setChecked(checked);
-  return box;
-}
-
-}  // namespace
 
 TAnalysisForm::TAnalysisForm(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("AnalysisForm"));
@@ -53,11 +37,11 @@ TAnalysisForm::TAnalysisForm(QWidget* parent) : QDialog(parent) {
   auto* fieldsPage = new QWidget(pages_);
   fieldsPage->setObjectName(QStringLiteral("FieldsPage"));
   auto* fieldsLayout = new QVBoxLayout(fieldsPage);
-  fieldsLayout->addWidget(Label("Fields available for analysis:", fieldsPage));
+  fieldsLayout->addWidget(WrappedLabel(fieldsPage, "Fields available for analysis:"));
   clb1_ = new QListWidget(fieldsPage);
   clb1_->setObjectName(QStringLiteral("CLB1"));
   fieldsLayout->addWidget(clb1_, 1);
-  fieldsLayout->addWidget(Label("Select the fields for your analysis and then press 'Next'.", fieldsPage));
+  fieldsLayout->addWidget(WrappedLabel(fieldsPage, "Select the fields for your analysis and then press 'Next'."));
   pages_->addWidget(fieldsPage);
 
   auto* selectPage = new QWidget(pages_);
@@ -65,12 +49,16 @@ TAnalysisForm::TAnalysisForm(QWidget* parent) : QDialog(parent) {
   auto* selectLayout = new QVBoxLayout(selectPage);
   auto* group = new QGroupBox(QStringLiteral("Select analysis desired "), selectPage);
   auto* groupLayout = new QVBoxLayout(group);
-  minCB_ = CheckBox("MinCB", "Minimum value in table", true, group);
-  maxCB_ = CheckBox("MaxCB", "Maximum value in table", true, group);
-  sumCB_ = CheckBox("SumCB", "Sum of all values", true, group);
-  aveCB_ = CheckBox("AveCB", "Average value", true, group);
+  minCB_ = Captioned<QCheckBox>(group, "MinCB", "Minimum value in table");
+  minCB_->setChecked(true);
+  maxCB_ = Captioned<QCheckBox>(group, "MaxCB", "Maximum value in table");
+  maxCB_->setChecked(true);
+  sumCB_ = Captioned<QCheckBox>(group, "SumCB", "Sum of all values");
+  sumCB_->setChecked(true);
+  aveCB_ = Captioned<QCheckBox>(group, "AveCB", "Average value");
+  aveCB_->setChecked(true);
   // No statistic belongs to the standard deviation: the box is shown but never enabled.
-  sdCB_ = CheckBox("SDCB", "Standard Deviation", false, group);
+  sdCB_ = Captioned<QCheckBox>(group, "SDCB", "Standard Deviation");
   sdCB_->setEnabled(false);
   for (QCheckBox* box : {minCB_, maxCB_, sumCB_, aveCB_, sdCB_}) groupLayout->addWidget(box);
   groupLayout->addStretch(1);
@@ -80,7 +68,7 @@ TAnalysisForm::TAnalysisForm(QWidget* parent) : QDialog(parent) {
   auto* resultsPage = new QWidget(pages_);
   resultsPage->setObjectName(QStringLiteral("ResultsPage"));
   auto* resultsLayout = new QVBoxLayout(resultsPage);
-  QLabel* title = Label("Analysis results:", resultsPage);
+  QLabel* title = WrappedLabel(resultsPage, "Analysis results:");
   QFont bold = title->font();
   bold.setBold(true);
   title->setFont(bold);
@@ -97,8 +85,8 @@ TAnalysisForm::TAnalysisForm(QWidget* parent) : QDialog(parent) {
   stringGrid1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   resultsLayout->addWidget(stringGrid1_, 1);
   auto* resultButtons = new QHBoxLayout;
-  QPushButton* printBtn = AssistantButton("BitBtn5", "Print", resultsPage);
-  QPushButton* copyBtn = AssistantButton("BitBtn6", "Copy", resultsPage);
+  QPushButton* printBtn = PlainButton(resultsPage, "BitBtn5", "Print");
+  QPushButton* copyBtn = PlainButton(resultsPage, "BitBtn6", "Copy");
   resultButtons->addWidget(printBtn);
   resultButtons->addWidget(copyBtn);
   resultButtons->addStretch(1);

@@ -5,18 +5,13 @@
 #include <QPushButton>
 #include <QString>
 
-QPushButton* AssistantButton(const char* name, const char* text, QWidget* parent) {
-  auto* button = new QPushButton(QString::fromLatin1(text), parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setAutoDefault(false);
-  return button;
-}
+#include "platform/gui/FormKit.h"
 
 TAssistantButtonRow AddAssistantButtonRow(QBoxLayout& layout, QWidget* parent) {
-  const TAssistantButtonRow row{AssistantButton("CancelBtn", "Cancel", parent),
-                                AssistantButton("PriorBtn", "<< Prior", parent),
-                                AssistantButton("NextBtn", "Next >>", parent),
-                                AssistantButton("FinishBtn", "Finish", parent)};
+  const TAssistantButtonRow row{PlainButton(parent, "CancelBtn", "Cancel"),
+                                PlainButton(parent, "PriorBtn", "<< Prior"),
+                                PlainButton(parent, "NextBtn", "Next >>"),
+                                PlainButton(parent, "FinishBtn", "Finish")};
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(row.cancel);
   buttons->addStretch(1);

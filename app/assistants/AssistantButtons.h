@@ -1,15 +1,11 @@
-// The buttons of the statistics and new-table assistants: a push button that never takes
-// Enter, and the row each assistant's window ends with (Cancel on the left; "<< Prior",
-// "Next >>" and "Finish" on the right).
+// The row of buttons each of the statistics and new-table assistants' windows ends with
+// (Cancel on the left; "<< Prior", "Next >>" and "Finish" on the right). Their other
+// buttons are the form kit's plain buttons (FormKit.h), which Enter does not press.
 #pragma once
 
 class QBoxLayout;
 class QPushButton;
 class QWidget;
-
-// A push button on parent showing `text`, with `name` as its objectName; it is never the
-// default button, so Enter in the assistant's fields does not press it.
-QPushButton* AssistantButton(const char* name, const char* text, QWidget* parent);
 
 struct TAssistantButtonRow {
   QPushButton* cancel;

@@ -17,6 +17,7 @@
 
 #include "app/assistants/AssistantButtons.h"
 #include "platform/gui/AnsiText.h"
+#include "platform/gui/FormKit.h"
 #include "platform/gui/GuiGuard.h"
 
 namespace {
@@ -24,11 +25,6 @@ namespace {
 constexpr int kRowHeight = 16;
 constexpr int kSectionWidths[] = {100, 100, 200};
 
-QLabel* Label(const char* text, QWidget* parent) {
-  auto* label = new QLabel(QString::fromLatin1(text), parent);
-  label->setWordWrap(true);
-  return label;
-}
 
 // The three texts of an entry, cut to the header's first two sections.
 std::vector<std::string> EntryTexts(const TDesignEntry& entry, const QHeaderView& header, int charWidth) {
@@ -110,28 +106,27 @@ TDesWizForm::TDesWizForm(const std::string& programDir, QWidget* parent)
   groupLayout->addWidget(templateRB_);
   typeLayout->addWidget(group);
   typeLayout->addWidget(
-      Label("Select 'New (blank)' table to create your new table from scratch or select a template "
-            "to use as the starting point for your own table.",
-            typePage));
+      WrappedLabel(typePage, "Select 'New (blank)' table to create your new table from scratch or select a template "
+            "to use as the starting point for your own table."));
   typeLayout->addStretch(1);
   pages_->addWidget(typePage);
 
   auto* templatePage = new QWidget(pages_);
   templatePage->setObjectName(QStringLiteral("TemplatePage"));
   auto* templateLayout = new QVBoxLayout(templatePage);
-  templateLayout->addWidget(Label("Table templates:", templatePage));
+  templateLayout->addWidget(WrappedLabel(templatePage, "Table templates:"));
   templateLB_ = new QListWidget(templatePage);
   templateLB_->setObjectName(QStringLiteral("TemplateLB"));
   for (const std::string& name : TemplateNames(templates_)) templateLB_->addItem(AnsiToQString(name));
   if (templateLB_->count() > 0) templateLB_->setCurrentRow(0);
   templateLayout->addWidget(templateLB_, 1);
-  templateLayout->addWidget(Label("Select a template to use and then press 'Next'", templatePage));
+  templateLayout->addWidget(WrappedLabel(templatePage, "Select a template to use and then press 'Next'"));
   pages_->addWidget(templatePage);
 
   auto* fieldsPage = new QWidget(pages_);
   fieldsPage->setObjectName(QStringLiteral("FieldDefsPage"));
   auto* fieldsLayout = new QVBoxLayout(fieldsPage);
-  fieldsLayout->addWidget(Label("Field details:", fieldsPage));
+  fieldsLayout->addWidget(WrappedLabel(fieldsPage, "Field details:"));
   auto* listBox = new QVBoxLayout;
   listBox->setSpacing(0);
   header_ = new QHeaderView(Qt::Horizontal, fieldsPage);
@@ -158,9 +153,9 @@ TDesWizForm::TDesWizForm(const std::string& programDir, QWidget* parent)
   lb1_->setItemDelegate(new FieldListDelegate(design_, *header_, lb1_));
   listBox->addWidget(lb1_, 1);
   auto* fieldButtons = new QVBoxLayout;
-  QPushButton* addBtn = AssistantButton("AddBtn", "&Add field", fieldsPage);
-  QPushButton* editBtn = AssistantButton("EditBtn", "&Edit field", fieldsPage);
-  QPushButton* delBtn = AssistantButton("DelBtn", "&Delete field", fieldsPage);
+  QPushButton* addBtn = PlainButton(fieldsPage, "AddBtn", "&Add field");
+  QPushButton* editBtn = PlainButton(fieldsPage, "EditBtn", "&Edit field");
+  QPushButton* delBtn = PlainButton(fieldsPage, "DelBtn", "&Delete field");
   fieldButtons->addWidget(addBtn);
   fieldButtons->addWidget(editBtn);
   fieldButtons->addWidget(delBtn);
@@ -175,9 +170,8 @@ TDesWizForm::TDesWizForm(const std::string& programDir, QWidget* parent)
   finishPage->setObjectName(QStringLiteral("FinishPage"));
   auto* finishLayout = new QVBoxLayout(finishPage);
   finishLayout->addWidget(
-      Label("Your table information is ready to use. Press 'Finish', choose a table name and  "
-            "your new table will be created.",
-            finishPage));
+      WrappedLabel(finishPage, "Your table information is ready to use. Press 'Finish', choose a table name and  "
+            "your new table will be created."));
   finishLayout->addStretch(1);
   pages_->addWidget(finishPage);
 

@@ -14,6 +14,7 @@
 #include "app/assistants/TableDesign.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/AnsiText.h"
+#include "platform/gui/FormKit.h"
 #include "platform/gui/DialogService.h"
 
 TDesDlgForm::TDesDlgForm(QWidget* parent) : QDialog(parent) {
@@ -37,7 +38,7 @@ TDesDlgForm::TDesDlgForm(QWidget* parent) : QDialog(parent) {
   cb1_ = new QComboBox(group);
   cb1_->setObjectName(QStringLiteral("CB1"));
   for (int kind = 0; kind < kCounterKind; ++kind)
-    cb1_->addItem(QString::fromLatin1(TableTypeNames[static_cast<std::size_t>(kind)]));
+    cb1_->addItem(Caption(TableTypeNames[static_cast<std::size_t>(kind)]));
   form->addRow(QStringLiteral("Data type:"), cb1_);
   layout->addWidget(group);
 

@@ -28,6 +28,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/gui/AnsiText.h"
+#include "platform/gui/FormKit.h"
 #include "platform/gui/DialogService.h"
 #include "platform/gui/GuiGuard.h"
 
@@ -46,14 +47,8 @@ const std::array<char, 4> kDelimiters = {',', '\t', ';', ' '};
 const std::array<const char*, 6> kDateOrders = {"MDY", "DMY", "MYD", "DYM", "YMD", "YDM"};
 constexpr int kNoneQualifierItem = 2;
 
-template <typename W>
-W* Named(W* widget, const char* name) {
-  widget->setObjectName(QString::fromLatin1(name));
-  return widget;
-}
-
 QLabel* Heading(const char* text, QWidget* parent) {
-  auto* label = new QLabel(QString::fromLatin1(text), parent);
+  QLabel* label = TextLabel(parent, text);
   QFont font = label->font();
   font.setBold(true);
   label->setFont(font);
@@ -265,11 +260,11 @@ QWidget* TDataConvertForm::BuildStrDelimiterPage() {
   auto* grid = new QGridLayout(delimiters);
   fldDelimCB_ = Named(new QComboBox(delimiters), "FldDelimCB");
   fldDelimCB_->setEditable(true);
-  for (const char* item : kDelimiterItems) fldDelimCB_->addItem(QString::fromLatin1(item));
+  for (const char* item : kDelimiterItems) fldDelimCB_->addItem(Caption(item));
   label2_ = Named(new QLabel(QStringLiteral("Field delimiter used to separate text data fields"), delimiters), "Label2");
   strDelimCB_ = Named(new QComboBox(delimiters), "StrDelimCB");
   strDelimCB_->setEditable(true);
-  for (const char* item : {"\"", "'", "(none)"}) strDelimCB_->addItem(QString::fromLatin1(item));
+  for (const char* item : {"\"", "'", "(none)"}) strDelimCB_->addItem(Caption(item));
   grid->addWidget(fldDelimCB_, 0, 0);
   grid->addWidget(label2_, 0, 1);
   grid->addWidget(strDelimCB_, 1, 0);
@@ -283,7 +278,7 @@ QWidget* TDataConvertForm::BuildStrDelimiterPage() {
   auto* dates = new QGroupBox(QStringLiteral("Date format for text to date field conversion "), page);
   auto* dateRow = new QHBoxLayout(dates);
   dateFormatCB_ = Named(new QComboBox(dates), "DateFormatCB");
-  for (const char* order : kDateOrders) dateFormatCB_->addItem(QString::fromLatin1(order));
+  for (const char* order : kDateOrders) dateFormatCB_->addItem(Caption(order));
   dateRow->addWidget(dateFormatCB_);
   dateRow->addWidget(new QLabel(QStringLiteral("Date format in text data (D = day, M = month, Y = year)"), dates), 1);
   layout->addWidget(dates);

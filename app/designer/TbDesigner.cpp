@@ -32,6 +32,7 @@
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 #include "platform/gui/AnsiText.h"
+#include "platform/gui/FormKit.h"
 #include "platform/gui/DBEdit.h"
 #include "platform/gui/DBGrid.h"
 #include "platform/gui/DialogService.h"
@@ -89,15 +90,6 @@ bool ContainsText(const std::vector<std::string>& list, const std::string& text)
   return std::any_of(list.begin(), list.end(), [&](const std::string& s) { return AnsiSameText(s, text); });
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
-  auto* button = new QPushButton(AnsiToQString(caption), parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setAutoDefault(false);
-  return button;
-}
-
-QLabel* Label(QWidget* parent, const char* caption) { return new QLabel(AnsiToQString(caption), parent); }
-
 }  // namespace
 
 // ---- creation ----------------------------------------------------------------------
@@ -123,10 +115,10 @@ TTableDesigner::TTableDesigner(const std::string& appDir, QWidget* parent)
 
   auto* buttons = new QHBoxLayout();
   buttons->addStretch(1);
-  OKBtn = Button(this, "OKBtn", "OK");
+  OKBtn = PlainButton(this, "OKBtn", "OK");
   OKBtn->setDefault(true);
-  CancelBtn = Button(this, "CancelBtn", "Cancel");
-  HelpBtn = Button(this, "HelpBtn", "&Help");
+  CancelBtn = PlainButton(this, "CancelBtn", "Cancel");
+  HelpBtn = PlainButton(this, "HelpBtn", "&Help");
   for (QPushButton* b : {OKBtn, CancelBtn, HelpBtn}) buttons->addWidget(b);
   column->addLayout(buttons);
   StatusBar1 = new TStatusBar(this);
@@ -190,11 +182,11 @@ void TTableDesigner::BuildFieldPage() {
   grid->addWidget(DBGrid1, 0, 0, 1, 3);
 
   auto* side = new QVBoxLayout();
-  FldUpBtn = Button(FieldSheet, "FldUpBtn", "Move &Up");
-  FldDownBtn = Button(FieldSheet, "FldDownBtn", "Move &Down");
-  BorrowBtn = Button(FieldSheet, "BorrowBtn", "&Borrow design");
-  AddFldBtn = Button(FieldSheet, "AddFldBtn", "&Add field");
-  DelFldBtn = Button(FieldSheet, "DelFldBtn", "D&elete field");
+  FldUpBtn = PlainButton(FieldSheet, "FldUpBtn", "Move &Up");
+  FldDownBtn = PlainButton(FieldSheet, "FldDownBtn", "Move &Down");
+  BorrowBtn = PlainButton(FieldSheet, "BorrowBtn", "&Borrow design");
+  AddFldBtn = PlainButton(FieldSheet, "AddFldBtn", "&Add field");
+  DelFldBtn = PlainButton(FieldSheet, "DelFldBtn", "D&elete field");
   for (QPushButton* b : {FldUpBtn, FldDownBtn, BorrowBtn, AddFldBtn, DelFldBtn}) side->addWidget(b);
   side->addStretch(1);
   grid->addLayout(side, 0, 3);
@@ -204,7 +196,7 @@ void TTableDesigner::BuildFieldPage() {
   std::array<TDBEdit*, 3> edits{};
   for (int i = 0; i < 3; ++i) {
     auto* box = new QVBoxLayout();
-    box->addWidget(Label(FieldSheet, captions[static_cast<std::size_t>(i)]));
+    box->addWidget(TextLabel(FieldSheet, captions[static_cast<std::size_t>(i)]));
     edits[static_cast<std::size_t>(i)] = new TDBEdit(FieldSheet);
     TDBEdit* edit = edits[static_cast<std::size_t>(i)];
     edit->setObjectName(QStringLiteral("DBEdit%1").arg(i + 1));
@@ -251,20 +243,20 @@ void TTableDesigner::BuildIndexPage() {
   PageControl1->addTab(IndexPage, QStringLiteral("Index details"));
   auto* grid = new QGridLayout(IndexPage);
 
-  indexLabel_ = Label(IndexPage, "Current index");
+  indexLabel_ = TextLabel(IndexPage, "Current index");
   grid->addWidget(indexLabel_, 0, 0);
   IndexComboBox = new QComboBox(IndexPage);
   IndexComboBox->setObjectName(QStringLiteral("IndexComboBox"));
   grid->addWidget(IndexComboBox, 1, 0);
   auto* indexButtons = new QHBoxLayout();
-  AddIndexBtn = Button(IndexPage, "AddIndexBtn", "&Add index");
-  DelIndexBtn = Button(IndexPage, "DelIndexBtn", "&Delete index");
-  EditIndexBtn = Button(IndexPage, "EditIndexBtn", "&Edit Index");
+  AddIndexBtn = PlainButton(IndexPage, "AddIndexBtn", "&Add index");
+  DelIndexBtn = PlainButton(IndexPage, "DelIndexBtn", "&Delete index");
+  EditIndexBtn = PlainButton(IndexPage, "EditIndexBtn", "&Edit Index");
   for (QPushButton* b : {AddIndexBtn, DelIndexBtn, EditIndexBtn}) indexButtons->addWidget(b);
   grid->addLayout(indexButtons, 1, 1, 1, 2);
 
-  grid->addWidget(Label(IndexPage, "Table fields not in index"), 2, 0);
-  grid->addWidget(Label(IndexPage, "Fields in index"), 2, 2);
+  grid->addWidget(TextLabel(IndexPage, "Table fields not in index"), 2, 0);
+  grid->addWidget(TextLabel(IndexPage, "Fields in index"), 2, 2);
   FieldListBox = new QListWidget(IndexPage);
   FieldListBox->setObjectName(QStringLiteral("FieldListBox"));
   IndexListBox = new QListWidget(IndexPage);
@@ -272,12 +264,12 @@ void TTableDesigner::BuildIndexPage() {
   grid->addWidget(FieldListBox, 3, 0);
   grid->addWidget(IndexListBox, 3, 2);
   auto* moves = new QVBoxLayout();
-  shr1Btn = Button(IndexPage, "shr1Btn", ">");
-  shl1Btn = Button(IndexPage, "shl1Btn", "<");
-  shrAllBtn = Button(IndexPage, "shrAllBtn", ">>");
-  shlAllBtn = Button(IndexPage, "shlAllBtn", "<<");
-  ShUpBtn = Button(IndexPage, "ShUpBtn", "Up");
-  ShDnBtn = Button(IndexPage, "ShDnBtn", "Down");
+  shr1Btn = PlainButton(IndexPage, "shr1Btn", ">");
+  shl1Btn = PlainButton(IndexPage, "shl1Btn", "<");
+  shrAllBtn = PlainButton(IndexPage, "shrAllBtn", ">>");
+  shlAllBtn = PlainButton(IndexPage, "shlAllBtn", "<<");
+  ShUpBtn = PlainButton(IndexPage, "ShUpBtn", "Up");
+  ShDnBtn = PlainButton(IndexPage, "ShDnBtn", "Down");
   moves->addStretch(1);
   for (QPushButton* b : {shr1Btn, shl1Btn, shrAllBtn, shlAllBtn, ShUpBtn, ShDnBtn}) {
     b->setFixedWidth(48);

@@ -15,6 +15,7 @@
 
 #include "app/report/PreviewFiles.h"
 #include "platform/gui/DialogService.h"
+#include "platform/gui/FormKit.h"
 #include "platform/gui/GuiGuard.h"
 #include "platform/gui/OpenDialog.h"
 #include "platform/gui/StatusBar.h"
@@ -207,10 +208,9 @@ TForm2::~TForm2() {
 }
 
 QToolButton* TForm2::AddButton(const char* name, const char* hint, int image, void (TForm2::*handler)()) {
-  auto* button = new QToolButton(ToolBar1);
-  button->setObjectName(QString::fromLatin1(name));
+  auto* button = Named(new QToolButton(ToolBar1), name);
   button->setIcon(QIcon(ToolbarImages.at(static_cast<std::size_t>(image))));
-  button->setToolTip(QString::fromLatin1(hint));
+  button->setToolTip(Caption(hint));
   button->setAutoRaise(true);
   connect(button, &QToolButton::clicked, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
   ToolBar1->addWidget(button);
@@ -218,9 +218,7 @@ QToolButton* TForm2::AddButton(const char* name, const char* hint, int image, vo
 }
 
 QAction* TForm2::AddDivider(const char* name) {
-  QAction* divider = ToolBar1->addSeparator();
-  divider->setObjectName(QString::fromLatin1(name));
-  return divider;
+  return Named(ToolBar1->addSeparator(), name);
 }
 
 void TForm2::ShowPreview() {

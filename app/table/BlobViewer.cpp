@@ -15,6 +15,7 @@
 #include "platform/gui/DBImage.h"
 #include "platform/gui/DBRichEdit.h"
 #include "platform/gui/DialogService.h"
+#include "platform/gui/FormKit.h"
 #include "platform/gui/GuiGuard.h"
 
 TBlobForm::TBlobForm(QWidget* parent) : QDialog(parent) {
@@ -57,9 +58,7 @@ TBlobForm::TBlobForm(QWidget* parent) : QDialog(parent) {
   auto* buttons = new QHBoxLayout(Panel1);
   buttons->setContentsMargins(8, 6, 8, 6);
   auto button = [&](const char* name, const char* caption) {
-    auto* b = new QPushButton(QString::fromLatin1(caption), Panel1);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
+    QPushButton* b = PlainButton(Panel1, name, caption);
     buttons->addWidget(b);
     return b;
   };
