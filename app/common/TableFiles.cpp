@@ -16,3 +16,8 @@ bool TableDefinitionExists(const std::string& path) {
   IFileSystem& files = FileSystem();
   return files.Exists(files.ResolveCaseInsensitive(path));
 }
+
+std::string ExtractFileName(const std::string& path) {
+  const std::size_t cut = path.find_last_of("\\/");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}

@@ -2,7 +2,8 @@
 // engine's table-utility function: copy, rename and delete. Both paths pass to the
 // engine as short strings; a path that does not fit one (more than 255 characters) is
 // refused before the engine is asked, never cut. Also whether a table's definition
-// file is there at all, which tells a missing table from one that cannot be opened.
+// file is there at all, which tells a missing table from one that cannot be opened; and
+// the file-name part of a table's path, which titles and menus show.
 #pragma once
 
 #include <string>
@@ -21,3 +22,6 @@ int TableFileOperation(TTableFileOp operation, const std::string& path, const st
 // it when it opens a table (an entry of the folder equal to it without regard to ASCII
 // case).
 bool TableDefinitionExists(const std::string& path);
+
+// The file-name part of a path: what follows its last "\" or "/".
+std::string ExtractFileName(const std::string& path);

@@ -30,6 +30,7 @@
 #include "docout/cvMrgDlg.h"
 #include "platform/core/Application.h"
 #include "platform/core/FormatSettings.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/AnsiText.h"
 #include "platform/gui/GuiGuard.h"
@@ -39,8 +40,6 @@
 #include "platform/gui/WindowList.h"
 #include "platform/report/QRPrinter.h"
 #include "platform/shell/ShellApi.h"
-
-TMainForm* MainForm = nullptr;
 
 namespace {
 
@@ -59,7 +58,6 @@ bool FileExists(const std::string& path) {
 }  // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
-  MainForm = this;
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Quellant"));
   setWindowIcon(QIcon(ProgramIcon()));
@@ -114,7 +112,11 @@ TMainForm::~TMainForm() {
   Guarded([this] { SaveSettings(); });
   Screen().OnActiveFormChange = nullptr;
   Application().OnHint = nullptr;
-  MainForm = nullptr;
+  // Table windows still to be torn down with this one (closed ones included) report to
+  // it no more.
+  for (QMdiSubWindow* window : findChildren<QMdiSubWindow*>()) {
+    if (auto* child = dynamic_cast<TMDIChild*>(window)) child->LeaveHost();
+  }
 }
 
 // ---- menus and toolbar ----
@@ -253,7 +255,7 @@ void TMainForm::CreateToolBar() {
 
 void TMainForm::OpenTableWindow(const std::string& FileName) {
   const std::string preferences = TbPrefs.PrefsOf(FileName);
-  auto* child = new TMDIChild();
+  auto* child = new TMDIChild(nullptr, this);
   mdiArea_->addSubWindow(child);
   child->show();
   child->OpenTable(FileName, preferences);
@@ -277,13 +279,15 @@ std::vector<TMDIChild*> TMainForm::TableWindows() const {
 void TMainForm::ChildActivated() {
   TMDIChild* child = ActiveChild();
   menuBar_->Merge(child != nullptr ? child->Menus() : std::vector<TGroupedMenu>{});
-  if (child != nullptr && ControlForm != nullptr) ControlForm->TableActivated(child);
+  if (child != nullptr && tools_.ControlPanel != nullptr) tools_.ControlPanel->TableActivated(child);
   Screen().ActiveFormChanged();
 }
 
 void TMainForm::SetStatusText(int Index, const std::string& Text) { statusBar_->SetPanelText(Index, Text); }
 
 std::string TMainForm::StatusText(int Index) const { return statusBar_->PanelText(Index); }
+
+void TMainForm::TableWindowGone() { Screen().ActiveFormChanged(); }
 
 void TMainForm::HintToStatusBar(TObject*) { SetStatusText(spHint, Application().Hint()); }
 
@@ -351,18 +355,15 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 // ---- commands ----
 
 void TMainForm::FileNewItemClick() {
-  if (TableDesigner == nullptr) return;
-  Application().OnHint = [](TObject* sender) { TableDesigner->HintHandler(sender); };
-  try {
-    TableDesigner->LoadDesign("", false);
-    Dialogs().ShowModal(*TableDesigner);
-    const std::string table = TableDesigner->GetTableName();
-    if (!table.empty()) OpenTableWindow(table);
-  } catch (...) {
-    Application().OnHint = [this](TObject* sender) { HintToStatusBar(sender); };
-    throw;
-  }
-  Application().OnHint = [this](TObject* sender) { HintToStatusBar(sender); };
+  TTableDesigner* designer = tools_.Designer;
+  if (designer == nullptr) return;
+  Application().OnHint = [designer](TObject* sender) { designer->HintHandler(sender); };
+  // The hints go back to the status bar however the designer ends.
+  const TScopeExit hintsBack([this] { Application().OnHint = [this](TObject* sender) { HintToStatusBar(sender); }; });
+  designer->LoadDesign("", false);
+  Dialogs().ShowModal(*designer);
+  const std::string table = designer->GetTableName();
+  if (!table.empty()) OpenTableWindow(table);
 }
 
 void TMainForm::NewAssistantItemClick() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/main/RecentTables.h"
+#include "app/table/TableWindowHost.h"
 #include "platform/core/Object.h"
 #include "platform/gui/DialogService.h"
 #include "platform/gui/OpenDialog.h"
@@ -31,10 +32,8 @@ class TMdiWindowList;
 class TMergedMenuBar;
 class TStatusBar;
 
-// The status bar panels written for the table windows.
-enum TStatusPanel { spRecord = 0, spState = 1, spHint = 2, spFilter = 3 };
-
-class TMainForm : public QMainWindow {
+// The host of the table windows it opens (status panels: TStatusPanel).
+class TMainForm : public QMainWindow, public TTableWindowHost {
  public:
   // Builds the window and runs its creation steps (toolbar images, hint and
   // active-form handlers, program folder, settings and recent menu).
@@ -46,9 +45,15 @@ class TMainForm : public QMainWindow {
   // preferences, in a new table window that closes again when the table did not open.
   // The opening error passes on to the caller.
   void OpenTableWindow(const std::string& FileName);
+  // The tool windows the table windows and the main window's commands work with
+  // (control panel, quick dialog, table designer); none until they are given.
+  void SetTools(const TTableTools& tools) { tools_ = tools; }
+  const TTableTools& Tools() const override { return tools_; }
   // Sets status panel Index (0 .. 3) to Text.
-  void SetStatusText(int Index, const std::string& Text);
-  std::string StatusText(int Index) const;
+  void SetStatusText(int Index, const std::string& Text) override;
+  std::string StatusText(int Index) const override;
+  void TableClosed(const std::string& table, const std::string& prefs) override { RememberTable(table, prefs); }
+  void TableWindowGone() override;
   // The application's hint handler: the current hint to panel 2.
   void HintToStatusBar(TObject* Sender);
   // The active-form change handler: enables the table commands while a table window
@@ -142,6 +147,7 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<TMergedMenuBar> menuBar_;
   std::unique_ptr<TMdiWindowList> windowList_;
   std::vector<QAction*> recentItems_;
+  TTableTools tools_;
 
  public:
   // Widgets by their component names.
@@ -160,6 +166,3 @@ class TMainForm : public QMainWindow {
           *WindowArrangeItem = nullptr, *WindowMinimizeItem = nullptr, *HelpContentsItem = nullptr,
           *HelpAboutItem = nullptr;
 };
-
-// The main window of the run (null before it is created and after it is gone).
-extern TMainForm* MainForm;

@@ -81,8 +81,9 @@ int main(int argc, char** argv) {
   // of their closing.
   mainForm = std::make_unique<TMainForm>();
   auto controlForm = std::make_unique<TControlForm>();
-  new TTableDesigner(mainForm->AppDir, mainForm.get());  // owned by the main window
+  auto* designer = new TTableDesigner(mainForm->AppDir, mainForm.get());  // owned by the main window
   auto qdlgForm = std::make_unique<TQDlgForm>();
+  mainForm->SetTools({controlForm.get(), qdlgForm.get(), designer});
   new TSplashForm();
   mainForm->show();
   if (shot) shot->Restart();

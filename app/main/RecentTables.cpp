@@ -1,6 +1,8 @@
 // The remembered tables' lists.
 #include "app/main/RecentTables.h"
 
+#include "app/common/TableFiles.h"
+
 void TRecentTables::Clear() {
   names_.Clear();
   values_.Clear();
@@ -27,9 +29,4 @@ std::vector<TRecentTables::MenuEntry> TRecentTables::MenuEntries() const {
     entries.push_back({ExtractFileName(names_[tag]), tag});
   }
   return entries;
-}
-
-std::string ExtractFileName(const std::string& path) {
-  const std::size_t cut = path.find_last_of("\\/");
-  return cut == std::string::npos ? path : path.substr(cut + 1);
 }

@@ -41,6 +41,3 @@ class TRecentTables {
   TStringList names_;
   TStringList values_;
 };
-
-// The file-name part of a path: what follows its last "\" or "/".
-std::string ExtractFileName(const std::string& path);

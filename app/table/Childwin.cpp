@@ -16,9 +16,7 @@
 #include "app/table/BlobViewer.h"
 #include "app/table/control.h"
 #include "app/convert/datawiz.h"
-#include "app/main/Main.h"
 #include "app/table/QDlg.h"
-#include "app/main/RecentTables.h"
 #include "app/common/Resources.h"
 #include "app/common/TableFiles.h"
 #include "app/table/TablePrefs.h"
@@ -50,10 +48,6 @@ namespace {
 
 bool IsBlobControlType(TFieldType type) { return type == ftMemo || type == ftGraphic || type == ftFmtMemo; }
 
-void SetStatus(int panel, const std::string& text) {
-  if (MainForm != nullptr) MainForm->SetStatusText(panel, text);
-}
-
 }  // namespace
 
 template <typename Command>
@@ -64,7 +58,11 @@ QAction* TMDIChild::AddItem(QMenu* menu, const char* name, const char* caption, 
   return item;
 }
 
-TMDIChild::TMDIChild(QWidget* parent) : QMdiSubWindow(parent) {
+void TMDIChild::SetStatus(int panel, const std::string& text) {
+  if (host_ != nullptr) host_->SetStatusText(panel, text);
+}
+
+TMDIChild::TMDIChild(QWidget* parent, TTableWindowHost* host) : QMdiSubWindow(parent), host_(host) {
   setObjectName(QStringLiteral("MDIChild"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowIcon(QIcon(ProgramIcon()));
@@ -247,7 +245,7 @@ TMDIChild::~TMDIChild() {
   Guarded([this] { Sndvl->Close(); });
   DataSource1->OnDataChange = nullptr;
   DataSource1->OnStateChange = nullptr;
-  if (MainForm != nullptr) Screen().ActiveFormChanged();
+  if (host_ != nullptr) host_->TableWindowGone();
 }
 
 // ---- opening ----
@@ -271,7 +269,7 @@ void TMDIChild::OpenTable(const std::string& FileName, const std::string& Prefs)
     SearchFieldNames = std::make_unique<TStringList>();
     SearchFieldValues = std::make_unique<TStringList>();
     SetStatus(spState, "");
-    if (ControlForm != nullptr) ControlForm->hide();
+    if (TControlForm* panel = ControlPanel()) panel->hide();
     PageControl1->setCurrentWidget(GridPage);
     FormViewBuilt = false;
     FormEditList = std::make_unique<std::vector<QWidget*>>();
@@ -294,9 +292,9 @@ void TMDIChild::OpenTable(const std::string& FileName, const std::string& Prefs)
 // ---- status texts ----
 
 void TMDIChild::DataSource1DataChange() {
-  if (MainForm == nullptr || closing_) return;
+  if (host_ == nullptr || closing_) return;
   SetStatus(spRecord, "Rec " + std::to_string(Sndvl->RecNo()) + " of " + std::to_string(Sndvl->RecordCount()));
-  const bool panelEmpty = MainForm->StatusText(spFilter).empty();
+  const bool panelEmpty = host_->StatusText(spFilter).empty();
   if (Sndvl->Filtered() && panelEmpty) {
     SetStatus(spFilter, "Filter on");
   } else if (!Sndvl->Filtered() && !panelEmpty) {
@@ -573,10 +571,11 @@ void TMDIChild::DeleteItemClick() {
 // ---- the table designer ----
 
 void TMDIChild::RestructureItemClick() {
-  if (TableDesigner == nullptr) return;
-  if (ControlForm != nullptr) {
-    if (ControlForm->isVisible()) ControlForm->hide();
-    ControlForm->AttachTable(nullptr, 0);
+  TTableDesigner* designer = Designer();
+  if (designer == nullptr) return;
+  if (TControlForm* panel = ControlPanel()) {
+    if (panel->isVisible()) panel->hide();
+    panel->AttachTable(nullptr, 0);
   }
   // The bookmarks point into the file set a restructure replaces: they are freed while
   // the table they belong to is still open.
@@ -584,44 +583,33 @@ void TMDIChild::RestructureItemClick() {
     for (int i = 0; i < BookmarkList->Count(); ++i) FreeBookmarkObject(*Sndvl, BookmarkList->Objects(i));
     BookmarkList->Clear();
   }
-  const auto savedHint = Application().OnHint;
-  try {
-    TableDesigner->LoadDesign(Sndvl->TableName(), false);
-    TableDesigner->SetRestructureMode(Sndvl.get());
-    Application().OnHint = [](TObject* sender) { TableDesigner->HintHandler(sender); };
-    Dialogs().ShowModal(*TableDesigner);
-  } catch (...) {
-    Application().OnHint = savedHint;
-    throw;
-  }
-  Application().OnHint = savedHint;
+  const TScopeExit hintsBack([savedHint = Application().OnHint] { Application().OnHint = savedHint; });
+  designer->LoadDesign(Sndvl->TableName(), false);
+  designer->SetRestructureMode(Sndvl.get());
+  Application().OnHint = [designer](TObject* sender) { designer->HintHandler(sender); };
+  Dialogs().ShowModal(*designer);
 }
 
 void TMDIChild::ViewDesignItemClick() {
-  if (TableDesigner == nullptr) return;
-  const auto savedHint = Application().OnHint;
-  try {
-    TableDesigner->LoadDesign(Sndvl->TableName(), true);
-    Application().OnHint = [](TObject* sender) { TableDesigner->HintHandler(sender); };
-    Dialogs().ShowModal(*TableDesigner);
-  } catch (...) {
-    Application().OnHint = savedHint;
-    throw;
-  }
-  Application().OnHint = savedHint;
+  TTableDesigner* designer = Designer();
+  if (designer == nullptr) return;
+  const TScopeExit hintsBack([savedHint = Application().OnHint] { Application().OnHint = savedHint; });
+  designer->LoadDesign(Sndvl->TableName(), true);
+  Application().OnHint = [designer](TObject* sender) { designer->HintHandler(sender); };
+  Dialogs().ShowModal(*designer);
 }
 
 // ---- closing ----
 
 void TMDIChild::FormClose() {
   closing_ = true;
-  if (ControlForm != nullptr) ControlForm->TableClosing(this);
-  if (QDlgForm != nullptr) QDlgForm->DataSetClosing(Sndvl.get());
+  if (TControlForm* panel = ControlPanel()) panel->TableClosing(this);
+  if (TQDlgForm* quick = QuickDialog()) quick->DataSetClosing(Sndvl.get());
   SetStatus(spRecord, "");
   SetStatus(spState, "");
   SetStatus(spFilter, "");
   // Only a table that opened is remembered: a failed open changes nothing else.
-  if (opened_ && MainForm != nullptr) MainForm->RememberTable(Sndvl->TableName(), GetTablePrefs());
+  if (opened_ && host_ != nullptr) host_->TableClosed(Sndvl->TableName(), GetTablePrefs());
   FreeFormView();
 }
 
@@ -710,37 +698,37 @@ void TMDIChild::FindItemClick(int direction) {
 }
 
 void TMDIChild::SortItemClick() {
-  if (ControlForm != nullptr) ControlForm->AttachTable(this, cpRange);
+  if (TControlForm* panel = ControlPanel()) panel->AttachTable(this, cpRange);
 }
 
 void TMDIChild::ApplyRangeItemClick() {
-  if (ControlForm != nullptr) ControlForm->AttachTable(this, cpRange);
+  if (TControlForm* panel = ControlPanel()) panel->AttachTable(this, cpRange);
 }
 
 void TMDIChild::ClearRangeItemClick() {
   Sndvl->CancelRange();
   RangeMinValues->Clear();
   RangeMaxValues->Clear();
-  if (ControlForm != nullptr) {
+  if (TControlForm* panel = ControlPanel()) {
     // The panel may still hold this window's old range in its grid: it is shown again
     // from the emptied lists.
-    if (ControlForm->AttachedWindow() == this && ControlForm->isVisible() && ControlForm->CurrentPage() == cpRange) {
-      ControlForm->ShowRangeGrid();
+    if (panel->AttachedWindow() == this && panel->isVisible() && panel->CurrentPage() == cpRange) {
+      panel->ShowRangeGrid();
     }
-    ControlForm->AttachTable(this, cpRange);
+    panel->AttachTable(this, cpRange);
   }
 }
 
 void TMDIChild::FindPanelItemClick() {
-  if (ControlForm != nullptr) ControlForm->AttachTable(this, cpSearch);
+  if (TControlForm* panel = ControlPanel()) panel->AttachTable(this, cpSearch);
 }
 
 void TMDIChild::FilterItemClick() {
-  if (ControlForm != nullptr) ControlForm->AttachTable(this, cpFilter);
+  if (TControlForm* panel = ControlPanel()) panel->AttachTable(this, cpFilter);
 }
 
 void TMDIChild::BookmarkItemClick() {
-  if (ControlForm != nullptr) ControlForm->AttachTable(this, cpBookmarks);
+  if (TControlForm* panel = ControlPanel()) panel->AttachTable(this, cpBookmarks);
 }
 
 void TMDIChild::EmptyTableItemClick() {
@@ -767,10 +755,11 @@ void TMDIChild::QuickCommand(int mode) {
                           : "Unable to filter records of this (blob) type");
     return;
   }
-  if (QDlgForm == nullptr) return;
-  QDlgForm->Setup(field, mode, Sndvl.get());
-  QDlgForm->show();
-  QDlgForm->raise();
+  TQDlgForm* quick = QuickDialog();
+  if (quick == nullptr) return;
+  quick->Setup(field, mode, Sndvl.get());
+  quick->show();
+  quick->raise();
 }
 
 void TMDIChild::QuickSearchItemClick() { QuickCommand(0); }

@@ -22,6 +22,7 @@
 #include "platform/gui/DialogService.h"
 #include "platform/gui/OpenDialog.h"
 #include "platform/gui/MenuMerge.h"
+#include "app/table/TableWindowHost.h"
 
 class QAction;
 class QLabel;
@@ -43,7 +44,8 @@ inline constexpr const char* SFormViewFailed = "Sorry, unexpectedly unable to cr
 
 class TMDIChild : public QMdiSubWindow {
  public:
-  explicit TMDIChild(QWidget* parent = nullptr);
+  // host: the program around the window (see TableWindowHost.h), or null.
+  explicit TMDIChild(QWidget* parent = nullptr, TTableWindowHost* host = nullptr);
   // Posts an unposted change (a failing post is reported and the change cancelled),
   // frees the bookmarks and closes the table.
   ~TMDIChild() override;
@@ -61,6 +63,8 @@ class TMDIChild : public QMdiSubWindow {
   void ApplyTablePrefs(const std::string& Prefs);
 
   bool GridShown() const;
+  // From now on the window reports nothing to its host (the host is going).
+  void LeaveHost() { host_ = nullptr; }
   // True from the moment the window starts closing.
   bool Closing() const { return closing_; }
   // The menus merged into the main window's bar while this window is active.
@@ -157,9 +161,16 @@ class TMDIChild : public QMdiSubWindow {
   void ClipboardCommand(int action);
   // Runs the close steps (once).
   void FormClose();
+
   template <typename Command>
   QAction* AddItem(QMenu* menu, const char* name, const char* caption, Command&& command);
+  // The status texts go to the host's status bar (none without a host).
+  void SetStatus(int panel, const std::string& text);
+  TControlForm* ControlPanel() const { return host_ != nullptr ? host_->Tools().ControlPanel : nullptr; }
+  TQDlgForm* QuickDialog() const { return host_ != nullptr ? host_->Tools().QuickDialog : nullptr; }
+  TTableDesigner* Designer() const { return host_ != nullptr ? host_->Tools().Designer : nullptr; }
 
+  TTableWindowHost* host_;
   bool closing_ = false;
   bool opened_ = false;
   // The report form of the running PrintTable, or null; the window's own children, so the

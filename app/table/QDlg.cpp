@@ -18,8 +18,6 @@
 #include "platform/gui/DialogService.h"
 #include "platform/gui/GuiGuard.h"
 
-TQDlgForm* QDlgForm = nullptr;
-
 namespace {
 
 QLineEdit* Edit(QWidget* parent, const char* name, const QRect& at) {
@@ -80,12 +78,9 @@ TQDlgForm::TQDlgForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowSta
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(escape, &QShortcut::activated, this, [this] { close(); });
 
-  if (QDlgForm == nullptr) QDlgForm = this;
 }
 
-TQDlgForm::~TQDlgForm() {
-  if (QDlgForm == this) QDlgForm = nullptr;
-}
+TQDlgForm::~TQDlgForm() = default;
 
 bool TQDlgForm::FilterMode() const { return PageControl1->currentWidget() == FilterPage; }
 

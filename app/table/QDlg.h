@@ -47,6 +47,3 @@ class TQDlgForm : public QWidget {
   TDataSet* dataSet_ = nullptr;
   TField* field_ = nullptr;
 };
-
-// The quick dialog of the run (null before it is made and after it is gone).
-extern TQDlgForm* QDlgForm;

@@ -28,8 +28,6 @@
 #include "platform/gui/DialogService.h"
 #include "platform/gui/GuiGuard.h"
 
-TControlForm* ControlForm = nullptr;
-
 void FreeBookmarkObject(TDataSet& dataSet, TObject* object) {
   auto* holder = static_cast<TBookmarkObject*>(object);
   if (holder == nullptr) return;
@@ -174,12 +172,9 @@ TControlForm::TControlForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Win
 
   PageTabs->button(cpRange)->setChecked(true);
   PageControl1->setCurrentIndex(cpRange);
-  if (ControlForm == nullptr) ControlForm = this;
 }
 
-TControlForm::~TControlForm() {
-  if (ControlForm == this) ControlForm = nullptr;
-}
+TControlForm::~TControlForm() = default;
 
 // ---- attaching ----
 

@@ -133,6 +133,3 @@ class TControlForm : public QWidget {
   int page_ = cpRange;
   bool gridChanged_ = false;
 };
-
-// The control panel of the run (null before it is made and after it is gone).
-extern TControlForm* ControlForm;

@@ -116,6 +116,7 @@ const std::vector<std::vector<std::string>> AppWindowTest::kHalvesShown = {
 TMainForm& AppWindowTest::Main() {
   if (!main_) {
     main_ = std::make_unique<TMainForm>();
+    main_->SetTools(tools_);
     main_->show();
     Pump();
   }

@@ -69,5 +69,8 @@ class AppWindowTest : public ::testing::Test {
   std::filesystem::path dir_;
   std::unique_ptr<sv_test::ScopedCurrentDir> currentDir_;
   ScriptedDialogService dialogs_;
+  // The tool windows Main() hands to the main window it makes (fixtures that make them
+  // fill it in first).
+  TTableTools tools_;
   std::unique_ptr<TMainForm> main_;
 };

@@ -33,6 +33,8 @@ void PanelWindowTest::SetUp() {
   AppWindowTest::SetUp();
   panel_ = std::make_unique<TControlForm>();
   qdlg_ = std::make_unique<TQDlgForm>();
+  tools_.ControlPanel = panel_.get();
+  tools_.QuickDialog = qdlg_.get();
 }
 
 void PanelWindowTest::TearDown() {

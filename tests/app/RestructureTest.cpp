@@ -42,6 +42,7 @@ class RestructureTest : public AppWindowTest {
     AppWindowTest::SetUp();
     MakeScratchTable(dir_.string());
     designer_ = std::make_unique<TTableDesigner>(dir_.string() + "/");
+    tools_.Designer = designer_.get();
     source_ = PathOf("people.svi");
     MakeTable(source_, {{"Id", ftInteger, 0}, {"Name", ftString, 20}, {"City", ftString, 20}, {"Score", ftFloat, 0}},
               {{"1", "Ann", "Oslo", "1.5"}, {"2", "Bob", "Oslo", "2.5"}, {"3", "Cy", "Rome", "3.5"}});
@@ -300,6 +301,7 @@ TEST_F(RestructureTest, LostRecordsAreAskedAboutAndNoKeepsTheOldTable) {
 TEST_F(RestructureTest, TheEntryFreesTheWindowsBookmarksFirst) {
   designer_.reset();
   designer_ = std::make_unique<TTableDesigner>(dir_.string() + "/");
+  tools_.Designer = designer_.get();
   ASSERT_EQ(TableDesigner, designer_.get());
   table_.Close();
   Main().OpenTableWindow(source_);

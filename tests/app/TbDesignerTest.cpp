@@ -43,6 +43,7 @@ class DesignerTest : public AppWindowTest {
     AppWindowTest::SetUp();
     MakeScratchTable(dir_.string());
     designer_ = std::make_unique<TTableDesigner>(dir_.string() + "/");
+    tools_.Designer = designer_.get();
     d().LoadDesign("", false);
   }
   void TearDown() override {
