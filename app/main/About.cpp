@@ -53,3 +53,5 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   OKButton->setGeometry(111, 180, 75, 25);
   connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
 }
+
+TModalResult TAboutBox::ExecuteModal() { return exec() == QDialog::Accepted ? mrOk : mrCancel; }

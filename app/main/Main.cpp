@@ -33,6 +33,7 @@
 #include "platform/core/ScopeExit.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/AnsiText.h"
+#include "platform/gui/FormKit.h"
 #include "platform/gui/GuiGuard.h"
 #include "platform/gui/HelpService.h"
 #include "platform/gui/MenuMerge.h"
@@ -121,32 +122,24 @@ TMainForm::~TMainForm() {
 
 // ---- menus and toolbar ----
 
-QAction* TMainForm::AddItem(QMenu* menu, const char* name, const char* caption, const char* hint,
-                            void (TMainForm::*handler)()) {
-  QAction* item = menu->addAction(QString::fromLatin1(caption));
-  item->setObjectName(QString::fromLatin1(name));
-  if (hint != nullptr) item->setStatusTip(QString::fromLatin1(hint));
-  if (handler != nullptr) {
-    connect(item, &QAction::triggered, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
-  }
-  return item;
-}
-
 void TMainForm::CreateMenus() {
   auto* bar = new QMenuBar(this);
   bar->setObjectName(QStringLiteral("MainMenu1"));
   setMenuBar(bar);
   menuBar_ = std::make_unique<TMergedMenuBar>(bar);
+  const auto AddItem = [this](QMenu* menu, const char* name, const char* caption, const char* hint,
+                              void (TMainForm::*handler)()) {
+    return AddMenuItem(menu, name, caption, hint, this, [this, handler] { (this->*handler)(); });
+  };
 
-  File1 = new QMenu(QStringLiteral("&File"), this);
-  File1->setObjectName(QStringLiteral("File1"));
+  File1 = NamedMenu(this, "File1", "&File");
   File1->menuAction()->setStatusTip(QStringLiteral("File related commands"));
   FileNewItem = AddItem(File1, "FileNewItem", "&New table", "Create a new file", &TMainForm::FileNewItemClick);
   FileOpenItem = AddItem(File1, "FileOpenItem", "&Open table", "Open an existing file", &TMainForm::FileOpenItemClick);
   FileCloseItem = AddItem(File1, "FileCloseItem", "&Close table", "Close current file", &TMainForm::FileCloseItemClick);
   File1->addSeparator();
-  TableUtils1 = File1->addMenu(QStringLiteral("Table utilities ..."));
-  TableUtils1->setObjectName(QStringLiteral("TableUtils1"));
+  TableUtils1 = NamedMenu(File1, "TableUtils1", "Table utilities ...");
+  File1->addMenu(TableUtils1);
   CopyTableItem = AddItem(TableUtils1, "CopyTableItem", "Copy table", nullptr, &TMainForm::CopyTableItemClick);
   RenameTableItem = AddItem(TableUtils1, "RenameTableItem", "Rename table", nullptr, &TMainForm::RenameTableItemClick);
   DeleteTableItem = AddItem(TableUtils1, "DeleteTableItem", "Delete table", nullptr, &TMainForm::DeleteTableItemClick);
@@ -158,8 +151,8 @@ void TMainForm::CreateMenus() {
   PrintPreviewItem =
       AddItem(File1, "PrintPreviewItem", "Print Pre&view", nullptr, &TMainForm::PrintPreviewItemClick);
   PrintItem = AddItem(File1, "PrintItem", "&Print", nullptr, &TMainForm::PrintItemClick);
-  PrintSpecial1 = File1->addMenu(QStringLiteral("Print Sp&ecial"));
-  PrintSpecial1->setObjectName(QStringLiteral("PrintSpecial1"));
+  PrintSpecial1 = NamedMenu(File1, "PrintSpecial1", "Print Sp&ecial");
+  File1->addMenu(PrintSpecial1);
   PrintSpecialItem = PrintSpecial1->menuAction();
   PrintRTFItem = AddItem(PrintSpecial1, "PrintRTFItem", "Print via word processor", nullptr,
                          &TMainForm::PrintRTFItemClick);
@@ -172,8 +165,7 @@ void TMainForm::CreateMenus() {
   FileExitItem = AddItem(File1, "FileExitItem", "E&xit", "Exit the application", &TMainForm::FileExitItemClick);
   connect(File1, &QMenu::aboutToShow, this, [this] { Guarded([this] { File1Popup(); }); });
 
-  Window1 = new QMenu(QStringLiteral("&Window"), this);
-  Window1->setObjectName(QStringLiteral("Window1"));
+  Window1 = NamedMenu(this, "Window1", "&Window");
   Window1->menuAction()->setStatusTip(QStringLiteral("Window related commands such as Tile and Cascade"));
   WindowCascadeItem = AddItem(Window1, "WindowCascadeItem", "&Cascade", "Arrange windows to overlap",
                               &TMainForm::WindowCascadeItemClick);
@@ -185,8 +177,7 @@ void TMainForm::CreateMenus() {
                                &TMainForm::WindowMinimizeItemClick);
   windowList_ = std::make_unique<TMdiWindowList>(Window1, mdiArea_);
 
-  Help1 = new QMenu(QStringLiteral("&Help"), this);
-  Help1->setObjectName(QStringLiteral("Help1"));
+  Help1 = NamedMenu(this, "Help1", "&Help");
   Help1->menuAction()->setStatusTip(QStringLiteral("Help topics"));
   HelpContentsItem = AddItem(Help1, "HelpContentsItem", "&Contents", nullptr, &TMainForm::HelpContentsItemClick);
   Help1->addSeparator();
@@ -196,8 +187,7 @@ void TMainForm::CreateMenus() {
   menuBar_->AddOwn(Window1, 10);
   menuBar_->AddOwn(Help1, 10);
 
-  NewPopUp = new QMenu(this);
-  NewPopUp->setObjectName(QStringLiteral("NewPopUp"));
+  NewPopUp = NamedMenu(this, "NewPopUp", "");
   AddItem(NewPopUp, "NewDesignerItem", "Table designer", nullptr, &TMainForm::FileNewItemClick);
   AddItem(NewPopUp, "NewAssistantItem", "New table assistant", nullptr, &TMainForm::NewAssistantItemClick);
 }
@@ -212,18 +202,6 @@ void TMainForm::AddToolbarBitmap(const QPixmap& bitmap) {
   ToolbarImages.push_back(masked);
 }
 
-QToolButton* TMainForm::AddButton(const char* name, int image, const char* hint, void (TMainForm::*handler)()) {
-  auto* button = new QToolButton(ToolBar1);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setIcon(QIcon(ToolbarImages.at(static_cast<std::size_t>(image))));
-  button->setToolTip(QString::fromLatin1(hint));
-  button->setStatusTip(QString::fromLatin1(hint));
-  button->setAutoRaise(true);
-  connect(button, &QToolButton::clicked, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
-  ToolBar1->addWidget(button);
-  return button;
-}
-
 void TMainForm::CreateToolBar() {
   ToolBar1 = new QToolBar(Panel1);
   ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
@@ -232,23 +210,39 @@ void TMainForm::CreateToolBar() {
   auto* row = new QHBoxLayout(Panel1);
   row->setContentsMargins(0, 0, 0, 0);
   row->addWidget(ToolBar1);
-  OpenBtn = AddButton("OpenBtn", 0, "Open table", &TMainForm::FileOpenItemClick);
-  NewBtn = AddButton("NewBtn", 1, "New table", &TMainForm::FileNewItemClick);
+  // The toolbar's buttons run the menu's actions where the menu has the command; the
+  // others run actions of their own, so every command has one action and one enabling
+  // rule (UpdateMenuItems).
+  const auto command = [this](const char* name, const char* caption, void (TMainForm::*handler)()) {
+    return NewCommand(this, name, caption, [this, handler] { (this->*handler)(); });
+  };
+  ViewCommand = command("ViewCommand", "Set view mode", &TMainForm::ViewBtnClick);
+  CutCommand = command("CutCommand", "Cut", &TMainForm::CutBtnClick);
+  CopyCommand = command("CopyCommand", "Copy", &TMainForm::CopyBtnClick);
+  PasteCommand = command("PasteCommand", "Paste", &TMainForm::PasteBtnClick);
+  ControlPanelCommand = command("ControlPanelCommand", "Open control panel", &TMainForm::ControlPanelBtnClick);
+  QFilterCommand = command("QFilterCommand", "Quick filter", &TMainForm::QFilterBtnClick);
+  QSearchCommand = command("QSearchCommand", "Quick search", &TMainForm::QSearchBtnClick);
+  const auto button = [this](const char* name, QAction* action, int image, const char* hint) {
+    return AddToolButton(ToolBar1, name, action, QIcon(ToolbarImages.at(static_cast<std::size_t>(image))), hint);
+  };
+  OpenBtn = button("OpenBtn", FileOpenItem, 0, "Open table");
+  NewBtn = button("NewBtn", FileNewItem, 1, "New table");
   NewBtn->setMenu(NewPopUp);
   NewBtn->setPopupMode(QToolButton::MenuButtonPopup);
-  PrintBtn = AddButton("PrintBtn", 2, "Print table contents", &TMainForm::PrintItemClick);
+  PrintBtn = button("PrintBtn", PrintItem, 2, "Print table contents");
   ToolBar1->addSeparator();
-  ViewBtn = AddButton("ViewBtn", 3, "Set view mode", &TMainForm::ViewBtnClick);
+  ViewBtn = button("ViewBtn", ViewCommand, 3, "Set view mode");
   ToolBar1->addSeparator();
-  CutBtn = AddButton("CutBtn", 4, "Cut", &TMainForm::CutBtnClick);
-  CopyBtn = AddButton("CopyBtn", 5, "Copy", &TMainForm::CopyBtnClick);
-  PasteBtn = AddButton("PasteBtn", 6, "Paste", &TMainForm::PasteBtnClick);
+  CutBtn = button("CutBtn", CutCommand, 4, "Cut");
+  CopyBtn = button("CopyBtn", CopyCommand, 5, "Copy");
+  PasteBtn = button("PasteBtn", PasteCommand, 6, "Paste");
   ToolBar1->addSeparator();
-  ControlPanelBtn = AddButton("ControlPanelBtn", 7, "Open control panel", &TMainForm::ControlPanelBtnClick);
-  QFilterBtn = AddButton("QFilterBtn", 8, "Quick filter", &TMainForm::QFilterBtnClick);
-  QSearchBtn = AddButton("QSearchBtn", 9, "Quick search", &TMainForm::QSearchBtnClick);
+  ControlPanelBtn = button("ControlPanelBtn", ControlPanelCommand, 7, "Open control panel");
+  QFilterBtn = button("QFilterBtn", QFilterCommand, 8, "Quick filter");
+  QSearchBtn = button("QSearchBtn", QSearchCommand, 9, "Quick search");
   ToolBar1->addSeparator();
-  HelpBtn = AddButton("HelpBtn", 10, "Help", &TMainForm::HelpContentsItemClick);
+  HelpBtn = button("HelpBtn", HelpContentsItem, 10, "Help");
 }
 
 // ---- table windows ----
@@ -293,19 +287,15 @@ void TMainForm::HintToStatusBar(TObject*) { SetStatusText(spHint, Application().
 
 void TMainForm::UpdateMenuItems(TObject*) {
   const bool any = !TableWindows().empty();
-  for (QAction* item : {FileCloseItem, WindowCascadeItem, WindowTileItem, WindowArrangeItem, WindowMinimizeItem}) {
-    item->setEnabled(any);
-  }
-  for (QToolButton* button : {QSearchBtn, QFilterBtn, ControlPanelBtn, CutBtn, CopyBtn, PasteBtn, PrintBtn, ViewBtn}) {
-    button->setEnabled(any);
+  for (QAction* command : {FileCloseItem, WindowCascadeItem, WindowTileItem, WindowArrangeItem, WindowMinimizeItem,
+                           PrintPreviewItem, PrintItem, PrintSpecialItem, QSearchCommand, QFilterCommand,
+                           ControlPanelCommand, CutCommand, CopyCommand, PasteCommand, ViewCommand}) {
+    command->setEnabled(any);
   }
 }
 
 void TMainForm::File1Popup() {
-  const bool any = !TableWindows().empty();
-  PrintPreviewItem->setEnabled(any);
-  PrintItem->setEnabled(any);
-  PrintSpecialItem->setEnabled(any);
+  UpdateMenuItems(nullptr);
   N3->setVisible(TbPrefs.Count() > 0);
 }
 
@@ -546,7 +536,7 @@ void TMainForm::HelpContentsItemClick() { HelpContext(0); }
 
 void TMainForm::HelpAboutItemClick() {
   TAboutBox box(this);
-  box.exec();
+  Dialogs().ShowModal(box);
 }
 
 void TMainForm::ViewBtnClick() {

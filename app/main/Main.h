@@ -56,8 +56,8 @@ class TMainForm : public QMainWindow, public TTableWindowHost {
   void TableWindowGone() override;
   // The application's hint handler: the current hint to panel 2.
   void HintToStatusBar(TObject* Sender);
-  // The active-form change handler: enables the table commands while a table window
-  // is open.
+  // The active-form change handler and the one enabling rule of the commands: those
+  // that work on a table are enabled while a table window is open.
   void UpdateMenuItems(TObject* Sender);
 
   // Settings and remembered tables (stored only while the application's key exists).
@@ -96,7 +96,8 @@ class TMainForm : public QMainWindow, public TTableWindowHost {
   void PrintRTFItemClick();
   void MailMergeItemClick();
   void FileExitItemClick();
-  // The File menu's enabling rule, run each time it opens.
+  // Run each time the File menu opens: the enabling rule again, and the separator
+  // above the recent tables only when there are some.
   void File1Popup();
   void WindowCascadeItemClick();
   void WindowTileItemClick();
@@ -133,9 +134,6 @@ class TMainForm : public QMainWindow, public TTableWindowHost {
  private:
   void CreateMenus();
   void CreateToolBar();
-  QAction* AddItem(QMenu* menu, const char* name, const char* caption, const char* hint,
-                   void (TMainForm::*handler)());
-  QToolButton* AddButton(const char* name, int image, const char* hint, void (TMainForm::*handler)());
   void AddToolbarBitmap(const QPixmap& bitmap);
   // Runs a table utility with the open dialog titled title (restored afterwards).
   template <typename Body>
@@ -165,4 +163,7 @@ class TMainForm : public QMainWindow, public TTableWindowHost {
           *N3 = nullptr, *FileExitItem = nullptr, *WindowCascadeItem = nullptr, *WindowTileItem = nullptr,
           *WindowArrangeItem = nullptr, *WindowMinimizeItem = nullptr, *HelpContentsItem = nullptr,
           *HelpAboutItem = nullptr;
+  // The commands only the toolbar shows.
+  QAction *ViewCommand = nullptr, *CutCommand = nullptr, *CopyCommand = nullptr, *PasteCommand = nullptr,
+          *ControlPanelCommand = nullptr, *QFilterCommand = nullptr, *QSearchCommand = nullptr;
 };

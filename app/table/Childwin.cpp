@@ -39,6 +39,7 @@
 #include "platform/gui/DBMemo.h"
 #include "platform/gui/DBNavigator.h"
 #include "platform/gui/DBRichEdit.h"
+#include "platform/gui/FormKit.h"
 #include "platform/gui/GuiGuard.h"
 #include "platform/gui/QtDialogService.h"
 // Paradox tables for Import.
@@ -49,14 +50,6 @@ namespace {
 bool IsBlobControlType(TFieldType type) { return type == ftMemo || type == ftGraphic || type == ftFmtMemo; }
 
 }  // namespace
-
-template <typename Command>
-QAction* TMDIChild::AddItem(QMenu* menu, const char* name, const char* caption, Command&& command) {
-  QAction* item = menu->addAction(QString::fromLatin1(caption));
-  item->setObjectName(QString::fromLatin1(name));
-  connect(item, &QAction::triggered, this, [this, command] { Guarded([&] { command(this); }); });
-  return item;
-}
 
 void TMDIChild::SetStatus(int panel, const std::string& text) {
   if (host_ != nullptr) host_->SetStatusText(panel, text);
@@ -145,10 +138,9 @@ TMDIChild::TMDIChild(QWidget* parent, TTableWindowHost* host) : QMdiSubWindow(pa
 }
 
 void TMDIChild::CreateMenus() {
-  auto menu = [this](const char* name, const char* caption) {
-    auto* m = new QMenu(QString::fromLatin1(caption), this);
-    m->setObjectName(QString::fromLatin1(name));
-    return m;
+  const auto menu = [this](const char* name, const char* caption) { return NamedMenu(this, name, caption); };
+  const auto AddItem = [this](QMenu* menu, const char* name, const char* caption, auto command) {
+    return AddMenuItem(menu, name, caption, nullptr, this, [this, command] { command(this); });
   };
   Edit1 = menu("Edit1", "&Edit");
   AddItem(Edit1, "CutItem", "&Cut", [](TMDIChild* w) { w->CutItemClick(); });

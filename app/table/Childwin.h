@@ -162,8 +162,6 @@ class TMDIChild : public QMdiSubWindow {
   // Runs the close steps (once).
   void FormClose();
 
-  template <typename Command>
-  QAction* AddItem(QMenu* menu, const char* name, const char* caption, Command&& command);
   // The status texts go to the host's status bar (none without a host).
   void SetStatus(int panel, const std::string& text);
   TControlForm* ControlPanel() const { return host_ != nullptr ? host_->Tools().ControlPanel : nullptr; }

@@ -10,27 +10,13 @@
 #include <QShortcut>
 #include <QStackedWidget>
 
-#include "app/table/PlacedControls.h"
 #include "app/table/SearchValues.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/gui/AnsiText.h"
 #include "platform/gui/DialogService.h"
+#include "platform/gui/FormKit.h"
 #include "platform/gui/GuiGuard.h"
-
-namespace {
-
-QLineEdit* Edit(QWidget* parent, const char* name, const QRect& at) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setGeometry(at);
-  return edit;
-}
-
-using placed_controls::Check;
-using placed_controls::Label;
-
-}  // namespace
 
 TQDlgForm::TQDlgForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
   setObjectName(QStringLiteral("QDlgForm"));
@@ -45,22 +31,22 @@ TQDlgForm::TQDlgForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowSta
   LocatePage->setObjectName(QStringLiteral("LocatePage"));
   auto* search = new QGroupBox(QStringLiteral("Record search criteria "), LocatePage);
   search->setGeometry(8, 8, 285, 62);
-  Label(search, "Search value:", 10, 30);
-  Edit1 = Edit(search, "Edit1", QRect(112, 26, 163, 24));
-  LocCICB = Check(LocatePage, "LocCICB", "Allow case insensitive searching", QRect(16, 80, 270, 22));
-  LocPMCB = Check(LocatePage, "LocPMCB", "Allow partial string match searching", QRect(16, 106, 270, 22));
+  PlacedLabel(search, "Search value:", 10, 30);
+  Edit1 = Placed<QLineEdit>(search, "Edit1", "", QRect(112, 26, 163, 24));
+  LocCICB = Placed<QCheckBox>(LocatePage, "LocCICB", "Allow case insensitive searching", QRect(16, 80, 270, 22));
+  LocPMCB = Placed<QCheckBox>(LocatePage, "LocPMCB", "Allow partial string match searching", QRect(16, 106, 270, 22));
   PageControl1->addWidget(LocatePage);
 
   FilterPage = new QWidget(PageControl1);
   FilterPage->setObjectName(QStringLiteral("FilterPage"));
   auto* range = new QGroupBox(QStringLiteral("Record restriction criteria "), FilterPage);
   range->setGeometry(8, 8, 285, 90);
-  Label(range, "Starting value:", 10, 30);
-  Edit2 = Edit(range, "Edit2", QRect(112, 26, 163, 24));
-  Label(range, "Ending value:", 10, 60);
-  Edit3 = Edit(range, "Edit3", QRect(112, 56, 163, 24));
-  FiltCICB = Check(FilterPage, "FiltCICB", "Allow case insensitive matches", QRect(16, 106, 270, 22));
-  FiltPMCB = Check(FilterPage, "FiltPMCB", "Allow partial string matching", QRect(16, 130, 270, 22));
+  PlacedLabel(range, "Starting value:", 10, 30);
+  Edit2 = Placed<QLineEdit>(range, "Edit2", "", QRect(112, 26, 163, 24));
+  PlacedLabel(range, "Ending value:", 10, 60);
+  Edit3 = Placed<QLineEdit>(range, "Edit3", "", QRect(112, 56, 163, 24));
+  FiltCICB = Placed<QCheckBox>(FilterPage, "FiltCICB", "Allow case insensitive matches", QRect(16, 106, 270, 22));
+  FiltPMCB = Placed<QCheckBox>(FilterPage, "FiltPMCB", "Allow partial string matching", QRect(16, 130, 270, 22));
   PageControl1->addWidget(FilterPage);
 
   ClearBtn = new QPushButton(QStringLiteral("Clear"), this);

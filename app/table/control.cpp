@@ -20,12 +20,12 @@
 #include <QToolButton>
 
 #include "app/table/Childwin.h"
-#include "app/table/PlacedControls.h"
 #include "app/table/SearchValues.h"
 #include "component/Sandrovel.h"
 #include "platform/db/Field.h"
 #include "platform/gui/AnsiText.h"
 #include "platform/gui/DialogService.h"
+#include "platform/gui/FormKit.h"
 #include "platform/gui/GuiGuard.h"
 
 void FreeBookmarkObject(TDataSet& dataSet, TObject* object) {
@@ -40,19 +40,8 @@ namespace {
 constexpr int PageWidth = 232;
 constexpr int PageHeight = 256;
 
-QPushButton* Button(QWidget* parent, const char* name, const char* caption, const QRect& at) {
-  auto* button = new QPushButton(AnsiToQString(caption), parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setGeometry(at);
-  return button;
-}
-
-using placed_controls::Check;
-using placed_controls::Label;
-
 QWidget* Page(QStackedWidget* pages, const char* name) {
-  auto* page = new QWidget(pages);
-  page->setObjectName(QString::fromLatin1(name));
+  auto* page = Named(new QWidget(pages), name);
   page->setFocusPolicy(Qt::StrongFocus);
   pages->addWidget(page);
   return page;
@@ -93,14 +82,14 @@ TControlForm::TControlForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Win
 
   // Index/Range
   RangePage = Page(PageControl1, "RangePage");
-  Label(RangePage, "Current index:", 8, 8);
+  PlacedLabel(RangePage, "Current index:", 8, 8);
   ComboBox1 = new QComboBox(RangePage);
   ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
   ComboBox1->setGeometry(8, 26, 214, 24);
   connect(ComboBox1, &QComboBox::activated, this, [this](int) { Guarded([this] { ComboBox1Change(); }); });
-  Label(RangePage, "Range restrictions:", 8, 70);
-  ClearRangeBtn = Button(RangePage, "ClearRangeBtn", "&Clear range settings", QRect(8, 196, 214, 25));
-  ApplyRangeBtn = Button(RangePage, "ApplyRangeBtn", "&Apply range settings", QRect(8, 225, 214, 25));
+  PlacedLabel(RangePage, "Range restrictions:", 8, 70);
+  ClearRangeBtn = Placed<QPushButton>(RangePage, "ClearRangeBtn", "&Clear range settings", QRect(8, 196, 214, 25));
+  ApplyRangeBtn = Placed<QPushButton>(RangePage, "ApplyRangeBtn", "&Apply range settings", QRect(8, 225, 214, 25));
   connect(ClearRangeBtn, &QPushButton::clicked, this, [this] { Guarded([this] { ClearRangeBtnClick(); }); });
   connect(ApplyRangeBtn, &QPushButton::clicked, this, [this] { Guarded([this] { ApplyRangeBtnClick(); }); });
 
@@ -108,28 +97,28 @@ TControlForm::TControlForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Win
   FilterPage = Page(PageControl1, "FilterPage");
   auto* status = new QGroupBox(QStringLiteral("Filter status "), FilterPage);
   status->setGeometry(8, 4, 214, 50);
-  FilteringCB = Check(status, "FilteringCB", "Filtering on", QRect(10, 22, 190, 20));
+  FilteringCB = Placed<QCheckBox>(status, "FilteringCB", "Filtering on", QRect(10, 22, 190, 20));
   auto* options = new QGroupBox(QStringLiteral("Filtering options "), FilterPage);
   options->setGeometry(8, 60, 214, 72);
-  PartialMatchCB = Check(options, "PartialMatchCB", "Partial matches", QRect(10, 22, 190, 20));
-  CaseInsensCB = Check(options, "CaseInsensCB", "Case insensitive matches", QRect(10, 44, 190, 20));
-  Label(FilterPage, "Filter text:", 8, 142);
+  PartialMatchCB = Placed<QCheckBox>(options, "PartialMatchCB", "Partial matches", QRect(10, 22, 190, 20));
+  CaseInsensCB = Placed<QCheckBox>(options, "CaseInsensCB", "Case insensitive matches", QRect(10, 44, 190, 20));
+  PlacedLabel(FilterPage, "Filter text:", 8, 142);
   FilterEdit = new QLineEdit(FilterPage);
   FilterEdit->setObjectName(QStringLiteral("FilterEdit"));
   FilterEdit->setGeometry(8, 160, 214, 24);
-  ApplyFilterBtn = Button(FilterPage, "ApplyFilterBtn", "&Apply filter settings", QRect(8, 225, 214, 25));
+  ApplyFilterBtn = Placed<QPushButton>(FilterPage, "ApplyFilterBtn", "&Apply filter settings", QRect(8, 225, 214, 25));
   connect(ApplyFilterBtn, &QPushButton::clicked, this, [this] { Guarded([this] { ApplyFilterBtnClick(); }); });
 
   // Current bookmarks
   BookmarkPage = Page(PageControl1, "BookmarkPage");
-  Label(BookmarkPage, "Current Bookmarks:", 8, 6);
+  PlacedLabel(BookmarkPage, "Current Bookmarks:", 8, 6);
   ListBox1 = new QListWidget(BookmarkPage);
   ListBox1->setObjectName(QStringLiteral("ListBox1"));
   ListBox1->setGeometry(8, 24, 214, 108);
-  AddBookmarkBtn = Button(BookmarkPage, "AddBookmarkBtn", "&Add bookmark", QRect(8, 138, 214, 25));
-  DeleteBookmarkBtn = Button(BookmarkPage, "DeleteBookmarkBtn", "D&elete bookmark", QRect(8, 167, 214, 25));
-  ClearBookmarksBtn = Button(BookmarkPage, "ClearBookmarksBtn", "&Clear all bookmarks", QRect(8, 196, 214, 25));
-  GotoBookmarkBtn = Button(BookmarkPage, "GotoBookmarkBtn", "&Go to bookmark", QRect(8, 225, 214, 25));
+  AddBookmarkBtn = Placed<QPushButton>(BookmarkPage, "AddBookmarkBtn", "&Add bookmark", QRect(8, 138, 214, 25));
+  DeleteBookmarkBtn = Placed<QPushButton>(BookmarkPage, "DeleteBookmarkBtn", "D&elete bookmark", QRect(8, 167, 214, 25));
+  ClearBookmarksBtn = Placed<QPushButton>(BookmarkPage, "ClearBookmarksBtn", "&Clear all bookmarks", QRect(8, 196, 214, 25));
+  GotoBookmarkBtn = Placed<QPushButton>(BookmarkPage, "GotoBookmarkBtn", "&Go to bookmark", QRect(8, 225, 214, 25));
   connect(AddBookmarkBtn, &QPushButton::clicked, this, [this] { Guarded([this] { AddBookmarkBtnClick(); }); });
   connect(DeleteBookmarkBtn, &QPushButton::clicked, this, [this] { Guarded([this] { DeleteBookmarkBtnClick(); }); });
   connect(ClearBookmarksBtn, &QPushButton::clicked, this, [this] { Guarded([this] { ClearBookmarksBtnClick(); }); });
@@ -139,12 +128,12 @@ TControlForm::TControlForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Win
   SearchPage = Page(PageControl1, "SearchPage");
   auto* searching = new QGroupBox(QStringLiteral("Searching options "), SearchPage);
   searching->setGeometry(8, 4, 214, 72);
-  LocateKeyCB = Check(searching, "LocateKeyCB", "Partial matches", QRect(10, 22, 190, 20));
-  LocateCaseCB = Check(searching, "LocateCaseCB", "Case insensitive matches", QRect(10, 44, 190, 20));
+  LocateKeyCB = Placed<QCheckBox>(searching, "LocateKeyCB", "Partial matches", QRect(10, 22, 190, 20));
+  LocateCaseCB = Placed<QCheckBox>(searching, "LocateCaseCB", "Case insensitive matches", QRect(10, 44, 190, 20));
   connect(LocateKeyCB, &QCheckBox::clicked, this, [this] { gridChanged_ = true; });
   connect(LocateCaseCB, &QCheckBox::clicked, this, [this] { gridChanged_ = true; });
-  ClearSearchBtn = Button(SearchPage, "ClearSearchBtn", "&Clear search settings", QRect(8, 196, 214, 25));
-  SearchBtn = Button(SearchPage, "SearchBtn", "&Search", QRect(8, 225, 214, 25));
+  ClearSearchBtn = Placed<QPushButton>(SearchPage, "ClearSearchBtn", "&Clear search settings", QRect(8, 196, 214, 25));
+  SearchBtn = Placed<QPushButton>(SearchPage, "SearchBtn", "&Search", QRect(8, 225, 214, 25));
   connect(ClearSearchBtn, &QPushButton::clicked, this, [this] { Guarded([this] { ClearSearchBtnClick(); }); });
   connect(SearchBtn, &QPushButton::clicked, this, [this] { Guarded([this] { SearchBtnClick(); }); });
 
@@ -167,7 +156,7 @@ TControlForm::TControlForm(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Win
   StringGrid1->viewport()->installEventFilter(this);
   connect(StringGrid1, &QTableWidget::itemChanged, this, [this](QTableWidgetItem*) { gridChanged_ = true; });
 
-  CloseBtn = Button(this, "CloseBtn", "&Close", QRect(82, 309, 75, 24));
+  CloseBtn = Placed<QPushButton>(this, "CloseBtn", "&Close", QRect(82, 309, 75, 24));
   connect(CloseBtn, &QPushButton::clicked, this, [this] { close(); });
 
   PageTabs->button(cpRange)->setChecked(true);
