@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/CorvaUtils.h"
+#include "app/convert/CorvaUtils.h"
 #include "platform/core/Exception.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "app/FieldStore.h"
+#include "app/convert/FieldStore.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Field.h"

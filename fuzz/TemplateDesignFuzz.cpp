@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/TableDesign.h"
+#include "app/assistants/TableDesign.h"
 #include "component/SVImport.h"
 #include "engine/include/sandrovel.h"
 #include "platform/core/Exception.h"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AnalysisStats.h"
+#include "app/assistants/AnalysisStats.h"
 #include "bench/BenchSqlite.h"
 #include "bench/BenchSupport.h"
 #include "component/Sandrovel.h"

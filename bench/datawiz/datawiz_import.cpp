@@ -28,9 +28,9 @@
 #include <string>
 #include <vector>
 
-#include "app/DataImport.h"
-#include "app/ExportLines.h"
-#include "app/FieldMapping.h"
+#include "app/convert/DataImport.h"
+#include "app/convert/ExportLines.h"
+#include "app/convert/FieldMapping.h"
 #include "bench/BenchSupport.h"
 #include "component/Sandrovel.h"
 #include "platform/core/SysUtils.h"

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "app/DataImport.h"
-#include "app/FieldMapping.h"
-#include "app/Restructure.h"
+#include "app/convert/DataImport.h"
+#include "app/convert/FieldMapping.h"
+#include "app/designer/Restructure.h"
 #include "bench/BenchSupport.h"
 #include "component/Sandrovel.h"
 

@@ -25,7 +25,11 @@ void MakeTable(const std::string& path, const std::vector<TFieldDesign>& fields,
     design.AddNewIndex("", key);
     design.CreateNewTable(path);
   }
-  if (records.empty()) return;
+  if (!records.empty()) FillTable(path, records);
+}
+
+void FillTable(const std::string& path, const std::vector<std::vector<std::string>>& records) {
+  TSandrovel table;
   table.SetTableName(path);
   table.Open();
   for (const auto& record : records) {
@@ -112,6 +116,7 @@ const std::vector<std::vector<std::string>> AppWindowTest::kHalvesShown = {
 TMainForm& AppWindowTest::Main() {
   if (!main_) {
     main_ = std::make_unique<TMainForm>();
+    main_->SetTools(tools_);
     main_->show();
     Pump();
   }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Main.h"
+#include "app/main/Main.h"
 #include "platform/db/DBTypes.h"
 #include "platform/gui/ScriptedDialogService.h"
 #include "platform/machine/MachineFolder.h"
@@ -29,6 +29,9 @@ struct TFieldDesign {
 // the first) and appends the records, each a list of texts by field (empty: null).
 void MakeTable(const std::string& path, const std::vector<TFieldDesign>& fields,
                const std::vector<std::vector<std::string>>& records = {}, const char* keyField = nullptr);
+// Appends the records to the existing table path, each a list of texts by field (empty:
+// null).
+void FillTable(const std::string& path, const std::vector<std::vector<std::string>>& records);
 
 // Saves widget's picture as <build folder>/<name>.png.
 void SaveShot(QWidget* widget, const std::string& name);
@@ -66,5 +69,8 @@ class AppWindowTest : public ::testing::Test {
   std::filesystem::path dir_;
   std::unique_ptr<sv_test::ScopedCurrentDir> currentDir_;
   ScriptedDialogService dialogs_;
+  // The tool windows Main() hands to the main window it makes (fixtures that make them
+  // fill it in first).
+  TTableTools tools_;
   std::unique_ptr<TMainForm> main_;
 };

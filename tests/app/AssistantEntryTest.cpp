@@ -4,8 +4,8 @@
 #include <QPushButton>
 
 #include "AppTestSupport.h"
-#include "app/Childwin.h"
-#include "app/DesWiz.h"
+#include "app/table/Childwin.h"
+#include "app/assistants/DesWiz.h"
 #include "component/Sandrovel.h"
 #include "platform/gui/ModalForm.h"
 

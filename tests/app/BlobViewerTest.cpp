@@ -15,9 +15,9 @@
 #include <QTextFragment>
 
 #include "PanelTestSupport.h"
-#include "app/BlobViewer.h"
-#include "app/Childwin.h"
-#include "app/Warning.h"
+#include "app/table/BlobViewer.h"
+#include "app/table/Childwin.h"
+#include "app/designer/Warning.h"
 #include "component/Sandrovel.h"
 #include "platform/core/Exception.h"
 #include "platform/db/DataSource.h"

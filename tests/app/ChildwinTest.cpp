@@ -14,7 +14,7 @@
 #include <functional>
 
 #include "AppTestSupport.h"
-#include "app/Childwin.h"
+#include "app/table/Childwin.h"
 #include "component/Sandrovel.h"
 #include "platform/core/Application.h"
 #include "platform/db/Field.h"

@@ -13,7 +13,7 @@
 #include <QTest>
 
 #include "PanelTestSupport.h"
-#include "app/Childwin.h"
+#include "app/table/Childwin.h"
 #include "component/Sandrovel.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Field.h"

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/HeadlessShot.h"
+#include "app/main/HeadlessShot.h"
 #include "platform/gui/QtDialogService.h"
 
 namespace {

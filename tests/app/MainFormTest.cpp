@@ -13,8 +13,8 @@
 #include <optional>
 
 #include "AppTestSupport.h"
-#include "app/Childwin.h"
-#include "app/Splash.h"
+#include "app/table/Childwin.h"
+#include "app/main/Splash.h"
 #include "component/SVImport.h"
 #include "component/Sandrovel.h"
 #include "platform/core/Application.h"

@@ -1,7 +1,7 @@
 // Shared support of the control panel, quick dialog and viewer tests.
 #include "PanelTestSupport.h"
 
-#include "app/Childwin.h"
+#include "app/table/Childwin.h"
 #include "component/Sandrovel.h"
 #include "component/TableStructure.h"
 #include "platform/db/Field.h"
@@ -26,22 +26,15 @@ void MakeIndexedTable(const std::string& path, const std::vector<TFieldDesign>& 
     }
     design.CreateNewTable(path);
   }
-  table.SetTableName(path);
-  table.Open();
-  for (const auto& record : records) {
-    table.Append();
-    for (std::size_t i = 0; i < record.size(); ++i) {
-      if (!record[i].empty()) table.Fields()[static_cast<int>(i)]->SetAsString(record[i]);
-    }
-    table.Post();
-  }
-  table.Close();
+  FillTable(path, records);
 }
 
 void PanelWindowTest::SetUp() {
   AppWindowTest::SetUp();
   panel_ = std::make_unique<TControlForm>();
   qdlg_ = std::make_unique<TQDlgForm>();
+  tools_.ControlPanel = panel_.get();
+  tools_.QuickDialog = qdlg_.get();
 }
 
 void PanelWindowTest::TearDown() {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "AppTestSupport.h"
-#include "app/QDlg.h"
-#include "app/control.h"
+#include "app/table/QDlg.h"
+#include "app/table/control.h"
 
 // Creates the table path with fields, one index per entry of indexes (the first is the
 // primary index; each a name and its ";"-separated key fields) and the records.

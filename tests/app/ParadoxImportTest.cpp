@@ -11,8 +11,8 @@
 #include <fstream>
 
 #include "AppTestSupport.h"
-#include "app/Childwin.h"
-#include "app/datawiz.h"
+#include "app/table/Childwin.h"
+#include "app/convert/datawiz.h"
 #include "component/Sandrovel.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/TimeStamp.h"

@@ -7,7 +7,7 @@
 #include <QStackedWidget>
 
 #include "PanelTestSupport.h"
-#include "app/Childwin.h"
+#include "app/table/Childwin.h"
 #include "component/Sandrovel.h"
 #include "platform/db/Field.h"
 #include "platform/gui/DBEdit.h"

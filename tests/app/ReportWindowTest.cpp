@@ -18,8 +18,8 @@
 #include <memory>
 
 #include "AppTestSupport.h"
-#include "app/Childwin.h"
-#include "app/qlPrev.h"
+#include "app/table/Childwin.h"
+#include "app/report/qlPrev.h"
 #include "component/Sandrovel.h"
 #include "platform/db/Field.h"
 #include "platform/gui/DBGrid.h"

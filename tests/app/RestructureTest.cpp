@@ -19,13 +19,13 @@
 
 #include "AppTestSupport.h"
 #include "ParadoxFixture.h"
-#include "app/Childwin.h"
-#include "app/Main.h"
-#include "app/Restructure.h"
-#include "app/TbDesigner.h"
-#include "app/Warning.h"
-#include "app/datawiz.h"
-#include "app/control.h"
+#include "app/table/Childwin.h"
+#include "app/main/Main.h"
+#include "app/designer/Restructure.h"
+#include "app/designer/TbDesigner.h"
+#include "app/designer/Warning.h"
+#include "app/convert/datawiz.h"
+#include "app/table/control.h"
 #include "component/Sandrovel.h"
 #include "engine/common/SVcomm.h"
 #include "platform/db/Field.h"
@@ -42,6 +42,7 @@ class RestructureTest : public AppWindowTest {
     AppWindowTest::SetUp();
     MakeScratchTable(dir_.string());
     designer_ = std::make_unique<TTableDesigner>(dir_.string() + "/");
+    tools_.Designer = designer_.get();
     source_ = PathOf("people.svi");
     MakeTable(source_, {{"Id", ftInteger, 0}, {"Name", ftString, 20}, {"City", ftString, 20}, {"Score", ftFloat, 0}},
               {{"1", "Ann", "Oslo", "1.5"}, {"2", "Bob", "Oslo", "2.5"}, {"3", "Cy", "Rome", "3.5"}});
@@ -300,6 +301,7 @@ TEST_F(RestructureTest, LostRecordsAreAskedAboutAndNoKeepsTheOldTable) {
 TEST_F(RestructureTest, TheEntryFreesTheWindowsBookmarksFirst) {
   designer_.reset();
   designer_ = std::make_unique<TTableDesigner>(dir_.string() + "/");
+  tools_.Designer = designer_.get();
   ASSERT_EQ(TableDesigner, designer_.get());
   table_.Close();
   Main().OpenTableWindow(source_);

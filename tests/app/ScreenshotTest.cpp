@@ -9,9 +9,9 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
-#include "app/About.h"
-#include "app/Childwin.h"
-#include "app/Splash.h"
+#include "app/main/About.h"
+#include "app/table/Childwin.h"
+#include "app/main/Splash.h"
 #include "component/Sandrovel.h"
 #include "platform/gui/DBGrid.h"
 #include "platform/gui/GridView.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SearchValues.h"
+#include "app/table/SearchValues.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Exception.h"

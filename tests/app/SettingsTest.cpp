@@ -3,9 +3,9 @@
 #include <QAction>
 
 #include "AppTestSupport.h"
-#include "app/AppSettings.h"
-#include "app/Childwin.h"
-#include "app/TablePrefs.h"
+#include "app/main/AppSettings.h"
+#include "app/table/Childwin.h"
+#include "app/table/TablePrefs.h"
 #include "component/Sandrovel.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/gui/DBGrid.h"

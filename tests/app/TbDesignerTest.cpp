@@ -11,8 +11,8 @@
 #include <set>
 
 #include "AppTestSupport.h"
-#include "app/Childwin.h"
-#include "app/TbDesigner.h"
+#include "app/table/Childwin.h"
+#include "app/designer/TbDesigner.h"
 #include "component/Sandrovel.h"
 #include "component/TableStructure.h"
 #include "platform/core/Application.h"
@@ -43,6 +43,7 @@ class DesignerTest : public AppWindowTest {
     AppWindowTest::SetUp();
     MakeScratchTable(dir_.string());
     designer_ = std::make_unique<TTableDesigner>(dir_.string() + "/");
+    tools_.Designer = designer_.get();
     d().LoadDesign("", false);
   }
   void TearDown() override {

@@ -9,7 +9,7 @@ sv_add_test(assistants_core_tests
   LIBS assistants_core)
 target_include_directories(assistants_core_tests PRIVATE ${ASSISTANTS_DATASET_DIR})
 target_compile_definitions(assistants_core_tests PRIVATE
-  SV_TEMPLATE_FILE="${PROJECT_SOURCE_DIR}/app/data/Template.lst")
+  SV_TEMPLATE_FILE="${PROJECT_SOURCE_DIR}/app/assistants/data/Template.lst")
 
 if(NOT TARGET assistants_ui)
   return()

@@ -11,7 +11,7 @@
 
 #include "AppTestSupport.h"
 #include "MergeTestSupport.h"
-#include "app/Childwin.h"
+#include "app/table/Childwin.h"
 #include "component/Sandrovel.h"
 #include "docout/cvMrgDlg.h"
 #include "platform/db/Field.h"

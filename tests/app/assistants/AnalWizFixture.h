@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "AssistantsGuiSupport.h"
-#include "app/AnalWiz.h"
+#include "app/assistants/AnalWiz.h"
 #include "platform/db/Field.h"
 
 namespace dataset_test {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "AnalWizFixture.h"
-#include "app/PrinterTextFile.h"
+#include "app/assistants/PrinterTextFile.h"
 #include "tests/support/ShellCommand.h"
 
 namespace dataset_test {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "DatasetTestSupport.h"
-#include "app/AnalysisStats.h"
+#include "app/assistants/AnalysisStats.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Field.h"
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "AssistantsGuiSupport.h"
-#include "app/DesWiz.h"
+#include "app/assistants/DesWiz.h"
 #include "platform/core/Errors.h"
 
 namespace dataset_test {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "DatasetTestSupport.h"
-#include "app/TableDesign.h"
+#include "app/assistants/TableDesign.h"
 #include "component/TableStructure.h"
 #include "platform/core/StringList.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "DatasetTestSupport.h"
-#include "app/DataImport.h"
+#include "app/convert/DataImport.h"
 #include "component/Sandrovel.h"
 
 namespace convert_test {

@@ -18,7 +18,7 @@
 #include <filesystem>
 
 #include "ConvertTestSupport.h"
-#include "app/datawiz.h"
+#include "app/convert/datawiz.h"
 #include "platform/core/Exception.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/Field.h"

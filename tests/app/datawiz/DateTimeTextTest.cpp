@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string>
 
-#include "app/CorvaUtils.h"
+#include "app/convert/CorvaUtils.h"
 #include "platform/core/Exception.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ConvertTestSupport.h"
-#include "app/ExportLines.h"
+#include "app/convert/ExportLines.h"
 #include "platform/core/Exception.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/db/Field.h"

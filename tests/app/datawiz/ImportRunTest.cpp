@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "ConvertTestSupport.h"
-#include "app/DataImport.h"
-#include "app/FieldMapping.h"
+#include "app/convert/DataImport.h"
+#include "app/convert/FieldMapping.h"
 #include "platform/core/Stream.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/Field.h"

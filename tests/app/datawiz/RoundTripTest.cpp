@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "ConvertTestSupport.h"
-#include "app/DataImport.h"
-#include "app/ExportLines.h"
-#include "app/FieldMapping.h"
+#include "app/convert/DataImport.h"
+#include "app/convert/ExportLines.h"
+#include "app/convert/FieldMapping.h"
 #include "platform/db/Field.h"
 
 namespace convert_test {

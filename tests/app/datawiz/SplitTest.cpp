@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/TextSplit.h"
+#include "app/convert/TextSplit.h"
 #include "platform/core/Exception.h"
 
 namespace {

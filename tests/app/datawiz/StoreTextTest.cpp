@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ConvertTestSupport.h"
-#include "app/FieldStore.h"
+#include "app/convert/FieldStore.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/core/FormatSettings.h"
