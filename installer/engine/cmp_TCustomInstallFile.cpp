@@ -590,7 +590,7 @@ void TCustomInstallFile::RegisterSwapAtRestart() {
     file.Save(ini);
     return;
   }
-  if (InstallFileCalls().moveFileOnRestart(temp, target)) return;
+  if (InstallSystem().MoveFileOnRestart(temp, target)) return;
   if (CurrentInstall() == nullptr) return;
   const std::string batch = CreateTempFileName(true, ".bat");
   {
@@ -667,7 +667,7 @@ void TCustomInstallFile::AskForDisk(TDnwlCompress& compress, int diskNumber, std
   BroadcastEvent(this, TInstallEvent::NewDisk, &list);
   Inform(TInfoEvent::NewDisk, &list);
   if (!OnNewDisk && Tag() == 0) {
-    if (!InstallFileCalls().askForDisk(TranslateIExceptionText("Please insert disk #%d"), diskNumber)) {
+    if (!InstallSystem().AskForDisk(TranslateIExceptionText("Please insert disk #%d"), diskNumber)) {
       compress.Abort = true;
     }
   }
@@ -791,6 +791,9 @@ void TCustomInstallFile::RegisterActiveX() {
 
 namespace {
 
+// The show state of a registration program: its window hidden.
+constexpr int kHidden = 0;
+
 // The target's host path; a blank or missing target raises the blank-destination message.
 std::filesystem::path RegistrationTarget(TCustomInstallFile& file, const std::string& path) {
   if (Trim(AddBackslash(file.GetFullDestDir()) + file.DestName()).empty() || !Machine().Exists(path)) {
@@ -835,7 +838,7 @@ void TCustomInstallFile::RegisterActiveXLibrary() {
 void TCustomInstallFile::RegisterActiveXProgram() {
   const std::string path = GetTargetPath();
   RegistrationTarget(*this, path);
-  const int result = InstallFileCalls().startProgram(path + " /REGSERVER");
+  const int result = InstallSystem().StartProgram(path + " /REGSERVER", kHidden);
   if (result < 32) {
     throw IECustomInstallFile(
         "Could not register the ActiveX component, %s, because the WinExec(%s,SW_HIDE) function returned a value < "

@@ -337,7 +337,7 @@ TEST_F(InUseTest, OnWindows95TheRenameGoesIntoWininit) {
 }
 
 TEST_F(InUseTest, WhenTheDelayedRenameFailsABatchFileRunsOnce) {
-  InstallFileCalls().moveFileOnRestart = [](const std::string&, const std::string&) { return false; };
+  installerState.system.moveFileOnRestart = [](const std::string&, const std::string&) { return false; };
   InstallOverRunningProgram();
   ASSERT_EQ(install->unfinished.size(), 2u);
   const std::string batch = install->unfinished[0].first;
@@ -387,7 +387,6 @@ TEST_F(InstallFileTest, AFailedActiveXRegistrationDuringARunWaitsForTheRetry) {
   Build();
   StopOnActiveXError() = false;
   Install();
-  StopOnActiveXError() = true;
   ASSERT_EQ(FailedActiveXFiles().size(), 1u);
   EXPECT_EQ(FailedActiveXFiles()[0], control);
   try {
@@ -531,7 +530,7 @@ TEST_F(DiskTest, TheContainersHandlerNamesTheFolderOfTheNextDisk) {
 
 TEST_F(DiskTest, WithoutAHandlerTheBuiltInPromptAsksAndCancelEndsTheInstall) {
   std::vector<std::string> prompts;
-  InstallFileCalls().askForDisk = [&](const std::string& text, int disk) {
+  installerState.system.askForDisk = [&](const std::string& text, int disk) {
     prompts.push_back(Format(text, {disk}));
     return false;
   };

@@ -16,9 +16,11 @@
 #include "installer/engine/routines_API.h"
 #include "installer/engine/routines_Strings.h"
 #include "platform/machine/MachineFolder.h"
+#include "tests/support/ScopedInstallerState.h"
 
 class TTestInstall : public TFileContainer {
  public:
+  // The services below stand while this lives (services_ puts the ones before back).
   explicit TTestInstall(TComponent* owner) : TFileContainer(owner, false) {
     SetName("Install1");
     SetCurrentInstall(this, &information);
@@ -31,22 +33,23 @@ class TTestInstall : public TFileContainer {
   }
   ~TTestInstall() override {
     if (CurrentInstall() == this) SetCurrentInstall(nullptr, nullptr);
-    ResetInstallServices();
   }
   std::string_view ClassName() const override { return "TTestInstall"; }
 
   TInstallInformation information;
   bool reboot = false;
   std::vector<std::pair<std::string, int>> unfinished;
+
+ private:
+  ScopedInstallServices services_;
 };
 
 // A definition's form on its own machine folder; everything it owns goes with it.
 struct InstallFixture {
   InstallFixture() = default;
-  ~InstallFixture() {
-    delete form;
-    ResetInstallFileCalls();
-  }
+  ~InstallFixture() { delete form; }
+  // First in, last out: the installer's globals come back after everything else went.
+  ScopedInstallerState installerState;
   TemporaryMachineFolder machine;
   TComponent* form = new TComponent(nullptr);
 

@@ -25,6 +25,7 @@
 #include "platform/core/FormWriter.h"
 #include "platform/machine/MachineFolder.h"
 #include "platform/machine/Restart.h"
+#include "tests/support/ScopedInstallerState.h"
 
 // The machine's next start, where a command line that is no batch file is handed to
 // `program` (a start of the installer); what was renamed and run.
@@ -79,18 +80,11 @@ class InstallRunFixture {
     Put(kInstaller, "the installer program");
     Application().SetExeName(kInstaller);
     Application().SetArguments(std::vector<std::string>{});
-    SharedCompress().Abort = false;
-    SharedCompress().Offset = 0;
   }
   virtual ~InstallRunFixture() {
     Close();
     Application().SetExeName("");
     Application().SetArguments(std::vector<std::string>{});
-    ResetInstallCalls();
-    ResetInstallFileCalls();
-    SharedCompress().Abort = false;
-    InstallRecordKey().clear();
-    InstallStartTime() = 0;
     TNotificationRecorder::OnEvent() = nullptr;
   }
 
@@ -198,6 +192,8 @@ class InstallRunFixture {
     return ReadRegString(hkLocalMachine, kRunOnceKeyPath, name, "<none>");
   }
 
+  // First in, last out: the installer's globals come back after everything else went.
+  ScopedInstallerState installerState;
   TemporaryMachineFolder machine;
   THeadlessInstallHost host;
   std::unique_ptr<TInstallHostForm> form;
