@@ -340,9 +340,6 @@ void TCustomInstallFile::CheckDestination() {
 
 void TCustomInstallFile::AbortInstall() { throw EAIUserAbort(); }
 
-void TCustomInstallFile::Inform(TInfoEvent id, void* param) {
-  if (Container() != nullptr) Container()->DoInformationEventControl(this, id, param);
-}
 
 // ---- passes
 
@@ -379,7 +376,7 @@ void TCustomInstallFile::RunFilePass(TPass pass, const std::function<void()>& bo
 void TCustomInstallFile::Compress() {
   RunFilePass(passCompress, [this] {
     if (OnBeforeCompress) OnBeforeCompress(this);
-    Inform(TInfoEvent::BeforeCompress, this);
+    InformContainer<TInfoEvent::BeforeCompress>(this);
     const std::string archive = Trim(GetArchiveFileName());
     if (archive.empty()) throw IECustomInstallFile(kBlankArchive, {fileName_});
     if (!Include()) throw EAbort("excluded");
@@ -403,14 +400,14 @@ void TCustomInstallFile::Compress() {
     AppendCompressOrder(Format("CompName: %s, File: %s", {Name(), fileName_}));
     archiveState_ = 2;
     if (OnAfterCompress) OnAfterCompress(this);
-    Inform(TInfoEvent::AfterCompress, this);
+    InformContainer<TInfoEvent::AfterCompress>(this);
   });
 }
 
 void TCustomInstallFile::Copy() {
   RunFilePass(passCopy, [this] {
     if (OnBeforeCopy) OnBeforeCopy(this);
-    Inform(TInfoEvent::BeforeCopy, this);
+    InformContainer<TInfoEvent::BeforeCopy>(this);
     if (!Include()) throw EAbort("excluded");
     CheckDestination();
     TDnwlCompress& compress = SharedCompress();
@@ -425,7 +422,7 @@ void TCustomInstallFile::Copy() {
     }
     compress.OnStatus = nullptr;
     if (OnAfterCopy) OnAfterCopy(this);
-    Inform(TInfoEvent::AfterCopy, this);
+    InformContainer<TInfoEvent::AfterCopy>(this);
   });
 }
 
@@ -433,12 +430,12 @@ void TCustomInstallFile::DoInstall() {
   targetInUse_ = false;
   inUseName_.clear();
   try {
-    Inform(TInfoEvent::BeforeInstall, this);
+    InformContainer<TInfoEvent::BeforeInstall>(this);
     if (OnBeforeInstall) OnBeforeInstall(this);
   } catch (const EAbort&) {
     // Skipped: the container counts it as done; the abort ends this object's processing
     // quietly, so nothing is recorded for the uninstaller.
-    Inform(TInfoEvent::Skipped, this);
+    InformContainer<TInfoEvent::Skipped>(this);
     throw;
   }
   CheckDestination();
@@ -453,10 +450,10 @@ void TCustomInstallFile::DoInstall() {
     }
   }
   if (!replaceTarget_) {
-    Inform(TInfoEvent::Kept, this);
+    InformContainer<TInfoEvent::Kept>(this);
     FinishInstall();
     if (OnAfterInstall) OnAfterInstall(this);
-    Inform(TInfoEvent::Installed, this);
+    InformContainer<TInfoEvent::Installed>(this);
     TFileRelated::DoInstall();
     return;
   }
@@ -510,7 +507,7 @@ void TCustomInstallFile::Extract(TDnwlCompress& compress) {
     if (targetInUse_) RegisterSwapAtRestart();
     FinishInstall();
     if (OnAfterInstall) OnAfterInstall(this);
-    Inform(TInfoEvent::Installed, this);
+    InformContainer<TInfoEvent::Installed>(this);
     TFileRelated::DoInstall();
   } catch (...) {
     detach();
@@ -555,8 +552,8 @@ void TCustomInstallFile::MakeDestinationFolders(TDnwlCompress& compress) {
 
 void TCustomInstallFile::ReplaceExisting() {
   if (OnReplacing) OnReplacing(this);
-  BroadcastEvent(this, TInstallEvent::Replacing, this);
-  Inform(TInfoEvent::Replacing, this);
+  BroadcastEvent<TInstallEvent::Replacing>(this, this);
+  InformContainer<TInfoEvent::Replacing>(this);
   replaceTarget_ = true;
   const std::string target = GetTargetPath();
   MachineFolder& machine = Machine();
@@ -649,12 +646,15 @@ void TCustomInstallFile::ReportStatus(TDnwlCompress& /*compress*/, const TlzhFil
   param.ContainerBytesDone = stats.TotalDone;
   param.ContainerPercentDone = stats.TotalPercent;
   if (OnStatus) OnStatus(this, stats.FilePercent, stats.TotalPercent);
-  BroadcastEvent(this, TInstallEvent::FileStatus, &param);
+  BroadcastEvent<TInstallEvent::FileStatus>(this, &param);
   TNoticeList list{this, &param};
-  const TInfoEvent id = currentPass_ == passCompress ? TInfoEvent::CompressStatus
-                 : currentPass_ == passCopy   ? TInfoEvent::CopyStatus
-                                              : TInfoEvent::InstallStatus;
-  Inform(id, &list);
+  if (currentPass_ == passCompress) {
+    InformContainer<TInfoEvent::CompressStatus>(&list);
+  } else if (currentPass_ == passCopy) {
+    InformContainer<TInfoEvent::CopyStatus>(&list);
+  } else {
+    InformContainer<TInfoEvent::InstallStatus>(&list);
+  }
 }
 
 void TCustomInstallFile::AskForDisk(TDnwlCompress& compress, int diskNumber, std::string& path) {
@@ -664,8 +664,8 @@ void TCustomInstallFile::AskForDisk(TDnwlCompress& compress, int diskNumber, std
   param.Path = RemoveBackslash(ArchiveFolderPart(GetArchiveFileName()));
   TNoticeList list{this, &param};
   if (OnNewDisk) OnNewDisk(this, diskNumber, param.Path);
-  BroadcastEvent(this, TInstallEvent::NewDisk, &list);
-  Inform(TInfoEvent::NewDisk, &list);
+  BroadcastEvent<TInstallEvent::NewDisk>(this, &list);
+  InformContainer<TInfoEvent::NewDisk>(&list);
   if (!OnNewDisk && Tag() == 0) {
     if (!InstallSystem().AskForDisk(TranslateIExceptionText("Please insert disk #%d"), diskNumber)) {
       compress.Abort = true;

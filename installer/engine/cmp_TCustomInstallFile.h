@@ -142,7 +142,6 @@ class TCustomInstallFile : public TFileRelated {
   void ReportStatus(TDnwlCompress& compress, const TlzhFileStats& stats);
   void AskForDisk(TDnwlCompress& compress, int diskNumber, std::string& path);
   void ReadFromArchive(const std::string& path);
-  void Inform(TInfoEvent id, void* param);
   // Runs body as a pass: a silent abort skips the file; afterwards the pass is none and
   // PassEnded goes to the helpers.
   void RunFilePass(TPass pass, const std::function<void()>& body);

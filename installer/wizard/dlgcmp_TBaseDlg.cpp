@@ -173,15 +173,14 @@ void TDialogManager::HandleInstallEvent(TInstallContainer* sender, TInstallEvent
     case TInstallEvent::DownloadStatus: {
       if (ManagerType != dmDuringCopyFiles) break;
       if (param == nullptr) throw IException("%s got a nil PO parameter", {Name()});
-      auto* object = static_cast<TObject*>(param);
       if (id == TInstallEvent::FileStatus) {
-        auto* status = dynamic_cast<TFileStatusParameter*>(object);
+        TFileStatusParameter* status = EventPayload<TInstallEvent::FileStatus>(param);
         if (status == nullptr) {
           throw IException("The PO object passed to %s is not a TFileStatusParameter object", {Name()});
         }
         UpdateDuringCopyForms(status, nullptr);
       } else {
-        auto* status = dynamic_cast<TDownloadStatusParameter*>(object);
+        TDownloadStatusParameter* status = EventPayload<TInstallEvent::DownloadStatus>(param);
         if (status == nullptr) {
           throw IException("The PO object passed to %s is not a TDownloadStatusParameter object", {Name()});
         }
@@ -193,7 +192,7 @@ void TDialogManager::HandleInstallEvent(TInstallContainer* sender, TInstallEvent
       if (ManagerType == dmDuringCopyFiles) CloseDuringCopyForms();
       break;
     case TInstallEvent::NewDisk:
-      if (ManagerType == dmChangeDisk) ShowChangeDisk(param);
+      if (ManagerType == dmChangeDisk) ShowChangeDisk(EventPayload<TInstallEvent::NewDisk>(param));
       break;
     default:
       break;
@@ -222,18 +221,16 @@ void TDialogManager::RunWizard() {
   SetCurrentDialogManager(nullptr);
 }
 
-void TDialogManager::ShowChangeDisk(void* param) {
+void TDialogManager::ShowChangeDisk(TNoticeList* list) {
   if (gChangeDisk.empty()) return;
   std::unique_ptr<TBaseDornwellForm> form(gChangeDisk.front()->formClass.create(nullptr));
   SetCurrentDialogManager(this);
   try {
     auto* diskForm = dynamic_cast<TBaseChangeDiskForm*>(form.get());
     if (diskForm != nullptr && diskForm->DM == this) {
-      if (param == nullptr) {
+      if (list == nullptr) {
         throw Exception(TranslateText("The ParameterObject is Nil in the TDialogManager. Cannot show the change disk form"));
       }
-      // The new-disk notice always carries a notice list, so its type needs no check.
-      auto* list = static_cast<TNoticeList*>(param);
       if (list->size() < 2) throw Exception(TranslateText("TChangeDiskDlg--Not engouh parameters for status event"));
       auto* file = dynamic_cast<TCustomInstallFile*>((*list)[0]);
       if (file == nullptr) throw Exception("TChangeDiskDlg says bad first parameter");

@@ -45,7 +45,7 @@ class TNotificationRecorder : public TInstallObject {
   TRegisteredType RegisteredType() const override { return TRegisteredType::Dialog; }
   void HandleInstallEvent(TInstallContainer*, TInstallEvent id, void* param) override {
     std::string line = CodeText(id);
-    if (id == TInstallEvent::ShowStatus) line += " " + static_cast<TMessageParameter*>(param)->Text;
+    if (id == TInstallEvent::ShowStatus) line += " " + EventPayload<TInstallEvent::ShowStatus>(param)->Text;
     if (id != TInstallEvent::FileStatus) Heard().push_back(line);
     if (OnEvent()) OnEvent()(id);
   }
