@@ -11,13 +11,13 @@
 #include "installer/engine/Format.h"
 #include "installer/engine/InstallHost.h"
 #include "installer/engine/VersionBlock.h"
-#include "installer/engine/ExecutableVersion.h"
 #include "platform/core/MemoryStream.h"
 #include "platform/core/StringList.h"
 #include "platform/machine/IniFile.h"
 #include "platform/machine/Restart.h"
 #include "tests/installer/engine/ArchiveTestSupport.h"
 #include "tests/installer/engine/InstallFixtureSupport.h"
+#include "tests/support/VersionOnlyPE.h"
 
 namespace {
 
