@@ -16,6 +16,7 @@
 #include "installer/engine/routines_API.h"
 #include "installer/engine/routines_Strings.h"
 #include "platform/machine/MachineFolder.h"
+#include "tests/support/MachineFiles.h"
 #include "tests/support/ScopedInstallerState.h"
 
 class TTestInstall : public TFileContainer {
@@ -57,13 +58,6 @@ struct InstallFixture {
   T* Specifier() {
     return StandardPathSpecifiers()->FindSpecifier<T>();
   }
-  void Put(const std::string& windowsPath, const std::string& bytes) {
-    std::filesystem::path host = machine->HostPath(windowsPath);
-    std::filesystem::create_directories(host.parent_path());
-    std::ofstream(host, std::ios::binary) << bytes;
-  }
-  std::string Get(const std::string& windowsPath) {
-    std::ifstream in(machine->HostPath(windowsPath), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  void Put(const std::string& windowsPath, const std::string& bytes) { PutMachineFile(*machine, windowsPath, bytes); }
+  std::string Get(const std::string& windowsPath) { return GetMachineFile(*machine, windowsPath); }
 };

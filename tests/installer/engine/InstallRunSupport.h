@@ -25,6 +25,7 @@
 #include "platform/core/FormWriter.h"
 #include "platform/machine/MachineFolder.h"
 #include "platform/machine/Restart.h"
+#include "tests/support/MachineFiles.h"
 #include "tests/support/ScopedInstallerState.h"
 
 // The machine's next start, where a command line that is no batch file is handed to
@@ -88,15 +89,8 @@ class InstallRunFixture {
     TNotificationRecorder::OnEvent() = nullptr;
   }
 
-  void Put(const std::string& windowsPath, const std::string& bytes) {
-    std::filesystem::path host = machine->HostPath(windowsPath);
-    std::filesystem::create_directories(host.parent_path());
-    std::ofstream(host, std::ios::binary) << bytes;
-  }
-  std::string Get(const std::string& windowsPath) {
-    std::ifstream in(machine->HostPath(windowsPath), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  void Put(const std::string& windowsPath, const std::string& bytes) { PutMachineFile(*machine, windowsPath, bytes); }
+  std::string Get(const std::string& windowsPath) { return GetMachineFile(*machine, windowsPath); }
 
   // The product definition, compressed into C:\DIST\files.1 the first time.
   const std::string& Definition() {
