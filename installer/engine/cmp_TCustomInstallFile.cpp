@@ -23,6 +23,7 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Cp1252.h"
 #include "platform/core/FormReader.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/core/SysUtils.h"
 #include "platform/machine/IniFile.h"
 #include "platform/machine/MachineFolder.h"
@@ -344,18 +345,13 @@ void TCustomInstallFile::AbortInstall() { throw EAIUserAbort(); }
 // ---- passes
 
 void TCustomInstallFile::RunPass(TPass pass) {
-  try {
-    switch (pass) {
-      case passCompress: Compress(); break;
-      case passInstall: TFileRelated::Process(); break;
-      case passCopy: Copy(); break;
-      case passNone: break;
-    }
-  } catch (...) {
-    currentPass_ = passNone;
-    throw;
+  const TScopeExit endPass([this] { currentPass_ = passNone; });
+  switch (pass) {
+    case passCompress: Compress(); break;
+    case passInstall: TFileRelated::Process(); break;
+    case passCopy: Copy(); break;
+    case passNone: break;
   }
-  currentPass_ = passNone;
 }
 
 void TCustomInstallFile::RunFilePass(TPass pass, const std::function<void()>& body) {
@@ -388,15 +384,13 @@ void TCustomInstallFile::Compress() {
     TStringList files;
     files.Add(SourcePath());
     compress.SetFilesToProcess(files);
-    try {
+    {
+      const TScopeExit detach([&compress] {
+        compress.OnAborted = nullptr;
+        compress.OnStatus = nullptr;
+      });
       compress.Add(AddToArchive(), uniqueID_);
-    } catch (...) {
-      compress.OnAborted = nullptr;
-      compress.OnStatus = nullptr;
-      throw;
     }
-    compress.OnAborted = nullptr;
-    compress.OnStatus = nullptr;
     AppendCompressOrder(Format("CompName: %s, File: %s", {Name(), fileName_}));
     archiveState_ = 2;
     if (OnAfterCompress) OnAfterCompress(this);
@@ -414,13 +408,10 @@ void TCustomInstallFile::Copy() {
     compress.Files->ForceDirectories(GetFullDestDir());
     compress.OnStatus = [this](TDnwlCompress& c, const TlzhFileStats& s) { ReportStatus(c, s); };
     compress.Overwrite = overwriteMode_;
-    try {
+    {
+      const TScopeExit detach([&compress] { compress.OnStatus = nullptr; });
       compress.CopyFile(SourcePath(), GetTargetPath());
-    } catch (...) {
-      compress.OnStatus = nullptr;
-      throw;
     }
-    compress.OnStatus = nullptr;
     if (OnAfterCopy) OnAfterCopy(this);
     InformContainer<TInfoEvent::AfterCopy>(this);
   });

@@ -16,6 +16,7 @@
 #include "installer/wizard/dlgcmp_TBaseContainer.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Errors.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/gui/GuiGuard.h"
 
 namespace {
@@ -202,51 +203,43 @@ void TDialogManager::HandleInstallEvent(TInstallContainer* sender, TInstallEvent
 void TDialogManager::RunWizard() {
   SetCurrentDialogManager(this);
   std::unique_ptr<TBaseFormContainer> wizard;
-  try {
-    wizard = std::make_unique<TBaseFormContainer>(nullptr);
-    wizard->resize(Width, Height);
-    wizard->PlaceWindow(Position, RelativeLeftOffset, RelativeTopOffset);
-    if (wizard->BuildPages() > 0) {
-      const TModalResult result = wizard->ShowModal();
-      wizard->RethrowFailure();
-      RaiseOnAbort(result);
-      if (QWidget* main = QApplication::activeWindow()) main->repaint();
-      QApplication::processEvents();
-    }
-  } catch (...) {
+  const TScopeExit leave([&wizard] {
     SetCurrentDialogManager(nullptr);
     wizard.reset();
-    throw;
+  });
+  wizard = std::make_unique<TBaseFormContainer>(nullptr);
+  wizard->resize(Width, Height);
+  wizard->PlaceWindow(Position, RelativeLeftOffset, RelativeTopOffset);
+  if (wizard->BuildPages() > 0) {
+    const TModalResult result = wizard->ShowModal();
+    wizard->RethrowFailure();
+    RaiseOnAbort(result);
+    if (QWidget* main = QApplication::activeWindow()) main->repaint();
+    QApplication::processEvents();
   }
-  SetCurrentDialogManager(nullptr);
 }
 
 void TDialogManager::ShowChangeDisk(TNoticeList* list) {
   if (gChangeDisk.empty()) return;
   std::unique_ptr<TBaseDornwellForm> form(gChangeDisk.front()->formClass.create(nullptr));
   SetCurrentDialogManager(this);
-  try {
-    auto* diskForm = dynamic_cast<TBaseChangeDiskForm*>(form.get());
-    if (diskForm != nullptr && diskForm->DM == this) {
-      if (list == nullptr) {
-        throw Exception(TranslateText("The ParameterObject is Nil in the TDialogManager. Cannot show the change disk form"));
-      }
-      if (list->size() < 2) throw Exception(TranslateText("TChangeDiskDlg--Not engouh parameters for status event"));
-      auto* file = dynamic_cast<TCustomInstallFile*>((*list)[0]);
-      if (file == nullptr) throw Exception("TChangeDiskDlg says bad first parameter");
-      auto* disk = dynamic_cast<TDiskParameter*>((*list)[1]);
-      if (disk == nullptr) throw Exception("TChangeDiskDlg says bad second parameter");
-      file->SetTag(1);  // the disk request was handled by a window
-      diskForm->DiskParameter = disk;
-      diskForm->UpdateDisplay();
-      diskForm->TranslateForm();
-      RaiseOnAbort(diskForm->ShowModal());
+  const TScopeExit leave([] { SetCurrentDialogManager(nullptr); });
+  auto* diskForm = dynamic_cast<TBaseChangeDiskForm*>(form.get());
+  if (diskForm != nullptr && diskForm->DM == this) {
+    if (list == nullptr) {
+      throw Exception(TranslateText("The ParameterObject is Nil in the TDialogManager. Cannot show the change disk form"));
     }
-  } catch (...) {
-    SetCurrentDialogManager(nullptr);
-    throw;
+    if (list->size() < 2) throw Exception(TranslateText("TChangeDiskDlg--Not engouh parameters for status event"));
+    auto* file = dynamic_cast<TCustomInstallFile*>((*list)[0]);
+    if (file == nullptr) throw Exception("TChangeDiskDlg says bad first parameter");
+    auto* disk = dynamic_cast<TDiskParameter*>((*list)[1]);
+    if (disk == nullptr) throw Exception("TChangeDiskDlg says bad second parameter");
+    file->SetTag(1);  // the disk request was handled by a window
+    diskForm->DiskParameter = disk;
+    diskForm->UpdateDisplay();
+    diskForm->TranslateForm();
+    RaiseOnAbort(diskForm->ShowModal());
   }
-  SetCurrentDialogManager(nullptr);
 }
 
 void TDialogManager::AddDialog(TCustomBaseInstallDlg* dialog) {
