@@ -539,7 +539,6 @@ TEST_F(DiskTest, WithoutAHandlerTheBuiltInPromptAsksAndCancelEndsTheInstall) {
   EXPECT_EQ(prompts, std::vector<std::string>{"Please insert disk #2"});
   EXPECT_EQ(Get(Target("QUELLANT.EXE")), "old program");
   EXPECT_TRUE(SharedCompress().Abort);
-  SharedCompress().Abort = false;
 }
 
 TEST_F(DiskTest, TheBuiltInPromptIsAQuestionOfTheUserInterface) {
@@ -547,7 +546,6 @@ TEST_F(DiskTest, TheBuiltInPromptIsAQuestionOfTheUserInterface) {
   host.answers = {false};
   EXPECT_THROW(Install(), EAIUserAbort);
   EXPECT_EQ(host.log, std::vector<std::string>{"question: Please insert disk #2"});
-  SharedCompress().Abort = false;
 }
 
 }  // namespace
