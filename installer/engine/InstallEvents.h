@@ -2,16 +2,20 @@
 // order a container's helpers and pick its typed install passes, the codes broadcast
 // down to the helpers (TInstallEvent, negative), and the codes a child sends up to its
 // container (TInstallInfo, positive). Each code names the type its payload points to
-// (TEventPayload / TInfoPayload); `void` means it carries none (a null pointer).
+// (TEventPayload / TInfoPayload); `void` means it carries none (a null pointer). The
+// payload travels to the handlers as an untyped pointer; senders make it with
+// EventParam / InfoParam and receivers read it with EventPayload / InfoPayload, which
+// take and give the code's own type, so a payload of another type does not compile.
 //
 // The numbers are fixed: stored definitions and pages name the codes by number, so an
 // enumerator's value never changes.
 #pragma once
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
-class TObject;
+#include "platform/core/Object.h"
 
 class TInstallContainer;
 class TCustomInstallFile;
@@ -130,3 +134,55 @@ template <TInstallEvent E>
 using EventPayloadOf = typename TEventPayload<E>::Type;
 template <TInfoEvent E>
 using InfoPayloadOf = typename TInfoPayload<E>::Type;
+
+// ---- typed payloads (the one place where a payload pointer is cast)
+
+namespace install_events_detail {
+
+// A payload as the untyped pointer: a TObject is passed as its TObject part, so that a
+// receiver can check its class.
+template <typename T>
+void* ToParam(T* payload) {
+  static_assert(!std::is_void_v<T>, "this code carries no payload");
+  if constexpr (std::is_base_of_v<TObject, T>) {
+    return static_cast<TObject*>(payload);
+  } else {
+    return payload;
+  }
+}
+
+// The untyped pointer as T: null stays null; a TObject of another class gives null.
+template <typename T>
+T* FromParam(void* param) {
+  static_assert(!std::is_void_v<T>, "this code carries no payload");
+  if constexpr (std::is_base_of_v<TObject, T>) {
+    return dynamic_cast<T*>(static_cast<TObject*>(param));
+  } else {
+    return static_cast<T*>(param);
+  }
+}
+
+}  // namespace install_events_detail
+
+// The payload of broadcast code E as the handlers receive it.
+template <TInstallEvent E>
+void* EventParam(EventPayloadOf<E>* payload) {
+  return install_events_detail::ToParam(payload);
+}
+// The payload of child-to-container code E as the handlers receive it.
+template <TInfoEvent E>
+void* InfoParam(InfoPayloadOf<E>* payload) {
+  return install_events_detail::ToParam(payload);
+}
+
+// What a handler of broadcast code E received, as E's payload type: null when param is
+// null or (for a TObject payload) an object of another class.
+template <TInstallEvent E>
+EventPayloadOf<E>* EventPayload(void* param) {
+  return install_events_detail::FromParam<EventPayloadOf<E>>(param);
+}
+// The same for child-to-container code E.
+template <TInfoEvent E>
+InfoPayloadOf<E>* InfoPayload(void* param) {
+  return install_events_detail::FromParam<InfoPayloadOf<E>>(param);
+}

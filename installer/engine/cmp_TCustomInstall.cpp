@@ -40,23 +40,6 @@ constexpr char kInvalidParameter[] =
     "Invalid parameter <%s>. Valid command line parameters are: -b (Build), -d (Debug), -f (Transfer to floppies), -e "
     "(Called by self-extractor), -r (After reboot)";
 
-InstallComponentCalls DefaultCalls() {
-  InstallComponentCalls calls;
-  calls.enableShutdownPrivilege = [] { return true; };
-  calls.exitWindowsReboot = [] {
-    try {
-      RequestRestart(Machine());
-      return true;
-    } catch (const std::exception&) {
-      return false;
-    }
-  };
-  calls.startProgram = [](const std::string& commandLine, int) {
-    return RunMachineCommand(Machine(), commandLine) == 127 ? 2 : 33;
-  };
-  return calls;
-}
-
 // The local time now as a date-time.
 TDateTime Now() {
   const auto now = std::chrono::system_clock::now();
@@ -83,13 +66,6 @@ void RecordOrderLogLines(std::int64_t start) {
 }
 
 }  // namespace
-
-InstallComponentCalls& InstallCalls() {
-  static InstallComponentCalls calls = DefaultCalls();
-  return calls;
-}
-
-void ResetInstallCalls() { InstallCalls() = DefaultCalls(); }
 
 TDateTime& InstallStartTime() {
   static TDateTime start = 0;
@@ -174,7 +150,7 @@ TCustomInstall::~TCustomInstall() {
     SetInstallRunning(false);
   }
   if (runCleanupBatch_) {
-    InstallCalls().startProgram(cleanupBatchFile_, 0);
+    InstallSystem().StartProgram(cleanupBatchFile_, 0);
     // Once the batch has erased itself it needs no record; while it has not run yet, the
     // record stays for a later run.
     try {
@@ -546,7 +522,7 @@ void TCustomInstall::RunFilesAfterInstall() {
     if (!file->RunAfterInstall()) continue;
     bool defaultAction = true;
     if (OnBeforeRunFile) OnBeforeRunFile(this, file, defaultAction);
-    if (defaultAction) InstallCalls().startProgram(file->GetTargetPath(), 5);
+    if (defaultAction) InstallSystem().StartProgram(file->GetTargetPath(), 5);
   }
 }
 

@@ -54,19 +54,6 @@ class TBuildInfo : public TPersistent {
 enum TInstallOption { ioBuild, ioFloppies, ioDebug, ioSelfExtract, ioResume, ioSource, ioCleanup };
 using TInstallOptions = TSet<TInstallOption>;
 
-// The system calls of the run, so tests can make them fail.
-struct InstallComponentCalls {
-  // Enables the shutdown privilege of the process (Windows NT); false on failure.
-  std::function<bool()> enableShutdownPrivilege;
-  // Restarts the machine; false when the system refuses.
-  std::function<bool()> exitWindowsReboot;
-  // Starts a program with its window shown (show state 5) without waiting for it; the
-  // system's result (below 32 failed).
-  std::function<int(const std::string& commandLine, int showState)> startProgram;
-};
-InstallComponentCalls& InstallCalls();
-void ResetInstallCalls();
-
 // The start time of the current run (0 before any run).
 TDateTime& InstallStartTime();
 

@@ -23,6 +23,7 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Cp1252.h"
 #include "platform/core/FormReader.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/core/SysUtils.h"
 #include "platform/machine/IniFile.h"
 #include "platform/machine/MachineFolder.h"
@@ -340,25 +341,17 @@ void TCustomInstallFile::CheckDestination() {
 
 void TCustomInstallFile::AbortInstall() { throw EAIUserAbort(); }
 
-void TCustomInstallFile::Inform(TInfoEvent id, void* param) {
-  if (Container() != nullptr) Container()->DoInformationEventControl(this, id, param);
-}
 
 // ---- passes
 
 void TCustomInstallFile::RunPass(TPass pass) {
-  try {
-    switch (pass) {
-      case passCompress: Compress(); break;
-      case passInstall: TFileRelated::Process(); break;
-      case passCopy: Copy(); break;
-      case passNone: break;
-    }
-  } catch (...) {
-    currentPass_ = passNone;
-    throw;
+  const TScopeExit endPass([this] { currentPass_ = passNone; });
+  switch (pass) {
+    case passCompress: Compress(); break;
+    case passInstall: TFileRelated::Process(); break;
+    case passCopy: Copy(); break;
+    case passNone: break;
   }
-  currentPass_ = passNone;
 }
 
 void TCustomInstallFile::RunFilePass(TPass pass, const std::function<void()>& body) {
@@ -379,7 +372,7 @@ void TCustomInstallFile::RunFilePass(TPass pass, const std::function<void()>& bo
 void TCustomInstallFile::Compress() {
   RunFilePass(passCompress, [this] {
     if (OnBeforeCompress) OnBeforeCompress(this);
-    Inform(TInfoEvent::BeforeCompress, this);
+    InformContainer<TInfoEvent::BeforeCompress>(this);
     const std::string archive = Trim(GetArchiveFileName());
     if (archive.empty()) throw IECustomInstallFile(kBlankArchive, {fileName_});
     if (!Include()) throw EAbort("excluded");
@@ -391,41 +384,36 @@ void TCustomInstallFile::Compress() {
     TStringList files;
     files.Add(SourcePath());
     compress.SetFilesToProcess(files);
-    try {
+    {
+      const TScopeExit detach([&compress] {
+        compress.OnAborted = nullptr;
+        compress.OnStatus = nullptr;
+      });
       compress.Add(AddToArchive(), uniqueID_);
-    } catch (...) {
-      compress.OnAborted = nullptr;
-      compress.OnStatus = nullptr;
-      throw;
     }
-    compress.OnAborted = nullptr;
-    compress.OnStatus = nullptr;
     AppendCompressOrder(Format("CompName: %s, File: %s", {Name(), fileName_}));
     archiveState_ = 2;
     if (OnAfterCompress) OnAfterCompress(this);
-    Inform(TInfoEvent::AfterCompress, this);
+    InformContainer<TInfoEvent::AfterCompress>(this);
   });
 }
 
 void TCustomInstallFile::Copy() {
   RunFilePass(passCopy, [this] {
     if (OnBeforeCopy) OnBeforeCopy(this);
-    Inform(TInfoEvent::BeforeCopy, this);
+    InformContainer<TInfoEvent::BeforeCopy>(this);
     if (!Include()) throw EAbort("excluded");
     CheckDestination();
     TDnwlCompress& compress = SharedCompress();
     compress.Files->ForceDirectories(GetFullDestDir());
     compress.OnStatus = [this](TDnwlCompress& c, const TlzhFileStats& s) { ReportStatus(c, s); };
     compress.Overwrite = overwriteMode_;
-    try {
+    {
+      const TScopeExit detach([&compress] { compress.OnStatus = nullptr; });
       compress.CopyFile(SourcePath(), GetTargetPath());
-    } catch (...) {
-      compress.OnStatus = nullptr;
-      throw;
     }
-    compress.OnStatus = nullptr;
     if (OnAfterCopy) OnAfterCopy(this);
-    Inform(TInfoEvent::AfterCopy, this);
+    InformContainer<TInfoEvent::AfterCopy>(this);
   });
 }
 
@@ -433,12 +421,12 @@ void TCustomInstallFile::DoInstall() {
   targetInUse_ = false;
   inUseName_.clear();
   try {
-    Inform(TInfoEvent::BeforeInstall, this);
+    InformContainer<TInfoEvent::BeforeInstall>(this);
     if (OnBeforeInstall) OnBeforeInstall(this);
   } catch (const EAbort&) {
     // Skipped: the container counts it as done; the abort ends this object's processing
     // quietly, so nothing is recorded for the uninstaller.
-    Inform(TInfoEvent::Skipped, this);
+    InformContainer<TInfoEvent::Skipped>(this);
     throw;
   }
   CheckDestination();
@@ -453,10 +441,10 @@ void TCustomInstallFile::DoInstall() {
     }
   }
   if (!replaceTarget_) {
-    Inform(TInfoEvent::Kept, this);
+    InformContainer<TInfoEvent::Kept>(this);
     FinishInstall();
     if (OnAfterInstall) OnAfterInstall(this);
-    Inform(TInfoEvent::Installed, this);
+    InformContainer<TInfoEvent::Installed>(this);
     TFileRelated::DoInstall();
     return;
   }
@@ -510,7 +498,7 @@ void TCustomInstallFile::Extract(TDnwlCompress& compress) {
     if (targetInUse_) RegisterSwapAtRestart();
     FinishInstall();
     if (OnAfterInstall) OnAfterInstall(this);
-    Inform(TInfoEvent::Installed, this);
+    InformContainer<TInfoEvent::Installed>(this);
     TFileRelated::DoInstall();
   } catch (...) {
     detach();
@@ -555,8 +543,8 @@ void TCustomInstallFile::MakeDestinationFolders(TDnwlCompress& compress) {
 
 void TCustomInstallFile::ReplaceExisting() {
   if (OnReplacing) OnReplacing(this);
-  BroadcastEvent(this, TInstallEvent::Replacing, this);
-  Inform(TInfoEvent::Replacing, this);
+  BroadcastEvent<TInstallEvent::Replacing>(this, this);
+  InformContainer<TInfoEvent::Replacing>(this);
   replaceTarget_ = true;
   const std::string target = GetTargetPath();
   MachineFolder& machine = Machine();
@@ -590,7 +578,7 @@ void TCustomInstallFile::RegisterSwapAtRestart() {
     file.Save(ini);
     return;
   }
-  if (InstallFileCalls().moveFileOnRestart(temp, target)) return;
+  if (InstallSystem().MoveFileOnRestart(temp, target)) return;
   if (CurrentInstall() == nullptr) return;
   const std::string batch = CreateTempFileName(true, ".bat");
   {
@@ -649,12 +637,15 @@ void TCustomInstallFile::ReportStatus(TDnwlCompress& /*compress*/, const TlzhFil
   param.ContainerBytesDone = stats.TotalDone;
   param.ContainerPercentDone = stats.TotalPercent;
   if (OnStatus) OnStatus(this, stats.FilePercent, stats.TotalPercent);
-  BroadcastEvent(this, TInstallEvent::FileStatus, &param);
+  BroadcastEvent<TInstallEvent::FileStatus>(this, &param);
   TNoticeList list{this, &param};
-  const TInfoEvent id = currentPass_ == passCompress ? TInfoEvent::CompressStatus
-                 : currentPass_ == passCopy   ? TInfoEvent::CopyStatus
-                                              : TInfoEvent::InstallStatus;
-  Inform(id, &list);
+  if (currentPass_ == passCompress) {
+    InformContainer<TInfoEvent::CompressStatus>(&list);
+  } else if (currentPass_ == passCopy) {
+    InformContainer<TInfoEvent::CopyStatus>(&list);
+  } else {
+    InformContainer<TInfoEvent::InstallStatus>(&list);
+  }
 }
 
 void TCustomInstallFile::AskForDisk(TDnwlCompress& compress, int diskNumber, std::string& path) {
@@ -664,10 +655,10 @@ void TCustomInstallFile::AskForDisk(TDnwlCompress& compress, int diskNumber, std
   param.Path = RemoveBackslash(ArchiveFolderPart(GetArchiveFileName()));
   TNoticeList list{this, &param};
   if (OnNewDisk) OnNewDisk(this, diskNumber, param.Path);
-  BroadcastEvent(this, TInstallEvent::NewDisk, &list);
-  Inform(TInfoEvent::NewDisk, &list);
+  BroadcastEvent<TInstallEvent::NewDisk>(this, &list);
+  InformContainer<TInfoEvent::NewDisk>(&list);
   if (!OnNewDisk && Tag() == 0) {
-    if (!InstallFileCalls().askForDisk(TranslateIExceptionText("Please insert disk #%d"), diskNumber)) {
+    if (!InstallSystem().AskForDisk(TranslateIExceptionText("Please insert disk #%d"), diskNumber)) {
       compress.Abort = true;
     }
   }
@@ -791,6 +782,9 @@ void TCustomInstallFile::RegisterActiveX() {
 
 namespace {
 
+// The show state of a registration program: its window hidden.
+constexpr int kHidden = 0;
+
 // The target's host path; a blank or missing target raises the blank-destination message.
 std::filesystem::path RegistrationTarget(TCustomInstallFile& file, const std::string& path) {
   if (Trim(AddBackslash(file.GetFullDestDir()) + file.DestName()).empty() || !Machine().Exists(path)) {
@@ -835,7 +829,7 @@ void TCustomInstallFile::RegisterActiveXLibrary() {
 void TCustomInstallFile::RegisterActiveXProgram() {
   const std::string path = GetTargetPath();
   RegistrationTarget(*this, path);
-  const int result = InstallFileCalls().startProgram(path + " /REGSERVER");
+  const int result = InstallSystem().StartProgram(path + " /REGSERVER", kHidden);
   if (result < 32) {
     throw IECustomInstallFile(
         "Could not register the ActiveX component, %s, because the WinExec(%s,SW_HIDE) function returned a value < "

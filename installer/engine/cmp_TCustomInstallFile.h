@@ -29,19 +29,6 @@ class IEfcDuplicateFile : public IException {
 
 enum TInstallFileType { iftNormal, iftJustADLL, iftApplicationSpecificDLL, iftVendorSharedDLL, iftSystemWideDLL };
 
-// The operating system calls an install file makes, so tests can make them fail.
-struct InstallFileSystemCalls {
-  // Registers a move of from over to at the next start; false when the system refuses.
-  std::function<bool(const std::string& from, const std::string& to)> moveFileOnRestart;
-  // Starts path + " /REGSERVER" without waiting; the Windows result (below 32 failed).
-  std::function<int(const std::string& commandLine)> startProgram;
-  // The built-in disk prompt (OK and Cancel) with the format and the disk number; true
-  // for OK. By default a question of the run's user interface (InstallHost.h).
-  std::function<bool(const std::string& format, int diskNumber)> askForDisk;
-};
-InstallFileSystemCalls& InstallFileCalls();
-void ResetInstallFileCalls();
-
 class TCustomInstallFile : public TFileRelated {
  public:
   explicit TCustomInstallFile(TComponent* owner);
@@ -155,7 +142,6 @@ class TCustomInstallFile : public TFileRelated {
   void ReportStatus(TDnwlCompress& compress, const TlzhFileStats& stats);
   void AskForDisk(TDnwlCompress& compress, int diskNumber, std::string& path);
   void ReadFromArchive(const std::string& path);
-  void Inform(TInfoEvent id, void* param);
   // Runs body as a pass: a silent abort skips the file; afterwards the pass is none and
   // PassEnded goes to the helpers.
   void RunFilePass(TPass pass, const std::function<void()>& body);

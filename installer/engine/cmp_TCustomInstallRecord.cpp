@@ -284,11 +284,11 @@ void TCustomInstall::RebootWindows() {
   bool restarted = false;
   try {
     const int platform = GetWindowsPlatform();
-    InstallComponentCalls& calls = InstallCalls();
+    TInstallSystem& system = InstallSystem();
     if (platform == 1) {
-      restarted = calls.exitWindowsReboot();
+      restarted = system.ExitWindowsReboot();
     } else if (platform == 2) {
-      restarted = calls.enableShutdownPrivilege() && calls.exitWindowsReboot();
+      restarted = system.EnableShutdownPrivilege() && system.ExitWindowsReboot();
     }
   } catch (const std::exception&) {
     restarted = false;

@@ -10,6 +10,7 @@
 #include "installer/engine/routines_Strings.h"
 #include "platform/core/Cp1252.h"
 #include "platform/core/LittleEndian.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/core/SysUtils.h"
 
 namespace {
@@ -633,26 +634,20 @@ void TDnwlCompress::AddStatus(TStream& source, TStream& archive) {
 void TDnwlCompress::Extract() {
   Abort = false;
   lastOperation_ = loExtract;
-  auto finish = [&] {
+  const TScopeExit finish([&] {
     filesToProcess_.Clear();
     DestFileName.clear();
-  };
-  try {
-    RunOperation(true, true, [&] {
-      ReadHeadersUnlessLoaded();
-      currentDisk_ = 0;
-      headers_.InitTotals(fileStats_);
-      headers_.SumTotals(fileStats_);
-      for (int i = 0; i < filesToProcess_.Count(); ++i) {
-        ExtractMember(filesToProcess_[i]);
-        DestFileName.clear();
-      }
-    });
-  } catch (...) {
-    finish();
-    throw;
-  }
-  finish();
+  });
+  RunOperation(true, true, [&] {
+    ReadHeadersUnlessLoaded();
+    currentDisk_ = 0;
+    headers_.InitTotals(fileStats_);
+    headers_.SumTotals(fileStats_);
+    for (int i = 0; i < filesToProcess_.Count(); ++i) {
+      ExtractMember(filesToProcess_[i]);
+      DestFileName.clear();
+    }
+  });
 }
 
 void TDnwlCompress::ExtractMember(const std::string& entry) {
@@ -885,13 +880,8 @@ void TDnwlCompress::CopyFile(const std::string& source, const std::string& dest)
   Offset = 0;
   // The target name serves this copy only; left behind it would name the next member
   // extracted.
-  try {
-    RunOperation(true, false, [&] { CopyPlainFile(source, dest); });
-  } catch (...) {
-    DestFileName.clear();
-    throw;
-  }
-  DestFileName.clear();
+  const TScopeExit forget([&] { DestFileName.clear(); });
+  RunOperation(true, false, [&] { CopyPlainFile(source, dest); });
 }
 
 void TDnwlCompress::CopyPlainFile(const std::string& source, const std::string& destination) {

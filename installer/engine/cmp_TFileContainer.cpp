@@ -147,12 +147,12 @@ void TFileContainer::DoNewDisk(TCustomInstallFile* file, TDiskParameter& disk) {
 
 void TFileContainer::DoReplacing(TCustomInstallFile* file) {
   if (OnReplacing) OnReplacing(file);
-  BroadcastEvent(this, TInstallEvent::Replacing, file);
+  BroadcastEvent<TInstallEvent::Replacing>(this, file);
 }
 
 void TFileContainer::DoStatus(TCustomInstallFile* file, TFileStatusParameter& status) {
   if (OnStatus) OnStatus(file, status.FilePercentDone, status.ContainerPercentDone);
-  BroadcastEvent(this, TInstallEvent::FileStatus, &status);
+  BroadcastEvent<TInstallEvent::FileStatus>(this, &status);
 }
 
 std::int64_t TFileContainer::SumSizes(bool all, bool recursive) {
@@ -246,9 +246,10 @@ void TFileContainer::ReadSourceInfo() {
 
 namespace {
 
+// The install file a notice of code E carries; IEFileContainer message when it is none.
+template <TInfoEvent E>
 TCustomInstallFile* FileParam(void* param, const char* message) {
-  auto* object = static_cast<TObject*>(param);
-  auto* file = dynamic_cast<TCustomInstallFile*>(object);
+  TCustomInstallFile* file = InfoPayload<E>(param);
   if (file == nullptr) throw IEFileContainer(message);
   return file;
 }
@@ -258,7 +259,10 @@ TCustomInstallFile* FileParam(void* param, const char* message) {
 // Progress notices carry [install file, TFileStatusParameter]: the container's own
 // totals are filled in, its events run, and a finished file adds its size.
 void TFileContainer::FileStatusNotice(TInfoEvent /*id*/, void* param) {
-  auto* list = static_cast<TNoticeList*>(param);
+  // The three progress codes carry the same payload.
+  static_assert(std::is_same_v<InfoPayloadOf<TInfoEvent::InstallStatus>, InfoPayloadOf<TInfoEvent::CompressStatus>> &&
+                std::is_same_v<InfoPayloadOf<TInfoEvent::InstallStatus>, InfoPayloadOf<TInfoEvent::CopyStatus>>);
+  TNoticeList* list = InfoPayload<TInfoEvent::InstallStatus>(param);
   if (list->size() < 2) throw IEFileContainer("DoInformationEventControl--Not engouh parameters for status event");
   auto* file = dynamic_cast<TCustomInstallFile*>((*list)[0]);
   if (file == nullptr) throw IEFileContainer("DoInformationEventControl says bad first parameter");
@@ -278,7 +282,7 @@ void TFileContainer::DoInformationEventControl(TInstallContainer* sender, TInfoE
   if (needsParam && param == nullptr) throw IEFileContainer("%s got a nil PO parameter", {Name()});
   switch (id) {
     case TInfoEvent::Replacing:
-      DoReplacing(FileParam(param, "DoInformationEventControl parameter is not TInstallFile"));
+      DoReplacing(FileParam<TInfoEvent::Replacing>(param, "DoInformationEventControl parameter is not TInstallFile"));
       break;
     case TInfoEvent::InstallStatus:
     case TInfoEvent::CompressStatus:
@@ -286,29 +290,31 @@ void TFileContainer::DoInformationEventControl(TInstallContainer* sender, TInfoE
       FileStatusNotice(id, param);
       break;
     case TInfoEvent::NewDisk: {
-      auto* list = static_cast<TNoticeList*>(param);
+      TNoticeList* list = InfoPayload<TInfoEvent::NewDisk>(param);
       auto* file = list->size() > 0 ? dynamic_cast<TCustomInstallFile*>((*list)[0]) : nullptr;
       if (file == nullptr) throw IEFileContainer("DoInformationEventControl says bad %d parameter", {1});
       auto* disk = list->size() > 1 ? dynamic_cast<TDiskParameter*>((*list)[1]) : nullptr;
       if (disk == nullptr) throw IEFileContainer("DoInformationEventControl says bad %d parameter", {2});
       DoNewDisk(file, *disk);
-      BroadcastEvent(this, TInstallEvent::NewDisk, param);
+      BroadcastEvent<TInstallEvent::NewDisk>(this, list);
       break;
     }
     case TInfoEvent::DownloadStatus: {
-      auto* download = dynamic_cast<TDownloadStatusParameter*>(static_cast<TObject*>(param));
+      TDownloadStatusParameter* download = InfoPayload<TInfoEvent::DownloadStatus>(param);
       if (download == nullptr) {
         throw IEFileContainer("The PO object passed to %s is not a TDownloadStatusParameter object", {Name()});
       }
       if (OnDataReceived) {
         OnDataReceived(this, download->FileName, download->Bytes, download->TotalBytes, download->FileSize, nullptr);
       }
-      BroadcastEvent(this, TInstallEvent::DownloadStatus, download);
+      BroadcastEvent<TInstallEvent::DownloadStatus>(this, download);
       break;
     }
     case TInfoEvent::Skipped:
     case TInfoEvent::Kept: {
-      TCustomInstallFile* file = FileParam(param, "DoInformationEventControl parameter is not TInstallFile");
+      // Skipped and Kept carry the same payload.
+      static_assert(std::is_same_v<InfoPayloadOf<TInfoEvent::Skipped>, InfoPayloadOf<TInfoEvent::Kept>>);
+      TCustomInstallFile* file = FileParam<TInfoEvent::Skipped>(param, "DoInformationEventControl parameter is not TInstallFile");
       TFileStatusParameter status;
       status.FileBytesDone = file->FileSize();
       status.FilePercentDone = 100;
@@ -341,12 +347,12 @@ void TFileContainer::DoInstall() {
       if (std::optional<std::string> recorded = RecordedLocalFile()) SetLocalArchive(*recorded);
       ReadArchiveInfo();
       BroadcastEvent(this, TInstallEvent::ContainerInstallBegins, nullptr);
-      if (Container() != nullptr) Container()->DoInformationEventControl(this, TInfoEvent::PassBegins, this);
+      InformContainer<TInfoEvent::PassBegins>(this);
       totalSize_ = static_cast<std::int32_t>(TotalFilesSize(false));
       bytesDone_ = 0;
       if (OnBeforeInstallObjects) OnBeforeInstallObjects(this);
       TFileRelated::DoInstall();
-      if (Container() != nullptr) Container()->DoInformationEventControl(this, TInfoEvent::PassEnds, this);
+      InformContainer<TInfoEvent::PassEnds>(this);
     }
     wasAborted = SharedCompress().Abort;
     BroadcastEvent(this, TInstallEvent::PassEnded, nullptr);
@@ -363,7 +369,7 @@ void TFileContainer::Copy() {
   try {
     if (OnBeforeProcess) OnBeforeProcess(this);
     if (Include()) {
-      if (Container() != nullptr) Container()->DoInformationEventControl(this, TInfoEvent::PassBegins, this);
+      InformContainer<TInfoEvent::PassBegins>(this);
       ReadSourceInfo();
       totalSize_ = static_cast<std::int32_t>(TotalFilesSize(false));
       bytesDone_ = 0;
@@ -371,7 +377,7 @@ void TFileContainer::Copy() {
       for (int i = 0; i < files; ++i) FileHelpers(i)->RunPass(passCopy);
       for (int i = 0; i < FileContainerCount(); ++i) static_cast<TFileContainer*>(FileContainers(i))->Copy();
       if (OnAfterProcess) OnAfterProcess(this);
-      if (Container() != nullptr) Container()->DoInformationEventControl(this, TInfoEvent::PassEnds, this);
+      InformContainer<TInfoEvent::PassEnds>(this);
     }
   } catch (...) {
     EndPass();
@@ -452,7 +458,7 @@ void TFileContainer::Compress(TCompressOptions options) {
   try {
     if (OnBeforeProcess) OnBeforeProcess(this);
     if (Include()) {
-      if (Container() != nullptr) Container()->DoInformationEventControl(this, TInfoEvent::PassBegins, this);
+      InformContainer<TInfoEvent::PassBegins>(this);
       ReadSourceInfo();
       totalSize_ = static_cast<std::int32_t>(TotalFilesSize(options.Contains(coIncludeExcluded)));
       bytesDone_ = 0;
@@ -501,7 +507,7 @@ void TFileContainer::Compress(TCompressOptions options) {
         restore();
       }
       if (OnAfterProcess) OnAfterProcess(this);
-      if (Container() != nullptr) Container()->DoInformationEventControl(this, TInfoEvent::PassEnds, this);
+      InformContainer<TInfoEvent::PassEnds>(this);
     }
   } catch (...) {
     EndPass();

@@ -163,8 +163,8 @@ void TFileRelated::DataReceived(TObject* sender, const std::string& fileName, st
   param.TotalBytes = totalBytes;
   param.PercentDone = PercentOf(totalBytes, fileSize);
   if (OnDataReceived) OnDataReceived(sender, fileName, bytes, totalBytes, fileSize, buffer);
-  BroadcastEvent(this, TInstallEvent::DownloadStatus, &param);
-  if (Container() != nullptr) Container()->DoInformationEventControl(this, TInfoEvent::DownloadStatus, &param);
+  BroadcastEvent<TInstallEvent::DownloadStatus>(this, &param);
+  InformContainer<TInfoEvent::DownloadStatus>(&param);
 }
 
 std::string TFileRelated::GetArchiveFileName() {

@@ -236,7 +236,7 @@ void TInstallContainer::DoInstall() {
 void TInstallContainer::ShowStatus(const std::string& text) {
   TMessageParameter param;
   param.Text = text;
-  BroadcastEvent(this, TInstallEvent::ShowStatus, &param);
+  BroadcastEvent<TInstallEvent::ShowStatus>(this, &param);
 }
 
 void TInstallContainer::HideStatus() { BroadcastEvent(this, TInstallEvent::HideStatus, nullptr); }
@@ -252,7 +252,7 @@ void TInstallContainer::ThrowBadComp(int index, const char* className) const {
       {index, ReadableClassName(className)});
 }
 
-void TInstallContainer::BroadcastEvent(TInstallContainer* sender, TInstallEvent id, void* param) {
+void TInstallContainer::DeliverEvent(TInstallContainer* sender, TInstallEvent id, void* param) {
   const std::vector<TInstallContainer*> helpers = helpers_;
   for (TInstallContainer* h : helpers) {
     if (h->RegisteredType() >= TRegisteredType::File) h->HandleInstallEvent(sender, id, param);

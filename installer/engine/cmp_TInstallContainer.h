@@ -15,6 +15,7 @@
 // offers the objects below it (InstallServices).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -167,8 +168,17 @@ class TInstallContainer : public TComponent {
   // Records what this object installed below the product's uninstall key; nothing here.
   virtual void WriteUninstallInfo(const std::string& key);
 
-  // Calls HandleInstallEvent of each helper of registered type 2000 or more, in order.
-  void BroadcastEvent(TInstallContainer* sender, TInstallEvent id, void* param);
+  // Calls HandleInstallEvent of each helper of registered type 2000 or more, in order,
+  // with code id and no payload.
+  void BroadcastEvent(TInstallContainer* sender, TInstallEvent id, std::nullptr_t = nullptr) {
+    DeliverEvent(sender, id, nullptr);
+  }
+  // The same with code E and its payload.
+  template <TInstallEvent E>
+  void BroadcastEvent(TInstallContainer* sender, EventPayloadOf<E>* payload) {
+    DeliverEvent(sender, E, EventParam<E>(payload));
+  }
+
   // Broadcasts ShowStatus with the text (a status window pushes it); HideStatus broadcasts
   // HideStatus (pops).
   void ShowStatus(const std::string& text);
@@ -210,6 +220,8 @@ class TInstallContainer : public TComponent {
   void SetProcessWithContainer(bool on) { processWithContainer_ = on; }
   void SetProcessed(bool on) { processed_ = on; }
   [[noreturn]] void ThrowBadComp(int index, const char* className) const;
+  // Calls HandleInstallEvent of each helper of registered type 2000 or more, in order.
+  void DeliverEvent(TInstallContainer* sender, TInstallEvent id, void* param);
   // For constructors that preset a specifier which survives loading only when the
   // definition assigns one again.
   void PresetDestDirType(TCustomPathSpecifier* type);
@@ -234,6 +246,12 @@ class TInstallObject : public TInstallContainer {
   std::string_view ClassName() const override { return "TInstallObject"; }
 
   TInstallContainer* Container() const { return container_; }
+  // Calls the container's DoInformationEventControl (when there is a container) with
+  // this object as the sender, code E and its payload.
+  template <TInfoEvent E>
+  void InformContainer(InfoPayloadOf<E>* payload) {
+    if (container_ != nullptr) container_->DoInformationEventControl(this, E, InfoParam<E>(payload));
+  }
   // Joins value's helpers (which may raise) and leaves the old container's. Outside
   // loading, a new container makes this object's destination its container's folder
   // (psContainerDestDir, no DestDir); leaving every container drops that specifier.

@@ -1,4 +1,4 @@
-// System routines over the machine folder, each system call behind SystemCalls().
+// System routines over the machine folder, each system call through InstallSystem().
 #include "installer/engine/routines_API.h"
 
 #include <fcntl.h>
@@ -13,35 +13,9 @@
 #include "installer/engine/routines_Strings.h"
 #include "platform/machine/MachineFolder.h"
 
-namespace {
-
-ApiSystemCalls DefaultCalls() {
-  ApiSystemCalls calls;
-  calls.getVersion = [](WindowsVersionRecord& record) {
-    MachineFolder& m = Machine();
-    record.platformId = m.PlatformId();
-    record.majorVersion = m.MajorVersion();
-    record.minorVersion = m.MinorVersion();
-    return true;
-  };
-  calls.getTempPath = [] { return Machine().TempDir(); };
-  calls.getSystemDirectory = [] { return Machine().SystemDir(); };
-  calls.getWindowsDirectory = [] { return Machine().WindowsDir(); };
-  return calls;
-}
-
-}  // namespace
-
-ApiSystemCalls& SystemCalls() {
-  static ApiSystemCalls calls = DefaultCalls();
-  return calls;
-}
-
-void ResetSystemCalls() { SystemCalls() = DefaultCalls(); }
-
 int GetWindowsPlatform() {
   WindowsVersionRecord record;
-  if (!SystemCalls().getVersion(record))
+  if (!InstallSystem().GetVersion(record))
     throw EAPIRoutines("Could not get information about the current version of Windows");
   switch (record.platformId) {
     case 0:
@@ -60,7 +34,7 @@ int GetWindowsPlatform() {
 
 std::string CreateTempFileName(bool keep, std::string_view extension) {
   const char* kFailed = "Cannot create a temporary file";
-  std::string folder = SystemCalls().getTempPath();
+  std::string folder = InstallSystem().GetTempPath();
   if (folder.empty()) throw EAPIRoutines(kFailed);
   MachineFolder& m = Machine();
   std::filesystem::path hostFolder;
@@ -92,13 +66,13 @@ std::string CreateTempFileName(bool keep, std::string_view extension) {
 }
 
 std::string GetSystemDir() {
-  std::string dir = SystemCalls().getSystemDirectory();
+  std::string dir = InstallSystem().GetSystemDirectory();
   if (dir.empty()) throw EAPIRoutines("Could not retrieve the system directroy from windows");
   return dir;
 }
 
 std::string GetWindowsDir() {
-  std::string dir = SystemCalls().getWindowsDirectory();
+  std::string dir = InstallSystem().GetWindowsDirectory();
   if (dir.empty()) throw EAPIRoutines("Could not retrieve the windows directory from windows");
   return dir;
 }

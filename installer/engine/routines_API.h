@@ -7,31 +7,13 @@
 //   std::string sys = GetSystemDir();                   // "C:\WINDOWS\SYSTEM32"
 //
 // Failures raise EAPIRoutines with the fixed (untranslated) texts below. The system calls
-// go through SystemCalls(), which tests replace to make them fail.
+// go through InstallSystem() (InstallSystem.h), which tests replace to make them fail.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
-// What the system's version record reports.
-struct WindowsVersionRecord {
-  int platformId = 0;  // 0 Win32s, 1 the Windows 95 family, 2 Windows NT
-  int majorVersion = 0;
-  int minorVersion = 0;
-};
-
-// The system calls behind the routines; each returns false (or an empty text) when the
-// system fails. The defaults read the process's machine folder.
-struct ApiSystemCalls {
-  std::function<bool(WindowsVersionRecord&)> getVersion;
-  std::function<std::string()> getTempPath;     // a Windows folder path
-  std::function<std::string()> getSystemDirectory;
-  std::function<std::string()> getWindowsDirectory;
-};
-ApiSystemCalls& SystemCalls();
-// Puts the defaults back.
-void ResetSystemCalls();
+#include "installer/engine/InstallSystem.h"
 
 // 0 for Win32s, 1 for the Windows 95 family, 2 for Windows NT, 3 for Windows NT 3.5x,
 // 4 for any other platform. EAPIRoutines "Could not get information about the current

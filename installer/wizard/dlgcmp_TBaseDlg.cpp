@@ -16,6 +16,7 @@
 #include "installer/wizard/dlgcmp_TBaseContainer.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/Errors.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/gui/GuiGuard.h"
 
 namespace {
@@ -173,15 +174,14 @@ void TDialogManager::HandleInstallEvent(TInstallContainer* sender, TInstallEvent
     case TInstallEvent::DownloadStatus: {
       if (ManagerType != dmDuringCopyFiles) break;
       if (param == nullptr) throw IException("%s got a nil PO parameter", {Name()});
-      auto* object = static_cast<TObject*>(param);
       if (id == TInstallEvent::FileStatus) {
-        auto* status = dynamic_cast<TFileStatusParameter*>(object);
+        TFileStatusParameter* status = EventPayload<TInstallEvent::FileStatus>(param);
         if (status == nullptr) {
           throw IException("The PO object passed to %s is not a TFileStatusParameter object", {Name()});
         }
         UpdateDuringCopyForms(status, nullptr);
       } else {
-        auto* status = dynamic_cast<TDownloadStatusParameter*>(object);
+        TDownloadStatusParameter* status = EventPayload<TInstallEvent::DownloadStatus>(param);
         if (status == nullptr) {
           throw IException("The PO object passed to %s is not a TDownloadStatusParameter object", {Name()});
         }
@@ -193,7 +193,7 @@ void TDialogManager::HandleInstallEvent(TInstallContainer* sender, TInstallEvent
       if (ManagerType == dmDuringCopyFiles) CloseDuringCopyForms();
       break;
     case TInstallEvent::NewDisk:
-      if (ManagerType == dmChangeDisk) ShowChangeDisk(param);
+      if (ManagerType == dmChangeDisk) ShowChangeDisk(EventPayload<TInstallEvent::NewDisk>(param));
       break;
     default:
       break;
@@ -203,53 +203,43 @@ void TDialogManager::HandleInstallEvent(TInstallContainer* sender, TInstallEvent
 void TDialogManager::RunWizard() {
   SetCurrentDialogManager(this);
   std::unique_ptr<TBaseFormContainer> wizard;
-  try {
-    wizard = std::make_unique<TBaseFormContainer>(nullptr);
-    wizard->resize(Width, Height);
-    wizard->PlaceWindow(Position, RelativeLeftOffset, RelativeTopOffset);
-    if (wizard->BuildPages() > 0) {
-      const TModalResult result = wizard->ShowModal();
-      wizard->RethrowFailure();
-      RaiseOnAbort(result);
-      if (QWidget* main = QApplication::activeWindow()) main->repaint();
-      QApplication::processEvents();
-    }
-  } catch (...) {
+  const TScopeExit leave([&wizard] {
     SetCurrentDialogManager(nullptr);
     wizard.reset();
-    throw;
+  });
+  wizard = std::make_unique<TBaseFormContainer>(nullptr);
+  wizard->resize(Width, Height);
+  wizard->PlaceWindow(Position, RelativeLeftOffset, RelativeTopOffset);
+  if (wizard->BuildPages() > 0) {
+    const TModalResult result = wizard->ShowModal();
+    wizard->RethrowFailure();
+    RaiseOnAbort(result);
+    if (QWidget* main = QApplication::activeWindow()) main->repaint();
+    QApplication::processEvents();
   }
-  SetCurrentDialogManager(nullptr);
 }
 
-void TDialogManager::ShowChangeDisk(void* param) {
+void TDialogManager::ShowChangeDisk(TNoticeList* list) {
   if (gChangeDisk.empty()) return;
   std::unique_ptr<TBaseDornwellForm> form(gChangeDisk.front()->formClass.create(nullptr));
   SetCurrentDialogManager(this);
-  try {
-    auto* diskForm = dynamic_cast<TBaseChangeDiskForm*>(form.get());
-    if (diskForm != nullptr && diskForm->DM == this) {
-      if (param == nullptr) {
-        throw Exception(TranslateText("The ParameterObject is Nil in the TDialogManager. Cannot show the change disk form"));
-      }
-      // The new-disk notice always carries a notice list, so its type needs no check.
-      auto* list = static_cast<TNoticeList*>(param);
-      if (list->size() < 2) throw Exception(TranslateText("TChangeDiskDlg--Not engouh parameters for status event"));
-      auto* file = dynamic_cast<TCustomInstallFile*>((*list)[0]);
-      if (file == nullptr) throw Exception("TChangeDiskDlg says bad first parameter");
-      auto* disk = dynamic_cast<TDiskParameter*>((*list)[1]);
-      if (disk == nullptr) throw Exception("TChangeDiskDlg says bad second parameter");
-      file->SetTag(1);  // the disk request was handled by a window
-      diskForm->DiskParameter = disk;
-      diskForm->UpdateDisplay();
-      diskForm->TranslateForm();
-      RaiseOnAbort(diskForm->ShowModal());
+  const TScopeExit leave([] { SetCurrentDialogManager(nullptr); });
+  auto* diskForm = dynamic_cast<TBaseChangeDiskForm*>(form.get());
+  if (diskForm != nullptr && diskForm->DM == this) {
+    if (list == nullptr) {
+      throw Exception(TranslateText("The ParameterObject is Nil in the TDialogManager. Cannot show the change disk form"));
     }
-  } catch (...) {
-    SetCurrentDialogManager(nullptr);
-    throw;
+    if (list->size() < 2) throw Exception(TranslateText("TChangeDiskDlg--Not engouh parameters for status event"));
+    auto* file = dynamic_cast<TCustomInstallFile*>((*list)[0]);
+    if (file == nullptr) throw Exception("TChangeDiskDlg says bad first parameter");
+    auto* disk = dynamic_cast<TDiskParameter*>((*list)[1]);
+    if (disk == nullptr) throw Exception("TChangeDiskDlg says bad second parameter");
+    file->SetTag(1);  // the disk request was handled by a window
+    diskForm->DiskParameter = disk;
+    diskForm->UpdateDisplay();
+    diskForm->TranslateForm();
+    RaiseOnAbort(diskForm->ShowModal());
   }
-  SetCurrentDialogManager(nullptr);
 }
 
 void TDialogManager::AddDialog(TCustomBaseInstallDlg* dialog) {

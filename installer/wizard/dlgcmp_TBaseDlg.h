@@ -138,10 +138,10 @@ class TDialogManager : public TInstallObject {
   // by a cancel raises EAIUserAbort; an exception raised by a page comes out here. On
   // the way out there is no current manager and no wizard window.
   virtual void RunWizard();
-  // Shows the first registered change-disk form for param, the TNoticeList of the
+  // Shows the first registered change-disk form for list, the payload of the
   // new-disk notice (the install file, then its TDiskParameter); nothing when no
   // change-disk form is registered.
-  virtual void ShowChangeDisk(void* param);
+  virtual void ShowChangeDisk(TNoticeList* list);
   // Exception "Cannot add a NIL Dialog to the Dialog Manager %s" for null.
   virtual void AddDialog(TCustomBaseInstallDlg* dialog);
   virtual void RemoveDialog(TCustomBaseInstallDlg* dialog);

@@ -115,7 +115,7 @@ void TInstallStatusDlg::HandleInstallEvent(TInstallContainer* sender, TInstallEv
   if (DialogManager() != nullptr) return;
   if (id == TInstallEvent::ShowStatus) {
     if (param == nullptr) throw IException("%s got a nil PO parameter", {Name()});
-    auto* message = dynamic_cast<TMessageParameter*>(static_cast<TObject*>(param));
+    TMessageParameter* message = EventPayload<TInstallEvent::ShowStatus>(param);
     if (message == nullptr) throw IException("The PO object passed to %s is not a TMessageParameter object", {Name()});
     current_ = message->Text;
     messages_.push_back(current_);

@@ -191,7 +191,7 @@ TEST_F(BuildModeTest, TheCleanUpRunsOnlyUnderItsConditionsAndErasesOnlyKnownFile
       {{"-c"}, true, true, false},
   };
   std::vector<std::string> started;
-  InstallCalls().startProgram = [&](const std::string& commandLine, int show) {
+  installerState.system.startProgram = [&](const std::string& commandLine, int show) {
     started.push_back(commandLine + " " + std::to_string(show));
     return 33;
   };
@@ -470,7 +470,7 @@ TEST_F(SetupLoaderTest, ABuiltSetupInstallsTheWholeProductOnAFreshMachine) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the installer program");
   }
   Application().SetExeName(installer);
-  SharedCompress().Offset = 0;
+  installerState.StartAfresh();
   host.log.clear();
   Application().SetArguments(std::vector<std::string>{"-esetup.exe", "-sC:\\FROM"});
   form = std::make_unique<TInstallHostForm>();
@@ -565,12 +565,12 @@ TEST_F(SetupLoaderTest, AFloppySetInstallsWithItsDiskPrompts) {
   const std::string installer = UnpackSetupArchive("A:\\setup.exe", fresh->TempDir() + "\\DNWLSETUP1");
   Application().SetExeName(installer);
   std::vector<int> asked;
-  InstallFileCalls().askForDisk = [&](const std::string&, int disk) {
+  installerState.system.askForDisk = [&](const std::string&, int disk) {
     asked.push_back(disk);
     putIn(static_cast<std::size_t>(disk - 1));
     return true;
   };
-  SharedCompress().Offset = 0;
+  installerState.StartAfresh();
   host.log.clear();
   Application().SetArguments(std::vector<std::string>{"-sA:"});
   form = std::make_unique<TInstallHostForm>();
@@ -659,7 +659,7 @@ class WebInstallTest : public BuildModeTest {
       std::ofstream(to, std::ios::binary) << bytes;
     }
     Application().SetExeName("C:\\FROM\\SETUP.EXE");
-    SharedCompress().Offset = 0;
+    installerState.StartAfresh();
     host.log.clear();
     Application().SetArguments(std::vector<std::string>{"-sC:\\FROM"});
     form = std::make_unique<TInstallHostForm>();

@@ -22,12 +22,12 @@ class TListener : public TInstallObject {
   TRegisteredType RegisteredType() const override { return TRegisteredType::Dialog; }
   void HandleInstallEvent(TInstallContainer* sender, TInstallEvent id, void* param) override {
     std::string line = sender->Name() + " " + CodeText(id);
-    if (id == TInstallEvent::ShowStatus) line += " " + static_cast<TMessageParameter*>(param)->Text;
+    if (id == TInstallEvent::ShowStatus) line += " " + EventPayload<TInstallEvent::ShowStatus>(param)->Text;
     if (id == TInstallEvent::DownloadStatus) {
-      line += " " + std::to_string(static_cast<TDownloadStatusParameter*>(param)->PercentDone);
+      line += " " + std::to_string(EventPayload<TInstallEvent::DownloadStatus>(param)->PercentDone);
     }
     if (id == TInstallEvent::FileStatus) {
-      auto* status = static_cast<TFileStatusParameter*>(param);
+      TFileStatusParameter* status = EventPayload<TInstallEvent::FileStatus>(param);
       line += " " + std::to_string(status->FilePercentDone) + "/" + std::to_string(status->ContainerPercentDone);
     }
     heard_.push_back(line);

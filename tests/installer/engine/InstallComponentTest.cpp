@@ -206,7 +206,7 @@ TEST_F(InstallComponentTest, ACancelWhileCopyingKeepsTheFilesButDeletesTheRecord
   Start({});
   Put(TargetOf("SVENGINE.DLL"), "old engine");
   machine->MarkInUse(TargetOf("SVENGINE.DLL"));
-  InstallFileCalls().moveFileOnRestart = [](const std::string&, const std::string&) { return false; };
+  installerState.system.moveFileOnRestart = [](const std::string&, const std::string&) { return false; };
   install->OnAfterInstallObjects = [&](TInstallContainer*, bool) { throw EAIUserAbort(); };
   form->Activate();
 
@@ -315,7 +315,7 @@ TEST_F(InstallComponentTest, FilesMarkedToRunAfterInstallStartUnlessTheEventDecl
   dynamic_cast<TCustomInstallFile*>(form->FindComponent("QuellantExe"))->SetRunAfterInstall(true);
   dynamic_cast<TCustomInstallFile*>(form->FindComponent("EngineDll"))->SetRunAfterInstall(true);
   std::vector<std::string> started;
-  InstallCalls().startProgram = [&](const std::string& command, int show) {
+  installerState.system.startProgram = [&](const std::string& command, int show) {
     started.push_back(command + " " + std::to_string(show));
     return 33;
   };
@@ -359,7 +359,7 @@ TEST_F(InstallComponentTest, AFailedActiveXRegistrationIsTriedOnceMoreAfterTheFi
     dynamic_cast<TCustomInstallFile*>(form->FindComponent("QuellantExe"))->SetActiveX(true);
     std::vector<std::string> registered;
     std::size_t call = 0;
-    InstallFileCalls().startProgram = [&](const std::string& command) {
+    installerState.system.startProgram = [&](const std::string& command, int) {
       registered.push_back(command);
       return c.results[std::min(call++, c.results.size() - 1)];
     };

@@ -11,13 +11,13 @@
 #include "installer/engine/Format.h"
 #include "installer/engine/InstallHost.h"
 #include "installer/engine/VersionBlock.h"
-#include "installer/engine/ExecutableVersion.h"
 #include "platform/core/MemoryStream.h"
 #include "platform/core/StringList.h"
 #include "platform/machine/IniFile.h"
 #include "platform/machine/Restart.h"
 #include "tests/installer/engine/ArchiveTestSupport.h"
 #include "tests/installer/engine/InstallFixtureSupport.h"
+#include "tests/support/VersionOnlyPE.h"
 
 namespace {
 
@@ -337,7 +337,7 @@ TEST_F(InUseTest, OnWindows95TheRenameGoesIntoWininit) {
 }
 
 TEST_F(InUseTest, WhenTheDelayedRenameFailsABatchFileRunsOnce) {
-  InstallFileCalls().moveFileOnRestart = [](const std::string&, const std::string&) { return false; };
+  installerState.system.moveFileOnRestart = [](const std::string&, const std::string&) { return false; };
   InstallOverRunningProgram();
   ASSERT_EQ(install->unfinished.size(), 2u);
   const std::string batch = install->unfinished[0].first;
@@ -387,7 +387,6 @@ TEST_F(InstallFileTest, AFailedActiveXRegistrationDuringARunWaitsForTheRetry) {
   Build();
   StopOnActiveXError() = false;
   Install();
-  StopOnActiveXError() = true;
   ASSERT_EQ(FailedActiveXFiles().size(), 1u);
   EXPECT_EQ(FailedActiveXFiles()[0], control);
   try {
@@ -531,7 +530,7 @@ TEST_F(DiskTest, TheContainersHandlerNamesTheFolderOfTheNextDisk) {
 
 TEST_F(DiskTest, WithoutAHandlerTheBuiltInPromptAsksAndCancelEndsTheInstall) {
   std::vector<std::string> prompts;
-  InstallFileCalls().askForDisk = [&](const std::string& text, int disk) {
+  installerState.system.askForDisk = [&](const std::string& text, int disk) {
     prompts.push_back(Format(text, {disk}));
     return false;
   };
@@ -540,7 +539,6 @@ TEST_F(DiskTest, WithoutAHandlerTheBuiltInPromptAsksAndCancelEndsTheInstall) {
   EXPECT_EQ(prompts, std::vector<std::string>{"Please insert disk #2"});
   EXPECT_EQ(Get(Target("QUELLANT.EXE")), "old program");
   EXPECT_TRUE(SharedCompress().Abort);
-  SharedCompress().Abort = false;
 }
 
 TEST_F(DiskTest, TheBuiltInPromptIsAQuestionOfTheUserInterface) {
@@ -548,7 +546,6 @@ TEST_F(DiskTest, TheBuiltInPromptIsAQuestionOfTheUserInterface) {
   host.answers = {false};
   EXPECT_THROW(Install(), EAIUserAbort);
   EXPECT_EQ(host.log, std::vector<std::string>{"question: Please insert disk #2"});
-  SharedCompress().Abort = false;
 }
 
 }  // namespace

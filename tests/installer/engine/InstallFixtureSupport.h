@@ -16,9 +16,12 @@
 #include "installer/engine/routines_API.h"
 #include "installer/engine/routines_Strings.h"
 #include "platform/machine/MachineFolder.h"
+#include "tests/support/MachineFiles.h"
+#include "tests/support/ScopedInstallerState.h"
 
 class TTestInstall : public TFileContainer {
  public:
+  // The services below stand while this lives (services_ puts the ones before back).
   explicit TTestInstall(TComponent* owner) : TFileContainer(owner, false) {
     SetName("Install1");
     SetCurrentInstall(this, &information);
@@ -31,22 +34,23 @@ class TTestInstall : public TFileContainer {
   }
   ~TTestInstall() override {
     if (CurrentInstall() == this) SetCurrentInstall(nullptr, nullptr);
-    ResetInstallServices();
   }
   std::string_view ClassName() const override { return "TTestInstall"; }
 
   TInstallInformation information;
   bool reboot = false;
   std::vector<std::pair<std::string, int>> unfinished;
+
+ private:
+  ScopedInstallServices services_;
 };
 
 // A definition's form on its own machine folder; everything it owns goes with it.
 struct InstallFixture {
   InstallFixture() = default;
-  ~InstallFixture() {
-    delete form;
-    ResetInstallFileCalls();
-  }
+  ~InstallFixture() { delete form; }
+  // First in, last out: the installer's globals come back after everything else went.
+  ScopedInstallerState installerState;
   TemporaryMachineFolder machine;
   TComponent* form = new TComponent(nullptr);
 
@@ -54,13 +58,6 @@ struct InstallFixture {
   T* Specifier() {
     return StandardPathSpecifiers()->FindSpecifier<T>();
   }
-  void Put(const std::string& windowsPath, const std::string& bytes) {
-    std::filesystem::path host = machine->HostPath(windowsPath);
-    std::filesystem::create_directories(host.parent_path());
-    std::ofstream(host, std::ios::binary) << bytes;
-  }
-  std::string Get(const std::string& windowsPath) {
-    std::ifstream in(machine->HostPath(windowsPath), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  void Put(const std::string& windowsPath, const std::string& bytes) { PutMachineFile(*machine, windowsPath, bytes); }
+  std::string Get(const std::string& windowsPath) { return GetMachineFile(*machine, windowsPath); }
 };

@@ -12,12 +12,12 @@
 #include "platform/core/FormReader.h"
 #include "platform/core/FormWriter.h"
 #include "platform/machine/MachineFolder.h"
+#include "tests/support/ScopedInstallerState.h"
 
 namespace {
 
 class StandardFoldersTest : public ::testing::Test {
  protected:
-  void TearDown() override { ResetSystemCalls(); }
   void Shell(const char* name, const char* value) {
     machine->Registry().WriteString(RegRoot::CurrentUser, kShellFoldersKey, name, value);
   }
@@ -25,6 +25,7 @@ class StandardFoldersTest : public ::testing::Test {
     machine->Registry().WriteString(RegRoot::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", name,
                                     value);
   }
+  ScopedInstallerState installerState;
   TemporaryMachineFolder machine;
 };
 
@@ -66,7 +67,7 @@ TEST_F(StandardFoldersTest, RegistryValuesLoseOneTrailingBackslash) {
 }
 
 TEST_F(StandardFoldersTest, WindowsFolderFailureIsRaised) {
-  SystemCalls().getWindowsDirectory = [] { return std::string(); };
+  installerState.system.getWindowsDirectory = [] { return std::string(); };
   EXPECT_THROW(GetStartMenuDir(), EAPIRoutines);
 }
 

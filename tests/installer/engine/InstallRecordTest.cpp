@@ -161,8 +161,8 @@ TEST_F(InstallRecordTest, AFailedRestartIsReportedOnceByTheEventOrAMessage) {
       Start({});
       host.log.clear();
       machine->SetWindowsVersion(c.platform, 4, 0);
-      InstallCalls().enableShutdownPrivilege = [&] { return c.privilege; };
-      InstallCalls().exitWindowsReboot = [&] { return c.exit; };
+      installerState.system.enableShutdownPrivilege = [&] { return c.privilege; };
+      installerState.system.exitWindowsReboot = [&] { return c.exit; };
       int failed = 0;
       if (withEvent) install->OnFailedReboot = [&](TObject*) { ++failed; };
       install->RebootWindows();
@@ -225,8 +225,10 @@ TEST_F(InstallRecordTest, AFileInUseIsReplacedAtTheNextStartAndTheResumedRunEnds
     Start({});
     Put(TargetOf("SVENGINE.DLL"), "old engine");
     machine->MarkInUse(TargetOf("SVENGINE.DLL"));
+    // The system refuses the delayed rename on the batch-file way only.
+    installerState.system.moveFileOnRestart = nullptr;
     if (way == batchFile) {
-      InstallFileCalls().moveFileOnRestart = [](const std::string&, const std::string&) { return false; };
+      installerState.system.moveFileOnRestart = [](const std::string&, const std::string&) { return false; };
     }
     machine->SetWindowsVersion(way == wininit ? 1 : 2, 4, 0);
     MakeMainTranslator(*form);
@@ -271,7 +273,6 @@ TEST_F(InstallRecordTest, AFileInUseIsReplacedAtTheNextStartAndTheResumedRunEnds
       EXPECT_NE(entry.path().extension(), ".bat") << entry.path();  // the batch file went at the resume
     }
     Close();
-    ResetInstallFileCalls();
   }
 }
 

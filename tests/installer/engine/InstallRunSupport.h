@@ -25,6 +25,8 @@
 #include "platform/core/FormWriter.h"
 #include "platform/machine/MachineFolder.h"
 #include "platform/machine/Restart.h"
+#include "tests/support/MachineFiles.h"
+#include "tests/support/ScopedInstallerState.h"
 
 // The machine's next start, where a command line that is no batch file is handed to
 // `program` (a start of the installer); what was renamed and run.
@@ -44,7 +46,7 @@ class TNotificationRecorder : public TInstallObject {
   TRegisteredType RegisteredType() const override { return TRegisteredType::Dialog; }
   void HandleInstallEvent(TInstallContainer*, TInstallEvent id, void* param) override {
     std::string line = CodeText(id);
-    if (id == TInstallEvent::ShowStatus) line += " " + static_cast<TMessageParameter*>(param)->Text;
+    if (id == TInstallEvent::ShowStatus) line += " " + EventPayload<TInstallEvent::ShowStatus>(param)->Text;
     if (id != TInstallEvent::FileStatus) Heard().push_back(line);
     if (OnEvent()) OnEvent()(id);
   }
@@ -79,30 +81,16 @@ class InstallRunFixture {
     Put(kInstaller, "the installer program");
     Application().SetExeName(kInstaller);
     Application().SetArguments(std::vector<std::string>{});
-    SharedCompress().Abort = false;
-    SharedCompress().Offset = 0;
   }
   virtual ~InstallRunFixture() {
     Close();
     Application().SetExeName("");
     Application().SetArguments(std::vector<std::string>{});
-    ResetInstallCalls();
-    ResetInstallFileCalls();
-    SharedCompress().Abort = false;
-    InstallRecordKey().clear();
-    InstallStartTime() = 0;
     TNotificationRecorder::OnEvent() = nullptr;
   }
 
-  void Put(const std::string& windowsPath, const std::string& bytes) {
-    std::filesystem::path host = machine->HostPath(windowsPath);
-    std::filesystem::create_directories(host.parent_path());
-    std::ofstream(host, std::ios::binary) << bytes;
-  }
-  std::string Get(const std::string& windowsPath) {
-    std::ifstream in(machine->HostPath(windowsPath), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  void Put(const std::string& windowsPath, const std::string& bytes) { PutMachineFile(*machine, windowsPath, bytes); }
+  std::string Get(const std::string& windowsPath) { return GetMachineFile(*machine, windowsPath); }
 
   // The product definition, compressed into C:\DIST\files.1 the first time.
   const std::string& Definition() {
@@ -198,6 +186,8 @@ class InstallRunFixture {
     return ReadRegString(hkLocalMachine, kRunOnceKeyPath, name, "<none>");
   }
 
+  // First in, last out: the installer's globals come back after everything else went.
+  ScopedInstallerState installerState;
   TemporaryMachineFolder machine;
   THeadlessInstallHost host;
   std::unique_ptr<TInstallHostForm> form;

@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
-#include "installer/engine/ExecutableVersion.h"
 #include "installer/engine/VersionBlock.h"
 #include "installer/engine/cmp_TDnwlCompress.h"
 #include "platform/machine/MachineFolder.h"
 #include "tests/installer/engine/ArchiveTestSupport.h"
+#include "tests/support/VersionOnlyPE.h"
 
 namespace fs = std::filesystem;
 

@@ -40,14 +40,9 @@ struct Received {
 class NetLocationFixture : public InstallFixture {
  public:
   NetLocationFixture() {
-    DownloadCancelled() = false;
-    SetLastServerResponse("");
-    SetLastNetError(0);
     location = new TCustomNetInstallLocation(form);
     location->SetName("NetLocation1");
   }
-  ~NetLocationFixture() { DownloadCancelled() = false; }
-
   void UseHttp(const std::string& host, const std::string& directory = "") {
     TLoginInformation& login = location->LoginInformation();
     login.SetProtocol(ipHTTP);
@@ -144,7 +139,7 @@ TEST(NetInstallLocationTexts, ErrorCodeNamesCoverTheTableAndNothingElse) {
 }
 
 TEST(NetInstallLocationTexts, ServerErrorsCarryCodeHostAndResponse) {
-  DownloadCancelled() = false;
+  ScopedInstallerState installerState;
   SetLastNetError(12007);
   SetLastServerResponse("");
   EXPECT_STREQ(ENIL_ReadFile("Could not read").what(),
@@ -165,8 +160,6 @@ TEST(NetInstallLocationTexts, ServerErrorsCarryCodeHostAndResponse) {
   }
   EXPECT_EQ(CurrentNetLocation(), nullptr);
   EXPECT_EQ(DefaultNetLocation(), nullptr);
-  SetLastNetError(0);
-  SetLastServerResponse("");
 }
 
 // ---- HTTP
@@ -318,15 +311,10 @@ TEST_F(HttpLocationTest, NoServerAndNoLocalFileAreReported) {
 class DownloadedArchiveTest : public ::testing::Test, public NetLocationFixture {
  protected:
   void SetUp() override {
-    savedRecordKey = InstallRecordKey();
     InstallRecordKey() = "Software\\Quellant\\InstallRecord";
     UseHttp(server.Host(), "dist");
     install = new TTestInstall(form);
     dir = NewDirectory("ProgramDir", install);
-  }
-  void TearDown() override {
-    SetDefaultNetLocation(nullptr);
-    InstallRecordKey() = savedRecordKey;
   }
   TInstallDirectory* NewDirectory(const char* name, TInstallContainer* container) {
     auto* d = new TInstallDirectory(form);
@@ -347,7 +335,6 @@ class DownloadedArchiveTest : public ::testing::Test, public NetLocationFixture 
 
   // The smallest archive whose header table reads: no members, not spanned.
   const std::string emptyArchive = std::string(5, '\0');
-  std::string savedRecordKey;
   LoopbackHttpServer server;
   TTestInstall* install;
   TInstallDirectory* dir;

@@ -11,13 +11,13 @@
 #include "installer/engine/cmp_TCustomNetInstallLocation.h"
 #include "platform/core/MemoryStream.h"
 #include "platform/machine/MachineFolder.h"
+#include "tests/support/ScopedInstallerState.h"
 
 namespace {
 
 class RemoteFileListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DownloadCancelled() = false;
     install = new TInstall(&module);
     location = new TCustomNetInstallLocation(&module);
     location->SetName("Web");
@@ -30,7 +30,6 @@ class RemoteFileListTest : public ::testing::Test {
       file->SetContainer(install);
     }
   }
-  void TearDown() override { DownloadCancelled() = false; }
   TCustomInstallFile* File(const std::string& name) {
     for (TCustomInstallFile* f : InstallFiles()) {
       if (f->Name() == name) return f;
@@ -43,6 +42,7 @@ class RemoteFileListTest : public ::testing::Test {
     return std::string(reinterpret_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size()));
   }
 
+  ScopedInstallerState installerState;
   TemporaryMachineFolder machine;
   LoopbackHttpServer server;
   TInstallDataModule module;

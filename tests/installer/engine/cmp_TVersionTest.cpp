@@ -13,6 +13,7 @@
 #include "installer/engine/cmp_TVersion.h"
 #include "platform/core/Exception.h"
 #include "platform/machine/MachineFolder.h"
+#include "tests/support/VersionOnlyPE.h"
 
 namespace {
 

@@ -9,12 +9,13 @@
 #include "installer/engine/exceptions_Dornwell.h"
 #include "installer/engine/routines_API.h"
 #include "platform/machine/MachineFolder.h"
+#include "tests/support/ScopedInstallerState.h"
 
 namespace {
 
 class RoutinesAPITest : public ::testing::Test {
  protected:
-  ~RoutinesAPITest() override { ResetSystemCalls(); }
+  ScopedInstallerState installerState;
   TemporaryMachineFolder machine_;
 };
 
@@ -60,10 +61,10 @@ TEST_F(RoutinesAPITest, SystemFoldersAndShortPaths) {
 }
 
 TEST_F(RoutinesAPITest, FailingSystemCallsRaiseTheirFixedTexts) {
-  SystemCalls().getVersion = [](WindowsVersionRecord&) { return false; };
-  SystemCalls().getSystemDirectory = [] { return std::string(); };
-  SystemCalls().getWindowsDirectory = [] { return std::string(); };
-  SystemCalls().getTempPath = [] { return std::string(); };
+  installerState.system.getVersion = [](WindowsVersionRecord&) { return false; };
+  installerState.system.getSystemDirectory = [] { return std::string(); };
+  installerState.system.getWindowsDirectory = [] { return std::string(); };
+  installerState.system.getTempPath = [] { return std::string(); };
   const struct {
     std::function<void()> call;
     const char* text;
@@ -85,7 +86,7 @@ TEST_F(RoutinesAPITest, FailingSystemCallsRaiseTheirFixedTexts) {
   }
   SetIExceptionTranslation(nullptr);
   // A temporary folder that does not exist on the machine fails the same way.
-  SystemCalls().getTempPath = [] { return std::string("Q:\\TEMP"); };
+  installerState.system.getTempPath = [] { return std::string("Q:\\TEMP"); };
   EXPECT_THROW(CreateTempFileName(true), EAPIRoutines);
 }
 

@@ -23,7 +23,7 @@ class RecordingManager : public TDialogManager {
  public:
   using TDialogManager::TDialogManager;
   void RunWizard() override { calls.push_back("wizard"); }
-  void ShowChangeDisk(void*) override { calls.push_back("disk"); }
+  void ShowChangeDisk(TNoticeList*) override { calls.push_back("disk"); }
   std::vector<std::string> calls;
 };
 

@@ -35,6 +35,7 @@
 #include "platform/gui/AnsiText.h"
 #include "platform/gui/DialogService.h"
 #include "platform/machine/MachineFolder.h"
+#include "tests/support/ScopedInstallerState.h"
 
 namespace {
 
@@ -62,7 +63,6 @@ class EscapeKeyTest : public ::testing::Test {
   void SetUp() override { ClearRegistries(); }
   void TearDown() override {
     ClearRegistries();
-    ResetSharedArchiveAbort();
     EXPECT_EQ(CurrentDialogManager(), nullptr);
   }
 
@@ -146,6 +146,7 @@ class EscapeKeyTest : public ::testing::Test {
   }
 
   TemporaryMachineFolder machine;
+  ScopedInstallerState installerState;
   InstallComponentDouble install;
 };
 
@@ -243,7 +244,7 @@ TEST_F(EscapeKeyTest, EscDoesWhatTheCancelButtonDoesOrNothing) {
         install.abortQuestions = 0;
         install.abortAnswer = userAborts;
         install.downloadsAborted = false;
-        ResetSharedArchiveAbort();
+        installerState.StartAfresh();
         return c.run(*this, act);
       };
       const std::string escape = run(Act::kEscape);

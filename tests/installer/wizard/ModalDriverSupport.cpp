@@ -1,15 +1,19 @@
 // The scripted modal driver (see the header).
 #include "ModalDriverSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "installer/engine/cmp_TBaseDornwellForm.h"
 #include "installer/wizard/dlgcmp_TBaseContainer.h"
+#include "installer/wizard/dlgcmp_TBaseDlg.h"
 #include "platform/core/Exception.h"
 #include "platform/gui/AnsiText.h"
 
@@ -129,4 +133,15 @@ void ModalDriver::Tick() {
   } catch (const std::exception& e) {
     failures.push_back("step in " + caption + " raised: " + e.what());
   }
+}
+
+TBaseInstallForm* CurrentPage(ModalDriver::Window& w) { return dynamic_cast<TBaseInstallForm*>(w.ShownPage()); }
+
+void ClickOnPage(ModalDriver::Window& w, const char* name) {
+  TBaseInstallForm* page = CurrentPage(w);
+  ASSERT_NE(page, nullptr);
+  auto* button = page->findChild<QPushButton*>(name);
+  ASSERT_NE(button, nullptr) << name;
+  ASSERT_FALSE(button->isHidden()) << name;
+  button->click();
 }

@@ -12,6 +12,9 @@
 //   manager.RunWizard();
 //   driver.Finish();   // records the steps that never ran as failures
 //   EXPECT_THAT(driver.failures, IsEmpty());
+//
+// Inside a step, CurrentPage and ClickOnPage work on the page a wizard shows:
+//   driver.Expect("Welcome", [](ModalDriver::Window& w) { ClickOnPage(w, "NextBtn"); });
 #pragma once
 
 #include <QPointer>
@@ -21,6 +24,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+class TBaseInstallForm;
 
 class ModalDriver {
  public:
@@ -80,3 +85,10 @@ class ModalDriver {
   QPointer<QWidget> lastWindow_;
   std::string lastCaption_;
 };
+
+// The page of the window: a wizard's current page, else the window itself when it is a
+// page (null when it is not).
+TBaseInstallForm* CurrentPage(ModalDriver::Window& w);
+// Clicks the button of that object name on CurrentPage(w); a fatal failure of the test
+// when there is no page, no such button or it is hidden.
+void ClickOnPage(ModalDriver::Window& w, const char* name);

@@ -22,6 +22,7 @@
 #include "platform/core/FormReader.h"
 #include "platform/gui/AnsiText.h"
 #include "platform/machine/MachineFolder.h"
+#include "tests/support/ScopedInstallerState.h"
 
 namespace {
 
@@ -40,7 +41,6 @@ class ToolkitDialogsTest : public ::testing::Test {
     driver.Finish();
     EXPECT_THAT(driver.failures, IsEmpty());
     ClearRegistries();
-    ResetSharedArchiveAbort();
     EXPECT_EQ(CurrentDialogManager(), nullptr);
   }
   std::unique_ptr<TDialogManager> Manager(TManagerType type) {
@@ -51,6 +51,7 @@ class ToolkitDialogsTest : public ::testing::Test {
     return m;
   }
 
+  ScopedInstallerState installerState;
   InstallComponentDouble install;
   ModalDriver driver;
 };

@@ -56,13 +56,6 @@ class WizardTest : public ::testing::Test {
   ModalDriver driver;
 };
 
-// Clicks the button of the current page (the wizard's pages share button names).
-void ClickOnPage(ModalDriver::Window& w, const char* name) {
-  auto* wizard = dynamic_cast<TBaseFormContainer*>(w.Widget());
-  ASSERT_NE(wizard, nullptr);
-  wizard->CurrentPage()->findChild<QPushButton*>(name)->click();
-}
-
 TEST_F(WizardTest, ThreePagesAreShownInOrderAndThreeNextsFinish) {
   RegisterThreePages();
   // The exchange sort is not stable: orders 5, 5, 3 in registry order A, B, C end as

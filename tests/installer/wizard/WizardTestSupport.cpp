@@ -81,4 +81,3 @@ std::unique_ptr<TComponent> MakeInstallFile() { return std::make_unique<TInstall
 TObject* AsObject(TComponent* component) { return component; }
 
 bool SharedArchiveAborted() { return SharedCompress().Abort; }
-void ResetSharedArchiveAbort() { SharedCompress().Abort = false; }

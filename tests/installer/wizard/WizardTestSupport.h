@@ -91,7 +91,6 @@ std::unique_ptr<TComponent> MakeInstallFile();
 TObject* AsObject(TComponent* component);
 // The shared archive component's abort flag.
 bool SharedArchiveAborted();
-void ResetSharedArchiveAbort();
 
 // Removes every registration the test left.
 void ClearRegistries();

@@ -38,20 +38,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-TBaseInstallForm* CurrentPage(ModalDriver::Window& w) {
-  auto* wizard = dynamic_cast<TBaseFormContainer*>(w.Widget());
-  return wizard != nullptr ? wizard->CurrentPage() : dynamic_cast<TBaseInstallForm*>(w.Widget());
-}
-
-void ClickOnPage(ModalDriver::Window& w, const char* name) {
-  TBaseInstallForm* page = CurrentPage(w);
-  ASSERT_NE(page, nullptr);
-  auto* button = page->findChild<QPushButton*>(name);
-  ASSERT_NE(button, nullptr) << name;
-  ASSERT_FALSE(button->isHidden()) << name;
-  button->click();
-}
-
 void Photograph(QWidget* window, const std::string& name) {
   const std::string file = std::string(SV_SHOT_DIR) + "/" + name + ".png";
   EXPECT_TRUE(window->grab().save(QString::fromStdString(file))) << file;
