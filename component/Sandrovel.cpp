@@ -1,14 +1,16 @@
 // TSandrovel's life, opening and closing, field definitions, buffer layout, fetching,
 // navigation, editing and bookmarks. Field values, defaults and field parameters are in
 // SandrovelData.cpp; indexes, key search, ranges, Locate and Lookup in
-// SandrovelIndexes.cpp; the master-detail link in SandrovelLinks.cpp; filtering in
-// SandrovelFilter.cpp.
+// SandrovelIndexes.cpp; the master-detail link is the part in SandrovelLink.h and
+// filtering the part in SandrovelFilter.h, both hosted by the dataset through
+// SandrovelHosts.h.
 #include "component/Sandrovel.h"
 
 #include <cstring>
 #include <exception>
 #include <limits>
 
+#include "component/SandrovelHosts.h"
 #include "engine/common/SVcomm.h"
 #include "platform/core/Application.h"
 #include "platform/core/ScopeExit.h"
@@ -63,9 +65,11 @@ int DBFieldTypeToOrdinal(TFieldType type) {
 TSandrovel::TSandrovel(TComponent* owner)
     : TDataSet(owner),
       engine_(Application().Handle()),
-      exprFilter_(std::make_unique<TExprFilter>(this)) {
-  CreateMasterLink();
-}
+      exprFilter_(std::make_unique<TExprFilter>(this)),
+      filterHost_(std::make_unique<TFilterHost>(*this)),
+      linkHost_(std::make_unique<TLinkHost>(*this)),
+      filter_(*filterHost_),
+      link_(*this, *linkHost_) {}
 
 TSandrovel::~TSandrovel() {
   Destroying();
@@ -151,9 +155,9 @@ void TSandrovel::InternalOpen() {
   SetFieldParams();
   filterBuffer_ = AllocRecordBuffer();
   oldValueBuffer_ = AllocRecordBuffer();
-  RegisterFilterCallbacks();
+  filter_.Register();
   ApplyDeferredIndexAtOpen();
-  ApplyMasterRangeAtOpen();
+  link_.ApplyAtOpen();
 }
 
 void TSandrovel::InternalClose() {
@@ -163,9 +167,7 @@ void TSandrovel::InternalClose() {
   FreeRecordBuffer(oldValueBuffer_);
   // The filter's tree points at the fields just freed: it is parsed again at the next
   // open that filters.
-  exprFilter_->SetActive(false);
-  useExpressionFilter_ = false;
-  engineFiltered_ = false;
+  filter_.Reset();
   layouts_.clear();
   canModify_ = false;
   if (!cursorOpen_) return;
@@ -192,7 +194,7 @@ void TSandrovel::InternalInitFieldDefs() {
     openedHere = status > 0;
   }
   try {
-    Wrapped([&] {
+    SVWrapped([&] {
       FieldDefs().Clear();
       const std::int32_t count = engine_.DLL_FieldCount(h);
       for (std::int32_t i = 0; i < count; ++i) {
@@ -298,7 +300,7 @@ void TSandrovel::ClearCalcFields(TRecordBuffer buffer) {
 
 inline TGetResult TSandrovel::FetchRecord(TRecordBuffer buffer, TGetMode mode) {
   const std::int32_t h = EngineHandle();
-  if (filterActivationPending_) SetNewActiveFilter();
+  filter_.CompleteActivation();
   TGetResult result = grOK;
   switch (mode) {
     case gmCurrent:
@@ -330,7 +332,7 @@ inline TGetResult TSandrovel::FetchRecord(TRecordBuffer buffer, TGetMode mode) {
 
 TGetResult TSandrovel::GetRecord(TRecordBuffer buffer, TGetMode mode, bool) {
   CheckNotFiltering();
-  return Wrapped([&] { return FetchRecord(buffer, mode); });
+  return SVWrapped([&] { return FetchRecord(buffer, mode); });
 }
 
 void TSandrovel::InternalFirst() {

@@ -155,7 +155,7 @@ bool TSandrovel::FindKey(const std::vector<std::string>& values) {
   CheckNotFiltering();
   CheckBrowseMode();
   const TKeyArray keys = KeyArrayOf(values);
-  return Wrapped([&] {
+  return SVWrapped([&] {
     const bool found = engine_.DLL_FindKeyRecord(EngineHandle(), keys.Items.data(), keys.High) != 0;
     if (found) Resync({rmExact, rmCenter});
     return found;
@@ -166,7 +166,7 @@ void TSandrovel::FindNearest(const std::vector<std::string>& values) {
   CheckNotFiltering();
   CheckBrowseMode();
   const TKeyArray keys = KeyArrayOf(values);
-  Wrapped([&] {
+  SVWrapped([&] {
     engine_.DLL_FindNearestRecord(EngineHandle(), keys.Items.data(), keys.High);
     Resync({rmCenter});
   });
@@ -178,7 +178,7 @@ void TSandrovel::setRange(const std::vector<std::string>& start,
   CheckBrowseMode();
   const TKeyArray from = KeyArrayOf(start);
   const TKeyArray to = KeyArrayOf(end);
-  Wrapped([&] {
+  SVWrapped([&] {
     engine_.DLL_ApplyRange(EngineHandle(), from.Items.data(), from.High, to.Items.data(), to.High);
   });
   First();
@@ -187,7 +187,7 @@ void TSandrovel::setRange(const std::vector<std::string>& start,
 void TSandrovel::CancelRange() {
   CheckNotFiltering();
   CheckBrowseMode();
-  Wrapped([&] { engine_.DLL_CancelRange(EngineHandle()); });
+  SVWrapped([&] { engine_.DLL_CancelRange(EngineHandle()); });
   First();
 }
 
@@ -236,7 +236,7 @@ bool TSandrovel::SearchLocateKey(const std::vector<std::int32_t>& numbers,
     index = -1;
   }
   std::vector<std::uint8_t> key(filterBuffer_, filterBuffer_ + recordSize_);
-  const bool found = Wrapped([&] {
+  const bool found = SVWrapped([&] {
     return engine_.DLL_LocateRecord(h, &list, key.data(), index, partialLength,
                                      caseInsensitive ? 1 : 0, move ? 1 : 0) != 0;
   });
