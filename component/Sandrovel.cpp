@@ -1,8 +1,8 @@
 // TSandrovel's life, opening and closing, field definitions, buffer layout, fetching,
 // navigation, editing and bookmarks. Field values, defaults and field parameters are in
-// SandrovelData.cpp; indexes, key search, ranges, Locate and Lookup in
-// SandrovelIndexes.cpp; the master-detail link is the part in SandrovelLink.h and
-// filtering the part in SandrovelFilter.h, both hosted by the dataset through
+// SandrovelData.cpp; Locate and Lookup in SandrovelLocate.cpp. The indexes, key
+// searches and ranges (SandrovelIndexes.h), the master-detail link (SandrovelLink.h) and
+// filtering (SandrovelFilter.h) are parts of their own, hosted by the dataset through
 // SandrovelHosts.h.
 #include "component/Sandrovel.h"
 
@@ -66,8 +66,10 @@ TSandrovel::TSandrovel(TComponent* owner)
     : TDataSet(owner),
       engine_(Application().Handle()),
       exprFilter_(std::make_unique<TExprFilter>(this)),
+      indexHost_(std::make_unique<TIndexHost>(*this)),
       filterHost_(std::make_unique<TFilterHost>(*this)),
       linkHost_(std::make_unique<TLinkHost>(*this)),
+      indexes_(*indexHost_),
       filter_(*filterHost_),
       link_(*this, *linkHost_) {}
 
@@ -156,7 +158,7 @@ void TSandrovel::InternalOpen() {
   filterBuffer_ = AllocRecordBuffer();
   oldValueBuffer_ = AllocRecordBuffer();
   filter_.Register();
-  ApplyDeferredIndexAtOpen();
+  indexes_.ApplyDeferredAtOpen();
   link_.ApplyAtOpen();
 }
 

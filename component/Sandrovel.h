@@ -26,9 +26,10 @@
 // six-byte reals by a short path of GetFieldData; every plan gives exactly what the
 // general read gives.
 //
-// Indexes, key searches, ranges, Locate and Lookup drive the engine's current index
-// (SandrovelIndexes.cpp). Two parts stand apart, each over a small host interface that
-// this class implements (SandrovelParts.cpp): the master link (SandrovelLink.h) keeps the
+// Locate and Lookup search through the engine's current index (SandrovelLocate.cpp).
+// Three parts stand apart, each over a small host interface that this class implements
+// (SandrovelHosts.h): the indexes (SandrovelIndexes.h) choose the engine's current index
+// and drive its key searches and ranges, the master link (SandrovelLink.h) keeps the
 // dataset limited to the range of its current index that matches a master dataset's
 // current record, and the filter (SandrovelFilter.h) lets the engine's moves skip the
 // records that the filter expression and the OnFilterRecord event refuse. While a
@@ -52,6 +53,7 @@
 
 #include "component/SVImport.h"
 #include "component/SandrovelFilter.h"
+#include "component/SandrovelIndexes.h"
 #include "component/SandrovelLink.h"
 #include "component/filter/SVFilt.h"
 #include "engine/common/SVcomm.h"
@@ -90,9 +92,7 @@ inline constexpr const char* SSVOpenCorrupt =
 inline constexpr const char* SSVBadFieldLayout =
     "Field '%s' does not fit the table's record layout";
 inline constexpr const char* SSVBufferTooLarge = "The record buffer would exceed 4 GB";
-inline constexpr const char* SSVIndexNotFound = "Index name %s not found.";
 inline constexpr const char* SSVInvalidLocateField = "%s is not a valid locate field.";
-inline constexpr const char* SSVKeyTooLong = "A key value is longer than 255 characters";
 inline constexpr const char* SSVKeyCount = "Variant array index out of bounds";
 
 class TSandrovel : public TDataSet {
@@ -150,28 +150,31 @@ class TSandrovel : public TDataSet {
   // ---- indexes ---------------------------------------------------------------------
   // The current index's name; empty while closed. Index 0 (the primary index) usually
   // has the empty name.
-  std::string GetIndexName();
+  std::string GetIndexName() { return indexes_.IndexName(); }
   // Makes the named index (exact name) current and moves to its first record; the
   // index's whole range is in force afterwards. While the component is being loaded the
   // name is kept and applied by Loaded. REQUIRES an open dataset; posts or cancels a
   // pending edit. Raises EDatabaseError "Index name <name> not found."; in the designer
   // a failure goes to the application's exception handler instead.
-  void SetIndexName(std::string_view name);
+  void SetIndexName(std::string_view name) { indexes_.SetIndexName(name); }
   // Opens a dataset stored active, then applies a kept index name; a dataset stored
   // closed keeps the name until it opens (an open then fails with the not-found error
   // when the table has no such index, and the name is dropped).
-  void Loaded() override;
+  void Loaded() override {
+    TDataSet::Loaded();
+    indexes_.Loaded();
+  }
   // The names of the table's indexes by number; empty while closed.
-  void ListIndexNames(TStringList& list);
+  void ListIndexNames(TStringList& list) { indexes_.ListIndexNames(list); }
   // REQUIRE an open dataset (EDatabaseError SDataSetClosed).
-  int getIndexCount();
-  int getIndexFieldCount();
+  int getIndexCount() { return indexes_.IndexCount(); }
+  int getIndexFieldCount() { return indexes_.IndexFieldCount(); }
   // The current index's field names in key order, each followed by ";" (at most 255
   // characters).
-  std::string getIndexFields();
+  std::string getIndexFields() { return indexes_.IndexFields(); }
   // Fills IndexDefs from the table's indexes (index 0 primary); empties it while closed.
-  void UpdateIndexDefs() override;
-  TIndexDefs& IndexDefs() { return indexDefs_; }
+  void UpdateIndexDefs() override { indexes_.UpdateIndexDefs(); }
+  TIndexDefs& IndexDefs() { return indexes_.Defs(); }
 
   // ---- key search and ranges -----------------------------------------------------
   // Key value arrays: element k is the text of the current index's k-th key field;
@@ -182,17 +185,19 @@ class TSandrovel : public TDataSet {
   // ESandrovelError. No scroll events fire.
   //
   // Moves to the record whose key equals `values`; false leaves the position unchanged.
-  bool FindKey(const std::vector<std::string>& values);
+  bool FindKey(const std::vector<std::string>& values) { return indexes_.FindKey(values); }
   // Moves to the first record whose key is not below `values` (the range's last one when
   // every key is below).
-  void FindNearest(const std::vector<std::string>& values);
+  void FindNearest(const std::vector<std::string>& values) { indexes_.FindNearest(values); }
   // Limits the dataset to the records whose keys lie from `start` to `end` (missing end
   // fields count as above every value) and moves to the first of them.
-  void setRange(const std::vector<std::string>& start, const std::vector<std::string>& end);
+  void setRange(const std::vector<std::string>& start, const std::vector<std::string>& end) {
+    indexes_.SetRange(start, end);
+  }
   // Returns to the current index's whole range and moves to its first record.
-  void CancelRange();
+  void CancelRange() { indexes_.CancelRange(); }
   // True when the range holds no record. REQUIRES an open dataset.
-  bool CheckRange();
+  bool CheckRange() { return indexes_.RangeEmpty(); }
 
   // ---- locate and lookup -----------------------------------------------------------
   // The first record whose fields named in `keyFields` (";"-separated data fields)
@@ -355,13 +360,12 @@ class TSandrovel : public TDataSet {
     const TField* Field = nullptr;  // the field the plan was made for (never dereferenced)
   };
 
-  // This dataset as the host of its filter and of its master link (SandrovelParts.cpp).
+  // This dataset as the host of its parts (SandrovelHosts.h).
+  class TIndexHost;
   class TFilterHost;
   class TLinkHost;
 
   void OpenEngineTable(std::int32_t mode);
-  // Makes an index name kept from loading current before the first fetch of an open.
-  void ApplyDeferredIndexAtOpen();
   // Locate's and Lookup's common search; leaves the found record in the filter buffer.
   bool LocateRecord(std::string_view keyFields, const Variant& keyValues,
                     TLocateOptions options, bool move);
@@ -437,12 +441,12 @@ class TSandrovel : public TDataSet {
   TRecordBuffer filterBuffer_ = nullptr;
   TRecordBuffer oldValueBuffer_ = nullptr;
   std::unique_ptr<TExprFilter> exprFilter_;
-  TIndexDefs indexDefs_;
-  std::string deferredIndexName_;
   // The parts and this dataset as their host (the hosts come first: the parts keep
   // references to them).
+  std::unique_ptr<TIndexHost> indexHost_;
   std::unique_ptr<TFilterHost> filterHost_;
   std::unique_ptr<TLinkHost> linkHost_;
+  TSandrovelIndexes indexes_;
   TSandrovelFilter filter_;
   TSandrovelLink link_;
 };

@@ -1,5 +1,5 @@
-// TSandrovel as the host of its two parts: the filter (SandrovelFilterHost.h) and the
-// master link (SandrovelLinkHost.h). Each host is a thin adapter that turns a part's
+// TSandrovel as the host of its three parts: the indexes (SandrovelIndexHost.h), the
+// filter (SandrovelFilterHost.h) and the master link (SandrovelLinkHost.h). Each host is a thin adapter that turns a part's
 // question into the dataset's own member or the engine export it stands for; the parts
 // hold the logic. Included by Sandrovel.cpp only, where the dataset makes its hosts.
 #pragma once
@@ -11,6 +11,26 @@
 
 #include "component/Sandrovel.h"
 #include "platform/core/Application.h"
+
+class TSandrovel::TIndexHost final : public TSandrovelIndexHost {
+ public:
+  explicit TIndexHost(TSandrovel& ds) : ds_(ds) {}
+
+  const TSVEngine& Engine() override { return ds_.engine_; }
+  std::int32_t Handle() override { return ds_.EngineHandle(); }
+  void CheckNotFiltering() override { ds_.CheckNotFiltering(); }
+  bool IsOpen() override { return ds_.Active(); }
+  void CheckActive() override { ds_.CheckActive(); }
+  void CheckBrowseMode() override { ds_.CheckBrowseMode(); }
+  void MoveFirst() override { ds_.First(); }
+  void Resync(TResyncMode mode) override { ds_.Resync(mode); }
+  bool Loading() override { return ds_.ComponentState().Contains(csLoading); }
+  bool Designing() override { return ds_.ComponentState().Contains(csDesigning); }
+  void ReportFailure() noexcept override { Application().HandleException(&ds_); }
+
+ private:
+  TSandrovel& ds_;
+};
 
 class TSandrovel::TFilterHost final : public TSandrovelFilterHost {
  public:
