@@ -153,7 +153,7 @@ void TSandrovel::InternalOpen() {
   SetBookmarkSize(8);
   ReadFieldLayouts();
   PlanFieldReads();
-  LayOutBuffers();
+  buffers_.LayOut(CalcFieldsSize());
   SetFieldParams();
   filterBuffer_ = AllocRecordBuffer();
   oldValueBuffer_ = AllocRecordBuffer();
@@ -232,7 +232,7 @@ void TSandrovel::ReadFieldLayouts() {
   if (recordSize <= 0 || count < 0 || count > recordSize) {
     DatabaseErrorFmt(SSVOpenCorrupt, {tableName_});
   }
-  recordSize_ = static_cast<std::uint32_t>(recordSize);
+  buffers_.SetRecordSize(static_cast<std::uint32_t>(recordSize));
   layouts_.assign(static_cast<std::size_t>(count), TSVFieldLayout{});
   for (std::int32_t i = 0; i < count; ++i) {
     std::int32_t offset = 0;
@@ -255,47 +255,13 @@ void TSandrovel::ReadFieldLayouts() {
   }
 }
 
-void TSandrovel::LayOutBuffers() {
-  const std::uint64_t calcOffset = std::uint64_t{recordSize_} + 1;
-  const std::uint64_t infoOffset = calcOffset + CalcFieldsSize();
-  const std::uint64_t bookmarkOffset = infoOffset + 8;
-  const std::uint64_t bufferSize = bookmarkOffset + 8;
-  if (bufferSize > std::numeric_limits<std::uint32_t>::max()) DatabaseError(SSVBufferTooLarge);
-  calcFieldsOffset_ = static_cast<std::uint32_t>(calcOffset);
-  recordInfoOffset_ = static_cast<std::uint32_t>(infoOffset);
-  bookmarkOffset_ = static_cast<std::uint32_t>(bookmarkOffset);
-  bufferSize_ = static_cast<std::uint32_t>(bufferSize);
-}
-
 // ---- record buffers -------------------------------------------------------------
-
-TRecordBuffer TSandrovel::AllocRecordBuffer() { return new std::uint8_t[bufferSize_](); }
 
 void TSandrovel::FreeRecordBuffer(TRecordBuffer& buffer) {
   // Closing from inside a filter test would free the buffer being fetched into.
   CheckNotFiltering();
   delete[] buffer;
   buffer = nullptr;
-}
-
-TBookmarkFlag TSandrovel::GetBookmarkFlag(TRecordBuffer buffer) {
-  return static_cast<TBookmarkFlag>(buffer[recordInfoOffset_ + 5]);
-}
-
-void TSandrovel::SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) {
-  buffer[recordInfoOffset_ + 5] = static_cast<std::uint8_t>(flag);
-}
-
-void TSandrovel::GetBookmarkData(TRecordBuffer buffer, void* data) {
-  std::memcpy(data, buffer + bookmarkOffset_, 8);
-}
-
-void TSandrovel::SetBookmarkData(TRecordBuffer buffer, const void* data) {
-  std::memcpy(buffer + bookmarkOffset_, data, 8);
-}
-
-void TSandrovel::ClearCalcFields(TRecordBuffer buffer) {
-  std::memset(buffer + calcFieldsOffset_, 0, CalcFieldsSize());
 }
 
 // ---- fetching and navigation ----------------------------------------------------
@@ -323,12 +289,10 @@ inline TGetResult TSandrovel::FetchRecord(TRecordBuffer buffer, TGetMode mode) {
   marker_ = tpInTable;
   if (result != grOK) return result;
   GetCalcFields(buffer);
-  SetRecordPosition(buffer, engine_.DLL_CurrentRecordPosition(h));
-  SetRecordStatus(buffer, rsBrowse);
-  SetBookmarkFlag(buffer, bfCurrent);
-  const std::int32_t record = engine_.DLL_GetCurrentBookMarkData(h);
-  SetBookmarkWord(buffer + bookmarkOffset_, 0, record);
-  SetBookmarkWord(buffer + bookmarkOffset_, 1, record);
+  buffers_.SetPosition(buffer, engine_.DLL_CurrentRecordPosition(h));
+  buffers_.SetStatus(buffer, rsBrowse);
+  buffers_.SetFlag(buffer, bfCurrent);
+  buffers_.SetEngineRecord(buffer, engine_.DLL_GetCurrentBookMarkData(h));
   return grOK;
 }
 
@@ -355,14 +319,14 @@ void TSandrovel::InternalSetToRecord(TRecordBuffer buffer) {
   CheckNotFiltering();
   if (ComponentState().Contains(csDesigning)) return;
   // A new record (position -1) is not in the table yet: the engine stays where it is.
-  const std::int32_t position = RecordPosition(buffer);
+  const std::int32_t position = buffers_.Position(buffer);
   if (position > 0) engine_.DLL_MoveTo(EngineHandle(), position);
 }
 
 void TSandrovel::InternalSetToBookmarkData(const void* data) {
   CheckNotFiltering();
   const std::int32_t h = EngineHandle();
-  const std::int32_t slot = engine_.DLL_AddBookmark(h, BookmarkWord(static_cast<const std::uint8_t*>(data), 0));
+  const std::int32_t slot = engine_.DLL_AddBookmark(h, TSVBufferLayout::Word(static_cast<const std::uint8_t*>(data), 0));
   try {
     engine_.DLL_GoToBookmark(h, slot);
   } catch (...) {
@@ -375,7 +339,7 @@ void TSandrovel::InternalSetToBookmarkData(const void* data) {
 int TSandrovel::GetRecNo() {
   TRecordBuffer active = ActiveBuffer();
   if (IsEmpty() || active == nullptr) return -1;
-  return RecordPosition(active);
+  return buffers_.Position(active);
 }
 
 void TSandrovel::SetRecNo(int recNo) { MoveBy(recNo - GetRecNo()); }
@@ -389,7 +353,7 @@ int TSandrovel::GetRecordCount() {
 bool TSandrovel::GetCurrentRecord(TRecordBuffer buffer) {
   TRecordBuffer active = ActiveBuffer();
   if (IsEmpty() || active == nullptr || buffer == nullptr) return false;
-  std::memcpy(buffer, active, recordSize_);
+  std::memcpy(buffer, active, buffers_.RecordSize());
   return true;
 }
 
@@ -398,9 +362,9 @@ bool TSandrovel::GetCurrentRecord(TRecordBuffer buffer) {
 void TSandrovel::InternalEdit() {
   CheckNotFiltering();
   TRecordBuffer active = ActiveBuffer();
-  if (RecordStatus(active) != rsBrowse) DatabaseError(SSVRecordLocked);
+  if (buffers_.Status(active) != rsBrowse) DatabaseError(SSVRecordLocked);
   engine_.DLL_EditRecord(EngineHandle());
-  SetRecordStatus(active, rsEdit);
+  buffers_.SetStatus(active, rsEdit);
 }
 
 void TSandrovel::InternalPost() {
@@ -413,7 +377,7 @@ void TSandrovel::InternalPost() {
   } else {
     engine_.DLL_PostNewRecord(h);
   }
-  SetRecordStatus(active, rsBrowse);
+  buffers_.SetStatus(active, rsBrowse);
 }
 
 void TSandrovel::InternalAddRecord(TRecordBuffer buffer, bool) {
@@ -427,13 +391,13 @@ void TSandrovel::InternalAddRecord(TRecordBuffer buffer, bool) {
 void TSandrovel::InternalCancel() {
   CheckNotFiltering();
   engine_.DLL_ReadRecord(EngineHandle());
-  if (TRecordBuffer active = ActiveBuffer(); active != nullptr) SetRecordStatus(active, rsBrowse);
+  if (TRecordBuffer active = ActiveBuffer(); active != nullptr) buffers_.SetStatus(active, rsBrowse);
 }
 
 void TSandrovel::InternalDelete() {
   CheckNotFiltering();
   engine_.DLL_DeleteRecord(EngineHandle());
-  SetRecordStatus(ActiveBuffer(), rsInvalid);
+  buffers_.SetStatus(ActiveBuffer(), rsInvalid);
 }
 
 // ---- bookmarks ------------------------------------------------------------------
@@ -443,8 +407,8 @@ TBookmark TSandrovel::GetBookmark() {
   TBookmark bookmark = TDataSet::GetBookmark();
   if (bookmark == nullptr) return nullptr;
   try {
-    const std::int32_t slot = engine_.DLL_AddBookmark(EngineHandle(), BookmarkWord(bookmark, 0));
-    SetBookmarkWord(bookmark, 1, slot);
+    const std::int32_t slot = engine_.DLL_AddBookmark(EngineHandle(), TSVBufferLayout::Word(bookmark, 0));
+    TSVBufferLayout::SetWord(bookmark, 1, slot);
   } catch (...) {
     TDataSet::FreeBookmark(bookmark);
     throw;
@@ -459,19 +423,19 @@ void TSandrovel::FreeBookmark(TBookmark bookmark) {
   }
   const TScopeExit release([this, bookmark] { TDataSet::FreeBookmark(bookmark); });
   CheckActive();
-  engine_.DLL_DeleteBookmark(EngineHandle(), BookmarkWord(bookmark, 1));
+  engine_.DLL_DeleteBookmark(EngineHandle(), TSVBufferLayout::Word(bookmark, 1));
 }
 
 bool TSandrovel::BookmarkValid(TBookmark bookmark) {
   CheckNotFiltering();
   CheckActive();
   if (bookmark == nullptr) return false;
-  return engine_.DLL_CheckBookmarkValid(EngineHandle(), BookmarkWord(bookmark, 1)) >= 0;
+  return engine_.DLL_CheckBookmarkValid(EngineHandle(), TSVBufferLayout::Word(bookmark, 1)) >= 0;
 }
 
 void TSandrovel::InternalGotoBookmark(TBookmark bookmark) {
   CheckNotFiltering();
-  if (!engine_.DLL_GoToBookmark(EngineHandle(), BookmarkWord(bookmark, 1))) {
+  if (!engine_.DLL_GoToBookmark(EngineHandle(), TSVBufferLayout::Word(bookmark, 1))) {
     DatabaseError(SSVBookmarkGone);
   }
 }
@@ -480,8 +444,8 @@ int TSandrovel::CompareBookmarks(TBookmark a, TBookmark b) {
   if (a == b) return 0;
   if (a == nullptr) return -1;
   if (b == nullptr) return 1;
-  const std::int32_t x = BookmarkWord(a, 0);
-  const std::int32_t y = BookmarkWord(b, 0);
+  const std::int32_t x = TSVBufferLayout::Word(a, 0);
+  const std::int32_t y = TSVBufferLayout::Word(b, 0);
   return x < y ? -1 : (x > y ? 1 : 0);
 }
 

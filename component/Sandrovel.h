@@ -3,17 +3,8 @@
 //
 // It owns one engine user handle for its whole life, opens the table named by
 // TableName through it, makes its field definitions from the engine's field
-// descriptions, and lays out its record buffers around the engine's record image:
-//
-//   record image   R bytes (DLL_RecordSize): presence bytes, then the fields
-//   spare          1 byte
-//   calc fields    C bytes: calculated and lookup values, each a presence byte + value
-//   record info    8 bytes: record position (int32, 1-based in the range), record
-//                  status (byte), bookmark flag (byte), 2 spare bytes
-//   bookmark       8 bytes: engine record number, then the record number again (in a
-//                  record buffer) or the engine bookmark slot (in a handed-out bookmark)
-//
-// Sizes and offsets are 32-bit and computed without wrapping. The offset, size and type
+// descriptions, and lays out its record buffers around the engine's record image
+// (SandrovelBuffers.h). The offset, size and type
 // letter of every engine field are read once at open, so reading or writing a field
 // value makes no engine call.
 //
@@ -52,6 +43,7 @@
 #include <vector>
 
 #include "component/SVImport.h"
+#include "component/SandrovelBuffers.h"
 #include "component/SandrovelFilter.h"
 #include "component/SandrovelIndexes.h"
 #include "component/SandrovelLink.h"
@@ -76,8 +68,6 @@ int DBFieldTypeToOrdinal(TFieldType type);
 
 // Where the engine's cursor stands relative to the dataset's last fetch.
 enum TPositionMarker { tpInTable, tpAtFirst, tpAtLast };
-// The status of a record buffer.
-enum TRecordStatus : std::uint8_t { rsBrowse, rsEdit, rsInvalid };
 
 // Database errors of the component.
 inline constexpr const char* SSVTableOpenName = "Sandrovel must be closed to set new table name.";
@@ -91,7 +81,6 @@ inline constexpr const char* SSVOpenCorrupt =
     "The table %s cannot be opened - it may be corrupted. Suggest rebuild";
 inline constexpr const char* SSVBadFieldLayout =
     "Field '%s' does not fit the table's record layout";
-inline constexpr const char* SSVBufferTooLarge = "The record buffer would exceed 4 GB";
 inline constexpr const char* SSVInvalidLocateField = "%s is not a valid locate field.";
 inline constexpr const char* SSVKeyCount = "Variant array index out of bounds";
 
@@ -114,9 +103,7 @@ class TSandrovel : public TDataSet {
   // The record buffer of the current state (null when there is none) and the engine
   // record number it was read from.
   TRecordBuffer CurrentStateBuffer() { return StateBuffer(); }
-  std::int32_t EngineRecordOf(TRecordBuffer buffer) const {
-    return BookmarkWord(buffer + bookmarkOffset_, 0);
-  }
+  std::int32_t EngineRecordOf(TRecordBuffer buffer) const { return buffers_.EngineRecord(buffer); }
   // DLL_AccessBlob on this dataset's engine handle.
   std::int32_t AccessBlob(std::int32_t operation, std::int32_t field, std::int32_t position,
                           std::int32_t count, std::int32_t blob, std::uint8_t* buffer) const {
@@ -285,10 +272,10 @@ class TSandrovel : public TDataSet {
 
  protected:
   // ---- the buffer-management contract -------------------------------------------
-  TRecordBuffer AllocRecordBuffer() override;
+  TRecordBuffer AllocRecordBuffer() override { return buffers_.Alloc(); }
   void FreeRecordBuffer(TRecordBuffer& buffer) override;
   TGetResult GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) override;
-  std::uint32_t GetRecordSize() override { return recordSize_; }
+  std::uint32_t GetRecordSize() override { return buffers_.RecordSize(); }
   void InternalOpen() override;
   void InternalClose() override;
   bool IsCursorOpen() override { return cursorOpen_; }
@@ -307,12 +294,20 @@ class TSandrovel : public TDataSet {
   void InternalEdit() override;
   void InternalCancel() override;
   void InternalRefresh() override {}
-  void GetBookmarkData(TRecordBuffer buffer, void* data) override;
-  void SetBookmarkData(TRecordBuffer buffer, const void* data) override;
-  TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) override;
-  void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) override;
+  void GetBookmarkData(TRecordBuffer buffer, void* data) override {
+    buffers_.GetBookmark(buffer, data);
+  }
+  void SetBookmarkData(TRecordBuffer buffer, const void* data) override {
+    buffers_.SetBookmark(buffer, data);
+  }
+  TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) override { return buffers_.Flag(buffer); }
+  void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) override {
+    buffers_.SetFlag(buffer, flag);
+  }
   bool GetCanModify() override { return canModify_ && !readOnly_; }
-  void ClearCalcFields(TRecordBuffer buffer) override;
+  void ClearCalcFields(TRecordBuffer buffer) override {
+    buffers_.ClearCalc(buffer, CalcFieldsSize());
+  }
   // Copies the master's link values into the paired index fields of a new record, then
   // fires OnNewRecord. A master field without a paired index field raises
   // EDatabaseError "Master-detail error.<name> is not a valid index field for this index".
@@ -379,7 +374,6 @@ class TSandrovel : public TDataSet {
   bool SearchLocateKey(const std::vector<std::int32_t>& numbers, std::int32_t partialLength,
                        bool caseInsensitive, bool move);
   void ReadFieldLayouts();
-  void LayOutBuffers();
   // The refusal of the dataset's own engine operations from inside a filter test.
   void CheckNotFiltering() const { filter_.CheckNotTesting(); }
   TGetResult FetchRecord(TRecordBuffer buffer, TGetMode mode);
@@ -400,31 +394,6 @@ class TSandrovel : public TDataSet {
   void WriteDataField(const TField* field, const TSVFieldLayout& at, std::uint8_t* record,
                       const void* buffer) const;
 
-  // The record info of a buffer (read and written byte-wise: it need not be aligned).
-  std::int32_t RecordPosition(TRecordBuffer buffer) const {
-    std::int32_t position = 0;
-    std::memcpy(&position, buffer + recordInfoOffset_, 4);
-    return position;
-  }
-  void SetRecordPosition(TRecordBuffer buffer, std::int32_t position) const {
-    std::memcpy(buffer + recordInfoOffset_, &position, 4);
-  }
-  TRecordStatus RecordStatus(TRecordBuffer buffer) const {
-    return static_cast<TRecordStatus>(buffer[recordInfoOffset_ + 4]);
-  }
-  void SetRecordStatus(TRecordBuffer buffer, TRecordStatus status) const {
-    buffer[recordInfoOffset_ + 4] = static_cast<std::uint8_t>(status);
-  }
-  // The first word of a bookmark (the record number) and its second (the slot).
-  static std::int32_t BookmarkWord(const std::uint8_t* bookmark, int word) {
-    std::int32_t value = 0;
-    std::memcpy(&value, bookmark + 4 * word, 4);
-    return value;
-  }
-  static void SetBookmarkWord(std::uint8_t* bookmark, int word, std::int32_t value) {
-    std::memcpy(bookmark + 4 * word, &value, 4);
-  }
-
   TSVEngine engine_;
   std::string tableName_;
   bool readOnly_ = false;
@@ -433,11 +402,7 @@ class TSandrovel : public TDataSet {
   bool cursorOpen_ = false;
   TPositionMarker marker_ = tpAtFirst;
   std::vector<TSVFieldLayout> layouts_;
-  std::uint32_t recordSize_ = 0;
-  std::uint32_t calcFieldsOffset_ = 0;
-  std::uint32_t recordInfoOffset_ = 0;
-  std::uint32_t bookmarkOffset_ = 0;
-  std::uint32_t bufferSize_ = 0;
+  TSVBufferLayout buffers_;
   TRecordBuffer filterBuffer_ = nullptr;
   TRecordBuffer oldValueBuffer_ = nullptr;
   std::unique_ptr<TExprFilter> exprFilter_;

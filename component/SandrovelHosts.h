@@ -56,8 +56,8 @@ class TSandrovel::TFilterHost final : public TSandrovelFilterHost {
   TDataSetState EnterRecordTest(const std::uint8_t* image) override {
     const TDataSetState saved = ds_.SetTempState(dsFilter);
     // The rest of the buffer zeroed, so that calculated fields read as null.
-    std::memset(ds_.filterBuffer_, 0, ds_.bufferSize_);
-    std::memcpy(ds_.filterBuffer_, image, ds_.recordSize_);
+    std::memset(ds_.filterBuffer_, 0, ds_.buffers_.BufferSize());
+    std::memcpy(ds_.filterBuffer_, image, ds_.buffers_.RecordSize());
     return saved;
   }
   void LeaveRecordTest(TDataSetState saved) noexcept override { ds_.RestoreState(saved); }

@@ -51,12 +51,12 @@ bool TSandrovel::SearchLocateKey(const std::vector<std::int32_t>& numbers,
     list = sv_int_list{static_cast<std::int32_t>(order.size()), order.data()};
     index = -1;
   }
-  std::vector<std::uint8_t> key(filterBuffer_, filterBuffer_ + recordSize_);
+  std::vector<std::uint8_t> key(filterBuffer_, filterBuffer_ + buffers_.RecordSize());
   const bool found = SVWrapped([&] {
     return engine_.DLL_LocateRecord(h, &list, key.data(), index, partialLength,
                                      caseInsensitive ? 1 : 0, move ? 1 : 0) != 0;
   });
-  if (found) std::memcpy(filterBuffer_, key.data(), recordSize_);
+  if (found) std::memcpy(filterBuffer_, key.data(), buffers_.RecordSize());
   return found;
 }
 
@@ -69,7 +69,7 @@ bool TSandrovel::LocateRecord(std::string_view keyFields, const Variant& keyValu
   const std::vector<std::int32_t> numbers = LocateFieldNumbers(fields, keyFields);
   const TDataSetState saved = SetTempState(dsFilter);
   const TScopeExit restore([this, saved] { RestoreState(saved); });
-  std::memset(filterBuffer_, 0, bufferSize_);
+  std::memset(filterBuffer_, 0, buffers_.BufferSize());
   InternalInitRecord(filterBuffer_);
   WriteLocateKeys(fields, keyValues);
   std::int32_t partialLength = 0;
@@ -97,5 +97,5 @@ Variant TSandrovel::Lookup(std::string_view keyFields, const Variant& keyValues,
   if (!LocateRecord(keyFields, keyValues, {}, false)) return Variant::Null();
   // The located record is in the filter buffer; the layer computes its calculated fields
   // and reads the result from there (DataSet.h: LookupResult).
-  return LookupResult(filterBuffer_, bufferSize_, keyFields, keyValues, resultFields);
+  return LookupResult(filterBuffer_, buffers_.BufferSize(), keyFields, keyValues, resultFields);
 }
