@@ -40,9 +40,8 @@ std::uint8_t TSandrovelFilter::ExpressionEntry(void* context,
   return self != nullptr && record != nullptr && self->TestExpression(record) ? 1 : 0;
 }
 
-bool TSandrovelFilter::TestRecord(const std::uint8_t* image) {
-  bool accept = true;
-  if (!host_.CanTestRecords()) return accept;
+template <typename Judge>
+void TSandrovelFilter::RunTest(const std::uint8_t* image, Judge&& judge) {
   const TDataSetState saved = host_.EnterRecordTest(image);
   ++depth_;
   const TScopeExit leave([this, saved] {
@@ -50,30 +49,29 @@ bool TSandrovelFilter::TestRecord(const std::uint8_t* image) {
     host_.LeaveRecordTest(saved);
   });
   try {
-    if (useRecordHandler_) host_.AskRecordHandler(accept);
+    judge();
   } catch (...) {
-    // The record keeps the verdict it had when the handler failed.
     host_.ReportFailure();
   }
+}
+
+bool TSandrovelFilter::TestRecord(const std::uint8_t* image) {
+  // The record keeps the verdict it had when the handler fails.
+  bool accept = true;
+  if (!host_.CanTestRecords()) return accept;
+  RunTest(image, [&] {
+    if (useRecordHandler_) host_.AskRecordHandler(accept);
+  });
   return accept;
 }
 
 bool TSandrovelFilter::TestExpression(const std::uint8_t* image) {
+  // A record whose test fails does not pass.
   bool result = false;
   if (!host_.CanTestRecords()) return result;
-  const TDataSetState saved = host_.EnterRecordTest(image);
-  ++depth_;
-  const TScopeExit leave([this, saved] {
-    --depth_;
-    host_.LeaveRecordTest(saved);
-  });
-  try {
+  RunTest(image, [&] {
     if (useExpression_ && host_.ExpressionActive()) result = host_.EvaluateExpression();
-  } catch (...) {
-    // A record whose test fails does not pass.
-    result = false;
-    host_.ReportFailure();
-  }
+  });
   return result;
 }
 

@@ -86,6 +86,10 @@ class TSandrovelFilter {
   static std::uint8_t RecordEntry(void* context, const std::uint8_t* record) noexcept;
   static std::uint8_t ExpressionEntry(void* context, const std::uint8_t* record) noexcept;
   [[noreturn]] static void RaiseTesting();
+  // Runs `judge` with `image` as the record under test: the dataset in its filter state
+  // and the filter testing meanwhile; a failure goes to the exception sink.
+  template <typename Judge>
+  void RunTest(const std::uint8_t* image, Judge&& judge);
 
   void Activate();
   // Sends the callbacks' enable flags to the engine and switches its filtering on while

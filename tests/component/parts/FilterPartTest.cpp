@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "PartTestSupport.h"
 #include "component/SandrovelFilter.h"
-#include "platform/core/Errors.h"
 
 namespace {
+
+using part_test::ErrorOf;
+using part_test::Joined;
 
 class FakeFilterHost : public TSandrovelFilterHost {
  public:
@@ -82,22 +85,6 @@ class FakeFilterHost : public TSandrovelFilterHost {
   void BeginFind() override { log.push_back("begin find"); }
   void EndFind(bool found) override { log.push_back(found ? "found" : "not found"); }
 };
-
-std::string Joined(const std::vector<std::string>& items) {
-  std::string all;
-  for (const std::string& item : items) all += (all.empty() ? "" : " | ") + item;
-  return all;
-}
-
-// The message of the database error `body` raises, "" when it raises none.
-std::string ErrorOf(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const EDatabaseError& e) {
-    return e.Message();
-  }
-  return "";
-}
 
 const auto kAccept = [](TDataSet*, bool&) {};
 

@@ -10,19 +10,16 @@
 #include <vector>
 
 #include "MemDataSet.h"
+#include "PartTestSupport.h"
 #include "component/SandrovelLink.h"
-#include "platform/core/Errors.h"
 #include "platform/db/DBConsts.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 
 namespace {
 
-std::string Joined(const std::vector<std::string>& items, const char* separator) {
-  std::string all;
-  for (const std::string& item : items) all += (all.empty() ? "" : separator) + item;
-  return all;
-}
+using part_test::ErrorOf;
+using part_test::Joined;
 
 class FakeLinkHost : public TSandrovelLinkHost {
  public:
@@ -49,15 +46,6 @@ class FakeLinkHost : public TSandrovelLinkHost {
  private:
   TDataSet& detail_;
 };
-
-std::string ErrorOf(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const EDatabaseError& e) {
-    return e.Message();
-  }
-  return "";
-}
 
 // master: Id, Kind, Ratio, Flag with the rows (1, "a", 0.1, true), (2, null, 2.5, false);
 // detail: OrdId, Kind, Qty; both open, the link not yet set.
