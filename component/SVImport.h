@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -37,6 +38,22 @@ class ESandrovelError : public EDatabaseError {
  private:
   std::string callText_;
 };
+
+// Runs `body` as one wrapped block: an engine failure inside already is an
+// ESandrovelError with the engine's text; any other exception (a calculated field's, a
+// filter's) becomes an ESandrovelError with its own message.
+template <typename Body>
+auto SVWrapped(Body&& body) {
+  try {
+    return body();
+  } catch (const ESandrovelError&) {
+    throw;
+  } catch (const Exception& e) {
+    throw ESandrovelError(e.Message());
+  } catch (const std::exception& e) {
+    throw ESandrovelError(e.what());
+  }
+}
 
 inline constexpr const char* SUnexpectedEngineError =
     "Unexpected internal Sandrovel data handling error";

@@ -1,14 +1,16 @@
 // TSandrovel's life, opening and closing, field definitions, buffer layout, fetching,
 // navigation, editing and bookmarks. Field values, defaults and field parameters are in
-// SandrovelData.cpp; indexes, key search, ranges, Locate and Lookup in
-// SandrovelIndexes.cpp; the master-detail link in SandrovelLinks.cpp; filtering in
-// SandrovelFilter.cpp.
+// SandrovelData.cpp; Locate and Lookup in SandrovelLocate.cpp. The indexes, key
+// searches and ranges (SandrovelIndexes.h), the master-detail link (SandrovelLink.h) and
+// filtering (SandrovelFilter.h) are parts of their own, hosted by the dataset through
+// SandrovelHosts.h.
 #include "component/Sandrovel.h"
 
 #include <cstring>
 #include <exception>
 #include <limits>
 
+#include "component/SandrovelHosts.h"
 #include "engine/common/SVcomm.h"
 #include "platform/core/Application.h"
 #include "platform/core/ScopeExit.h"
@@ -63,9 +65,13 @@ int DBFieldTypeToOrdinal(TFieldType type) {
 TSandrovel::TSandrovel(TComponent* owner)
     : TDataSet(owner),
       engine_(Application().Handle()),
-      exprFilter_(std::make_unique<TExprFilter>(this)) {
-  CreateMasterLink();
-}
+      exprFilter_(std::make_unique<TExprFilter>(this)),
+      indexHost_(std::make_unique<TIndexHost>(*this)),
+      filterHost_(std::make_unique<TFilterHost>(*this)),
+      linkHost_(std::make_unique<TLinkHost>(*this)),
+      indexes_(*indexHost_),
+      filter_(*filterHost_),
+      link_(*this, *linkHost_) {}
 
 TSandrovel::~TSandrovel() {
   Destroying();
@@ -147,13 +153,13 @@ void TSandrovel::InternalOpen() {
   SetBookmarkSize(8);
   ReadFieldLayouts();
   PlanFieldReads();
-  LayOutBuffers();
+  buffers_.LayOut(CalcFieldsSize());
   SetFieldParams();
   filterBuffer_ = AllocRecordBuffer();
   oldValueBuffer_ = AllocRecordBuffer();
-  RegisterFilterCallbacks();
-  ApplyDeferredIndexAtOpen();
-  ApplyMasterRangeAtOpen();
+  filter_.Register();
+  indexes_.ApplyDeferredAtOpen();
+  link_.ApplyAtOpen();
 }
 
 void TSandrovel::InternalClose() {
@@ -163,9 +169,7 @@ void TSandrovel::InternalClose() {
   FreeRecordBuffer(oldValueBuffer_);
   // The filter's tree points at the fields just freed: it is parsed again at the next
   // open that filters.
-  exprFilter_->SetActive(false);
-  useExpressionFilter_ = false;
-  engineFiltered_ = false;
+  filter_.Reset();
   layouts_.clear();
   canModify_ = false;
   if (!cursorOpen_) return;
@@ -192,7 +196,7 @@ void TSandrovel::InternalInitFieldDefs() {
     openedHere = status > 0;
   }
   try {
-    Wrapped([&] {
+    SVWrapped([&] {
       FieldDefs().Clear();
       const std::int32_t count = engine_.DLL_FieldCount(h);
       for (std::int32_t i = 0; i < count; ++i) {
@@ -228,7 +232,7 @@ void TSandrovel::ReadFieldLayouts() {
   if (recordSize <= 0 || count < 0 || count > recordSize) {
     DatabaseErrorFmt(SSVOpenCorrupt, {tableName_});
   }
-  recordSize_ = static_cast<std::uint32_t>(recordSize);
+  buffers_.SetRecordSize(static_cast<std::uint32_t>(recordSize));
   layouts_.assign(static_cast<std::size_t>(count), TSVFieldLayout{});
   for (std::int32_t i = 0; i < count; ++i) {
     std::int32_t offset = 0;
@@ -251,21 +255,7 @@ void TSandrovel::ReadFieldLayouts() {
   }
 }
 
-void TSandrovel::LayOutBuffers() {
-  const std::uint64_t calcOffset = std::uint64_t{recordSize_} + 1;
-  const std::uint64_t infoOffset = calcOffset + CalcFieldsSize();
-  const std::uint64_t bookmarkOffset = infoOffset + 8;
-  const std::uint64_t bufferSize = bookmarkOffset + 8;
-  if (bufferSize > std::numeric_limits<std::uint32_t>::max()) DatabaseError(SSVBufferTooLarge);
-  calcFieldsOffset_ = static_cast<std::uint32_t>(calcOffset);
-  recordInfoOffset_ = static_cast<std::uint32_t>(infoOffset);
-  bookmarkOffset_ = static_cast<std::uint32_t>(bookmarkOffset);
-  bufferSize_ = static_cast<std::uint32_t>(bufferSize);
-}
-
 // ---- record buffers -------------------------------------------------------------
-
-TRecordBuffer TSandrovel::AllocRecordBuffer() { return new std::uint8_t[bufferSize_](); }
 
 void TSandrovel::FreeRecordBuffer(TRecordBuffer& buffer) {
   // Closing from inside a filter test would free the buffer being fetched into.
@@ -274,31 +264,11 @@ void TSandrovel::FreeRecordBuffer(TRecordBuffer& buffer) {
   buffer = nullptr;
 }
 
-TBookmarkFlag TSandrovel::GetBookmarkFlag(TRecordBuffer buffer) {
-  return static_cast<TBookmarkFlag>(buffer[recordInfoOffset_ + 5]);
-}
-
-void TSandrovel::SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) {
-  buffer[recordInfoOffset_ + 5] = static_cast<std::uint8_t>(flag);
-}
-
-void TSandrovel::GetBookmarkData(TRecordBuffer buffer, void* data) {
-  std::memcpy(data, buffer + bookmarkOffset_, 8);
-}
-
-void TSandrovel::SetBookmarkData(TRecordBuffer buffer, const void* data) {
-  std::memcpy(buffer + bookmarkOffset_, data, 8);
-}
-
-void TSandrovel::ClearCalcFields(TRecordBuffer buffer) {
-  std::memset(buffer + calcFieldsOffset_, 0, CalcFieldsSize());
-}
-
 // ---- fetching and navigation ----------------------------------------------------
 
 inline TGetResult TSandrovel::FetchRecord(TRecordBuffer buffer, TGetMode mode) {
   const std::int32_t h = EngineHandle();
-  if (filterActivationPending_) SetNewActiveFilter();
+  filter_.CompleteActivation();
   TGetResult result = grOK;
   switch (mode) {
     case gmCurrent:
@@ -319,18 +289,16 @@ inline TGetResult TSandrovel::FetchRecord(TRecordBuffer buffer, TGetMode mode) {
   marker_ = tpInTable;
   if (result != grOK) return result;
   GetCalcFields(buffer);
-  SetRecordPosition(buffer, engine_.DLL_CurrentRecordPosition(h));
-  SetRecordStatus(buffer, rsBrowse);
-  SetBookmarkFlag(buffer, bfCurrent);
-  const std::int32_t record = engine_.DLL_GetCurrentBookMarkData(h);
-  SetBookmarkWord(buffer + bookmarkOffset_, 0, record);
-  SetBookmarkWord(buffer + bookmarkOffset_, 1, record);
+  buffers_.SetPosition(buffer, engine_.DLL_CurrentRecordPosition(h));
+  buffers_.SetStatus(buffer, rsBrowse);
+  buffers_.SetFlag(buffer, bfCurrent);
+  buffers_.SetEngineRecord(buffer, engine_.DLL_GetCurrentBookMarkData(h));
   return grOK;
 }
 
 TGetResult TSandrovel::GetRecord(TRecordBuffer buffer, TGetMode mode, bool) {
   CheckNotFiltering();
-  return Wrapped([&] { return FetchRecord(buffer, mode); });
+  return SVWrapped([&] { return FetchRecord(buffer, mode); });
 }
 
 void TSandrovel::InternalFirst() {
@@ -351,14 +319,14 @@ void TSandrovel::InternalSetToRecord(TRecordBuffer buffer) {
   CheckNotFiltering();
   if (ComponentState().Contains(csDesigning)) return;
   // A new record (position -1) is not in the table yet: the engine stays where it is.
-  const std::int32_t position = RecordPosition(buffer);
+  const std::int32_t position = buffers_.Position(buffer);
   if (position > 0) engine_.DLL_MoveTo(EngineHandle(), position);
 }
 
 void TSandrovel::InternalSetToBookmarkData(const void* data) {
   CheckNotFiltering();
   const std::int32_t h = EngineHandle();
-  const std::int32_t slot = engine_.DLL_AddBookmark(h, BookmarkWord(static_cast<const std::uint8_t*>(data), 0));
+  const std::int32_t slot = engine_.DLL_AddBookmark(h, TSVBufferLayout::Word(static_cast<const std::uint8_t*>(data), 0));
   try {
     engine_.DLL_GoToBookmark(h, slot);
   } catch (...) {
@@ -371,7 +339,7 @@ void TSandrovel::InternalSetToBookmarkData(const void* data) {
 int TSandrovel::GetRecNo() {
   TRecordBuffer active = ActiveBuffer();
   if (IsEmpty() || active == nullptr) return -1;
-  return RecordPosition(active);
+  return buffers_.Position(active);
 }
 
 void TSandrovel::SetRecNo(int recNo) { MoveBy(recNo - GetRecNo()); }
@@ -385,7 +353,7 @@ int TSandrovel::GetRecordCount() {
 bool TSandrovel::GetCurrentRecord(TRecordBuffer buffer) {
   TRecordBuffer active = ActiveBuffer();
   if (IsEmpty() || active == nullptr || buffer == nullptr) return false;
-  std::memcpy(buffer, active, recordSize_);
+  std::memcpy(buffer, active, buffers_.RecordSize());
   return true;
 }
 
@@ -394,9 +362,9 @@ bool TSandrovel::GetCurrentRecord(TRecordBuffer buffer) {
 void TSandrovel::InternalEdit() {
   CheckNotFiltering();
   TRecordBuffer active = ActiveBuffer();
-  if (RecordStatus(active) != rsBrowse) DatabaseError(SSVRecordLocked);
+  if (buffers_.Status(active) != rsBrowse) DatabaseError(SSVRecordLocked);
   engine_.DLL_EditRecord(EngineHandle());
-  SetRecordStatus(active, rsEdit);
+  buffers_.SetStatus(active, rsEdit);
 }
 
 void TSandrovel::InternalPost() {
@@ -409,7 +377,7 @@ void TSandrovel::InternalPost() {
   } else {
     engine_.DLL_PostNewRecord(h);
   }
-  SetRecordStatus(active, rsBrowse);
+  buffers_.SetStatus(active, rsBrowse);
 }
 
 void TSandrovel::InternalAddRecord(TRecordBuffer buffer, bool) {
@@ -423,13 +391,13 @@ void TSandrovel::InternalAddRecord(TRecordBuffer buffer, bool) {
 void TSandrovel::InternalCancel() {
   CheckNotFiltering();
   engine_.DLL_ReadRecord(EngineHandle());
-  if (TRecordBuffer active = ActiveBuffer(); active != nullptr) SetRecordStatus(active, rsBrowse);
+  if (TRecordBuffer active = ActiveBuffer(); active != nullptr) buffers_.SetStatus(active, rsBrowse);
 }
 
 void TSandrovel::InternalDelete() {
   CheckNotFiltering();
   engine_.DLL_DeleteRecord(EngineHandle());
-  SetRecordStatus(ActiveBuffer(), rsInvalid);
+  buffers_.SetStatus(ActiveBuffer(), rsInvalid);
 }
 
 // ---- bookmarks ------------------------------------------------------------------
@@ -439,8 +407,8 @@ TBookmark TSandrovel::GetBookmark() {
   TBookmark bookmark = TDataSet::GetBookmark();
   if (bookmark == nullptr) return nullptr;
   try {
-    const std::int32_t slot = engine_.DLL_AddBookmark(EngineHandle(), BookmarkWord(bookmark, 0));
-    SetBookmarkWord(bookmark, 1, slot);
+    const std::int32_t slot = engine_.DLL_AddBookmark(EngineHandle(), TSVBufferLayout::Word(bookmark, 0));
+    TSVBufferLayout::SetWord(bookmark, 1, slot);
   } catch (...) {
     TDataSet::FreeBookmark(bookmark);
     throw;
@@ -455,19 +423,19 @@ void TSandrovel::FreeBookmark(TBookmark bookmark) {
   }
   const TScopeExit release([this, bookmark] { TDataSet::FreeBookmark(bookmark); });
   CheckActive();
-  engine_.DLL_DeleteBookmark(EngineHandle(), BookmarkWord(bookmark, 1));
+  engine_.DLL_DeleteBookmark(EngineHandle(), TSVBufferLayout::Word(bookmark, 1));
 }
 
 bool TSandrovel::BookmarkValid(TBookmark bookmark) {
   CheckNotFiltering();
   CheckActive();
   if (bookmark == nullptr) return false;
-  return engine_.DLL_CheckBookmarkValid(EngineHandle(), BookmarkWord(bookmark, 1)) >= 0;
+  return engine_.DLL_CheckBookmarkValid(EngineHandle(), TSVBufferLayout::Word(bookmark, 1)) >= 0;
 }
 
 void TSandrovel::InternalGotoBookmark(TBookmark bookmark) {
   CheckNotFiltering();
-  if (!engine_.DLL_GoToBookmark(EngineHandle(), BookmarkWord(bookmark, 1))) {
+  if (!engine_.DLL_GoToBookmark(EngineHandle(), TSVBufferLayout::Word(bookmark, 1))) {
     DatabaseError(SSVBookmarkGone);
   }
 }
@@ -476,8 +444,8 @@ int TSandrovel::CompareBookmarks(TBookmark a, TBookmark b) {
   if (a == b) return 0;
   if (a == nullptr) return -1;
   if (b == nullptr) return 1;
-  const std::int32_t x = BookmarkWord(a, 0);
-  const std::int32_t y = BookmarkWord(b, 0);
+  const std::int32_t x = TSVBufferLayout::Word(a, 0);
+  const std::int32_t y = TSVBufferLayout::Word(b, 0);
   return x < y ? -1 : (x > y ? 1 : 0);
 }
 

@@ -3,17 +3,8 @@
 //
 // It owns one engine user handle for its whole life, opens the table named by
 // TableName through it, makes its field definitions from the engine's field
-// descriptions, and lays out its record buffers around the engine's record image:
-//
-//   record image   R bytes (DLL_RecordSize): presence bytes, then the fields
-//   spare          1 byte
-//   calc fields    C bytes: calculated and lookup values, each a presence byte + value
-//   record info    8 bytes: record position (int32, 1-based in the range), record
-//                  status (byte), bookmark flag (byte), 2 spare bytes
-//   bookmark       8 bytes: engine record number, then the record number again (in a
-//                  record buffer) or the engine bookmark slot (in a handed-out bookmark)
-//
-// Sizes and offsets are 32-bit and computed without wrapping. The offset, size and type
+// descriptions, and lays out its record buffers around the engine's record image
+// (SandrovelBuffers.h). The offset, size and type
 // letter of every engine field are read once at open, so reading or writing a field
 // value makes no engine call.
 //
@@ -26,19 +17,18 @@
 // six-byte reals by a short path of GetFieldData; every plan gives exactly what the
 // general read gives.
 //
-// Indexes, key searches, ranges, Locate and Lookup drive the engine's current index
-// (SandrovelIndexes.cpp); the master-detail link keeps the dataset limited to the range
-// of its current index that matches a master dataset's current record
-// (SandrovelLinks.cpp).
-//
-// Filtering happens inside the engine (SandrovelFilter.cpp): while the dataset is
-// filtered the engine's moves skip records that its two callbacks refuse, the filter
-// expression (whose verdict the engine keeps per record) and the OnFilterRecord event
-// (asked on every visit). While a callback tests a record the dataset is in its filter
-// state: the dataset layer refuses moves, edits and closing then, and this dataset
-// refuses its own operations that would ask the engine (the engine is in the middle of
-// a move on the same handle), both with EDatabaseError SSVFilterReentry; reading the
-// fields of the record under test is what a handler may do.
+// Locate and Lookup search through the engine's current index (SandrovelLocate.cpp).
+// Three parts stand apart, each over a small host interface that this class implements
+// (SandrovelHosts.h): the indexes (SandrovelIndexes.h) choose the engine's current index
+// and drive its key searches and ranges, the master link (SandrovelLink.h) keeps the
+// dataset limited to the range of its current index that matches a master dataset's
+// current record, and the filter (SandrovelFilter.h) lets the engine's moves skip the
+// records that the filter expression and the OnFilterRecord event refuse. While a
+// callback of the filter tests a record the dataset is in its filter state: the dataset
+// layer refuses moves, edits and closing then, and this dataset refuses its own
+// operations that would ask the engine (the engine is in the middle of a move on the same
+// handle), both with EDatabaseError SSVFilterReentry; reading the fields of the record
+// under test is what a handler may do.
 //
 // Engine failures surface as ESandrovelError with the engine's text (SVImport.h); the
 // component's own refusals are database errors with fixed texts.
@@ -53,6 +43,10 @@
 #include <vector>
 
 #include "component/SVImport.h"
+#include "component/SandrovelBuffers.h"
+#include "component/SandrovelFilter.h"
+#include "component/SandrovelIndexes.h"
+#include "component/SandrovelLink.h"
 #include "component/filter/SVFilt.h"
 #include "engine/common/SVcomm.h"
 #include "platform/db/DBConsts.h"
@@ -72,19 +66,8 @@ TFieldType OrdinalToDBFieldType(int ordinal);
 // the table does not hold gives 11, and ftFloat gives 3).
 int DBFieldTypeToOrdinal(TFieldType type);
 
-// The text of a field's value that the engine's key conversion reads back as exactly
-// that value. The engine reads texts in its own fixed formats (the defaults of
-// FormatSettings), so the text never depends on the formats the application has set:
-// integers in decimal, Booleans as True or False, floating-point values with 17
-// significant digits and the decimal point, date-times as m/d/yyyy h:nn:ss.zzz; a null
-// field gives the empty text (the engine's null). Texts are given as they are.
-// REQUIRES a field of a dataset.
-std::string KeyTextOf(const TField* field);
-
 // Where the engine's cursor stands relative to the dataset's last fetch.
 enum TPositionMarker { tpInTable, tpAtFirst, tpAtLast };
-// The status of a record buffer.
-enum TRecordStatus : std::uint8_t { rsBrowse, rsEdit, rsInvalid };
 
 // Database errors of the component.
 inline constexpr const char* SSVTableOpenName = "Sandrovel must be closed to set new table name.";
@@ -98,18 +81,8 @@ inline constexpr const char* SSVOpenCorrupt =
     "The table %s cannot be opened - it may be corrupted. Suggest rebuild";
 inline constexpr const char* SSVBadFieldLayout =
     "Field '%s' does not fit the table's record layout";
-inline constexpr const char* SSVBufferTooLarge = "The record buffer would exceed 4 GB";
-inline constexpr const char* SSVIndexNotFound = "Index name %s not found.";
 inline constexpr const char* SSVInvalidLocateField = "%s is not a valid locate field.";
-inline constexpr const char* SSVMasterDetail = "Master-detail error.";
-inline constexpr const char* SSVNotIndexField = " is not a valid index field for this index";
-inline constexpr const char* SSVKeyTooLong = "A key value is longer than 255 characters";
 inline constexpr const char* SSVKeyCount = "Variant array index out of bounds";
-// The dataset layer's own refusal in the filter state, raised for the component's
-// operations too.
-inline constexpr const char* SSVFilterReentry = SDataSetFiltering;
-// The most master fields a link can pair: an index has at most 10 key fields.
-inline constexpr int SVMaxLinkFields = 10;
 
 class TSandrovel : public TDataSet {
  public:
@@ -130,9 +103,7 @@ class TSandrovel : public TDataSet {
   // The record buffer of the current state (null when there is none) and the engine
   // record number it was read from.
   TRecordBuffer CurrentStateBuffer() { return StateBuffer(); }
-  std::int32_t EngineRecordOf(TRecordBuffer buffer) const {
-    return BookmarkWord(buffer + bookmarkOffset_, 0);
-  }
+  std::int32_t EngineRecordOf(TRecordBuffer buffer) const { return buffers_.EngineRecord(buffer); }
   // DLL_AccessBlob on this dataset's engine handle.
   std::int32_t AccessBlob(std::int32_t operation, std::int32_t field, std::int32_t position,
                           std::int32_t count, std::int32_t blob, std::uint8_t* buffer) const {
@@ -166,28 +137,31 @@ class TSandrovel : public TDataSet {
   // ---- indexes ---------------------------------------------------------------------
   // The current index's name; empty while closed. Index 0 (the primary index) usually
   // has the empty name.
-  std::string GetIndexName();
+  std::string GetIndexName() { return indexes_.IndexName(); }
   // Makes the named index (exact name) current and moves to its first record; the
   // index's whole range is in force afterwards. While the component is being loaded the
   // name is kept and applied by Loaded. REQUIRES an open dataset; posts or cancels a
   // pending edit. Raises EDatabaseError "Index name <name> not found."; in the designer
   // a failure goes to the application's exception handler instead.
-  void SetIndexName(std::string_view name);
+  void SetIndexName(std::string_view name) { indexes_.SetIndexName(name); }
   // Opens a dataset stored active, then applies a kept index name; a dataset stored
   // closed keeps the name until it opens (an open then fails with the not-found error
   // when the table has no such index, and the name is dropped).
-  void Loaded() override;
+  void Loaded() override {
+    TDataSet::Loaded();
+    indexes_.Loaded();
+  }
   // The names of the table's indexes by number; empty while closed.
-  void ListIndexNames(TStringList& list);
+  void ListIndexNames(TStringList& list) { indexes_.ListIndexNames(list); }
   // REQUIRE an open dataset (EDatabaseError SDataSetClosed).
-  int getIndexCount();
-  int getIndexFieldCount();
+  int getIndexCount() { return indexes_.IndexCount(); }
+  int getIndexFieldCount() { return indexes_.IndexFieldCount(); }
   // The current index's field names in key order, each followed by ";" (at most 255
   // characters).
-  std::string getIndexFields();
+  std::string getIndexFields() { return indexes_.IndexFields(); }
   // Fills IndexDefs from the table's indexes (index 0 primary); empties it while closed.
-  void UpdateIndexDefs() override;
-  TIndexDefs& IndexDefs() { return indexDefs_; }
+  void UpdateIndexDefs() override { indexes_.UpdateIndexDefs(); }
+  TIndexDefs& IndexDefs() { return indexes_.Defs(); }
 
   // ---- key search and ranges -----------------------------------------------------
   // Key value arrays: element k is the text of the current index's k-th key field;
@@ -198,17 +172,19 @@ class TSandrovel : public TDataSet {
   // ESandrovelError. No scroll events fire.
   //
   // Moves to the record whose key equals `values`; false leaves the position unchanged.
-  bool FindKey(const std::vector<std::string>& values);
+  bool FindKey(const std::vector<std::string>& values) { return indexes_.FindKey(values); }
   // Moves to the first record whose key is not below `values` (the range's last one when
   // every key is below).
-  void FindNearest(const std::vector<std::string>& values);
+  void FindNearest(const std::vector<std::string>& values) { indexes_.FindNearest(values); }
   // Limits the dataset to the records whose keys lie from `start` to `end` (missing end
   // fields count as above every value) and moves to the first of them.
-  void setRange(const std::vector<std::string>& start, const std::vector<std::string>& end);
+  void setRange(const std::vector<std::string>& start, const std::vector<std::string>& end) {
+    indexes_.SetRange(start, end);
+  }
   // Returns to the current index's whole range and moves to its first record.
-  void CancelRange();
+  void CancelRange() { indexes_.CancelRange(); }
   // True when the range holds no record. REQUIRES an open dataset.
-  bool CheckRange();
+  bool CheckRange() { return indexes_.RangeEmpty(); }
 
   // ---- locate and lookup -----------------------------------------------------------
   // The first record whose fields named in `keyFields` (";"-separated data fields)
@@ -229,31 +205,26 @@ class TSandrovel : public TDataSet {
   // ---- master-detail link ----------------------------------------------------------
   // The master's data source; the dataset follows the master's current record through
   // the leading fields of its current index, paired in order with MasterFields.
-  TDataSource* GetDataSource() override;
+  // The link's members forward to the master link (SandrovelLink.h says what each does).
+  TDataSource* GetDataSource() override { return link_.DataSource(); }
   TDataSource* MasterSource() { return GetDataSource(); }
   // REQUIRES a source that does not lead back to this dataset (EDatabaseError
   // SCircularDataLink; nothing changes then).
-  void SetDataSource(TDataSource* source);
+  void SetDataSource(TDataSource* source) { link_.SetDataSource(source); }
   void SetMasterSource(TDataSource* source) { SetDataSource(source); }
-  // The master's field names, ";"-separated. A name the open master has no field for
-  // raises SFieldNotFound.
-  const std::string& GetMasterFields() const;
-  void SetMasterFields(std::string_view names);
+  const std::string& GetMasterFields() const { return link_.FieldNames(); }
+  void SetMasterFields(std::string_view names) { link_.SetFieldNames(names); }
   const std::string& MasterFields() const { return GetMasterFields(); }
-  // The link's reports: the master moved or a link field changed (new range), the link
-  // stopped (range cancelled). Both REQUIRE an open dataset.
-  void MasterChanged(TObject* sender);
-  void MasterDisabled(TObject* sender);
-  // Applies the master's range now when the link is active and names fields.
-  void CheckMasterRange();
-  // Limits the dataset to the records whose leading index fields equal the values of
-  // `masterFields` and moves to the first. More than 10 fields raise EDatabaseError
-  // "Master-detail error.<name> is not a valid index field for this index" naming the
-  // eleventh.
-  void SetDetailLinkRange(const std::vector<TField*>& masterFields);
-  // The master's link fields and the detail fields paired with them (the current
-  // index's fields); both empty without a master or field names.
-  void GetDetailLinkFields(std::vector<TField*>& master, std::vector<TField*>& detail) override;
+  // The link's reports; both REQUIRE an open dataset.
+  void MasterChanged(TObject*) { link_.MasterChanged(); }
+  void MasterDisabled(TObject*) { link_.MasterDisabled(); }
+  void CheckMasterRange() { link_.CheckRange(); }
+  void SetDetailLinkRange(const std::vector<TField*>& masterFields) {
+    link_.SetDetailRange(masterFields);
+  }
+  void GetDetailLinkFields(std::vector<TField*>& master, std::vector<TField*>& detail) override {
+    link_.GetLinkFields(master, detail);
+  }
 
   // ---- filtering -------------------------------------------------------------------
   // While the dataset is closed each writer only stores its value. While it is open each
@@ -265,16 +236,18 @@ class TSandrovel : public TDataSet {
   //
   // Switches filtering by Filter and OnFilterRecord on or off; moves to the first
   // record even when the value does not change.
-  void SetFiltered(bool on) override;
+  void SetFiltered(bool on) override { filter_.SetFiltered(on); }
   // While filtered, a new text replaces the filter at once; when it does not parse the
   // previous text stays in force.
-  void SetFilterText(std::string_view text) override;
+  void SetFilterText(std::string_view text) override { filter_.SetFilterText(text); }
   // While filtered, the filter is parsed again with the new options.
-  void SetFilterOptions(TFilterOptions options) override;
+  void SetFilterOptions(TFilterOptions options) override { filter_.SetFilterOptions(options); }
   // The handler decides about each record on each visit (while filtered, and during
   // FindFirst and its kind). Its exceptions go to the application's exception sink and
   // leave the record as it was judged before the handler ran.
-  void SetOnFilterRecord(TFilterRecordEvent handler) override;
+  void SetOnFilterRecord(TFilterRecordEvent handler) override {
+    filter_.SetOnFilterRecord(std::move(handler));
+  }
 
   // ---- overrides of the dataset's public contract ------------------------------
   bool GetFieldData(TField* field, void* buffer) override;
@@ -299,10 +272,10 @@ class TSandrovel : public TDataSet {
 
  protected:
   // ---- the buffer-management contract -------------------------------------------
-  TRecordBuffer AllocRecordBuffer() override;
+  TRecordBuffer AllocRecordBuffer() override { return buffers_.Alloc(); }
   void FreeRecordBuffer(TRecordBuffer& buffer) override;
   TGetResult GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) override;
-  std::uint32_t GetRecordSize() override { return recordSize_; }
+  std::uint32_t GetRecordSize() override { return buffers_.RecordSize(); }
   void InternalOpen() override;
   void InternalClose() override;
   bool IsCursorOpen() override { return cursorOpen_; }
@@ -321,45 +294,42 @@ class TSandrovel : public TDataSet {
   void InternalEdit() override;
   void InternalCancel() override;
   void InternalRefresh() override {}
-  void GetBookmarkData(TRecordBuffer buffer, void* data) override;
-  void SetBookmarkData(TRecordBuffer buffer, const void* data) override;
-  TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) override;
-  void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) override;
+  void GetBookmarkData(TRecordBuffer buffer, void* data) override {
+    buffers_.GetBookmark(buffer, data);
+  }
+  void SetBookmarkData(TRecordBuffer buffer, const void* data) override {
+    buffers_.SetBookmark(buffer, data);
+  }
+  TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) override { return buffers_.Flag(buffer); }
+  void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) override {
+    buffers_.SetFlag(buffer, flag);
+  }
   bool GetCanModify() override { return canModify_ && !readOnly_; }
-  void ClearCalcFields(TRecordBuffer buffer) override;
+  void ClearCalcFields(TRecordBuffer buffer) override {
+    buffers_.ClearCalc(buffer, CalcFieldsSize());
+  }
   // Copies the master's link values into the paired index fields of a new record, then
   // fires OnNewRecord. A master field without a paired index field raises
   // EDatabaseError "Master-detail error.<name> is not a valid index field for this index".
-  void DoOnNewRecord() override;
+  void DoOnNewRecord() override {
+    link_.FillNewRecord();
+    TDataSet::DoOnNewRecord();
+  }
   // Moves to the first, next, prior or last record (from the current one) that passes
   // Filter and OnFilterRecord, whether or not the dataset is filtered; a dataset that is
   // not filtered stays so. Without a filter text and a handler the moves are First,
   // Next, Prior and Last. Returns whether a record was reached; when none is, the
   // dataset stays where it was and no after-scroll event fires.
-  bool FindRecord(bool restart, bool goForward) override;
-
-  // Runs `body` as one wrapped block: an engine failure inside already is an
-  // ESandrovelError with the engine's text; any other exception (a calculated field's,
-  // a filter's) becomes an ESandrovelError with its own message.
-  template <typename Body>
-  static auto Wrapped(Body&& body) {
-    try {
-      return body();
-    } catch (const ESandrovelError&) {
-      throw;
-    } catch (const Exception& e) {
-      throw ESandrovelError(e.Message());
-    } catch (const std::exception& e) {
-      throw ESandrovelError(e.what());
-    }
+  bool FindRecord(bool restart, bool goForward) override {
+    return filter_.FindRecord(restart, goForward);
   }
 
   // Applies the required flag, default text and limits of the table definition to the
   // data fields, each by its own engine field number.
   void SetFieldParams();
   // The filter callbacks handed to the engine (a record image in, pass or fail out).
-  bool RecordProcFilter(const std::uint8_t* recBuf);
-  bool RecordExprFilter(const std::uint8_t* recBuf);
+  bool RecordProcFilter(const std::uint8_t* recBuf) { return filter_.TestRecord(recBuf); }
+  bool RecordExprFilter(const std::uint8_t* recBuf) { return filter_.TestExpression(recBuf); }
 
  private:
   // How a browse read of a data field moves its value into the field's buffer form,
@@ -385,18 +355,12 @@ class TSandrovel : public TDataSet {
     const TField* Field = nullptr;  // the field the plan was made for (never dereferenced)
   };
 
-  // The C entry points of the two filter callbacks; the context is the dataset.
-  static std::uint8_t RecordProcEntry(void* context, const std::uint8_t* record) noexcept;
-  static std::uint8_t RecordExprEntry(void* context, const std::uint8_t* record) noexcept;
+  // This dataset as the host of its parts (SandrovelHosts.h).
+  class TIndexHost;
+  class TFilterHost;
+  class TLinkHost;
 
   void OpenEngineTable(std::int32_t mode);
-  void CreateMasterLink();
-  // Applies the master's range to the engine before the first fetch of an open.
-  void ApplyMasterRangeAtOpen();
-  // Makes an index name kept from loading current before the first fetch of an open.
-  void ApplyDeferredIndexAtOpen();
-  // The range values of the master's link fields (SetDetailLinkRange's refusal included).
-  std::vector<std::string> MasterRangeValues(const std::vector<TField*>& masterFields) const;
   // Locate's and Lookup's common search; leaves the found record in the filter buffer.
   bool LocateRecord(std::string_view keyFields, const Variant& keyValues,
                     TLocateOptions options, bool move);
@@ -410,27 +374,8 @@ class TSandrovel : public TDataSet {
   bool SearchLocateKey(const std::vector<std::int32_t>& numbers, std::int32_t partialLength,
                        bool caseInsensitive, bool move);
   void ReadFieldLayouts();
-  void LayOutBuffers();
-  void RegisterFilterCallbacks();
-  // Completes the filter activation on the first fetch after open.
-  void SetNewActiveFilter();
-  // Sends the callbacks' enable flags to the engine and switches its filtering on
-  // while a flag is set.
-  void InternalSetFilter();
-  void SendFilterStatus();
-  void SetEngineFiltered(bool on);
   // The refusal of the dataset's own engine operations from inside a filter test.
-  void CheckNotFiltering() const {
-    if (filterDepth_ > 0) RaiseFiltering();
-  }
-  [[noreturn]] static void RaiseFiltering();
-  // Copies an engine record image into the filter buffer (the rest zeroed, so that
-  // calculated fields read as null).
-  void LoadFilterBuffer(const std::uint8_t* recBuf);
-  // Ends a filter test: the dataset's state as before.
-  void EndFilterTest(TDataSetState saved);
-  // Whether the last move of FindRecord reached a record.
-  bool FindMoveResult(bool restart, bool goForward);
+  void CheckNotFiltering() const { filter_.CheckNotTesting(); }
   TGetResult FetchRecord(TRecordBuffer buffer, TGetMode mode);
   // The record buffer of the current state, or null.
   TRecordBuffer StateBuffer();
@@ -449,31 +394,6 @@ class TSandrovel : public TDataSet {
   void WriteDataField(const TField* field, const TSVFieldLayout& at, std::uint8_t* record,
                       const void* buffer) const;
 
-  // The record info of a buffer (read and written byte-wise: it need not be aligned).
-  std::int32_t RecordPosition(TRecordBuffer buffer) const {
-    std::int32_t position = 0;
-    std::memcpy(&position, buffer + recordInfoOffset_, 4);
-    return position;
-  }
-  void SetRecordPosition(TRecordBuffer buffer, std::int32_t position) const {
-    std::memcpy(buffer + recordInfoOffset_, &position, 4);
-  }
-  TRecordStatus RecordStatus(TRecordBuffer buffer) const {
-    return static_cast<TRecordStatus>(buffer[recordInfoOffset_ + 4]);
-  }
-  void SetRecordStatus(TRecordBuffer buffer, TRecordStatus status) const {
-    buffer[recordInfoOffset_ + 4] = static_cast<std::uint8_t>(status);
-  }
-  // The first word of a bookmark (the record number) and its second (the slot).
-  static std::int32_t BookmarkWord(const std::uint8_t* bookmark, int word) {
-    std::int32_t value = 0;
-    std::memcpy(&value, bookmark + 4 * word, 4);
-    return value;
-  }
-  static void SetBookmarkWord(std::uint8_t* bookmark, int word, std::int32_t value) {
-    std::memcpy(bookmark + 4 * word, &value, 4);
-  }
-
   TSVEngine engine_;
   std::string tableName_;
   bool readOnly_ = false;
@@ -482,22 +402,16 @@ class TSandrovel : public TDataSet {
   bool cursorOpen_ = false;
   TPositionMarker marker_ = tpAtFirst;
   std::vector<TSVFieldLayout> layouts_;
-  std::uint32_t recordSize_ = 0;
-  std::uint32_t calcFieldsOffset_ = 0;
-  std::uint32_t recordInfoOffset_ = 0;
-  std::uint32_t bookmarkOffset_ = 0;
-  std::uint32_t bufferSize_ = 0;
+  TSVBufferLayout buffers_;
   TRecordBuffer filterBuffer_ = nullptr;
   TRecordBuffer oldValueBuffer_ = nullptr;
-  bool useRecordCallback_ = false;
-  bool useExpressionFilter_ = false;
-  bool filterActivationPending_ = false;
-  // Whether the engine's filtering is switched on (from this dataset's own calls).
-  bool engineFiltered_ = false;
-  // Depth of filter tests running (a callback of the engine).
-  int filterDepth_ = 0;
   std::unique_ptr<TExprFilter> exprFilter_;
-  TIndexDefs indexDefs_;
-  std::string deferredIndexName_;
-  std::unique_ptr<TMasterDataLink> masterLink_;
+  // The parts and this dataset as their host (the hosts come first: the parts keep
+  // references to them).
+  std::unique_ptr<TIndexHost> indexHost_;
+  std::unique_ptr<TFilterHost> filterHost_;
+  std::unique_ptr<TLinkHost> linkHost_;
+  TSandrovelIndexes indexes_;
+  TSandrovelFilter filter_;
+  TSandrovelLink link_;
 };

@@ -232,7 +232,7 @@ bool TSandrovel::GetFieldDataInState(TField* field, void* buffer) {
     if (buffer != nullptr) ReadDataField(field, at, record, buffer);
     return true;
   }
-  const std::uint8_t* calc = record + calcFieldsOffset_ + field->Offset();
+  const std::uint8_t* calc = record + buffers_.CalcOffset() + field->Offset();
   if (calc[0] == 0) return false;
   if (buffer != nullptr) std::memcpy(buffer, calc + 1, static_cast<std::size_t>(field->DataSize()));
   return true;
@@ -251,7 +251,7 @@ void TSandrovel::SetFieldData(TField* field, const void* buffer) {
     field->Validate(buffer);
     WriteDataField(field, LayoutOf(field), record, buffer);
   } else {
-    std::uint8_t* calc = record + calcFieldsOffset_ + field->Offset();
+    std::uint8_t* calc = record + buffers_.CalcOffset() + field->Offset();
     const auto dataSize = static_cast<std::size_t>(field->DataSize());
     calc[0] = buffer != nullptr ? 1 : 0;
     if (buffer != nullptr) {
@@ -330,7 +330,7 @@ Variant TSandrovel::GetStateFieldValue(TDataSetState state, TField* field) {
   if (state == dsOldValue && oldValueBuffer_ != nullptr) {
     CheckNotFiltering();
     // Old values are those of the stored record, not of the edit buffer.
-    std::memset(oldValueBuffer_, 0, bufferSize_);
+    std::memset(oldValueBuffer_, 0, buffers_.BufferSize());
     engine_.DLL_MoveFromDB(EngineHandle(), oldValueBuffer_);
   }
   return TDataSet::GetStateFieldValue(state, field);
@@ -341,7 +341,7 @@ Variant TSandrovel::GetStateFieldValue(TDataSetState state, TField* field) {
 void TSandrovel::InternalInitRecord(TRecordBuffer buffer) {
   CheckNotFiltering();
   engine_.DLL_InitNewRecord(EngineHandle(), buffer);
-  SetRecordPosition(buffer, -1);
+  buffers_.SetPosition(buffer, -1);
   for (TField* field : Fields().List()) {
     if (field->FieldNo() <= 0 || field->DefaultExpression().empty()) continue;
     const TSVFieldLayout& at = LayoutOf(field);

@@ -1,271 +1,254 @@
-// TSandrovel's filtering: the two callbacks the engine asks while it filters, the
-// activation of the filter expression, the filter properties' writers and FindFirst,
-// FindNext, FindPrior and FindLast.
-//
-// The engine does the skipping. It keeps the expression callback's verdict for each
-// record (so an expression is evaluated once per record until the filter, the index or
-// the range changes) and asks the record callback (OnFilterRecord) on every visit of a
-// record that passed the expression. Both callbacks load the engine's record image into
-// the filter buffer and put the dataset into its filter state, so fields read the record
-// under test; errors inside them are shown through the application's exception sink and
-// never reach the engine.
-//
-// The filter expression is parsed when filtering starts (the first fetch after an open,
-// Filtered switched on, a new text or new options while filtered, each FindRecord of an
-// unfiltered dataset), never per record.
-#include <cstring>
-#include <exception>
+// The dataset's filter (SandrovelFilter.h): its callbacks, the activation of the filter
+// expression, the property writers and the searches through the filter.
+#include "component/SandrovelFilter.h"
 
-#include "component/Sandrovel.h"
-#include "platform/core/Application.h"
-#include "platform/db/DBConsts.h"
+#include <exception>
+#include <utility>
+
+#include "component/SVImport.h"
+#include "platform/core/ScopeExit.h"
+
+// ---- life and reentry -----------------------------------------------------------------
+
+void TSandrovelFilter::Register() {
+  host_.EngineSetFilterProcs(&TSandrovelFilter::RecordEntry, &TSandrovelFilter::ExpressionEntry,
+                             this);
+  useRecordHandler_ = host_.HasRecordHandler();
+  useExpression_ = false;
+  engineFiltered_ = false;
+  activationPending_ = true;
+}
+
+void TSandrovelFilter::Reset() {
+  host_.SetExpressionActive(false);
+  useExpression_ = false;
+  engineFiltered_ = false;
+}
+
+void TSandrovelFilter::RaiseTesting() { DatabaseError(SSVFilterReentry); }
 
 // ---- callbacks --------------------------------------------------------------------
 
-void TSandrovel::RegisterFilterCallbacks() {
-  engine_.DLL_SetFilterProc(EngineHandle(), &TSandrovel::RecordProcEntry, this,
-                            &TSandrovel::RecordExprEntry, this);
-  useRecordCallback_ = static_cast<bool>(OnFilterRecord());
-  useExpressionFilter_ = false;
-  engineFiltered_ = false;
-  filterActivationPending_ = true;
+std::uint8_t TSandrovelFilter::RecordEntry(void* context, const std::uint8_t* record) noexcept {
+  auto* self = static_cast<TSandrovelFilter*>(context);
+  return self != nullptr && record != nullptr && self->TestRecord(record) ? 1 : 0;
 }
 
-std::uint8_t TSandrovel::RecordProcEntry(void* context, const std::uint8_t* record) noexcept {
-  auto* self = static_cast<TSandrovel*>(context);
-  return self != nullptr && record != nullptr && self->RecordProcFilter(record) ? 1 : 0;
+std::uint8_t TSandrovelFilter::ExpressionEntry(void* context,
+                                               const std::uint8_t* record) noexcept {
+  auto* self = static_cast<TSandrovelFilter*>(context);
+  return self != nullptr && record != nullptr && self->TestExpression(record) ? 1 : 0;
 }
 
-std::uint8_t TSandrovel::RecordExprEntry(void* context, const std::uint8_t* record) noexcept {
-  auto* self = static_cast<TSandrovel*>(context);
-  return self != nullptr && record != nullptr && self->RecordExprFilter(record) ? 1 : 0;
-}
-
-void TSandrovel::LoadFilterBuffer(const std::uint8_t* recBuf) {
-  std::memset(filterBuffer_, 0, bufferSize_);
-  std::memcpy(filterBuffer_, recBuf, recordSize_);
-}
-
-bool TSandrovel::RecordProcFilter(const std::uint8_t* recBuf) {
-  bool accept = true;
-  if (filterBuffer_ == nullptr) return accept;
-  const TDataSetState saved = SetTempState(dsFilter);
-  ++filterDepth_;
+template <typename Judge>
+void TSandrovelFilter::RunTest(const std::uint8_t* image, Judge&& judge) {
+  const TDataSetState saved = host_.EnterRecordTest(image);
+  ++depth_;
+  const TScopeExit leave([this, saved] {
+    --depth_;
+    host_.LeaveRecordTest(saved);
+  });
   try {
-    LoadFilterBuffer(recBuf);
-    if (useRecordCallback_ && OnFilterRecord()) OnFilterRecord()(this, accept);
+    judge();
   } catch (...) {
-    // The record keeps the verdict it had when the handler failed.
-    Application().HandleException(this);
+    host_.ReportFailure();
   }
-  EndFilterTest(saved);
+}
+
+bool TSandrovelFilter::TestRecord(const std::uint8_t* image) {
+  // The record keeps the verdict it had when the handler fails.
+  bool accept = true;
+  if (!host_.CanTestRecords()) return accept;
+  RunTest(image, [&] {
+    if (useRecordHandler_) host_.AskRecordHandler(accept);
+  });
   return accept;
 }
 
-bool TSandrovel::RecordExprFilter(const std::uint8_t* recBuf) {
+bool TSandrovelFilter::TestExpression(const std::uint8_t* image) {
+  // A record whose test fails does not pass.
   bool result = false;
-  if (filterBuffer_ == nullptr) return result;
-  const TDataSetState saved = SetTempState(dsFilter);
-  ++filterDepth_;
-  try {
-    LoadFilterBuffer(recBuf);
-    if (useExpressionFilter_ && exprFilter_->Active()) result = exprFilter_->EvaluateFilterExpr();
-  } catch (...) {
-    // A record whose test fails does not pass.
-    result = false;
-    Application().HandleException(this);
-  }
-  EndFilterTest(saved);
+  if (!host_.CanTestRecords()) return result;
+  RunTest(image, [&] {
+    if (useExpression_ && host_.ExpressionActive()) result = host_.EvaluateExpression();
+  });
   return result;
 }
 
-void TSandrovel::EndFilterTest(TDataSetState saved) {
-  --filterDepth_;
-  RestoreState(saved);
-}
-
-void TSandrovel::RaiseFiltering() { DatabaseError(SSVFilterReentry); }
-
 // ---- the engine's filter status -----------------------------------------------------
 
-void TSandrovel::SendFilterStatus() {
-  engine_.DLL_SetFilterStatus(EngineHandle(), useRecordCallback_ ? 1 : 0,
-                              useExpressionFilter_ ? 1 : 0);
-}
+void TSandrovelFilter::SendStatus() { host_.EngineSetFilterStatus(useRecordHandler_, useExpression_); }
 
-void TSandrovel::SetEngineFiltered(bool on) {
-  engine_.DLL_SetFiltered(EngineHandle(), on ? 1 : 0);
+void TSandrovelFilter::SetEngineFiltered(bool on) {
+  host_.EngineSetFiltered(on);
   engineFiltered_ = on;
 }
 
-void TSandrovel::SetNewActiveFilter() {
-  if (Filtered()) {
-    exprFilter_->SetActive(true);
-    useExpressionFilter_ = exprFilter_->Active();
-    SendFilterStatus();
+void TSandrovelFilter::Activate() {
+  if (host_.IsFiltered()) {
+    host_.SetExpressionActive(true);
+    useExpression_ = host_.ExpressionActive();
+    SendStatus();
     SetEngineFiltered(true);
-    engine_.DLL_First(EngineHandle());
+    host_.EngineMove(TSVMove::First);
   }
-  filterActivationPending_ = false;
+  activationPending_ = false;
 }
 
-void TSandrovel::InternalSetFilter() {
-  Wrapped([&] {
-    useExpressionFilter_ = exprFilter_->Active();
-    if (Filtered()) SetEngineFiltered(false);
-    SendFilterStatus();
-    if (useRecordCallback_ || useExpressionFilter_) SetEngineFiltered(true);
+void TSandrovelFilter::ApplyToEngine() {
+  SVWrapped([&] {
+    useExpression_ = host_.ExpressionActive();
+    if (host_.IsFiltered()) SetEngineFiltered(false);
+    SendStatus();
+    if (useRecordHandler_ || useExpression_) SetEngineFiltered(true);
   });
 }
 
 // ---- property writers ---------------------------------------------------------------
 
-void TSandrovel::SetFiltered(bool on) {
-  if (!Active()) {
-    TDataSet::SetFiltered(on);
+void TSandrovelFilter::SetFiltered(bool on) {
+  if (!host_.IsOpen()) {
+    host_.StoreFiltered(on);
     return;
   }
-  CheckNotFiltering();
-  CheckBrowseMode();
-  if (on != Filtered()) {
+  CheckNotTesting();
+  host_.CheckBrowseMode();
+  if (on != host_.IsFiltered()) {
     // A text that does not parse stops here, with Filtered as it was.
-    exprFilter_->SetActive(on);
-    useExpressionFilter_ = exprFilter_->Active();
+    host_.SetExpressionActive(on);
+    useExpression_ = host_.ExpressionActive();
     try {
-      Wrapped([&] {
-        SendFilterStatus();
+      SVWrapped([&] {
+        SendStatus();
         SetEngineFiltered(on);
       });
     } catch (...) {
-      if (on) exprFilter_->SetActive(false);
-      useExpressionFilter_ = exprFilter_->Active();
+      if (on) host_.SetExpressionActive(false);
+      useExpression_ = host_.ExpressionActive();
       throw;
     }
-    filtered_ = on;
+    host_.StoreFiltered(on);
   }
-  First();
+  host_.MoveFirst();
 }
 
-void TSandrovel::SetFilterText(std::string_view text) {
-  if (!Active() || !Filtered()) {
-    if (Active()) CheckNotFiltering();
-    TDataSet::SetFilterText(text);
+void TSandrovelFilter::SetFilterText(std::string_view text) {
+  if (!host_.IsOpen()) {
+    host_.StoreFilterText(std::string(text));
     return;
   }
-  CheckNotFiltering();
-  CheckBrowseMode();
-  if (text == Filter()) return;
-  std::string old = Filter();
-  filterText_ = std::string(text);
+  CheckNotTesting();
+  host_.CheckBrowseMode();
+  if (!host_.IsFiltered()) {
+    host_.StoreFilterText(std::string(text));
+    return;
+  }
+  if (text == host_.FilterText()) return;
+  std::string old = host_.FilterText();
+  host_.StoreFilterText(std::string(text));
   try {
-    exprFilter_->SetActive(true);
+    host_.SetExpressionActive(true);
   } catch (...) {
     // The previous filter comes back into force; the engine's status was not touched.
-    filterText_ = std::move(old);
+    host_.StoreFilterText(std::move(old));
     try {
-      exprFilter_->SetActive(true);
+      host_.SetExpressionActive(true);
     } catch (...) {
       // It parsed before; the new text's error is the one to report.
     }
     throw;
   }
-  InternalSetFilter();
-  First();
+  ApplyToEngine();
+  host_.MoveFirst();
 }
 
-void TSandrovel::SetFilterOptions(TFilterOptions options) {
-  if (!Active() || !Filtered()) {
-    if (Active()) CheckNotFiltering();
-    TDataSet::SetFilterOptions(options);
+void TSandrovelFilter::SetFilterOptions(TFilterOptions options) {
+  if (!host_.IsOpen()) {
+    host_.StoreFilterOptions(options);
     return;
   }
-  CheckNotFiltering();
-  CheckBrowseMode();
-  if (options == FilterOptions()) return;
-  filterOptions_ = options;
-  exprFilter_->SetActive(true);
-  InternalSetFilter();
-  First();
+  CheckNotTesting();
+  host_.CheckBrowseMode();
+  if (options == host_.FilterOptions()) return;
+  host_.StoreFilterOptions(options);
+  if (!host_.IsFiltered()) return;
+  host_.SetExpressionActive(true);
+  ApplyToEngine();
+  host_.MoveFirst();
 }
 
-void TSandrovel::SetOnFilterRecord(TFilterRecordEvent handler) {
-  if (!Active()) {
-    useRecordCallback_ = static_cast<bool>(handler);
-    TDataSet::SetOnFilterRecord(std::move(handler));
+void TSandrovelFilter::SetOnFilterRecord(TDataSet::TFilterRecordEvent handler) {
+  const bool set = static_cast<bool>(handler);
+  if (!host_.IsOpen()) {
+    useRecordHandler_ = set;
+    host_.StoreRecordHandler(std::move(handler));
     return;
   }
-  CheckNotFiltering();
-  CheckBrowseMode();
-  useRecordCallback_ = static_cast<bool>(handler);
-  onFilterRecord_ = std::move(handler);
-  if (!Filtered()) return;
-  Wrapped([&] {
+  CheckNotTesting();
+  host_.CheckBrowseMode();
+  useRecordHandler_ = set;
+  host_.StoreRecordHandler(std::move(handler));
+  if (!host_.IsFiltered()) return;
+  SVWrapped([&] {
     SetEngineFiltered(false);
-    SendFilterStatus();
+    SendStatus();
     SetEngineFiltered(true);
   });
-  First();
+  host_.MoveFirst();
 }
 
 // ---- searching through the filter -----------------------------------------------------
 
-bool TSandrovel::FindMoveResult(bool restart, bool goForward) {
-  const std::int32_t h = EngineHandle();
+bool TSandrovelFilter::MoveResult(bool restart, bool goForward) {
   // The engine's result belongs to filtered moves only; an unfiltered move reached a
   // record when the range has one and the move did not run off its end.
-  if (engineFiltered_) return engine_.DLL_FindResult(h) != 0;
-  if (engine_.DLL_RangeEmpty(h)) return false;
+  if (engineFiltered_) return host_.EngineFindResult();
+  if (host_.EngineRangeEmpty()) return false;
   if (restart) return true;
-  return goForward ? !engine_.DLL_EOF(h) : !engine_.DLL_BOF(h);
+  return !host_.EngineAtEnd(goForward);
 }
 
-bool TSandrovel::FindRecord(bool restart, bool goForward) {
-  CheckNotFiltering();
-  CheckBrowseMode();
-  Fire(BeforeScroll);
-  SetFound(false);
-  UpdateCursorPos();
-  CursorPosChanged();
-  const std::int32_t h = EngineHandle();
-  const bool searchOnly = !Filtered();
+void TSandrovelFilter::SearchMove(bool restart, bool goForward) {
+  if (goForward) {
+    host_.EngineMove(restart ? TSVMove::First : TSVMove::Next);
+  } else {
+    host_.EngineMove(restart ? TSVMove::Last : TSVMove::Prior);
+  }
+}
+
+void TSandrovelFilter::EndSearchOnly(std::exception_ptr& failure) {
+  try {
+    SVWrapped([&] {
+      if (engineFiltered_) SetEngineFiltered(false);
+    });
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
+  }
+  host_.SetExpressionActive(false);
+  useExpression_ = false;
+}
+
+bool TSandrovelFilter::FindRecord(bool restart, bool goForward) {
+  CheckNotTesting();
+  host_.CheckBrowseMode();
+  host_.BeginFind();
+  const bool searchOnly = !host_.IsFiltered();
   bool found = false;
   std::exception_ptr failure;
   try {
     if (searchOnly) {
-      exprFilter_->SetActive(true);
-      InternalSetFilter();
+      host_.SetExpressionActive(true);
+      ApplyToEngine();
     }
-    Wrapped([&] {
-      if (goForward && restart) {
-        engine_.DLL_First(h);
-      } else if (goForward) {
-        engine_.DLL_Next(h);
-      } else if (restart) {
-        engine_.DLL_Last(h);
-      } else {
-        engine_.DLL_Prior(h);
-      }
-      found = FindMoveResult(restart, goForward);
+    SVWrapped([&] {
+      SearchMove(restart, goForward);
+      found = MoveResult(restart, goForward);
     });
   } catch (...) {
     failure = std::current_exception();
   }
-  if (searchOnly) {
-    try {
-      Wrapped([&] {
-        if (engineFiltered_) SetEngineFiltered(false);
-      });
-    } catch (...) {
-      if (!failure) failure = std::current_exception();
-    }
-    exprFilter_->SetActive(false);
-    useExpressionFilter_ = false;
-  }
+  if (searchOnly) EndSearchOnly(failure);
   if (failure) std::rethrow_exception(failure);
-  SetFound(found);
-  if (found) {
-    Resync({rmExact, rmCenter});
-    Fire(AfterScroll);
-  }
+  host_.EndFind(found);
   return found;
 }

@@ -1,23 +1,8 @@
-// TSandrovel's indexes, key searches, ranges, Locate and Lookup.
-//
-// Indexes, keys and ranges live in the engine: the dataset chooses the engine's current
-// index, hands key values over as short-string arrays and re-reads its window of record
-// buffers around the record the engine then stands on.
-//
-// Locate and Lookup write their key values through the dataset's own fields into the
-// filter record buffer, so that every field type converts exactly as it does when the
-// user types a value, and let the engine compare that image with the records (through
-// an index that starts with the key fields, or by a scan). The engine is handed a copy
-// of the key image: a record-filter callback running during the search reuses the
-// filter buffer for each record it is asked about.
-#include <cstring>
+// The dataset's indexes, key searches and ranges (SandrovelIndexes.h).
+#include "component/SandrovelIndexes.h"
 
-#include "component/Sandrovel.h"
-#include "platform/core/Application.h"
-#include "platform/core/ScopeExit.h"
 #include "platform/core/StringList.h"
 #include "platform/db/DBConsts.h"
-#include "platform/db/Field.h"
 
 namespace {
 
@@ -41,90 +26,93 @@ TKeyArray KeyArrayOf(const std::vector<std::string>& values) {
 
 }  // namespace
 
-// ---- indexes --------------------------------------------------------------------
+// ---- the current index --------------------------------------------------------------
 
-std::string TSandrovel::GetIndexName() {
-  CheckNotFiltering();
-  if (!Active()) return "";
+std::string TSandrovelIndexes::IndexName() {
+  host_.CheckNotFiltering();
+  if (!host_.IsOpen()) return "";
   sv_shortstr name{};
-  engine_.DLL_CurrentIndexName(&name, EngineHandle());
+  host_.Engine().DLL_CurrentIndexName(&name, host_.Handle());
   return FromSVText(name);
 }
 
-void TSandrovel::SetIndexName(std::string_view name) {
-  CheckNotFiltering();
-  if (ComponentState().Contains(csLoading)) {
-    deferredIndexName_ = std::string(name.substr(0, 255));
+void TSandrovelIndexes::ChangeIndex(std::string_view name) {
+  if (name.size() > 255) DatabaseErrorFmt(SSVIndexNotFound, {name});
+  const sv_shortstr wanted = ToSVText(name);
+  const std::int32_t index = host_.Engine().DLL_FindIndexName(host_.Handle(), &wanted);
+  if (index < 0) DatabaseErrorFmt(SSVIndexNotFound, {name});
+  host_.Engine().DLL_ChangeIndex(host_.Handle(), index);
+}
+
+void TSandrovelIndexes::SetIndexName(std::string_view name) {
+  host_.CheckNotFiltering();
+  if (host_.Loading()) {
+    deferredName_ = std::string(name.substr(0, 255));
     return;
   }
   try {
-    CheckBrowseMode();
-    if (name.size() > 255) DatabaseErrorFmt(SSVIndexNotFound, {name});
-    const sv_shortstr wanted = ToSVText(name);
-    const std::int32_t index = engine_.DLL_FindIndexName(EngineHandle(), &wanted);
-    if (index < 0) DatabaseErrorFmt(SSVIndexNotFound, {name});
-    engine_.DLL_ChangeIndex(EngineHandle(), index);
-    First();
+    host_.CheckBrowseMode();
+    ChangeIndex(name);
+    host_.MoveFirst();
   } catch (...) {
-    if (!ComponentState().Contains(csDesigning)) throw;
-    Application().HandleException(this);
+    // The designer shows the failure instead of failing the property write.
+    if (!host_.Designing()) throw;
+    host_.ReportFailure();
   }
 }
 
-void TSandrovel::Loaded() {
-  TDataSet::Loaded();
+void TSandrovelIndexes::Loaded() {
   // A dataset stored closed keeps the name for its open: the index cannot be chosen
   // before the table is open.
-  if (deferredIndexName_.empty() || !Active()) return;
-  const std::string name = std::move(deferredIndexName_);
-  deferredIndexName_.clear();
+  if (deferredName_.empty() || !host_.IsOpen()) return;
+  const std::string name = std::move(deferredName_);
+  deferredName_.clear();
   SetIndexName(name);
 }
 
-void TSandrovel::ApplyDeferredIndexAtOpen() {
-  if (deferredIndexName_.empty()) return;
-  const std::string name = std::move(deferredIndexName_);
-  deferredIndexName_.clear();
-  const sv_shortstr wanted = ToSVText(name);
-  const std::int32_t index = engine_.DLL_FindIndexName(EngineHandle(), &wanted);
-  if (index < 0) DatabaseErrorFmt(SSVIndexNotFound, {name});
-  engine_.DLL_ChangeIndex(EngineHandle(), index);
+void TSandrovelIndexes::ApplyDeferredAtOpen() {
+  if (deferredName_.empty()) return;
+  const std::string name = std::move(deferredName_);
+  deferredName_.clear();
+  ChangeIndex(name);
 }
 
-void TSandrovel::ListIndexNames(TStringList& list) {
-  CheckNotFiltering();
+// ---- the table's indexes ------------------------------------------------------------
+
+void TSandrovelIndexes::ListIndexNames(TStringList& list) {
+  host_.CheckNotFiltering();
   list.Clear();
-  if (!Active()) return;
-  const std::int32_t h = EngineHandle();
-  const std::int32_t count = engine_.DLL_IndexCount(h);
+  if (!host_.IsOpen()) return;
+  const std::int32_t h = host_.Handle();
+  const std::int32_t count = host_.Engine().DLL_IndexCount(h);
   for (std::int32_t i = 0; i < count; ++i) {
     sv_shortstr name{};
-    engine_.DLL_GetIndexName(&name, h, i);
+    host_.Engine().DLL_GetIndexName(&name, h, i);
     list.Add(FromSVText(name));
   }
 }
 
-int TSandrovel::getIndexCount() {
-  CheckNotFiltering();
-  CheckActive();
-  return engine_.DLL_IndexCount(EngineHandle());
+int TSandrovelIndexes::IndexCount() {
+  host_.CheckNotFiltering();
+  host_.CheckActive();
+  return host_.Engine().DLL_IndexCount(host_.Handle());
 }
 
-int TSandrovel::getIndexFieldCount() {
-  CheckNotFiltering();
-  CheckActive();
-  return engine_.DLL_IndexFieldCount(EngineHandle());
+int TSandrovelIndexes::IndexFieldCount() {
+  host_.CheckNotFiltering();
+  host_.CheckActive();
+  return host_.Engine().DLL_IndexFieldCount(host_.Handle());
 }
 
-std::string TSandrovel::getIndexFields() {
-  CheckNotFiltering();
-  CheckActive();
-  const std::int32_t h = EngineHandle();
-  const std::int32_t count = engine_.DLL_IndexFieldCount(h);
+std::string TSandrovelIndexes::IndexFields() {
+  host_.CheckNotFiltering();
+  host_.CheckActive();
+  const std::int32_t h = host_.Handle();
+  const std::int32_t count = host_.Engine().DLL_IndexFieldCount(h);
   std::string fields;
   for (std::int32_t k = 0; k < count && fields.size() < 255; ++k) {
     sv_shortstr name{};
-    engine_.DLL_IndexFieldName(&name, h, k);
+    host_.Engine().DLL_IndexFieldName(&name, h, k);
     fields += FromSVText(name);
     fields += ';';
   }
@@ -132,154 +120,69 @@ std::string TSandrovel::getIndexFields() {
   return fields;
 }
 
-void TSandrovel::UpdateIndexDefs() {
-  CheckNotFiltering();
-  indexDefs_.Clear();
-  if (!Active()) return;
-  const std::int32_t h = EngineHandle();
-  const std::int32_t count = engine_.DLL_IndexCount(h);
+void TSandrovelIndexes::UpdateIndexDefs() {
+  host_.CheckNotFiltering();
+  defs_.Clear();
+  if (!host_.IsOpen()) return;
+  const std::int32_t h = host_.Handle();
+  const std::int32_t count = host_.Engine().DLL_IndexCount(h);
   for (std::int32_t i = 0; i < count; ++i) {
     sv_shortstr name{};
     sv_shortstr fields{};
     std::int32_t status = 0;
-    engine_.DLL_GetIndexDetails(h, i, &name, 255, &fields, 255, &status);
+    host_.Engine().DLL_GetIndexDetails(h, i, &name, 255, &fields, 255, &status);
     TIndexOptions options;
     if (i == 0) options.Include(ixPrimary);
-    indexDefs_.Add(FromSVText(name), FromSVText(fields), options);
+    defs_.Add(FromSVText(name), FromSVText(fields), options);
   }
 }
 
 // ---- key search and ranges --------------------------------------------------------
 
-bool TSandrovel::FindKey(const std::vector<std::string>& values) {
-  CheckNotFiltering();
-  CheckBrowseMode();
+bool TSandrovelIndexes::FindKey(const std::vector<std::string>& values) {
+  host_.CheckNotFiltering();
+  host_.CheckBrowseMode();
   const TKeyArray keys = KeyArrayOf(values);
-  return Wrapped([&] {
-    const bool found = engine_.DLL_FindKeyRecord(EngineHandle(), keys.Items.data(), keys.High) != 0;
-    if (found) Resync({rmExact, rmCenter});
+  return SVWrapped([&] {
+    const bool found =
+        host_.Engine().DLL_FindKeyRecord(host_.Handle(), keys.Items.data(), keys.High) != 0;
+    if (found) host_.Resync({rmExact, rmCenter});
     return found;
   });
 }
 
-void TSandrovel::FindNearest(const std::vector<std::string>& values) {
-  CheckNotFiltering();
-  CheckBrowseMode();
+void TSandrovelIndexes::FindNearest(const std::vector<std::string>& values) {
+  host_.CheckNotFiltering();
+  host_.CheckBrowseMode();
   const TKeyArray keys = KeyArrayOf(values);
-  Wrapped([&] {
-    engine_.DLL_FindNearestRecord(EngineHandle(), keys.Items.data(), keys.High);
-    Resync({rmCenter});
+  SVWrapped([&] {
+    host_.Engine().DLL_FindNearestRecord(host_.Handle(), keys.Items.data(), keys.High);
+    host_.Resync({rmCenter});
   });
 }
 
-void TSandrovel::setRange(const std::vector<std::string>& start,
-                          const std::vector<std::string>& end) {
-  CheckNotFiltering();
-  CheckBrowseMode();
+void TSandrovelIndexes::SetRange(const std::vector<std::string>& start,
+                                 const std::vector<std::string>& end) {
+  host_.CheckNotFiltering();
+  host_.CheckBrowseMode();
   const TKeyArray from = KeyArrayOf(start);
   const TKeyArray to = KeyArrayOf(end);
-  Wrapped([&] {
-    engine_.DLL_ApplyRange(EngineHandle(), from.Items.data(), from.High, to.Items.data(), to.High);
+  SVWrapped([&] {
+    host_.Engine().DLL_ApplyRange(host_.Handle(), from.Items.data(), from.High,
+                                  to.Items.data(), to.High);
   });
-  First();
+  host_.MoveFirst();
 }
 
-void TSandrovel::CancelRange() {
-  CheckNotFiltering();
-  CheckBrowseMode();
-  Wrapped([&] { engine_.DLL_CancelRange(EngineHandle()); });
-  First();
+void TSandrovelIndexes::CancelRange() {
+  host_.CheckNotFiltering();
+  host_.CheckBrowseMode();
+  SVWrapped([&] { host_.Engine().DLL_CancelRange(host_.Handle()); });
+  host_.MoveFirst();
 }
 
-bool TSandrovel::CheckRange() {
-  CheckNotFiltering();
-  CheckActive();
-  return engine_.DLL_RangeEmpty(EngineHandle()) != 0;
-}
-
-// ---- locate and lookup --------------------------------------------------------------
-
-void TSandrovel::WriteLocateKeys(const std::vector<TField*>& fields, const Variant& keyValues) {
-  if (fields.size() == 1) {
-    fields[0]->SetValue(keyValues);
-    return;
-  }
-  const std::vector<Variant>& items = keyValues.Items();
-  if (items.size() < fields.size()) throw EVariantError(SSVKeyCount);
-  for (std::size_t k = 0; k < fields.size(); ++k) fields[k]->SetValue(items[k]);
-}
-
-std::vector<std::int32_t> TSandrovel::LocateFieldNumbers(const std::vector<TField*>& fields,
-                                                         std::string_view keyFields) const {
-  if (fields.empty()) DatabaseErrorFmt(SFieldNotFound, {keyFields});
-  std::vector<std::int32_t> numbers;
-  for (const TField* field : fields) {
-    if (field->FieldKind() != fkData || field->FieldNo() <= 0) {
-      DatabaseErrorFmt(SSVInvalidLocateField, {field->FieldName()});
-    }
-    numbers.push_back(field->FieldNo() - 1);
-  }
-  return numbers;
-}
-
-bool TSandrovel::SearchLocateKey(const std::vector<std::int32_t>& numbers,
-                                 std::int32_t partialLength, bool caseInsensitive, bool move) {
-  const std::int32_t h = EngineHandle();
-  std::vector<std::int32_t> order = numbers;
-  sv_int_list list{static_cast<std::int32_t>(order.size()), order.data()};
-  std::int32_t index = engine_.DLL_MapFieldsToIndex(h, &list, caseInsensitive ? 0 : 1);
-  // The engine puts the list into the index's key order, but the partial length belongs
-  // to the last field as given: when that one moved, the search scans in the given order.
-  if (partialLength > 0 && order.back() != numbers.back()) {
-    order = numbers;
-    list = sv_int_list{static_cast<std::int32_t>(order.size()), order.data()};
-    index = -1;
-  }
-  std::vector<std::uint8_t> key(filterBuffer_, filterBuffer_ + recordSize_);
-  const bool found = Wrapped([&] {
-    return engine_.DLL_LocateRecord(h, &list, key.data(), index, partialLength,
-                                     caseInsensitive ? 1 : 0, move ? 1 : 0) != 0;
-  });
-  if (found) std::memcpy(filterBuffer_, key.data(), recordSize_);
-  return found;
-}
-
-bool TSandrovel::LocateRecord(std::string_view keyFields, const Variant& keyValues,
-                              TLocateOptions options, bool move) {
-  CheckBrowseMode();
-  CursorPosChanged();
-  std::vector<TField*> fields;
-  GetFieldList(fields, keyFields);
-  const std::vector<std::int32_t> numbers = LocateFieldNumbers(fields, keyFields);
-  const TDataSetState saved = SetTempState(dsFilter);
-  const TScopeExit restore([this, saved] { RestoreState(saved); });
-  std::memset(filterBuffer_, 0, bufferSize_);
-  InternalInitRecord(filterBuffer_);
-  WriteLocateKeys(fields, keyValues);
-  std::int32_t partialLength = 0;
-  if (options.Contains(loPartialKey) && fields.back()->DataType() == ftString) {
-    partialLength = static_cast<std::int32_t>(fields.back()->AsString().size());
-  }
-  return SearchLocateKey(numbers, partialLength, options.Contains(loCaseInsensitive), move);
-}
-
-bool TSandrovel::Locate(std::string_view keyFields, const Variant& keyValues,
-                        TLocateOptions options) {
-  CheckNotFiltering();
-  Fire(BeforeScroll);
-  const bool found = LocateRecord(keyFields, keyValues, options, true);
-  if (found) {
-    Resync({rmExact, rmCenter});
-    Fire(AfterScroll);
-  }
-  return found;
-}
-
-Variant TSandrovel::Lookup(std::string_view keyFields, const Variant& keyValues,
-                           std::string_view resultFields) {
-  CheckNotFiltering();
-  if (!LocateRecord(keyFields, keyValues, {}, false)) return Variant::Null();
-  // The located record is in the filter buffer; the layer computes its calculated fields
-  // and reads the result from there (DataSet.h: LookupResult).
-  return LookupResult(filterBuffer_, bufferSize_, keyFields, keyValues, resultFields);
+bool TSandrovelIndexes::RangeEmpty() {
+  host_.CheckNotFiltering();
+  host_.CheckActive();
+  return host_.Engine().DLL_RangeEmpty(host_.Handle()) != 0;
 }

@@ -1,5 +1,6 @@
 // Helpers of the merge tests: a fresh folder, a small in-memory people table with a memo,
-// file reading, and a shell double that writes what it is asked into a call log.
+// file reading, a shell double that writes what it is asked into a call log, and the
+// common fixture of the Word engines' tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -77,6 +78,29 @@ class RecordingShell : public TShellService {
   ole_test::CallLog& log_;
   std::string tempPath_;
   TShellService* previous_;
+};
+
+// The fixture of a Word engine's tests: the scripted server `Server` installed, a message
+// pump that logs into its call log, and a fresh folder with a letter document
+// ("letter.doc"), a template ("letter.dot") and a text data source ("source.TXT").
+template <typename Server>
+class WordMergeTest : public ::testing::Test {
+ protected:
+  WordMergeTest() {
+    WriteBytes(dir / "letter.doc", "doc");
+    WriteBytes(dir / "letter.dot", "dot");
+    WriteBytes(dir / "source.TXT", "ID,Name\r\n");
+  }
+  // Aims `engine` at the letter document and the data source.
+  template <typename Engine>
+  void AimAtLetter(Engine& engine) {
+    engine.DocName = dir / "letter.doc";
+    engine.SetSourceName(dir / "source.TXT");
+  }
+
+  ole_test::Installed<Server> word;
+  ole_test::RecordMessagePump pump{word->Log()};
+  TempDir dir;
 };
 
 }  // namespace merge_test

@@ -16,19 +16,10 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class Word95MergeTest : public ::testing::Test {
+class Word95MergeTest : public WordMergeTest<WordBasicServer> {
  protected:
-  Word95MergeTest() {
-    WriteBytes(dir / "letter.doc", "doc");
-    WriteBytes(dir / "letter.dot", "dot");
-    WriteBytes(dir / "source.TXT", "ID,Name\r\n");
-    engine.DocName = dir / "letter.doc";
-    engine.SetSourceName(dir / "source.TXT");
-  }
+  Word95MergeTest() { AimAtLetter(engine); }
 
-  Installed<WordBasicServer> word;
-  RecordMessagePump pump{word->Log()};
-  TempDir dir;
   TempDir temp;
   RecordingShell shell{word->Log(), temp.Path() + "/"};
   TWord95Merge engine;

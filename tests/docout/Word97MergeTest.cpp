@@ -17,15 +17,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class Word97MergeTest : public ::testing::Test {
+class Word97MergeTest : public WordMergeTest<Word97Server> {
  protected:
-  Word97MergeTest() {
-    WriteBytes(dir / "letter.doc", "doc");
-    WriteBytes(dir / "letter.dot", "dot");
-    WriteBytes(dir / "source.TXT", "ID,Name\r\n");
-    engine.DocName = dir / "letter.doc";
-    engine.SetSourceName(dir / "source.TXT");
-  }
+  Word97MergeTest() { AimAtLetter(engine); }
 
   // The engine started and its document opened, with the log cleared after.
   void Opened(TWprDocType type = dtOld) {
@@ -36,10 +30,7 @@ class Word97MergeTest : public ::testing::Test {
     word->Log().Clear();
   }
 
-  Installed<Word97Server> word;
-  RecordMessagePump pump{word->Log()};
   ScriptedDialogService dialogs;
-  TempDir dir;
   TWord97Merge engine;
 };
 

@@ -8,6 +8,13 @@
 
 namespace dataset_test {
 
+std::unique_ptr<TestSandrovel> OpenDataset(const std::string& path) {
+  auto ds = std::make_unique<TestSandrovel>();
+  ds->SetTableName(path);
+  ds->Open();
+  return ds;
+}
+
 std::string CreateTable(const std::string& path, const std::vector<TestField>& fields,
                         const std::vector<IndexSpec>& indexes) {
   sv_test::TableDesign design;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,6 +59,9 @@ class TestSandrovel : public TSandrovel {
   using TSandrovel::RecordProcFilter;
   using TSandrovel::GetRecordSize;
 };
+
+// A dataset on the table at `path`, opened (the open's failure is raised).
+std::unique_ptr<TestSandrovel> OpenDataset(const std::string& path);
 
 // Binds the datasets to the library's export table (sv_exports()) and collects the messages that reach the
 // application's exception sink.

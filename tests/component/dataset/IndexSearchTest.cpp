@@ -27,9 +27,7 @@ class IndexSearchTest : public DatasetTest {
     ASSERT_EQ(CreateTable(path_, {{"Id", 'I'}, {"Name", 'S', 20}, {"City", 'S', 20}},
                           {{"", {0}}, {"ByName", {1}}, {"ByCityName", {2, 1}}}),
               "");
-    ds_ = std::make_unique<TestSandrovel>();
-    ds_->SetTableName(path_);
-    ds_->Open();
+    ds_ = OpenDataset(path_);
     const char* rows[][2] = {{"Cleo", "Oslo"}, {"Abe", "Rome"}, {"Dana", "Oslo"},
                              {"Bert", ""},     {"Eve", "Rome"}, {"Finn", "Oslo"}};
     int id = 1;

@@ -74,9 +74,7 @@ class LocateLookupTest : public DatasetTest {
   }
 
   void OpenWith(const std::vector<std::vector<Variant>>& rows) {
-    ds_ = std::make_unique<TestSandrovel>();
-    ds_->SetTableName(path_);
-    ds_->Open();
+    ds_ = OpenDataset(path_);
     for (const auto& row : rows) ds_->AppendRecord(row);
     ds_->First();
   }

@@ -58,12 +58,7 @@ class MasterDetailTest : public DatasetTest {
     DatasetTest::TearDown();
   }
 
-  std::unique_ptr<TestSandrovel> Open(const std::string& name) {
-    auto ds = std::make_unique<TestSandrovel>();
-    ds->SetTableName(dir_ / name);
-    ds->Open();
-    return ds;
-  }
+  std::unique_ptr<TestSandrovel> Open(const std::string& name) { return OpenDataset(dir_ / name); }
   void Link(const char* masterFields) {
     detail_->SetMasterSource(&source_);
     detail_->SetMasterFields(masterFields);

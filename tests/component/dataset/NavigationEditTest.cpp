@@ -24,9 +24,7 @@ class NavigationEditTest : public DatasetTest {
     DatasetTest::SetUp();
     path_ = dir_ / "people.svi";
     ASSERT_EQ(CreateTable(path_, {{"Id", 'I'}, {"Name", 'S', 10}}, {{"", {0}}, {"ByName", {1}}}), "");
-    ds_ = std::make_unique<TestSandrovel>();
-    ds_->SetTableName(path_);
-    ds_->Open();
+    ds_ = OpenDataset(path_);
   }
 
   // Appends records with the ids 10, 20, ... and the names "n10", "n20", ...

@@ -16,14 +16,18 @@ void LinkTest::SetUp() {
                         {{"OrderNo", 'I'}, {"CustNo", 'I'}, {"Region", 'S', 10}, {"Amount", 'F'}},
                         {{"", {0}}, {"ByCust", {1, 2}}, {"ByRegion", {2, 1}}, {"Cust", {1}}}),
             "");
-  customer_ = std::make_unique<TSandrovel>();
-  customer_->SetTableName(dir_ / "customer.svi");
-  customer_->Open();
-  orders_ = std::make_unique<TSandrovel>();
-  orders_->SetTableName(dir_ / "orders.svi");
-  orders_->Open();
+  customer_ = dataset_test::OpenDataset(dir_ / "customer.svi");
+  orders_ = dataset_test::OpenDataset(dir_ / "orders.svi");
   customerSource_.SetName("CustomerSource");
   customerSource_.SetDataSet(customer_.get());
+}
+
+void LinkTest::LinkOrders(const std::string& indexName, const std::string& masterFields,
+                          std::vector<TField*>& master, std::vector<TField*>& detail) {
+  orders_->SetIndexName(indexName);
+  orders_->SetMasterSource(&customerSource_);
+  orders_->SetMasterFields(masterFields);
+  orders_->GetDetailLinkFields(master, detail);
 }
 
 void LinkTest::TearDown() {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DatasetTestSupport.h"
 #include "component/Sandrovel.h"
@@ -21,6 +22,10 @@ class LinkTest : public dataset_test::DatasetTest {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Links orders to customer through the index `indexName` and `masterFields`, as the
+  // MasterFields editor finds them, and gives the link fields it reports.
+  void LinkOrders(const std::string& indexName, const std::string& masterFields,
+                  std::vector<TField*>& master, std::vector<TField*>& detail);
 
   std::unique_ptr<TSandrovel> customer_;
   std::unique_ptr<TSandrovel> orders_;

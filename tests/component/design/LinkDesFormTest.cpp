@@ -25,12 +25,9 @@ QStringList Items(QListWidget* list) {
 class LinkDesFormTest : public LinkTest {
  protected:
   void Start(TLinkDesForm& form, const char* index, const char* masterFields) {
-    orders_->SetIndexName(index);
-    orders_->SetMasterSource(&customerSource_);
-    orders_->SetMasterFields(masterFields);
     std::vector<TField*> master;
     std::vector<TField*> detail;
-    orders_->GetDetailLinkFields(master, detail);
+    LinkOrders(index, masterFields, master, detail);
     form.InitForm(master, detail, *orders_);
   }
   template <typename W>

@@ -40,12 +40,9 @@ class LinkDesModelTest : public LinkTest {
  protected:
   // A session as the MasterFields editor starts it.
   void Start(const std::string& indexName, const std::string& masterFields) {
-    orders_->SetIndexName(indexName);
-    orders_->SetMasterSource(&customerSource_);
-    orders_->SetMasterFields(masterFields);
     std::vector<TField*> master;
     std::vector<TField*> detail;
-    orders_->GetDetailLinkFields(master, detail);
+    LinkOrders(indexName, masterFields, master, detail);
     model_.InitForm(master, detail, *orders_);
   }
   void Do(const Step& step) {
