@@ -24,8 +24,6 @@
 #include "platform/report/QRPreview.h"
 #include "platform/report/QRPrinter.h"
 
-TForm2* Form2 = nullptr;
-
 namespace {
 
 // ---- the toolbar pictures, 16 x 16, drawn in code ----
@@ -203,7 +201,6 @@ TForm2::TForm2(QWidget* AOwner, TQRPrinter* AQRPrinter) : QWidget(AOwner, Qt::Wi
 }
 
 TForm2::~TForm2() {
-  if (Form2 == this) Form2 = nullptr;
   QRPreview->SetQRPrinter(nullptr);
 }
 

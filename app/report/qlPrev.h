@@ -84,6 +84,3 @@ class TForm2 : public QWidget {
 
   TPreviewProgress progress_;
 };
-
-// The preview window opened last (null once it is gone).
-extern TForm2* Form2;

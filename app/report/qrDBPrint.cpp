@@ -29,7 +29,7 @@ TQRPrintForm::TQRPrintForm(QWidget* owner) : QWidget(owner), QuickRep1(Layout.Qu
 
 bool TQRPrintForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parent() && event->type() == QEvent::Close) {
-    for (TForm2* preview : findChildren<TForm2*>(Qt::FindDirectChildrenOnly)) preview->close();
+    for (TForm2* preview : Previews()) preview->close();
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -37,7 +37,7 @@ bool TQRPrintForm::eventFilter(QObject* watched, QEvent* event) {
 TQRPrintForm::~TQRPrintForm() {
   // A preview shows the report's printer, which goes with the layout: the windows go
   // first.
-  for (TForm2* preview : findChildren<TForm2*>(Qt::FindDirectChildrenOnly)) delete preview;
+  for (TForm2* preview : Previews()) delete preview;
 }
 
 void TQRPrintForm::SetupReport(TDataSet* DataSet, TDBGrid* Grid, const std::string& Title, bool FramedRows,
@@ -48,6 +48,20 @@ void TQRPrintForm::SetupReport(TDataSet* DataSet, TDBGrid* Grid, const std::stri
 void TQRPrintForm::ExportToExcel(const std::string& FileName) { Layout.ExportToExcel(FileName); }
 
 void TQRPrintForm::QuickRep1Preview(TQRPrinter* printer) {
-  Form2 = new TForm2(this, printer);
-  Form2->ShowPreview();
+  auto* preview = new TForm2(this, printer);
+  preview->ShowPreview();
+}
+
+TForm2* TQRPrintForm::Preview() const {
+  const std::vector<TForm2*> previews = Previews();
+  return previews.empty() ? nullptr : previews.back();
+}
+
+std::vector<TForm2*> TQRPrintForm::Previews() const {
+  // Picked out by their class: the form's other children are not preview windows.
+  std::vector<TForm2*> previews;
+  for (QObject* child : children()) {
+    if (auto* preview = dynamic_cast<TForm2*>(child)) previews.push_back(preview);
+  }
+  return previews;
 }

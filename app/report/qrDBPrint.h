@@ -6,11 +6,13 @@
 
 #include <QWidget>
 #include <string>
+#include <vector>
 
 #include "app/report/QRPrintLayout.h"
 
 class TDBGrid;
 class TDataSet;
+class TForm2;
 class TQRPrinter;
 
 // The grid's columns (field name and pixel width, in grid order) and its two fonts, as
@@ -35,8 +37,14 @@ class TQRPrintForm : public QWidget {
   void ExportToExcel(const std::string& FileName);
   // The report's preview event: opens the preview window on printer, owned by this form.
   void QuickRep1Preview(TQRPrinter* printer);
+  // The preview window opened last and still there, or null.
+  TForm2* Preview() const;
 
  protected:
   // A preview closes with the window that owns this form.
   bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // The preview windows this form owns, oldest first.
+  std::vector<TForm2*> Previews() const;
 };

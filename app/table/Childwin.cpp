@@ -230,10 +230,7 @@ TMDIChild::~TMDIChild() {
   if (Sndvl->Active() && Sndvl->Modified()) {
     if (!Guarded([this] { Sndvl->Post(); })) Guarded([this] { Sndvl->Cancel(); });
   }
-  if (BookmarkList) {
-    for (int i = 0; i < BookmarkList->Count(); ++i) FreeBookmarkObject(*Sndvl, BookmarkList->Objects(i));
-  }
-  BookmarkList.reset();
+  FreeBookmarks();
   Guarded([this] { Sndvl->Close(); });
   DataSource1->OnDataChange = nullptr;
   DataSource1->OnStateChange = nullptr;
@@ -255,11 +252,6 @@ void TMDIChild::OpenTable(const std::string& FileName, const std::string& Prefs)
       throw;
     }
     opened_ = true;
-    BookmarkList = std::make_unique<TStringList>();
-    RangeMinValues = std::make_unique<TStringList>();
-    RangeMaxValues = std::make_unique<TStringList>();
-    SearchFieldNames = std::make_unique<TStringList>();
-    SearchFieldValues = std::make_unique<TStringList>();
     SetStatus(spState, "");
     if (TControlForm* panel = ControlPanel()) panel->hide();
     PageControl1->setCurrentWidget(GridPage);
@@ -571,10 +563,7 @@ void TMDIChild::RestructureItemClick() {
   }
   // The bookmarks point into the file set a restructure replaces: they are freed while
   // the table they belong to is still open.
-  if (BookmarkList) {
-    for (int i = 0; i < BookmarkList->Count(); ++i) FreeBookmarkObject(*Sndvl, BookmarkList->Objects(i));
-    BookmarkList->Clear();
-  }
+  FreeBookmarks();
   const TScopeExit hintsBack([savedHint = Application().OnHint] { Application().OnHint = savedHint; });
   designer->LoadDesign(Sndvl->TableName(), false);
   designer->SetRestructureMode(Sndvl.get());
@@ -699,8 +688,7 @@ void TMDIChild::ApplyRangeItemClick() {
 
 void TMDIChild::ClearRangeItemClick() {
   Sndvl->CancelRange();
-  RangeMinValues->Clear();
-  RangeMaxValues->Clear();
+  ClearRangeValues();
   if (TControlForm* panel = ControlPanel()) {
     // The panel may still hold this window's old range in its grid: it is shown again
     // from the emptied lists.
@@ -737,6 +725,29 @@ TField* TMDIChild::QuickField() const {
     }
   }
   return DBGrid1->SelectedField();
+}
+
+// ---- what the control panel keeps ----
+
+void TMDIChild::SetRangeValues(const TStringList& Mins, const TStringList& Maxs) {
+  rangeMin_.Assign(Mins);
+  rangeMax_.Assign(Maxs);
+}
+
+void TMDIChild::ClearRangeValues() {
+  rangeMin_.Clear();
+  rangeMax_.Clear();
+}
+
+void TMDIChild::SetSearch(const TSearchState& State) {
+  search_.FieldNames.Assign(State.FieldNames);
+  search_.FieldValues.Assign(State.FieldValues);
+  search_.Options = State.Options;
+}
+
+void TMDIChild::FreeBookmarks() {
+  for (int i = 0; i < bookmarks_.Count(); ++i) FreeBookmarkObject(*Sndvl, bookmarks_.Objects(i));
+  bookmarks_.Clear();
 }
 
 void TMDIChild::QuickCommand(int mode) {

@@ -118,6 +118,27 @@ class TMDIChild : public QMdiSubWindow {
   // field, otherwise the grid's selected field.
   TField* QuickField() const;
 
+  // ---- what the control panel keeps for this table (empty until the table is open) ----
+  // The bookmarks the panel lists: a name each, its TBookmarkObject as the object. The
+  // window frees them when it closes or restructures.
+  const TStringList& Bookmarks() const { return bookmarks_; }
+  // The panel's list in place of the window's; the window frees these from now on.
+  // REQUIRES: every bookmark left out has been freed by the caller.
+  void SetBookmarks(const TStringList& List) { bookmarks_.Assign(List); }
+  // The range values, row by row over the current index's key fields.
+  const TStringList& RangeMinValues() const { return rangeMin_; }
+  const TStringList& RangeMaxValues() const { return rangeMax_; }
+  void SetRangeValues(const TStringList& Mins, const TStringList& Maxs);
+  void ClearRangeValues();
+  // The search page: the fields it offers (blob fields left out), the value typed
+  // against each, row by row, and the locate options.
+  struct TSearchState {
+    TStringList FieldNames, FieldValues;
+    TLocateOptions Options;
+  };
+  const TSearchState& Search() const { return search_; }
+  void SetSearch(const TSearchState& State);
+
   // ---- components ----
   std::unique_ptr<TSandrovel> Sndvl;
   std::unique_ptr<TDataSource> DataSource1;
@@ -136,9 +157,6 @@ class TMDIChild : public QMdiSubWindow {
 
   // ---- own fields ----
   QImage GraphicBitmap;
-  std::unique_ptr<TStringList> BookmarkList, RangeMinValues, RangeMaxValues, SearchFieldNames, SearchFieldValues;
-  // The control panel's search options for this table.
-  TLocateOptions SearchOptions;
   bool FormViewBuilt = false;
   std::unique_ptr<std::vector<QWidget*>> FormEditList;
   std::unique_ptr<std::vector<QLabel*>> FormLabelList;
@@ -161,6 +179,8 @@ class TMDIChild : public QMdiSubWindow {
   void ClipboardCommand(int action);
   // Runs the close steps (once).
   void FormClose();
+  // Frees the bookmarks and empties their list.
+  void FreeBookmarks();
 
   // The status texts go to the host's status bar (none without a host).
   void SetStatus(int panel, const std::string& text);
@@ -175,4 +195,6 @@ class TMDIChild : public QMdiSubWindow {
   // window must not go while it runs.
   TQRPrintForm* printForm_ = nullptr;
   bool closeAfterPrint_ = false;
+  TStringList bookmarks_, rangeMin_, rangeMax_;
+  TSearchState search_;
 };

@@ -191,9 +191,8 @@ void TControlForm::AttachTable(TMDIChild* Window, int Page) {
     if (names.Count() > 0) names.Put(0, "Primary Index");
     for (int i = 0; i < names.Count(); ++i) ComboBox1->addItem(AnsiToQString(names[i]));
     ComboBox1->setCurrentIndex(current);
-    for (int i = 0; i < Window->BookmarkList->Count(); ++i) {
-      AddBookmarkItem(Window->BookmarkList->Strings(i), Window->BookmarkList->Objects(i));
-    }
+    const TStringList& bookmarks = Window->Bookmarks();
+    for (int i = 0; i < bookmarks.Count(); ++i) AddBookmarkItem(bookmarks.Strings(i), bookmarks.Objects(i));
     ListBox1->setCurrentRow(ListBox1->count() > 0 ? 0 : -1);
     FilteringCB->setChecked(table.Filtered());
     PartialMatchCB->setChecked(!table.FilterOptions().Contains(foNoPartialCompare));
@@ -230,11 +229,11 @@ void TControlForm::SaveState() {
   if (page_ == cpRange) SaveRangeGrid();
   if (page_ == cpSearch) SaveSearchGrid();
   if (BookmarksChanged) {
-    TStringList& list = *attached_->BookmarkList;
-    list.Clear();
+    TStringList list;
     for (int row = 0; row < ListBox1->count(); ++row) {
       list.AddObject(QStringToAnsi(ListBox1->item(row)->text()), ItemBookmark(row));
     }
+    attached_->SetBookmarks(list);
   }
 }
 
@@ -337,8 +336,8 @@ void TControlForm::ShowRangeGrid() {
   }
   SetCell(1, 0, "Min range vals");
   SetCell(2, 0, "Max range vals");
-  const TStringList& mins = *attached_->RangeMinValues;
-  const TStringList& maxs = *attached_->RangeMaxValues;
+  const TStringList& mins = attached_->RangeMinValues();
+  const TStringList& maxs = attached_->RangeMaxValues();
   for (int r = 1; r <= IndexFieldList->Count(); ++r) {
     SetCell(0, r, IndexFieldList->Strings(r - 1));
     if (mins.Count() >= r) SetCell(1, r, mins[r - 1]);
@@ -359,12 +358,12 @@ void TControlForm::CommitCellEditor() {
 void TControlForm::SaveRangeGrid() {
   CommitCellEditor();
   if (!gridChanged_ || attached_ == nullptr || StringGrid1->columnCount() != 3) return;
-  attached_->RangeMinValues->Clear();
-  attached_->RangeMaxValues->Clear();
+  TStringList mins, maxs;
   for (int row = 1; row < RowCount(); ++row) {
-    attached_->RangeMinValues->Add(Cell(1, row));
-    attached_->RangeMaxValues->Add(Cell(2, row));
+    mins.Add(Cell(1, row));
+    maxs.Add(Cell(2, row));
   }
+  attached_->SetRangeValues(mins, maxs);
   gridChanged_ = false;
 }
 
@@ -376,27 +375,29 @@ void TControlForm::ShowSearchGrid() {
   for (int col = 0; col < 2; ++col) StringGrid1->setColumnWidth(col, 100);
   StringGrid1->move(8, 90);
   TSandrovel& table = *attached_->Sndvl;
-  TStringList& names = *attached_->SearchFieldNames;
-  if (names.Count() < table.FieldCount()) {
-    names.Clear();
+  if (attached_->Search().FieldNames.Count() < table.FieldCount()) {
+    TMDIChild::TSearchState search = attached_->Search();
+    search.FieldNames.Clear();
     for (int i = 0; i < table.FieldCount(); ++i) {
       TField* field = table.Fields()[i];
-      if (!field->IsBlob()) names.Add(field->FieldName());
+      if (!field->IsBlob()) search.FieldNames.Add(field->FieldName());
     }
+    attached_->SetSearch(search);
   }
+  const TStringList& names = attached_->Search().FieldNames;
   SetRowCount(names.Count() + 1);
   for (int row = 0; row < RowCount(); ++row) {
     for (int col = 0; col < 2; ++col) SetCell(col, row, "");
   }
   SetCell(0, 0, "Field names");
   SetCell(1, 0, "Search values");
-  const TStringList& values = *attached_->SearchFieldValues;
+  const TStringList& values = attached_->Search().FieldValues;
   for (int r = 1; r <= names.Count(); ++r) {
     SetCell(0, r, names[r - 1]);
     if (values.Count() >= r) SetCell(1, r, values[r - 1]);
   }
-  LocateKeyCB->setChecked(attached_->SearchOptions.Contains(loPartialKey));
-  LocateCaseCB->setChecked(attached_->SearchOptions.Contains(loCaseInsensitive));
+  LocateKeyCB->setChecked(attached_->Search().Options.Contains(loPartialKey));
+  LocateCaseCB->setChecked(attached_->Search().Options.Contains(loCaseInsensitive));
   if (RowCount() > 1) StringGrid1->setCurrentCell(0, 1);
   gridChanged_ = false;
 }
@@ -404,12 +405,13 @@ void TControlForm::ShowSearchGrid() {
 void TControlForm::SaveSearchGrid() {
   CommitCellEditor();
   if (!gridChanged_ || attached_ == nullptr || StringGrid1->columnCount() != 2) return;
-  attached_->SearchFieldValues->Clear();
-  for (int row = 1; row < RowCount(); ++row) attached_->SearchFieldValues->Add(Cell(1, row));
-  TLocateOptions options;
-  if (LocateKeyCB->isChecked()) options.Include(loPartialKey);
-  if (LocateCaseCB->isChecked()) options.Include(loCaseInsensitive);
-  attached_->SearchOptions = options;
+  TMDIChild::TSearchState search = attached_->Search();
+  search.FieldValues.Clear();
+  for (int row = 1; row < RowCount(); ++row) search.FieldValues.Add(Cell(1, row));
+  search.Options = TLocateOptions();
+  if (LocateKeyCB->isChecked()) search.Options.Include(loPartialKey);
+  if (LocateCaseCB->isChecked()) search.Options.Include(loCaseInsensitive);
+  attached_->SetSearch(search);
   gridChanged_ = false;
 }
 
@@ -422,8 +424,7 @@ void TControlForm::ComboBox1Change() {
   const std::string name = chosen <= 0 ? std::string() : QStringToAnsi(ComboBox1->currentText());
   if (name != table.GetIndexName()) {
     table.SetIndexName(name);
-    attached_->RangeMinValues->Clear();
-    attached_->RangeMaxValues->Clear();
+    attached_->ClearRangeValues();
   }
   ShowRangeGrid();
 }
@@ -438,8 +439,8 @@ void TControlForm::ClearRangeBtnClick() {
 void TControlForm::ApplyRangeBtnClick() {
   if (attached_ == nullptr) return;
   SaveRangeGrid();
-  const TStringList& mins = *attached_->RangeMinValues;
-  const TStringList& maxs = *attached_->RangeMaxValues;
+  const TStringList& mins = attached_->RangeMinValues();
+  const TStringList& maxs = attached_->RangeMaxValues();
   StartKeyValues = FillKeyArray(mins);
   EndKeyValues = FillKeyArray(maxs);
   try {
@@ -544,7 +545,7 @@ void TControlForm::SearchBtnClick() {
   std::string fields;
   Variant keys;
   if (!SearchKeys(fields, keys)) return;
-  if (!attached_->Sndvl->Locate(fields, keys, attached_->SearchOptions)) {
+  if (!attached_->Sndvl->Locate(fields, keys, attached_->Search().Options)) {
     MessageDlg("Search not successful", mtInformation, {mbOK});
   }
 }

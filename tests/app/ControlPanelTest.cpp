@@ -102,12 +102,14 @@ TEST_F(ControlPanelTest, SearchGridLeavesOutBlobFieldsAndIsRebuiltOnEachEntry) {
   EXPECT_EQ(Panel().Cell(0, 1), "Id");
   EXPECT_EQ(Panel().Cell(0, 2), "Name");
   // Fewer names than fields: the list is built again each time the page is entered.
-  w.SearchFieldNames->Clear();
-  w.SearchFieldNames->Add("Stale");
+  TMDIChild::TSearchState stale = w.Search();
+  stale.FieldNames.Clear();
+  stale.FieldNames.Add("Stale");
+  w.SetSearch(stale);
   w.SortItemClick();
   w.FindPanelItemClick();
   EXPECT_EQ(Panel().Cell(0, 1), "Id");
-  EXPECT_EQ(w.SearchFieldNames->Count(), 2);
+  EXPECT_EQ(w.Search().FieldNames.Count(), 2);
 }
 
 TEST_F(ControlPanelTest, SearchLocatesByOneOrSeveralConvertedValues) {
@@ -125,8 +127,8 @@ TEST_F(ControlPanelTest, SearchLocatesByOneOrSeveralConvertedValues) {
   EXPECT_EQ(keys.Items()[1].AsString(), "Turku");
   Panel().SearchBtnClick();
   EXPECT_EQ(CustNo(w), 2);
-  EXPECT_EQ(w.SearchFieldValues->Count(), 3);
-  EXPECT_EQ(w.SearchFieldValues->Strings(2), "Turku");
+  EXPECT_EQ(w.Search().FieldValues.Count(), 3);
+  EXPECT_EQ(w.Search().FieldValues.Strings(2), "Turku");
   // One value, converted for an integer field.
   Panel().ClearSearchBtnClick();
   Panel().SetCell(1, SearchRow("CustNo"), "3");
@@ -155,8 +157,8 @@ TEST_F(ControlPanelTest, SearchLocatesByOneOrSeveralConvertedValues) {
   Panel().SetCell(1, SearchRow("Company"), "blue");
   Panel().SearchBtnClick();
   EXPECT_EQ(CustNo(w), 4);
-  EXPECT_TRUE(w.SearchOptions.Contains(loPartialKey));
-  EXPECT_TRUE(w.SearchOptions.Contains(loCaseInsensitive));
+  EXPECT_TRUE(w.Search().Options.Contains(loPartialKey));
+  EXPECT_TRUE(w.Search().Options.Contains(loCaseInsensitive));
   // No value at all: nothing happens.
   Panel().ClearSearchBtnClick();
   Panel().SearchBtnClick();
@@ -201,19 +203,21 @@ TEST_F(ControlPanelTest, QuickIndexSearchUsesAtMostTheKeyFields) {
 TEST_F(ControlPanelTest, IndexChoiceAndRanges) {
   TMDIChild& w = Open(MakeCustomers("cust.svi"));
   w.SortItemClick();
-  w.RangeMinValues->Add("2");
-  w.RangeMaxValues->Add("3");
+  TStringList mins, maxs;
+  mins.Add("2");
+  maxs.Add("3");
+  w.SetRangeValues(mins, maxs);
   // The same index again keeps the range values.
   Panel().ComboBox1->setCurrentIndex(0);
   Panel().ComboBox1Change();
-  EXPECT_EQ(w.RangeMinValues->Count(), 1);
+  EXPECT_EQ(w.RangeMinValues().Count(), 1);
   EXPECT_EQ(Panel().Cell(1, 1), "2");
   // Another index: the values are emptied and the grid shows its key fields.
   Panel().ComboBox1->setCurrentIndex(1);
   Panel().ComboBox1Change();
   EXPECT_EQ(w.Sndvl->GetIndexName(), "ByCity");
-  EXPECT_EQ(w.RangeMinValues->Count(), 0);
-  EXPECT_EQ(w.RangeMaxValues->Count(), 0);
+  EXPECT_EQ(w.RangeMinValues().Count(), 0);
+  EXPECT_EQ(w.RangeMaxValues().Count(), 0);
   EXPECT_EQ(Panel().Cell(0, 1), "City");
   EXPECT_EQ(Panel().Cell(1, 1), "");
   // A range on City.
@@ -221,7 +225,7 @@ TEST_F(ControlPanelTest, IndexChoiceAndRanges) {
   Panel().SetCell(2, 1, "Portland");
   Panel().ApplyRangeBtnClick();
   EXPECT_EQ(w.Sndvl->RecordCount(), 2);
-  EXPECT_EQ(w.RangeMinValues->Strings(0), "Leeds");
+  EXPECT_EQ(w.RangeMinValues().Strings(0), "Leeds");
   EXPECT_EQ(Panel().StartKeyValues[0], "Leeds");
   EXPECT_EQ(Panel().StartKeyValues[1], "");
   Panel().ClearRangeBtnClick();
@@ -275,8 +279,8 @@ TEST_F(ControlPanelTest, TextStillInACellEditorIsSaved) {
   ASSERT_NE(editor, nullptr);
   editor->setText(QStringLiteral("3"));
   Panel().ApplyRangeBtnClick();
-  ASSERT_EQ(w.RangeMinValues->Count(), 1);
-  EXPECT_EQ(w.RangeMinValues->Strings(0), "3");
+  ASSERT_EQ(w.RangeMinValues().Count(), 1);
+  EXPECT_EQ(w.RangeMinValues().Strings(0), "3");
   EXPECT_EQ(w.Sndvl->RecordCount(), 2);
 }
 
@@ -290,14 +294,14 @@ TEST_F(ControlPanelTest, ClearRangeCommandEmptiesTheListsAndShowsTheRangePage) {
   w.FilterItemClick();
   w.ClearRangeItemClick();
   EXPECT_EQ(w.Sndvl->RecordCount(), 4);
-  EXPECT_EQ(w.RangeMinValues->Count(), 0);
-  EXPECT_EQ(w.RangeMaxValues->Count(), 0);
+  EXPECT_EQ(w.RangeMinValues().Count(), 0);
+  EXPECT_EQ(w.RangeMaxValues().Count(), 0);
   EXPECT_EQ(Panel().CurrentPage(), cpRange);
   EXPECT_EQ(Panel().Cell(1, 1), "");
   // With no range set, and with the range page already shown.
   w.ClearRangeItemClick();
   EXPECT_EQ(Panel().Cell(1, 1), "");
-  EXPECT_EQ(w.RangeMinValues->Count(), 0);
+  EXPECT_EQ(w.RangeMinValues().Count(), 0);
   EXPECT_TRUE(Panel().isVisible());
 }
 
@@ -336,8 +340,8 @@ TEST_F(ControlPanelTest, SwitchingWindowsKeepsEachWindowsUnsavedEntries) {
   // Another window becomes active: the panel closes and saves into the first.
   Activate(b);
   EXPECT_FALSE(Panel().isVisible());
-  ASSERT_EQ(a.SearchFieldValues->Count(), 3);
-  EXPECT_EQ(a.SearchFieldValues->Strings(2), "Turku");
+  ASSERT_EQ(a.Search().FieldValues.Count(), 3);
+  EXPECT_EQ(a.Search().FieldValues.Strings(2), "Turku");
   // The second window's grid starts empty; the first one's comes back.
   b.FindPanelItemClick();
   EXPECT_EQ(Panel().AttachedWindow(), &b);
@@ -346,14 +350,14 @@ TEST_F(ControlPanelTest, SwitchingWindowsKeepsEachWindowsUnsavedEntries) {
   Activate(a);
   a.FindPanelItemClick();
   EXPECT_EQ(Panel().Cell(1, SearchRow("City")), "Turku");
-  EXPECT_EQ(b.SearchFieldValues->Strings(1), "Lumen Optics");
+  EXPECT_EQ(b.Search().FieldValues.Strings(1), "Lumen Optics");
   // Range entries: opening another table hides the panel, which saves them.
   a.SortItemClick();
   Panel().SetCell(1, 1, "2");
   Open(MakeCustomers("c.svi"));
   EXPECT_FALSE(Panel().isVisible());
-  ASSERT_EQ(a.RangeMinValues->Count(), 1);
-  EXPECT_EQ(a.RangeMinValues->Strings(0), "2");
+  ASSERT_EQ(a.RangeMinValues().Count(), 1);
+  EXPECT_EQ(a.RangeMinValues().Strings(0), "2");
 }
 
 TEST_F(ControlPanelTest, BookmarkLifeCycle) {
@@ -387,16 +391,16 @@ TEST_F(ControlPanelTest, BookmarkLifeCycle) {
   EXPECT_EQ(Messages(), (std::vector<std::string>{"Delete this bookmark ?", "Delete this bookmark ?"}));
   // Hiding the panel hands the list to the window: the freed one is gone from it.
   Panel().close();
-  ASSERT_EQ(w.BookmarkList->Count(), 2);
-  EXPECT_EQ(w.BookmarkList->Strings(0), "");
-  EXPECT_EQ(w.BookmarkList->Strings(1), "third");
+  ASSERT_EQ(w.Bookmarks().Count(), 2);
+  EXPECT_EQ(w.Bookmarks().Strings(0), "");
+  EXPECT_EQ(w.Bookmarks().Strings(1), "third");
   // Detaching without hiding (as the restructure command does) also hands it over.
   w.BookmarkItemClick();
   Panel().ListBox1->setCurrentRow(1);
   dialogs_.Answer(mrOk);
   Panel().DeleteBookmarkBtnClick();
   Panel().AttachTable(nullptr, cpRange);
-  ASSERT_EQ(w.BookmarkList->Count(), 1);
+  ASSERT_EQ(w.Bookmarks().Count(), 1);
   // The window frees what is left when it closes (ASan checks there is no second free).
   w.close();
   Pump();

@@ -20,6 +20,7 @@
 #include "AppTestSupport.h"
 #include "app/table/Childwin.h"
 #include "app/report/qlPrev.h"
+#include "app/report/qrDBPrint.h"
 #include "component/Sandrovel.h"
 #include "platform/db/Field.h"
 #include "platform/gui/DBGrid.h"
@@ -70,7 +71,17 @@ class RecordingPrinterHost : public TQRPrinterHost {
 
 std::string PageStatusOf(TForm2* preview) { return preview->StatusBar->PanelText(1); }
 
-class ReportWindowTest : public AppWindowTest {
+class PreviewWindowTest : public AppWindowTest {
+ protected:
+  // The open preview window, as the running print's report form has it (null when no
+  // report form or no preview is open).
+  TForm2* Preview() {
+    auto* form = dynamic_cast<TQRPrintForm*>(Main().findChild<QWidget*>(QStringLiteral("QRPrintForm")));
+    return form != nullptr ? form->Preview() : nullptr;
+  }
+};
+
+class ReportWindowTest : public PreviewWindowTest {
  protected:
   // The demo table customer (250 records) in a table window.
   TMDIChild* OpenCustomer() {
@@ -79,7 +90,7 @@ class ReportWindowTest : public AppWindowTest {
     Main().OpenTableWindow(PathOf("customer.svi"));
     return Main().TableWindows().back();
   }
-  static std::string PageStatus() { return PageStatusOf(Form2); }
+  std::string PageStatus() { return PageStatusOf(Preview()); }
 
   RecordingPrinterHost host;
 };
@@ -88,19 +99,20 @@ TEST_F(ReportWindowTest, PreviewOfADemoTablePagesThroughItsReport) {
   TMDIChild* child = OpenCustomer();
   bool shown = false;
   host.whilePreviewing = [&](TQRPrinter& printer) {
-    ASSERT_NE(Form2, nullptr);
+    TForm2* const preview = Preview();
+    ASSERT_NE(preview, nullptr);
     shown = true;
-    EXPECT_TRUE(Form2->isVisible());
-    EXPECT_EQ(Form2->windowTitle().toStdString(), "Preview");
-    EXPECT_EQ(Form2->QRPrinter, &printer);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(preview->windowTitle().toStdString(), "Preview");
+    EXPECT_EQ(preview->QRPrinter, &printer);
     EXPECT_TRUE(child->Sndvl->ControlsDisabled());
     const int pages = printer.PageCount();
     ASSERT_GT(pages, 2);
     const std::string last = "Page " + std::to_string(pages) + " of " + std::to_string(pages);
     EXPECT_EQ(PageStatus(), "Page 1 of " + std::to_string(pages));
-    EXPECT_EQ(Form2->StatusBar->PanelText(0), "");  // the run is over
-    EXPECT_EQ(Form2->LastProgress(), 100);
-    EXPECT_TRUE(Form2->ZoomToWidth->isChecked());
+    EXPECT_EQ(preview->StatusBar->PanelText(0), "");  // the run is over
+    EXPECT_EQ(preview->LastProgress(), 100);
+    EXPECT_TRUE(preview->ZoomToWidth->isChecked());
 
     // The page keys, each from the page the one before left.
     struct Key {
@@ -114,45 +126,45 @@ TEST_F(ReportWindowTest, PreviewOfADemoTablePagesThroughItsReport) {
                         {Qt::Key_End, Qt::NoModifier, 0},        {Qt::Key_PageUp, Qt::ControlModifier, 1},
                         {Qt::Key_PageDown, Qt::ControlModifier | Qt::ShiftModifier, 2}};
     for (const Key& k : keys) {
-      QTest::keyClick(Form2->QRPreview, k.key, k.modifiers);
+      QTest::keyClick(preview->QRPreview, k.key, k.modifiers);
       const int expected = k.page > 0 ? k.page : pages + k.page;
-      EXPECT_EQ(Form2->QRPreview->PageNumber(), expected) << k.key << " " << k.modifiers;
+      EXPECT_EQ(preview->QRPreview->PageNumber(), expected) << k.key << " " << k.modifiers;
       EXPECT_EQ(PageStatus(), "Page " + std::to_string(expected) + " of " + std::to_string(pages));
     }
     // The buttons, kept within the pages.
-    Form2->FirstPage->click();
-    Form2->PrevPage->click();
+    preview->FirstPage->click();
+    preview->PrevPage->click();
     EXPECT_EQ(PageStatus(), "Page 1 of " + std::to_string(pages));
-    Form2->LastPage->click();
-    Form2->NextPage->click();
+    preview->LastPage->click();
+    preview->NextPage->click();
     EXPECT_EQ(PageStatus(), last);
-    Form2->FirstPage->click();
+    preview->FirstPage->click();
 
     // The zoom buttons, one pressed at a time; printer setup goes to the printer.
-    Form2->ZoomFit->click();
-    EXPECT_EQ(Form2->QRPreview->ZoomState(), zsFitPage);
-    Form2->Zoom100->click();
-    EXPECT_EQ(Form2->QRPreview->ZoomState(), zsCustom);
-    EXPECT_EQ(Form2->QRPreview->Zoom(), 100);
-    EXPECT_FALSE(Form2->ZoomFit->isChecked());
-    Form2->ZoomToWidth->click();
-    EXPECT_EQ(Form2->QRPreview->ZoomState(), zsFitWidth);
-    Form2->PrintSetup->click();
+    preview->ZoomFit->click();
+    EXPECT_EQ(preview->QRPreview->ZoomState(), zsFitPage);
+    preview->Zoom100->click();
+    EXPECT_EQ(preview->QRPreview->ZoomState(), zsCustom);
+    EXPECT_EQ(preview->QRPreview->Zoom(), 100);
+    EXPECT_FALSE(preview->ZoomFit->isChecked());
+    preview->ZoomToWidth->click();
+    EXPECT_EQ(preview->QRPreview->ZoomState(), zsFitWidth);
+    preview->PrintSetup->click();
     EXPECT_EQ(host.setups, 1);
 
     // The page-status panel shows all of its text.
-    auto* panel = Form2->StatusBar->findChild<QLabel*>(QStringLiteral("Panel1"));
+    auto* panel = preview->StatusBar->findChild<QLabel*>(QStringLiteral("Panel1"));
     ASSERT_NE(panel, nullptr);
     Pump();
     EXPECT_GE(panel->width(), panel->fontMetrics().horizontalAdvance(panel->text()));
-    SaveShot(Form2, "quellant_preview_customer");
-    Form2->ExitButton->click();
+    SaveShot(preview, "quellant_preview_customer");
+    preview->ExitButton->click();
     EXPECT_TRUE(printer.PreviewClosed());
   };
   Main().PrintPreviewItem->trigger();
   EXPECT_TRUE(shown);
   EXPECT_EQ(host.previews, 1);
-  EXPECT_EQ(Form2, nullptr);  // freed with the report form
+  EXPECT_EQ(Preview(), nullptr);  // freed with the report form
   EXPECT_FALSE(child->Sndvl->ControlsDisabled());
   EXPECT_TRUE(dialogs_.shown.empty());
 }
@@ -160,7 +172,7 @@ TEST_F(ReportWindowTest, PreviewOfADemoTablePagesThroughItsReport) {
 TEST_F(ReportWindowTest, ProgressPanelShowsStepsOfFiveAndIsEmptiedAtTheEnds) {
   TMDIChild* child = OpenCustomer();
   host.whilePreviewing = [&](TQRPrinter&) {
-    ASSERT_NE(Form2, nullptr);
+    ASSERT_NE(Preview(), nullptr);
     // LastProgress stays from the run (100); a fresh window starts from 0.
     TForm2 fresh(nullptr, nullptr);
     struct Step {
@@ -181,10 +193,11 @@ TEST_F(ReportWindowTest, SavedReportLoadsWithItsPagesAndDisablesPrinterSetup) {
   const std::string file = PathOf("customer.QRP");
   TQRPageList saved;
   host.whilePreviewing = [&](TQRPrinter& printer) {
-    ASSERT_NE(Form2, nullptr);
+    TForm2* const preview = Preview();
+    ASSERT_NE(preview, nullptr);
     saved = printer.Pages();
     dialogs_.AnswerOpen(file);
-    Form2->SaveReport->click();
+    preview->SaveReport->click();
     ASSERT_FALSE(dialogs_.opened.empty());
     const auto& asked = dialogs_.opened.back();
     EXPECT_TRUE(asked.Save);
@@ -195,7 +208,7 @@ TEST_F(ReportWindowTest, SavedReportLoadsWithItsPagesAndDisablesPrinterSetup) {
     // The second filter writes the pages through the spreadsheet export.
     dialogs_.AnswerOpen(PathOf("pages.xls"));
     dialogs_.AnswerFilterIndex(2);
-    Form2->SaveReport->click();
+    preview->SaveReport->click();
     std::ifstream xls(PathOf("pages.xls"), std::ios::binary);
     EXPECT_EQ(xls.get(), 0x09);  // a BIFF stream's BOF record
   };
@@ -206,21 +219,22 @@ TEST_F(ReportWindowTest, SavedReportLoadsWithItsPagesAndDisablesPrinterSetup) {
   Main().OpenTableWindow(MakeSampleTable("sample.svi"));
   TMDIChild* sample = Main().TableWindows().back();
   host.whilePreviewing = [&](TQRPrinter& printer) {
-    ASSERT_NE(Form2, nullptr);
+    TForm2* const preview = Preview();
+    ASSERT_NE(preview, nullptr);
     EXPECT_EQ(PageStatus(), "Page 1 of 1");
-    EXPECT_TRUE(Form2->PrintSetup->isEnabled());
+    EXPECT_TRUE(preview->PrintSetup->isEnabled());
     dialogs_.AnswerOpen(file);
-    Form2->LoadReport->click();
+    preview->LoadReport->click();
     const auto& asked = dialogs_.opened.back();
     EXPECT_FALSE(asked.Save);
     EXPECT_EQ(asked.Title, "Load report");
     EXPECT_EQ(asked.Filter, "Report file (*.QRP)|*.QRP");
     EXPECT_TRUE(printer.Pages() == saved);
     EXPECT_EQ(PageStatus(), "Page 1 of " + std::to_string(saved.PageCount()));
-    EXPECT_EQ(Form2->QRPreview->PageNumber(), 1);
-    EXPECT_FALSE(Form2->PrintSetup->isEnabled());
+    EXPECT_EQ(preview->QRPreview->PageNumber(), 1);
+    EXPECT_FALSE(preview->PrintSetup->isEnabled());
     // Printing prints the loaded pages.
-    Form2->Print->click();
+    preview->Print->click();
     ASSERT_EQ(host.printed.size(), 1u);
     EXPECT_TRUE(host.printed[0] == saved);
   };
@@ -251,19 +265,20 @@ TEST_F(ReportWindowTest, LoadThatFindsNoReportChangesNothing) {
     SCOPED_TRACE(c.name);
     dialogs_.shown.clear();
     host.whilePreviewing = [&](TQRPrinter& printer) {
-      ASSERT_NE(Form2, nullptr);
+      TForm2* const preview = Preview();
+      ASSERT_NE(preview, nullptr);
       const TQRPageList before = printer.Pages();
       if (c.answer) dialogs_.AnswerOpen(*c.answer);
       else dialogs_.CancelOpen();
       if (c.refused) {
-        EXPECT_ANY_THROW(Form2->LoadReportClick());
+        EXPECT_ANY_THROW(preview->LoadReportClick());
       } else {
-        Form2->LoadReportClick();
+        preview->LoadReportClick();
       }
       EXPECT_EQ(Messages(), c.messages);
       EXPECT_TRUE(printer.Pages() == before);
       EXPECT_EQ(PageStatus(), "Page 1 of 1");
-      EXPECT_TRUE(Form2->PrintSetup->isEnabled());
+      EXPECT_TRUE(preview->PrintSetup->isEnabled());
     };
     sample->PrintTable(0);
   }
@@ -360,20 +375,21 @@ TEST_F(ReportWindowTest, GridAndReportRoundHalvesAwayFromZero) {
 
 // The program's own printer host: the preview keeps the event loop running until the
 // window closes, whether the user closes it or its table window.
-class QtHostPreviewTest : public AppWindowTest {
+class QtHostPreviewTest : public PreviewWindowTest {
  protected:
   QtHostPreviewTest() : previous_(SetPrinterHost(&host_)) {}
   ~QtHostPreviewTest() override { SetPrinterHost(previous_); }
 
   // Runs step once the preview window shows its pages, however long making the report
   // takes on a busy machine (at most five seconds).
-  static void WhenPreviewShows(std::function<void()> step) {
+  void WhenPreviewShows(std::function<void()> step) {
     auto* poll = new QTimer;
     poll->setInterval(20);
     auto started = std::make_shared<QElapsedTimer>();
     started->start();
-    QObject::connect(poll, &QTimer::timeout, [poll, started, step] {
-      const bool shown = Form2 != nullptr && Form2->isVisible() && PageStatusOf(Form2) != "Page 0 of 0";
+    QObject::connect(poll, &QTimer::timeout, [this, poll, started, step] {
+      TForm2* const preview = Preview();
+      const bool shown = preview != nullptr && preview->isVisible() && PageStatusOf(preview) != "Page 0 of 0";
       if (!shown && started->elapsed() < 5000) return;
       poll->stop();
       poll->deleteLater();
@@ -391,26 +407,28 @@ TEST_F(QtHostPreviewTest, PreviewRunsUntilItsWindowOrItsTableWindowCloses) {
   TMDIChild* first = Main().TableWindows().back();
   bool seen = false;
   WhenPreviewShows([&] {
-    ASSERT_NE(Form2, nullptr);
-    seen = Form2->isVisible();
-    EXPECT_EQ(PageStatusOf(Form2), "Page 1 of 1");
-    Form2->ExitButton->click();
+    TForm2* const preview = Preview();
+    ASSERT_NE(preview, nullptr);
+    seen = preview->isVisible();
+    EXPECT_EQ(PageStatusOf(preview), "Page 1 of 1");
+    preview->ExitButton->click();
   });
   first->PrintTable(0);
   EXPECT_TRUE(seen);
-  EXPECT_EQ(Form2, nullptr);
+  EXPECT_EQ(Preview(), nullptr);
   EXPECT_FALSE(first->Sndvl->ControlsDisabled());
 
   // Closing the table window closes its preview; the window goes afterwards.
   seen = false;
   QPointer<TMDIChild> watched(first);
   WhenPreviewShows([&] {
-    seen = Form2 != nullptr && Form2->isVisible();
+    TForm2* const preview = Preview();
+    seen = preview != nullptr && preview->isVisible();
     first->close();
   });
   first->PrintTable(0);
   EXPECT_TRUE(seen);
-  EXPECT_EQ(Form2, nullptr);
+  EXPECT_EQ(Preview(), nullptr);
   Pump();
   EXPECT_TRUE(watched.isNull());
   EXPECT_TRUE(Main().TableWindows().empty());
@@ -429,7 +447,7 @@ TEST_F(QtHostPreviewTest, ATableWindowClosedDuringItsPreviewGoesAfterTheReport) 
   });
   first->PrintTable(0);
   EXPECT_TRUE(stillThere);
-  EXPECT_EQ(Form2, nullptr);
+  EXPECT_EQ(Preview(), nullptr);
   Pump();
   EXPECT_TRUE(first.isNull());
   EXPECT_TRUE(Main().TableWindows().empty());

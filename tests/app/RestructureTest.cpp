@@ -308,10 +308,12 @@ TEST_F(RestructureTest, TheEntryFreesTheWindowsBookmarksFirst) {
   Pump();
   TMDIChild& w = *Main().TableWindows().back();
   w.Sndvl->First();
-  w.BookmarkList->AddObject("first", new TBookmarkObject(w.Sndvl->GetBookmark()));
+  TStringList bookmarks;
+  bookmarks.AddObject("first", new TBookmarkObject(w.Sndvl->GetBookmark()));
+  w.SetBookmarks(bookmarks);
   std::size_t bookmarksWhenShown = 99;
   dialogs_.AnswerForm([&](TModalForm& form) {
-    bookmarksWhenShown = static_cast<std::size_t>(w.BookmarkList->Count());
+    bookmarksWhenShown = static_cast<std::size_t>(w.Bookmarks().Count());
     EXPECT_EQ(&form, designer_.get());
     return mrCancel;
   });
