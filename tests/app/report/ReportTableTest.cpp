@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/report/QRPrintLayout.h"
+#include "app/report/qrDBPrint.h"
 #include "component/Sandrovel.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
@@ -44,17 +45,6 @@ std::string CreateTable(const std::string& path) {
   design.Field("ID", 'I').Field("Name", 'S', 24).Field("Notes", 'M').Field("Price", 'F').Field("Qty", 'I');
   design.Field("City", 'S', 30).Index("", {0});
   return sv_test::CreateTable(path, design);
-}
-
-// What the application's report form hands the layout from its grid.
-TReportGrid ReportGridOf(TDBGrid& grid) {
-  TReportGrid result;
-  for (int i = 0; i < grid.Columns().Count(); ++i) {
-    result.Columns.push_back({grid.Columns()[i]->FieldName(), grid.Columns()[i]->Width()});
-  }
-  result.Font = ReportFontOf(grid.Font());
-  result.TitleFont = ReportFontOf(grid.TitleFont());
-  return result;
 }
 
 double Price(int i) { return i * 1.25; }
