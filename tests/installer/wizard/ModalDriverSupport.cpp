@@ -145,3 +145,8 @@ void ClickOnPage(ModalDriver::Window& w, const char* name) {
   ASSERT_FALSE(button->isHidden()) << name;
   button->click();
 }
+
+void Photograph(QWidget* window, const std::string& name) {
+  const std::string file = std::string(SV_SHOT_DIR) + "/" + name + ".png";
+  EXPECT_TRUE(window->grab().save(QString::fromStdString(file))) << file;
+}

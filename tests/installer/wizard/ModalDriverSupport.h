@@ -92,3 +92,7 @@ TBaseInstallForm* CurrentPage(ModalDriver::Window& w);
 // Clicks the button of that object name on CurrentPage(w); a fatal failure of the test
 // when there is no page, no such button or it is hidden.
 void ClickOnPage(ModalDriver::Window& w, const char* name);
+
+// Saves a picture of the window as <build folder>/<name>.png; a failure of the test when
+// it cannot be written.
+void Photograph(QWidget* window, const std::string& name);

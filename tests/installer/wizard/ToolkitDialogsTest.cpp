@@ -29,11 +29,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-void Photograph(QWidget* window, const std::string& name) {
-  const std::string file = std::string(SV_SHOT_DIR) + "/" + name + ".png";
-  EXPECT_TRUE(window->grab().save(QString::fromStdString(file))) << file;
-}
-
 class ToolkitDialogsTest : public ::testing::Test {
  protected:
   void SetUp() override { ClearRegistries(); }

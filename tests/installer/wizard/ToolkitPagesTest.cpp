@@ -31,11 +31,6 @@ std::string ShownButtons(TToolkitPage* page) {
   return shown;
 }
 
-void Photograph(QWidget* window, const std::string& name) {
-  const std::string file = std::string(SV_SHOT_DIR) + "/" + name + ".png";
-  EXPECT_TRUE(window->grab().save(QString::fromStdString(file))) << file;
-}
-
 class ToolkitPagesTest : public ::testing::Test {
  protected:
   void SetUp() override {

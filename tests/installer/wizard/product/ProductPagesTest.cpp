@@ -38,11 +38,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-void Photograph(QWidget* window, const std::string& name) {
-  const std::string file = std::string(SV_SHOT_DIR) + "/" + name + ".png";
-  EXPECT_TRUE(window->grab().save(QString::fromStdString(file))) << file;
-}
-
 // "D3CB on enabled", "D4CB off disabled".
 std::string BoxState(QCheckBox* box) {
   return QStringToAnsi(box->objectName()) + (box->isChecked() ? " on" : " off") +
