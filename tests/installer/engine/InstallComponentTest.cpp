@@ -14,15 +14,6 @@ namespace {
 
 class InstallComponentTest : public ::testing::Test, public InstallRunFixture {};
 
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "<no error>";
-}
-
 const std::string kInvalid =
     "Invalid parameter <%s>. Valid command line parameters are: -b (Build), -d (Debug), -f (Transfer to floppies), -e "
     "(Called by self-extractor), -r (After reboot)";

@@ -28,15 +28,6 @@ class InstallRecordTest : public ::testing::Test, public InstallRunFixture {
   }
 };
 
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "<no error>";
-}
-
 TEST_F(InstallRecordTest, EachInstallerExecutableHasItsRecordAndFreedNamesAreUsedAgain) {
   Start({});
   const std::string records = kInstallRecordsKey;

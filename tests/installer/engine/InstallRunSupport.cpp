@@ -3,6 +3,15 @@
 
 #include "platform/core/Cp1252.h"
 
+std::string MessageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "<no error>";
+}
+
 NextStartResult MachineNextStart(const std::function<void(const std::string& commandLine)>& program) {
   NextStartReport report = RunNextStart(Machine(), [&](MachineFolder& machine, const std::string& line) {
     const std::vector<std::string> words = SplitCommandLine(line);

@@ -28,6 +28,9 @@
 #include "tests/support/MachineFiles.h"
 #include "tests/support/ScopedInstallerState.h"
 
+// The text of the exception `action` raises, "<no error>" when it raises none.
+std::string MessageOf(const std::function<void()>& action);
+
 // The machine's next start, where a command line that is no batch file is handed to
 // `program` (a start of the installer); what was renamed and run.
 struct NextStartResult {
