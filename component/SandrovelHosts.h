@@ -1,7 +1,7 @@
 // TSandrovel as the host of its three parts: the indexes (SandrovelIndexHost.h), the
-// filter (SandrovelFilterHost.h) and the master link (SandrovelLinkHost.h). Each host is a thin adapter that turns a part's
-// question into the dataset's own member or the engine export it stands for; the parts
-// hold the logic. Included by Sandrovel.cpp only, where the dataset makes its hosts.
+// filter (SandrovelFilterHost.h) and the master link (SandrovelLinkHost.h). Each host is
+// a thin adapter that turns a part's question into the dataset's own member or the
+// engine export it stands for; the parts hold the logic. Included by Sandrovel.cpp only, where the dataset makes its hosts.
 #pragma once
 
 #include <cstring>
