@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "engine/EngineMessages.h"
 #include "engine/Ind2V1.h"
@@ -970,8 +971,23 @@ void TIndex::FindEntries(std::span<const std::int32_t> olds, std::span<const std
   }
 }
 
+// A page met unchecked by a walk is checked from the walk's own read of it, as
+// CheckPages would check it.
+void TIndex::CheckWalkedPage(std::int32_t q, const std::uint8_t* raw, bool whole) {
+  try {
+    std::int32_t page = 0, record = 0;
+    TKey key{};
+    second_->Get(q, page, record);
+    second_->GetKey(q, key);
+    TakeCheckedCount(q, CheckPageImage(page, record, key, raw, whole));
+  } catch (const DamagedFile& e) {
+    host_.RaiseProcess(EngineText::IndexFileDamaged(e.InSecondLevel ? secondPath_ : file_->Path(), e.Message()));
+  }
+}
+
 // The pages are read in file order, a window of them per read, past the image: a walk
-// over every page would fill the image with pages nobody may read again.
+// over every page would fill the image with pages nobody may read again. Pages not yet
+// checked are checked from the same read.
 void TIndex::FindEntriesByWalk(std::span<const std::int32_t> olds,
                                std::span<const std::uint8_t* const> images, std::vector<TEntryPlace>& places) {
   const std::int32_t low = olds.front();
@@ -989,28 +1005,28 @@ void TIndex::FindEntriesByWalk(std::span<const std::int32_t> olds,
     built.reserve(olds.size());
     for (const std::uint8_t* image : images) built.push_back(keys->BuildKey(indexNumber_, image));
   }
-  if (unchecked_.Total() != 0) CheckRangeAtRunTime(0, DataPages());
   std::vector<std::pair<std::int32_t, std::int32_t>> pages;  // (page, second-level position)
   pages.reserve(static_cast<std::size_t>(DataPages()));
   for (std::int32_t q = 0; q < DataPages(); ++q) pages.emplace_back(PageAt(q), q);
   std::sort(pages.begin(), pages.end());
   const auto pageSize = static_cast<std::size_t>(format_.PageSize);
   const std::size_t windowPages = std::min(pages.size(), std::max<std::size_t>(1, kOpenWindowBytes / pageSize));
-  std::vector<std::uint8_t> window(windowPages * pageSize);
+  const auto window = std::make_unique_for_overwrite<std::uint8_t[]>(windowPages * pageSize);
   std::int64_t windowFirst = -1;
   std::size_t windowBytes = 0;
   for (const auto& [page, q] : pages) {
     if (windowFirst < 0 || page >= windowFirst + static_cast<std::int64_t>(windowPages)) {
       windowFirst = page;
       try {
-        windowBytes = file_->ReadSomeAround(windowFirst * format_.PageSize, window.data(), window.size());
+        windowBytes = file_->ReadSomeAround(windowFirst * format_.PageSize, window.get(), windowPages * pageSize);
       } catch (const EInOutError&) {
         RaiseReadError();
       }
     }
     const auto at = static_cast<std::size_t>(page - windowFirst) * pageSize;
+    const std::uint8_t* raw = window.get() + at;
+    if (unchecked_.Total() != 0 && unchecked_.At(q) != 0) CheckWalkedPage(q, raw, at + pageSize <= windowBytes);
     if (at + pageSize > windowBytes) RaiseReadError();
-    const std::uint8_t* raw = window.data() + at;
     const std::int32_t count = Word(raw, 0);
     if (count < 0 || count > format_.Capacity) RaiseReadError();
     for (int s = 0; s < count; ++s) {
@@ -1045,28 +1061,38 @@ void TIndex::UpdateEntries(std::span<const TEntryPlace> places, std::span<const 
     struct TChange {
       std::int32_t Page, Q, Pos, Record;
     };
-    // Sorted by page and position as one word each: the page (31 bits), the position
-    // (at most 251: 8 bits), then the change's number (25 bits).
-    constexpr std::size_t kNumberBits = 25;
-    if (places.size() >= (std::size_t{1} << kNumberBits)) RaiseReadError();
-    std::vector<std::uint64_t> order;
-    order.reserve(places.size());
+    if (places.size() >= (std::size_t{1} << 31)) RaiseReadError();
+    // The page of each second-level position, asked once per position when the changes
+    // are many against the pages.
+    std::vector<std::int32_t> pageOf;
+    if (4 * static_cast<std::int64_t>(places.size()) >= DataPages()) {
+      pageOf.resize(static_cast<std::size_t>(DataPages()));
+      for (std::int32_t q = 0; q < DataPages(); ++q) pageOf[static_cast<std::size_t>(q)] = PageAt(q);
+    }
+    std::vector<std::int32_t> pageOfChange(places.size());
+    std::int32_t lowPage = std::numeric_limits<std::int32_t>::max(), highPage = 0;
     for (std::size_t k = 0; k < places.size(); ++k) {
       const TEntryPlace& at = places[k];
       if (at.Q < 0 || at.Q >= DataPages() || at.Pos < 1 || at.Pos > format_.Capacity) RaiseReadError();
-      order.push_back(static_cast<std::uint64_t>(PageAt(at.Q)) << (kNumberBits + 8) |
-                      static_cast<std::uint64_t>(at.Pos) << kNumberBits | k);
+      const std::int32_t page = pageOf.empty() ? PageAt(at.Q) : pageOf[static_cast<std::size_t>(at.Q)];
+      pageOfChange[k] = page;
+      lowPage = std::min(lowPage, page);
+      highPage = std::max(highPage, page);
     }
-    std::sort(order.begin(), order.end());
-    std::vector<TChange> changes;
-    changes.reserve(places.size());
-    for (const std::uint64_t word : order) {
-      const auto k = static_cast<std::size_t>(word & ((std::uint64_t{1} << kNumberBits) - 1));
-      changes.push_back({static_cast<std::int32_t>(word >> (kNumberBits + 8)), places[k].Q, places[k].Pos, news[k]});
+    // The changes in ascending page order (a counting sort over the pages they touch).
+    std::vector<TChange> changes(places.size());
+    if (!places.empty()) {
+      std::vector<std::size_t> next(static_cast<std::size_t>(highPage - lowPage) + 2, 0);
+      for (const std::int32_t page : pageOfChange) ++next[static_cast<std::size_t>(page - lowPage) + 1];
+      for (std::size_t i = 1; i < next.size(); ++i) next[i] += next[i - 1];
+      for (std::size_t k = 0; k < places.size(); ++k) {
+        const std::int32_t page = pageOfChange[k];
+        changes[next[static_cast<std::size_t>(page - lowPage)]++] = {page, places[k].Q, places[k].Pos, news[k]};
+      }
     }
     constexpr std::int32_t kRunPages = 64;
     const auto pageSize = static_cast<std::size_t>(format_.PageSize);
-    std::vector<std::uint8_t> run(kRunPages * pageSize);
+    const auto run = std::make_unique_for_overwrite<std::uint8_t[]>(kRunPages * pageSize);
     std::vector<TChange> firsts;  // first entries changed, for the second level
     for (std::size_t i = 0; i < changes.size();) {
       // The run: changed pages that follow each other, and the changes on them.
@@ -1082,23 +1108,23 @@ void TIndex::UpdateEntries(std::span<const TEntryPlace> places, std::span<const 
       const std::int32_t first = changes[i].Page;
       if (pages == 1) {
         ReadDataPageAt(changes[i].Q);
-        std::memcpy(run.data(), view_, pageSize);
+        std::memcpy(run.get(), view_, pageSize);
       } else {
         const std::size_t bytes = static_cast<std::size_t>(pages) * pageSize;
         bufferPage_ = -1;
-        if (file_->ReadSomeAround(static_cast<std::int64_t>(first) * format_.PageSize, run.data(), bytes) != bytes) {
+        if (file_->ReadSomeAround(static_cast<std::int64_t>(first) * format_.PageSize, run.get(), bytes) != bytes) {
           RaiseReadError();
         }
       }
       for (; i < end; ++i) {
         const TChange& c = changes[i];
-        std::uint8_t* page = run.data() + static_cast<std::size_t>(c.Page - first) * pageSize;
+        std::uint8_t* page = run.get() + static_cast<std::size_t>(c.Page - first) * pageSize;
         if (c.Pos < 1 || c.Pos > Word(page, 0) || Word(page, 0) > format_.Capacity) RaiseReadError();
         SetWord(page, RecordAt(c.Pos - 1), c.Record);
         if (c.Pos == 1) firsts.push_back(c);
       }
-      for (std::int32_t p = 0; p < pages; ++p) ClearReserved(run.data() + static_cast<std::size_t>(p) * pageSize);
-      WritePageRun(first, pages, run.data());
+      for (std::int32_t p = 0; p < pages; ++p) ClearReserved(run.get() + static_cast<std::size_t>(p) * pageSize);
+      WritePageRun(first, pages, run.get());
     }
     for (const TChange& c : firsts) second_->Put(c.Q, c.Page, nullptr, c.Record);
   } catch (...) {

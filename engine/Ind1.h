@@ -371,6 +371,10 @@ class TIndex : public TInd1FOps {
   // text raised as an index failure.
   void CheckPageAtRunTime(std::int32_t q);
   void CheckRangeAtRunTime(std::int32_t from, std::int32_t to);
+  // Checks the unchecked page at second-level position q from `raw`, its image as a walk
+  // read it (`whole`: the read delivered all of it); a damaged page raises as
+  // CheckPageAtRunTime does.
+  void CheckWalkedPage(std::int32_t q, const std::uint8_t* raw, bool whole);
   // Checks one page image (the whole page when `whole`) against its second-level entry.
   std::int32_t CheckPageImage(std::int32_t page, std::int32_t record, const TKey& key,
                               const std::uint8_t* raw, bool whole);

@@ -60,6 +60,7 @@ void TSVRecBase::OpenDataFile(const std::string& path, std::int32_t recordSize, 
       std::min<std::int64_t>(FileRecords(), std::numeric_limits<std::int32_t>::max()));
   lastPosition_ = -2;
   ClearFreeList();
+  ForgetMarks();
   blockRecords_ = static_cast<std::int32_t>(std::max<std::int64_t>(1, kImageBlockBytes / recordSize));
   DropImageAll();
 }
@@ -70,6 +71,7 @@ void TSVRecBase::CloseDataFile() {
   slots_.clear();
   slotImages_.clear();
   ClearFreeList();
+  ForgetMarks();
   DropImageAll();
   recordCount_ = 0;
   lastPosition_ = -2;
@@ -302,6 +304,7 @@ void TSVRecBase::WriteDataRecord(std::int32_t n, const std::uint8_t* image) {
   if (n < 0 || n >= recordCount_) {
     RaiseProcessError(EngineText::DataWrite1(n, FileRecords()));
   }
+  ForgetMarks();
   try {
     file_->WriteAt(std::int64_t{n} * recordSize_, image, static_cast<std::size_t>(recordSize_));
   } catch (const EInOutError&) {
@@ -324,6 +327,7 @@ void TSVRecBase::TruncateRecords(std::int32_t k) {
   RequireWritable();
   if (k < 0 || k > recordCount_) k = recordCount_;
   DropImageAll();
+  ForgetMarks();
   try {
     file_->Truncate(std::int64_t{recordCount_ - k} * recordSize_);
   } catch (const EInOutError& e) {
@@ -369,6 +373,7 @@ void TSVRecBase::ExtendFreeList() {
     if (IsFree(base + i)) RaiseProcessError(EngineText::RecordAlreadyFree(file_->Path(), base + i));
   }
   ForgetCachedFrom(base);
+  ForgetMarks();
   lastPosition_ = -2;
   // The new empty records are contiguous: one write puts them all out.
   const auto size = static_cast<std::size_t>(recordSize_);
@@ -420,6 +425,7 @@ void TSVRecBase::LinkToGrowth(std::int32_t last, std::int32_t base) {
 // lets it: a file left longer is refused by the size checks until it is rebuilt.
 void TSVRecBase::CutBackGrowth(std::int32_t base) {
   lastPosition_ = -2;
+  ForgetMarks();
   try {
     file_->Truncate(std::int64_t{base} * recordSize_);
   } catch (const EInOutError&) {
@@ -445,11 +451,15 @@ void TSVRecBase::WriteEmptyRecord(std::int32_t n, const std::uint8_t* image) {
 // A chain written at close runs upwards through the file: its members are read a piece
 // of the file at a time, past the file image, as long as each lies in the piece read
 // last or not far above it. Any other member is read on its own.
-bool TSVRecBase::LoadFreeList(std::int32_t count, std::int32_t head) {
+bool TSVRecBase::LoadFreeList(std::int32_t count, std::int32_t head, bool scanWholeFile) {
   ClearFreeList();
   lastPosition_ = -2;
   if (count == 0 && head == -1) return true;
   if (count < 0 || count > recordCount_) return false;
+  if (scanWholeFile) {
+    if (!marksValid_) ScanMarks();
+    return WalkChainOverMarks(count, head);
+  }
   const auto size = static_cast<std::size_t>(recordSize_);
   std::vector<std::uint8_t> single(size);
   const std::int32_t perPiece = std::max<std::int32_t>(1, static_cast<std::int32_t>(kChainPieceBytes / recordSize_));
@@ -496,35 +506,81 @@ bool TSVRecBase::LoadFreeList(std::int32_t count, std::int32_t head) {
   return true;
 }
 
+// The chain as LoadFreeList walks it, each member looked up among the marks (a chain
+// written at close runs upwards: the next member is mostly the next mark).
+bool TSVRecBase::WalkChainOverMarks(std::int32_t count, std::int32_t head) {
+  std::size_t at = 0;
+  std::int32_t current = head;
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (current < 0 || current >= recordCount_ || IsFree(current)) {
+      ClearFreeList();
+      return false;
+    }
+    if (at >= marks_.size() || marks_[at] != current) {
+      const auto found = std::lower_bound(marks_.begin(), marks_.end(), current);
+      if (found == marks_.end() || *found != current) {  // byte 0 is not 255
+        ClearFreeList();
+        return false;
+      }
+      at = static_cast<std::size_t>(found - marks_.begin());
+    }
+    freeList_.PushBack(current);
+    current = markLinks_[at++];
+  }
+  if (current != -1) {
+    ClearFreeList();
+    return false;
+  }
+  return true;
+}
+
 // The file is read a large piece at a time, past the file image: only each record's
-// first byte is needed, and the image would hold a copy of the whole file for it. A
-// piece that does not come whole is read record by record from where it broke off, so
-// the record that cannot be read fails as a single read would.
-void TSVRecBase::RescanFreeList() {
-  ClearFreeList();
+// first byte (and an empty record's link) is needed, and the image would hold a copy of
+// the whole file for it. A piece that does not come whole is read record by record from
+// where it broke off, so the record that cannot be read fails as a single read would.
+void TSVRecBase::ScanMarks() {
+  ForgetMarks();
   lastPosition_ = -2;
   const auto size = static_cast<std::size_t>(recordSize_);
   const std::int32_t perPiece = std::max<std::int32_t>(1, static_cast<std::int32_t>(kRescanBytes / recordSize_));
-  std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min(perPiece, std::max(recordCount_, 1))) * size);
+  const auto piece = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(std::min(perPiece, std::max(recordCount_, 1))) * size);
+  const auto take = [this](std::int32_t n, const std::uint8_t* image) {
+    if (image[0] != kEmptyMark) return;
+    marks_.push_back(n);
+    markLinks_.push_back(GetLink(image));
+  };
   for (std::int32_t n = 0; n < recordCount_;) {
     const std::int32_t want = std::min(perPiece, recordCount_ - n);
     std::size_t got = 0;
     try {
-      got = file_->ReadSomeAt(std::int64_t{n} * recordSize_, piece.data(), static_cast<std::size_t>(want) * size);
+      got = file_->ReadSomeAt(std::int64_t{n} * recordSize_, piece.get(), static_cast<std::size_t>(want) * size);
     } catch (const EInOutError&) {
       got = 0;
     }
     const auto whole = static_cast<std::int32_t>(got / size);
-    for (std::int32_t k = 0; k < whole; ++k) {
-      if (piece[static_cast<std::size_t>(k) * size] == kEmptyMark) freeList_.PushBack(n + k);
-    }
+    for (std::int32_t k = 0; k < whole; ++k) take(n + k, piece.get() + static_cast<std::size_t>(k) * size);
     n += whole;
     if (whole < want) {
-      ReadDataRecordRaw(n, piece.data());  // raises when the record cannot be read
-      if (piece[0] == kEmptyMark) freeList_.PushBack(n);
+      ReadDataRecordRaw(n, piece.get());  // raises when the record cannot be read
+      take(n, piece.get());
       ++n;
     }
   }
+  lastPosition_ = -2;
+  marksValid_ = true;
+}
+
+void TSVRecBase::ForgetMarks() {
+  marksValid_ = false;
+  marks_.clear();
+  markLinks_.clear();
+}
+
+void TSVRecBase::RescanFreeList() {
+  ClearFreeList();
+  lastPosition_ = -2;
+  if (!marksValid_) ScanMarks();
+  for (const std::int32_t n : marks_) freeList_.PushBack(n);
 }
 
 void TSVRecBase::WriteBackFreeList() {
@@ -542,6 +598,11 @@ void TSVRecBase::SetCompactionGroupLimit(std::int32_t records) {
   compactionGroupLimit = std::max<std::int32_t>(records, 0);
 }
 
+std::size_t TSVRecBase::SpanBufferBytes(std::span<const std::int32_t> numbers) const {
+  const std::int64_t range = (std::int64_t{numbers.back()} - numbers.front() + 1) * recordSize_;
+  return static_cast<std::size_t>(std::max<std::int64_t>(recordSize_, std::min(range, kGroupWriteBytes)));
+}
+
 std::size_t TSVRecBase::GroupSpanEnd(std::span<const std::int32_t> numbers, std::size_t i) const {
   const std::int32_t first = numbers[i];
   std::size_t j = i + 1;
@@ -555,11 +616,13 @@ std::size_t TSVRecBase::GroupSpanEnd(std::span<const std::int32_t> numbers, std:
 
 void TSVRecBase::WriteRecordGroup(std::span<const std::int32_t> numbers, const std::uint8_t* images) {
   RequireWritable();
+  ForgetMarks();
   const auto size = static_cast<std::size_t>(recordSize_);
   std::vector<std::uint8_t> empty(size);
   MakeEmptyImage(empty.data(), -1);
   auto imageOf = [&](std::size_t k) { return images != nullptr ? images + k * size : empty.data(); };
-  std::vector<std::uint8_t> span;
+  if (numbers.empty()) return;
+  const auto span = std::make_unique_for_overwrite<std::uint8_t[]>(SpanBufferBytes(numbers));
   lastPosition_ = -2;
   for (std::size_t i = 0; i < numbers.size();) {
     const std::int32_t first = numbers[i];
@@ -570,19 +633,18 @@ void TSVRecBase::WriteRecordGroup(std::span<const std::int32_t> numbers, const s
     }
     const std::size_t bytes = static_cast<std::size_t>(last - first + 1) * size;
     const std::int64_t at = std::int64_t{first} * recordSize_;
-    span.resize(bytes);
     if (j - i < static_cast<std::size_t>(last - first + 1)) {
       // Records between the changed ones go back as the file holds them.
       std::size_t got = 0;
       try {
-        got = file_->ReadSomeAt(at, span.data(), bytes);
+        got = file_->ReadSomeAt(at, span.get(), bytes);
       } catch (const EInOutError&) {
         got = 0;
       }
       if (got != bytes) RaiseProcessError(EngineText::kDataRead2);
     }
     for (std::size_t k = i; k < j; ++k) {
-      std::memcpy(span.data() + static_cast<std::size_t>(numbers[k] - first) * size, imageOf(k), size);
+      std::memcpy(span.get() + static_cast<std::size_t>(numbers[k] - first) * size, imageOf(k), size);
     }
     try {
       if (images != nullptr) {
@@ -591,14 +653,14 @@ void TSVRecBase::WriteRecordGroup(std::span<const std::int32_t> numbers, const s
         // empty, never a torn live record beside its whole original.
         std::vector<std::uint8_t> marks(j - i);
         for (std::size_t k = i; k < j; ++k) {
-          std::uint8_t& mark = span[static_cast<std::size_t>(numbers[k] - first) * size];
+          std::uint8_t& mark = span.get()[static_cast<std::size_t>(numbers[k] - first) * size];
           marks[k - i] = mark;
           mark = kEmptyMark;
         }
-        file_->WriteAt(at, span.data(), bytes);
-        for (std::size_t k = i; k < j; ++k) span[static_cast<std::size_t>(numbers[k] - first) * size] = marks[k - i];
+        file_->WriteAt(at, span.get(), bytes);
+        for (std::size_t k = i; k < j; ++k) span.get()[static_cast<std::size_t>(numbers[k] - first) * size] = marks[k - i];
       }
-      file_->WriteAt(at, span.data(), bytes);
+      file_->WriteAt(at, span.get(), bytes);
     } catch (const EInOutError&) {
       // What the file holds in the written range is not known now.
       for (std::int32_t n = first; n <= last; n += blockRecords_) DropImage(n);
@@ -625,16 +687,17 @@ void TSVRecBase::WriteRecordGroup(std::span<const std::int32_t> numbers, const s
 // failing as a single read would.
 void TSVRecBase::ReadRecordGroup(std::span<const std::int32_t> numbers, std::uint8_t* into) {
   const auto size = static_cast<std::size_t>(recordSize_);
-  std::vector<std::uint8_t> span;
+  if (numbers.empty()) return;
+  const auto span = std::make_unique_for_overwrite<std::uint8_t[]>(SpanBufferBytes(numbers));
   for (std::size_t i = 0; i < numbers.size();) {
     const std::int32_t first = numbers[i];
     const std::size_t j = GroupSpanEnd(numbers, i);
     const std::int32_t last = numbers[j - 1];
     std::size_t got = 0;
     if (first >= 0 && first <= last && last < recordCount_) {
-      span.resize(static_cast<std::size_t>(last - first + 1) * size);
       try {
-        got = file_->ReadSomeAt(std::int64_t{first} * recordSize_, span.data(), span.size());
+        got = file_->ReadSomeAt(std::int64_t{first} * recordSize_, span.get(),
+                                static_cast<std::size_t>(last - first + 1) * size);
       } catch (const EInOutError&) {
         got = 0;
       }
@@ -642,8 +705,8 @@ void TSVRecBase::ReadRecordGroup(std::span<const std::int32_t> numbers, std::uin
     for (std::size_t k = i; k < j; ++k) {
       std::uint8_t* image = into + k * size;
       const auto at = static_cast<std::size_t>(numbers[k] - first) * size;
-      if (at + size <= got && span[at] != kEmptyMark) {
-        std::memcpy(image, span.data() + at, size);
+      if (at + size <= got && span.get()[at] != kEmptyMark) {
+        std::memcpy(image, span.get() + at, size);
       } else {
         ReadRecordInto(numbers[k], image);  // raises what a single read raises
       }
@@ -692,7 +755,7 @@ int TSVRecBase::Compact(TTableIndexSet& indexes, std::string* whyNotDone) {
   const std::int64_t limit = compactionGroupLimit > 0 ? compactionGroupLimit : kCompactionGroupRecords;
   const auto groupRecords = static_cast<std::size_t>(
       std::max<std::int64_t>(1, std::min<std::int64_t>(limit, kGroupImageBytes / recordSize_)));
-  std::vector<std::uint8_t> images;
+  const auto images = std::make_unique_for_overwrite<std::uint8_t[]>(std::min(groupRecords, moving.size()) * size);
   std::vector<const std::uint8_t*> imagePointers;
   // The lowest `used` empty records took moved records; however the moves end, they
   // leave the free list then.
@@ -707,14 +770,13 @@ int TSVRecBase::Compact(TTableIndexSet& indexes, std::string* whyNotDone) {
       // before it.
       std::size_t usable = 0;
       while (usable < count && news[usable] < target) ++usable;
-      images.resize(usable * size);
       imagePointers.resize(usable);
-      for (std::size_t k = 0; k < usable; ++k) imagePointers[k] = images.data() + k * size;
-      ReadRecordGroup(olds.first(usable), images.data());
+      for (std::size_t k = 0; k < usable; ++k) imagePointers[k] = images.get() + k * size;
+      ReadRecordGroup(olds.first(usable), images.get());
       const std::size_t moved =
           usable == 0 ? 0 : indexes.ChangeRecordNumbers(olds.first(usable), news.first(usable), imagePointers);
       for (std::size_t k = 0; k < moved; ++k) MoveRecordOwners(imagePointers[k], news[k]);
-      WriteRecordGroup(news.first(moved), images.data());
+      WriteRecordGroup(news.first(moved), images.get());
       WriteRecordGroup(olds.first(moved), nullptr);
       used += moved;
       if (moved < count) {

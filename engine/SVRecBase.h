@@ -134,8 +134,13 @@ class TSVRecBase {
   // Loads the chain of `count` empty records starting at `head`, checking every member:
   // inside the file, byte 0 = 255, not seen before, and the chain ending (-1) exactly
   // after `count` members. Returns false (list cleared) when the chain fails the check.
-  bool LoadFreeList(std::int32_t count, std::int32_t head);
+  // With `scanWholeFile` (the caller is about to read the whole file anyway: a
+  // compaction or a rescan follows) the file is read whole once and the chain is walked
+  // over what that read found, which the next RescanFreeList then takes as it is.
+  bool LoadFreeList(std::int32_t count, std::int32_t head, bool scanWholeFile = false);
   // The free list becomes every record of the data file whose byte 0 is 255, ascending.
+  // When the file was read whole (LoadFreeList) and not changed since, that read's
+  // findings are taken instead of reading it again.
   void RescanFreeList();
   // Sorts the list and writes the chain: each empty record links to the next (the last
   // to -1), through the cache. REQUIRES: read-write.
@@ -197,6 +202,8 @@ class TSVRecBase {
   // One past the last of the records from numbers[i] on that one read or write of a
   // group takes together (close behind one another, within the span's byte limit).
   std::size_t GroupSpanEnd(std::span<const std::int32_t> numbers, std::size_t i) const;
+  // Bytes that hold the largest span GroupSpanEnd makes of `numbers`. REQUIRES: not empty.
+  std::size_t SpanBufferBytes(std::span<const std::int32_t> numbers) const;
   // The file image: the data file in blocks of whole records, each read at its first
   // use and kept equal to the file by every write, so walks and repeated visits cost no
   // system call. Block b holds records from b × blockRecords_; blockCounts_[b] of them are
@@ -216,6 +223,12 @@ class TSVRecBase {
   // fails), else the way through the cache.
   void ReadRecordThroughCache(std::int32_t n, std::uint8_t* buffer);
   void DropImageAll();
+  // Reads the whole file, a large piece at a time, into the marks below (failures as
+  // RescanFreeList's). ForgetMarks drops them: every change of the file calls it.
+  void ScanMarks();
+  void ForgetMarks();
+  // The chain walk of LoadFreeList over the marks of ScanMarks.
+  bool WalkChainOverMarks(std::int32_t count, std::int32_t head);
   void MakeEmptyImage(std::uint8_t* image, std::int32_t link) const;
   void AppendFree(std::int32_t n);
   void LinkToGrowth(std::int32_t last, std::int32_t base);
@@ -236,4 +249,9 @@ class TSVRecBase {
   std::vector<std::int32_t> blockCounts_;
   std::unique_ptr<TImageArena> imageArena_;
   std::int64_t imageBytes_ = 0;
+  // What the last whole read of the file found (ScanMarks): the records whose byte 0 is
+  // 255, ascending, and the link in bytes 4 to 7 of each; valid while marksValid_.
+  std::vector<std::int32_t> marks_;
+  std::vector<std::int32_t> markLinks_;
+  bool marksValid_ = false;
 };

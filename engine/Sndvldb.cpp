@@ -268,16 +268,19 @@ int TSVSndvlDB::LoadChain() {
   const bool witnessed = indexSet_->ReadCloseWitness(witness);
   if (witnessed && writable) indexSet_->ClearCloseWitness();
   const TTableHeaderWords& w = witness.Header;
+  // A chain long enough to be compacted: the compaction reads the whole data file, so
+  // the chain is walked over that one read.
+  const bool compacting = writable && header.FreeCount > static_cast<std::int32_t>(kCompactAbove);
   if (witnessed && witness.RecordCount == RecordCount() && w.FreeCount == header.FreeCount &&
       w.FirstFree == header.FirstFree && w.NextAutoInc == header.NextAutoInc &&
-      LoadFreeList(header.FreeCount, header.FirstFree) && indexSet_->AssumeEntryCount(live())) {
+      LoadFreeList(header.FreeCount, header.FirstFree, compacting) && indexSet_->AssumeEntryCount(live())) {
     return CompactIfDue();
   }
   if (!indexSet_->CompletePageChecks()) {
     LastError.AssignCut(indexSet_->OpenFailure());
     return kOpenNoIndexFiles;
   }
-  if (!LoadFreeList(header.FreeCount, header.FirstFree) ||
+  if (!LoadFreeList(header.FreeCount, header.FirstFree, compacting) ||
       (writable && indexSet_->EntryCount(0) != live())) {
     RescanFreeList();
     if (indexSet_->EntryCount(0) != live()) RaiseError(EngineText::kBadChain);
