@@ -185,14 +185,42 @@ TEST_F(RecBaseTest, ChainLoadingChecksEveryMember) {
       {"negative count", -1, 1, false},
       {"count but no head", 1, -1, false},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(base.LoadFreeList(c.count, c.head), c.ok) << c.name;
-    if (!c.ok) {
-      EXPECT_TRUE(base.FreeList().empty()) << c.name;
+  // Member by member, and walked over one read of the whole file (as an open that
+  // compacts next loads it): the same verdicts.
+  for (const bool scanWholeFile : {false, true}) {
+    for (const auto& c : cases) {
+      EXPECT_EQ(base.LoadFreeList(c.count, c.head, scanWholeFile), c.ok) << c.name << ", scan " << scanWholeFile;
+      if (!c.ok) {
+        EXPECT_TRUE(base.FreeList().empty()) << c.name << ", scan " << scanWholeFile;
+      }
     }
   }
   base.RescanFreeList();
   EXPECT_EQ(base.FreeList(), (std::vector<std::int32_t>{1, 3, 4}));
+}
+
+// The rescan takes what the chain's whole-file read found only while nothing was written
+// since: every kind of write makes it read the file again.
+TEST_F(RecBaseTest, ARescanAfterAWriteSeesTheWrite) {
+  const struct {
+    const char* name;
+    std::function<void(TSVRecBase&)> write;
+    std::vector<std::int32_t> empties;
+  } cases[] = {
+      {"a record emptied", [](TSVRecBase& b) { b.WriteEmptyRecord(0); }, {0, 1, 3}},
+      {"an empty record filled", [](TSVRecBase& b) { b.PutRecord(1, Live(1).data()); }, {3}},
+      {"the file grown", [](TSVRecBase& b) { b.ExtendFreeList(); }, {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
+      {"the file cut", [](TSVRecBase& b) { b.TruncateRecords(1); }, {1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    base.CloseDataFile();
+    Open(Join({Live(0), Empty(3), Live(2), Empty(-1)}));
+    ASSERT_TRUE(base.LoadFreeList(2, 1, true));
+    c.write(base);
+    base.RescanFreeList();
+    EXPECT_EQ(base.FreeList(), c.empties);
+  }
 }
 
 // A chain of many members is read a piece of the file at a time where it runs upwards,
@@ -230,12 +258,15 @@ TEST_F(RecBaseTest, LongChainsAreCheckedMemberByMember) {
     }
     if (c.liveAt >= 0) records[static_cast<std::size_t>(c.liveAt)] = Live(c.liveAt);
     Open(Join(records));
-    EXPECT_EQ(base.LoadFreeList(static_cast<std::int32_t>(order.size()), order.front()), c.ok);
-    if (c.ok) {
-      std::vector<std::int32_t> loaded = base.FreeList();
-      EXPECT_EQ(loaded, order);
-    } else {
-      EXPECT_TRUE(base.FreeList().empty());
+    for (const bool scanWholeFile : {false, true}) {
+      SCOPED_TRACE(scanWholeFile ? "over one read of the file" : "member by member");
+      EXPECT_EQ(base.LoadFreeList(static_cast<std::int32_t>(order.size()), order.front(), scanWholeFile), c.ok);
+      if (c.ok) {
+        std::vector<std::int32_t> loaded = base.FreeList();
+        EXPECT_EQ(loaded, order);
+      } else {
+        EXPECT_TRUE(base.FreeList().empty());
+      }
     }
   }
 }

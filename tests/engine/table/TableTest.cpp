@@ -511,6 +511,48 @@ TEST_F(TableTest, CompactionThatCannotRunFailsTheOpenAndChangesNothing) {
   EXPECT_EQ(ReadBytes(dir / "t.svd"), before);
 }
 
+// A table closed whole has its index pages past the first checked when first read: a
+// compaction at open reads them all in its walk over the entries. A damaged one found
+// there fails the open before any record or entry moved.
+TEST_F(TableTest, ADamagedPageFoundByTheCompactionsWalkFailsTheOpenAndMovesNothing) {
+  constexpr std::int32_t kRows = 3000;
+  {
+    TSVSndvlDB table;
+    ASSERT_GT(table.Open(S(Def()), 34), 0);
+    for (std::int32_t n = 0; n < kRows; ++n) {
+      std::memcpy(table.CurrentRecordBuffer(), Live(n).data(), kSize);
+      table.PostNewRecord();
+    }
+    for (std::int32_t n = 0; n < kRows; n += 10) {
+      const ShortString255 key = S(std::to_string(n));
+      table.ChangeIndex(0);
+      ASSERT_TRUE(table.FindKey(&key, 0)) << n;
+      table.DeleteRecord();
+    }
+    table.Close();
+  }
+  // The last data page in index order: the open checks only the first.
+  std::int32_t page = 0, first = 0;
+  {
+    TSVSndvlDB reader;
+    ASSERT_GT(reader.Open(S(Def()), 64), 0);
+    TIndex& index0 = dynamic_cast<TTableIndexes&>(reader.Indexes()).List().Get(0);
+    ASSERT_GT(index0.DataPages(), 4);
+    index0.SecondLevel().Get(index0.DataPages() - 1, page, first);
+    reader.Close();
+  }
+  auto pages = ReadBytes(dir / "t.ma1");
+  Put32(pages, static_cast<std::size_t>(page) * TInd1FOps::kPageSize, TInd1FOps::kCapacity + 1);
+  WriteBytes(dir / "t.ma1", pages);
+  const auto before = ReadBytes(dir / "t.svd");
+
+  TSVSndvlDB table;
+  EXPECT_LT(table.Open(S(Def()), 34), 0);
+  EXPECT_FALSE(table.IsOpen());
+  EXPECT_NE(table.LastError.Str().find("t.ma1"), std::string::npos) << table.LastError.Str();
+  EXPECT_EQ(ReadBytes(dir / "t.svd"), before);
+}
+
 // --- Emptying ---
 
 // An emptying that fails on the way keeps the records in the data file: its failure
