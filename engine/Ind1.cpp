@@ -214,10 +214,20 @@ void TInd1FOps::WritePageRun(std::int32_t first, std::int32_t count, const std::
 }
 
 // The count word (and first slot) of page p, read directly; the buffer is untouched.
+// From the image when it holds the page, else from the file past the image: the free
+// pages this follows lie at the file's end, where nothing else may read, and loading
+// the image's slab there for eight bytes would read and hold a hundred times more.
 std::int32_t TInd1FOps::ReadPageCount(std::int32_t p, std::int32_t* firstSlot) {
   std::uint8_t raw[8];
+  const std::int64_t offset = static_cast<std::int64_t>(p) * format_.PageSize;
+  const std::int64_t within = offset % kPageSize;
   try {
-    file_->ReadAt(static_cast<std::int64_t>(p) * format_.PageSize, raw, sizeof raw);
+    const std::uint8_t* held = file_->HeldBlock(offset / kPageSize);
+    if (held != nullptr && within + static_cast<std::int64_t>(sizeof raw) <= kPageSize) {
+      std::memcpy(raw, held + within, sizeof raw);
+    } else if (file_->ReadSomeAround(offset, raw, sizeof raw) != sizeof raw) {
+      RaiseReadError();
+    }
   } catch (const EInOutError&) {
     RaiseReadError();
   }

@@ -290,7 +290,7 @@ class TIndex : public TInd1FOps {
   // the file in one write, in ascending page order; then the second-level entries of
   // the pages whose first entry changed. Failures: the update text (process's last
   // error). REQUIRES: every place found by FindEntries since the last change; fewer
-  // than 2^25 places.
+  // than 2^31 places.
   void UpdateEntries(std::span<const TEntryPlace> places, std::span<const std::int32_t> news);
 
   // Cursor moves; each returns the record number at the new position, or -1 for none

@@ -30,12 +30,15 @@ std::int32_t compactionGroupLimit = 0;
 constexpr std::int64_t kGroupImageBytes = std::int64_t{16} << 20;
 
 // A group's records near each other are written together: at most this many bytes per
-// write, and no write carries more than this gap of records it does not change.
-constexpr std::int64_t kGroupWriteBytes = std::int64_t{1} << 20;
+// write, and no write carries more than this gap of records it does not change. (The
+// buffer a write is made in is fresh memory for each group; larger writes save few
+// system calls and cost more page faults than they save.)
+constexpr std::int64_t kGroupWriteBytes = std::int64_t{256} << 10;
 constexpr std::int64_t kGroupGapBytes = std::int64_t{16} << 10;
 
-// Bytes of the data file one read of the free-record rescan takes.
-constexpr std::int64_t kRescanBytes = std::int64_t{1} << 20;
+// Bytes of the data file one read of the free-record rescan takes (as above: a larger
+// buffer costs more in page faults than it saves in reads).
+constexpr std::int64_t kRescanBytes = std::int64_t{256} << 10;
 // Bytes of the data file one read of a long free-record chain takes.
 constexpr std::int64_t kChainPieceBytes = std::int64_t{256} << 10;
 
