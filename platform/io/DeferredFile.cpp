@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 
 namespace {
 
@@ -27,11 +26,11 @@ class TDeferredWriteSet::TFile {
     size_ = fileSize_;
   }
   // Gives back its blocks, unwritten.
-  ~TFile() { set_.heldBlocks_ -= static_cast<std::int64_t>(blocks_.size()); }
+  ~TFile() { set_.heldBlocks_ -= held_; }
 
   IFile& Beneath() { return *file_; }
   int Rank() const { return rank_; }
-  bool Holds() const { return !blocks_.empty() || cut_ != kNoCut || size_ != fileSize_; }
+  bool Holds() const { return held_ > 0 || cut_ != kNoCut || size_ != fileSize_; }
   bool UserClosed = false;
 
   std::size_t ReadSomeAt(std::int64_t offset, void* buffer, std::size_t count);
@@ -60,7 +59,15 @@ class TDeferredWriteSet::TFile {
   std::unique_ptr<IFile> file_;
   int rank_;
   std::int64_t headerBytes_;
-  std::map<std::int64_t, TBlock> blocks_;  // held blocks by number
+  // The held block number b, or nullptr.
+  std::uint8_t* Held(std::int64_t b) const {
+    return b < static_cast<std::int64_t>(blocks_.size()) ? blocks_[static_cast<std::size_t>(b)].get() : nullptr;
+  }
+  // Drops the held blocks from number b on.
+  void DropFrom(std::int64_t b);
+
+  std::vector<TBlock> blocks_;  // by block number; null: not held
+  std::int64_t held_ = 0;       // blocks held
   std::int64_t size_;          // the size the file has once flushed
   std::int64_t fileSize_;      // the size of the file itself
   std::int64_t cut_ = kNoCut;  // the lowest size a truncate asked for since the last flush
@@ -72,16 +79,17 @@ std::size_t TDeferredWriteSet::TFile::ReadSomeAt(std::int64_t offset, void* buff
   auto* out = static_cast<std::uint8_t*>(buffer);
   for (std::int64_t at = offset; at < end;) {
     const std::int64_t b = at / kBlock;
-    const auto held = blocks_.lower_bound(b);
-    if (held != blocks_.end() && held->first == b) {
+    if (const std::uint8_t* held = Held(b)) {
       const std::int64_t n = std::min(end, (b + 1) * kBlock) - at;
-      std::memcpy(out, held->second.get() + (at - b * kBlock), static_cast<std::size_t>(n));
+      std::memcpy(out, held + (at - b * kBlock), static_cast<std::size_t>(n));
       out += n;
       at += n;
       continue;
     }
     // Up to the next held block, the bytes come from beneath.
-    const std::int64_t n = (held == blocks_.end() ? end : std::min(end, held->first * kBlock)) - at;
+    std::int64_t next = b + 1;
+    while (next * kBlock < end && Held(next) == nullptr) ++next;
+    const std::int64_t n = std::min(end, next * kBlock) - at;
     ReadBeneath(at, out, static_cast<std::size_t>(n));
     out += n;
     at += n;
@@ -105,31 +113,29 @@ void TDeferredWriteSet::TFile::WriteAt(std::int64_t offset, const void* buffer, 
   const std::int64_t end = offset + static_cast<std::int64_t>(count);
   const std::int64_t first = offset / kBlock;
   const std::int64_t last = (end - 1) / kBlock;
-  std::int64_t missing = last - first + 1;
-  for (auto it = blocks_.lower_bound(first); it != blocks_.end() && it->first <= last; ++it) --missing;
-  if (missing > 0) set_.MakeRoom(missing);
+  std::int64_t missing = 0;
+  for (std::int64_t b = first; b <= last; ++b) missing += Held(b) == nullptr ? 1 : 0;
+  if (missing > 0) {
+    set_.MakeRoom(missing);
+    if (static_cast<std::int64_t>(blocks_.size()) <= last) blocks_.resize(static_cast<std::size_t>(last + 1));
+  }
   // Every block the write touches is held first (with what lies beneath where the write
   // does not cover it), so a failure to read leaves the held bytes as they were.
   for (std::int64_t b = first; b <= last; ++b) {
-    auto [it, added] = blocks_.try_emplace(b);
-    if (!added) continue;
-    it->second = std::make_unique<std::uint8_t[]>(TDeferredWriteSet::kBlockSize);
+    TBlock& block = blocks_[static_cast<std::size_t>(b)];
+    if (block) continue;
+    auto fresh = std::make_unique_for_overwrite<std::uint8_t[]>(TDeferredWriteSet::kBlockSize);
     const std::int64_t start = b * kBlock;
-    if (offset > start || end < start + kBlock) {
-      try {
-        ReadBeneath(start, it->second.get(), TDeferredWriteSet::kBlockSize);
-      } catch (...) {
-        blocks_.erase(it);
-        throw;
-      }
-    }
+    if (offset > start || end < start + kBlock) ReadBeneath(start, fresh.get(), TDeferredWriteSet::kBlockSize);
+    block = std::move(fresh);
+    ++held_;
     ++set_.heldBlocks_;
   }
   const auto* in = static_cast<const std::uint8_t*>(buffer);
-  for (auto it = blocks_.find(first); it != blocks_.end() && it->first <= last; ++it) {
-    const std::int64_t from = std::max(offset, it->first * kBlock);
-    const std::int64_t to = std::min(end, (it->first + 1) * kBlock);
-    std::memcpy(it->second.get() + (from - it->first * kBlock), in + (from - offset),
+  for (std::int64_t b = first; b <= last; ++b) {
+    const std::int64_t from = std::max(offset, b * kBlock);
+    const std::int64_t to = std::min(end, (b + 1) * kBlock);
+    std::memcpy(blocks_[static_cast<std::size_t>(b)].get() + (from - b * kBlock), in + (from - offset),
                 static_cast<std::size_t>(to - from));
   }
   size_ = std::max(size_, end);
@@ -138,15 +144,11 @@ void TDeferredWriteSet::TFile::WriteAt(std::int64_t offset, const void* buffer, 
 void TDeferredWriteSet::TFile::Truncate(std::int64_t size) {
   if (size < size_) {
     // Bytes held beyond the new end read as zeros when the file grows again.
-    const std::int64_t keep = (size + kBlock - 1) / kBlock;
-    for (auto it = blocks_.lower_bound(keep); it != blocks_.end();) {
-      it = blocks_.erase(it);
-      --set_.heldBlocks_;
-    }
+    DropFrom((size + kBlock - 1) / kBlock);
     if (size % kBlock != 0) {
-      if (auto it = blocks_.find(size / kBlock); it != blocks_.end()) {
+      if (std::uint8_t* block = Held(size / kBlock)) {
         const std::int64_t within = size % kBlock;
-        std::memset(it->second.get() + within, 0, static_cast<std::size_t>(kBlock - within));
+        std::memset(block + within, 0, static_cast<std::size_t>(kBlock - within));
       }
     }
     cut_ = std::min(cut_, size);
@@ -178,24 +180,33 @@ void TDeferredWriteSet::TFile::WriteHeld(std::int64_t from, std::int64_t to) {
     fileSize_ = std::max(fileSize_, runStart + static_cast<std::int64_t>(run.size()));
     run.clear();
   };
-  for (auto it = blocks_.lower_bound(from / kBlock); it != blocks_.end() && it->first * kBlock < to; ++it) {
-    const std::int64_t start = std::max(from, it->first * kBlock);
-    const std::int64_t stop = std::min(to, (it->first + 1) * kBlock);
-    if (start >= stop) continue;
+  for (std::int64_t b = from / kBlock; b < static_cast<std::int64_t>(blocks_.size()) && b * kBlock < to; ++b) {
+    const std::uint8_t* block = Held(b);
+    const std::int64_t start = std::max(from, b * kBlock);
+    const std::int64_t stop = std::min(to, (b + 1) * kBlock);
+    if (block == nullptr || start >= stop) continue;
     if (!run.empty() &&
         (runStart + static_cast<std::int64_t>(run.size()) != start || run.size() >= TDeferredWriteSet::kRunBytes)) {
       writeRun();
     }
     if (run.empty()) runStart = start;
-    const std::uint8_t* bytes = it->second.get() + (start - it->first * kBlock);
+    const std::uint8_t* bytes = block + (start - b * kBlock);
     run.insert(run.end(), bytes, bytes + (stop - start));
   }
   writeRun();
 }
 
-void TDeferredWriteSet::TFile::Forget() {
-  set_.heldBlocks_ -= static_cast<std::int64_t>(blocks_.size());
-  blocks_.clear();
+void TDeferredWriteSet::TFile::Forget() { DropFrom(0); }
+
+void TDeferredWriteSet::TFile::DropFrom(std::int64_t b) {
+  for (auto i = static_cast<std::size_t>(b); i < blocks_.size(); ++i) {
+    if (blocks_[i]) {
+      --held_;
+      --set_.heldBlocks_;
+    }
+  }
+  if (b < static_cast<std::int64_t>(blocks_.size())) blocks_.resize(static_cast<std::size_t>(b));
+  if (b == 0) blocks_.shrink_to_fit();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -34,7 +34,7 @@ std::vector<Row> ManyRows() {
   std::vector<Row> rows;
   for (int i = 0; i < 1200; ++i) {
     const int k = (i * 7919) % 1200;
-    rows.push_back({i, "n" + std::to_string(k), k % 50});
+    rows.push_back({i, std::string("n").append(std::to_string(k)), k % 50});
   }
   return rows;
 }
