@@ -9,12 +9,11 @@ namespace {
 
 // The extension of the last component of `path`, lower case ("" without one).
 std::string LowerExt(const std::string& path) {
-  const std::string ext = ChangeFileExt(path, "") == path ? "" : path.substr(ChangeFileExt(path, "").size());
-  std::string lower = ext;
-  for (char& c : lower) {
+  std::string ext = path.substr(ChangeFileExt(path, "").size());
+  for (char& c : ext) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   }
-  return lower;
+  return ext;
 }
 
 }  // namespace

@@ -127,8 +127,9 @@ void TSVSndvlDB::TableFailure(const std::string& text) { RaiseError(text); }
 
 int TSVSndvlDB::Open(const ShortString255& path, int mode) {
   if (IsOpen()) return 0;
-  const bool deferWrites = (mode & kDeferredWritesMode) != 0;
-  mode &= ~kDeferredWritesMode;
+  // The bit counts in modes below 512 only: any other mode means what it always did.
+  const bool deferWrites = (mode & ~0x1FF) == 0 && (mode & kDeferredWritesMode) != 0;
+  if (deferWrites) mode &= ~kDeferredWritesMode;
   if ((mode & 15) == 0) mode = kReadOnlyMode;
   // A refused open leaves its own reason as the handle's text, never one left over from
   // an earlier failure; an open that succeeds leaves the texts as they were.

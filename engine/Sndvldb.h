@@ -129,12 +129,12 @@ class TSVSndvlDB : public TSVRecBase {
   // index pages, then index headers) and raises the write failure when that fails; a
   // table object freed without Close, or a process that dies, leaves the files as they
   // were at the open or the last flush (the set flushes whenever it holds its limit).
-  // A read-only open ignores the bit.
+  // A read-only open ignores the bit, and so does every mode from 512 on or negative.
   static constexpr int kDeferredWritesMode = 0x100;
 
   // Opens the table whose definition file is `path` with `mode` (34 read-write, 0 or 64
-  // read-only; a mode whose low 4 bits are 0 counts as 64; kDeferredWritesMode added). Returns a positive value
-  // or a negative status: -1 definition file missing or held (or not a regular file),
+  // read-only; a mode whose low 4 bits are 0 counts as 64; kDeferredWritesMode may be
+  // added). Returns a positive value or a negative status: -1 definition file missing or held (or not a regular file),
   // -2 unusable definition, -3 data file missing, -4 index files (also, read-write, an
   // index whose entries do not match the live records), -5 blob file, table header or
   // free chain, -6 compaction not completed. A refused open leaves the text of what it
@@ -145,7 +145,8 @@ class TSVSndvlDB : public TSVRecBase {
   int Open(const ShortString255& path, int mode);
 
   // Closes the open table: writes the table header and the free chain (read-write
-  // tables), closes the index and data files and releases the table lock last. Every
+  // tables), closes the index and data files, writes what a deferred-write open held
+  // (kDeferredWritesMode) and releases the table lock last. Every
   // step runs even after an earlier one failed; the first failure is raised after all
   // steps. Returns 0; with no table open returns a negative value and does nothing.
   int Close();
