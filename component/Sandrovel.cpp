@@ -27,6 +27,8 @@ constexpr TFieldType kOrdinalTypes[12] = {ftBoolean, ftCurrency, ftDateTime, ftF
 
 constexpr std::int32_t kReadWriteMode = 34;
 constexpr std::int32_t kReadOnlyMode = 0;
+// The engine's open-mode bit of a read-write open whose writes wait for the close.
+constexpr std::int32_t kDeferredWritesBit = 0x100;
 constexpr std::int32_t kOpenExclusiveFailure = -1;
 
 }  // namespace
@@ -143,7 +145,7 @@ void TSandrovel::InternalOpen() {
       ComponentState().Contains(csDesigning) || readOnlyOpen_ || readOnly_;
   const std::int32_t mode = readOnlyMode ? kReadOnlyMode : kReadWriteMode;
   canModify_ = mode == kReadWriteMode;
-  OpenEngineTable(mode);
+  OpenEngineTable(canModify_ && deferredWrites_ ? mode | kDeferredWritesBit : mode);
   cursorOpen_ = true;
   marker_ = tpAtFirst;
   // A failure from here on closes the cursor again (the base calls InternalClose).

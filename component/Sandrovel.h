@@ -122,6 +122,13 @@ class TSandrovel : public TDataSet {
   // Opens the table in read-only mode without making the dataset read-only.
   bool ReadOnlyOpen() const { return readOnlyOpen_; }
   void SetReadOnlyOpen(bool on) { readOnlyOpen_ = on; }
+  // Opens the table for writing with its writes held in memory until Close, which writes
+  // them all and raises when that fails (the engine's deferred-write mode): only for a
+  // table that this dataset alone fills and whose loss in a crash costs nothing (a
+  // restructure's temporary copy), never for a user's table. Ignored by read-only opens.
+  bool DeferredWrites() const { return deferredWrites_; }
+  // REQUIRES a closed dataset (it takes effect at the next open).
+  void SetDeferredWrites(bool on) { deferredWrites_ = on; }
 
   // Deletes every record, then moves to the first (none). Posts or cancels a pending
   // edit first. REQUIRES an open dataset that can modify (EDatabaseError SSVEmptyReadOnly).
@@ -398,6 +405,7 @@ class TSandrovel : public TDataSet {
   std::string tableName_;
   bool readOnly_ = false;
   bool readOnlyOpen_ = false;
+  bool deferredWrites_ = false;
   bool canModify_ = false;
   bool cursorOpen_ = false;
   TPositionMarker marker_ = tpAtFirst;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/DLL_Comm.h"
+#include "engine/DeferredTableFiles.h"
 #include "engine/EngineMessages.h"
 #include "engine/FileOps.h"
 
@@ -126,6 +127,9 @@ void TSVSndvlDB::TableFailure(const std::string& text) { RaiseError(text); }
 
 int TSVSndvlDB::Open(const ShortString255& path, int mode) {
   if (IsOpen()) return 0;
+  // The bit counts in modes below 512 only: any other mode means what it always did.
+  const bool deferWrites = (mode & ~0x1FF) == 0 && (mode & kDeferredWritesMode) != 0;
+  if (deferWrites) mode &= ~kDeferredWritesMode;
   if ((mode & 15) == 0) mode = kReadOnlyMode;
   // A refused open leaves its own reason as the handle's text, never one left over from
   // an earlier failure; an open that succeeds leaves the texts as they were.
@@ -134,7 +138,15 @@ int TSVSndvlDB::Open(const ShortString255& path, int mode) {
   const std::string definitionPath = FileSystem().ResolveCaseInsensitive(path.Str());
   int status = OpenDefinition(definitionPath, mode);
   if (status >= 0) {
-    status = OpenDataAndIndexes(definitionPath);
+    if (deferWrites && !readOnlyMode_) {
+      // The files this open makes go through the set (and stay in it until Close).
+      deferredWrites_ = TDeferredWriteSet::Make();
+      TDeferredTableFiles files(FileSystem(), deferredWrites_);
+      const TFileSystemScope scope(files);
+      status = OpenDataAndIndexes(definitionPath);
+    } else {
+      status = OpenDataAndIndexes(definitionPath);
+    }
     if (status < 0) {
       // Release what was opened without writing anything back.
       try {
@@ -145,6 +157,7 @@ int TSVSndvlDB::Open(const ShortString255& path, int mode) {
       indexSet_.reset();
       CloseDataFile();
       ReleaseDefinition();
+      deferredWrites_.reset();
     }
   }
   if (status < 0) {
@@ -341,6 +354,12 @@ int TSVSndvlDB::Close() {
   indexSet_.reset();
   step([&] { blobs_.Close(); });
   step([&] { CloseDataFile(); });
+  // Writes held by a table opened with deferred writes, its parts' last ones included,
+  // reach the files now, in order; what a failed flush leaves is dropped with the set.
+  step([&] {
+    if (deferredWrites_) deferredWrites_->Flush();
+  });
+  deferredWrites_.reset();
   ReleaseDefinition();
   if (first) std::rethrow_exception(first);
   return 0;

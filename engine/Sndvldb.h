@@ -44,6 +44,7 @@
 #include "engine/common/SVcomm.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ShortString.h"
+#include "platform/io/DeferredFile.h"
 #include "platform/io/File.h"
 
 // Every engine failure whose text the engine keeps as a last error (see RaiseError and
@@ -82,6 +83,8 @@ class TSVSndvlDB : public TSVRecBase {
   // What the definition file said (TableDescriptors.h), the open mode, and the next
   // AutoInc value of the table header.
   std::unique_ptr<IFile> definitionFile_;  // held open: it carries the table lock
+  // The writes held of a table opened with kDeferredWritesMode; null otherwise.
+  std::shared_ptr<TDeferredWriteSet> deferredWrites_;
   TTableDescriptors descriptors_;
   bool readOnlyMode_ = false;
   std::int32_t nextAutoInc_ = 0;
@@ -119,9 +122,19 @@ class TSVSndvlDB : public TSVRecBase {
   TSVSndvlDB(const TSVSndvlDB&) = delete;
   TSVSndvlDB& operator=(const TSVSndvlDB&) = delete;
 
+  // The open-mode bit of a read-write open whose writes are held in memory until Close
+  // (DeferredTableFiles.h): for a table that only this open fills and that nobody needs
+  // whole before it is closed (a restructure's temporary copy), never for a user's table,
+  // whose records a crash would lose. Close writes everything (data and blob files, then
+  // index pages, then index headers) and raises the write failure when that fails; a
+  // table object freed without Close, or a process that dies, leaves the files as they
+  // were at the open or the last flush (the set flushes whenever it holds its limit).
+  // A read-only open ignores the bit, and so does every mode from 512 on or negative.
+  static constexpr int kDeferredWritesMode = 0x100;
+
   // Opens the table whose definition file is `path` with `mode` (34 read-write, 0 or 64
-  // read-only; a mode whose low 4 bits are 0 counts as 64). Returns a positive value
-  // or a negative status: -1 definition file missing or held (or not a regular file),
+  // read-only; a mode whose low 4 bits are 0 counts as 64; kDeferredWritesMode may be
+  // added). Returns a positive value or a negative status: -1 definition file missing or held (or not a regular file),
   // -2 unusable definition, -3 data file missing, -4 index files (also, read-write, an
   // index whose entries do not match the live records), -5 blob file, table header or
   // free chain, -6 compaction not completed. A refused open leaves the text of what it
@@ -132,7 +145,8 @@ class TSVSndvlDB : public TSVRecBase {
   int Open(const ShortString255& path, int mode);
 
   // Closes the open table: writes the table header and the free chain (read-write
-  // tables), closes the index and data files and releases the table lock last. Every
+  // tables), closes the index and data files, writes what a deferred-write open held
+  // (kDeferredWritesMode) and releases the table lock last. Every
   // step runs even after an earlier one failed; the first failure is raised after all
   // steps. Returns 0; with no table open returns a negative value and does nothing.
   int Close();

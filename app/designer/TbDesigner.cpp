@@ -458,6 +458,18 @@ bool TTableDesigner::RestructureTable() {
   bool done = false;
   bool sourceDisabled = false;
   FieldTb->DisableControls();
+  // Closes the copy, which writes what it held back: false, and the copy deleted, when
+  // that fails (a copy not wholly written must not replace the table).
+  auto closeCopy = [&] {
+    try {
+      newTable.Close();
+      return true;
+    } catch (const std::exception&) {
+      // A copy whose files were left part-written may not open: its files go by name.
+      if (FileOps(tfDelete, tempPath, "") < 0) RemoveSetFilesByNames(tempPath);
+      return false;
+    }
+  };
   // Whatever happens, the tables' controls come back and the designer stays open when
   // nothing was done.
   auto finish = [&] {
@@ -490,6 +502,9 @@ bool TTableDesigner::RestructureTable() {
       }
     }
     newTable.SetTableName(tempPath);
+    // Nobody else sees the copy before it replaces the table, and a run that does not
+    // complete deletes it: its writes wait in memory until it is closed.
+    newTable.SetDeferredWrites(true);
     newTable.Open();
     sourceTable_->DisableControls();
     sourceDisabled = true;
@@ -504,11 +519,10 @@ bool TTableDesigner::RestructureTable() {
       if ((lost > 0 || unconverted > 0) &&
           MessageDlg(LostDataQuestion(lost, unconverted), mtConfirmation, {mbYes, mbNo}) != mrYes) {
         done = false;
-        newTable.Close();
-        FileOps(tfDelete, tempPath, "");
+        if (closeCopy()) FileOps(tfDelete, tempPath, "");
       }
     }
-    if (newTable.Active()) newTable.Close();
+    if (newTable.Active()) done = closeCopy() && done;
     if (done) {
       sourceTable_->Close();
       done = ReplaceTableSet(sourcePath, tempPath, FileOps);

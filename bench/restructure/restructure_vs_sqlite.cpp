@@ -4,8 +4,9 @@
 // For each record count (default 100,000) the same rows go into an engine table and an
 // SQLite table first (untimed). Then it times:
 //   restructure  the new design created beside the table, the records copied by the
-//                conversion guide's copy run, and the file sets replaced (backup,
-//                rename, delete) as the designer's restructure does
+//                conversion guide's copy run into the new table opened with deferred
+//                writes, and the file sets replaced (backup, rename, delete) as the
+//                designer's restructure does
 //   sqlite       CREATE TABLE with the added column, CREATE INDEX, INSERT ... SELECT,
 //                in one transaction
 // and prints the engine's time as a multiple of SQLite's, after checking that both new
@@ -62,6 +63,7 @@ double EngineRestructure(const std::string& path, int count) {
       source.Open();
       TSandrovel target;
       target.SetTableName(temp);
+      target.SetDeferredWrites(true);
       target.Open();
       NoProgress progress;
       const TFieldMap map = BuildMapList(FillTableMapping(source, target), true);

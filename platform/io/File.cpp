@@ -282,6 +282,7 @@ class TPosixFileSystem final : public IFileSystem {
 };
 
 IFileSystem* g_current = nullptr;
+thread_local IFileSystem* t_scoped = nullptr;
 
 }  // namespace
 
@@ -305,7 +306,14 @@ IFileSystem& PosixFileSystem() {
   return instance;
 }
 
-IFileSystem& FileSystem() { return g_current != nullptr ? *g_current : PosixFileSystem(); }
+IFileSystem& FileSystem() {
+  if (t_scoped != nullptr) return *t_scoped;
+  return g_current != nullptr ? *g_current : PosixFileSystem();
+}
+
+TFileSystemScope::TFileSystemScope(IFileSystem& fs) : before_(t_scoped) { t_scoped = &fs; }
+
+TFileSystemScope::~TFileSystemScope() { t_scoped = before_; }
 
 void SetFileSystem(IFileSystem* fs) { g_current = fs; }
 

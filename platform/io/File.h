@@ -120,6 +120,21 @@ void SetFileSystem(IFileSystem* fs);
 // The POSIX implementation (for doubles that forward to it).
 IFileSystem& PosixFileSystem();
 
+// Makes `fs` the file system FileSystem() answers on the calling thread while the object
+// lives (other threads keep theirs); the one before comes back at its end. For a decorator
+// that one open puts around the files it opens.
+// REQUIRES: `fs` outlives the object; scopes end in the reverse order of their start.
+class TFileSystemScope {
+ public:
+  explicit TFileSystemScope(IFileSystem& fs);
+  ~TFileSystemScope();
+  TFileSystemScope(const TFileSystemScope&) = delete;
+  TFileSystemScope& operator=(const TFileSystemScope&) = delete;
+
+ private:
+  IFileSystem* before_;
+};
+
 // `path` with the extension of its last component replaced by `ext` (which includes its
 // dot, e.g. ".svi"); a last component without a dot gets `ext` appended. Only '/'
 // separates components.

@@ -10,7 +10,10 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstring>
 #include <filesystem>
@@ -258,6 +261,40 @@ TEST_F(RestructureTest, AFailedReplacementStepKeepsTheOriginalRecords) {
     EXPECT_FALSE(TempSetExists());
     EXPECT_FALSE(BackupSetExists());
   }
+}
+
+// The copy's writes wait in memory for its close. A close that cannot write them ends the
+// restructure as not done, although the copy run itself reported every record copied:
+// the old table stays whole and the unfinished copy goes. (The engine library has its
+// own file layer, out of a test double's reach: the process's file size limit makes the
+// copy's writes fail, from the end of the copy run until the restructure is over.)
+TEST_F(RestructureTest, ACopyWhoseWritesFailAtItsCloseKeepsTheOldTable) {
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  AddField("Note", "String", "10");
+  dialogs_.AnswerForm([this, &before](TModalForm& form) {
+    auto& guide = dynamic_cast<TDataConvertForm&>(form);
+    guide.findChild<QPushButton*>(QStringLiteral("NextBtn"))->click();
+    dialogs_.Answer(mrOk);
+    guide.findChild<QPushButton*>(QStringLiteral("FinishBtn"))->click();
+    rlimit small = before;
+    small.rlim_cur = 64;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    return guide.ModalResult();
+  });
+  const bool done = d().RestructureTable();
+  EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(done);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"Restructure complete\n\rErrors detected = 0\n\rRecords inserted = 3",
+                                                  "Unable to complete restructure.\r\nRestructure aborted"}));
+  ASSERT_TRUE(table_.Active());
+  EXPECT_EQ(table_.FieldCount(), 4);
+  EXPECT_EQ(Records({"Id", "Name", "City", "Score"}), kOriginal);
+  EXPECT_FALSE(TempSetExists());
+  EXPECT_FALSE(BackupSetExists());
+  EXPECT_TRUE(d().Changed());
 }
 
 // A new key on City cannot take both Oslo records: one is lost, and the user decides.
