@@ -191,9 +191,16 @@ void TInd1FOps::WritePage(std::int32_t p, const std::uint8_t* raw) {
     host_.RaiseProcess(EngineText::IndexWrite(p, held));
   }
   if (p == bufferPage_) {
-    // The buffer shows what the page holds now.
-    std::memcpy(readBuffer_.data(), raw, size);
-    view_ = readBuffer_.data();
+    // The buffer shows what the page holds now: the page-file image took the write when
+    // it holds the page, else a copy is kept.
+    const std::int64_t offset = static_cast<std::int64_t>(p) * format_.PageSize;
+    const std::uint8_t* held = file_->HeldBlock(offset / kPageSize);
+    if (held != nullptr) {
+      view_ = held + offset % kPageSize;
+    } else {
+      std::memcpy(readBuffer_.data(), raw, size);
+      view_ = readBuffer_.data();
+    }
   }
 }
 
@@ -727,11 +734,37 @@ bool TIndex::Search(const std::uint8_t* image, std::int32_t& recNo) {
   return found;
 }
 
+bool TIndex::PageAtHand(std::int32_t q) {
+  if (unchecked_.Total() != 0 && unchecked_.At(q) != 0) return false;
+  std::int32_t page = 0, record = 0;
+  if (q == memoQ_ && second_->Changes() == memoChanges_) {
+    page = memoPage_;
+  } else {
+    second_->Get(q, page, record);
+    if (page < 2) return false;  // the search's own reads report it
+  }
+  return page == bufferPage_ || file_->HeldBlock(std::int64_t{page} * format_.PageSize / kPageSize) != nullptr;
+}
+
 bool TIndex::SearchEntries(const std::uint8_t* image, std::int32_t& recNo) {
   try {
     bool found = false;
     std::int32_t low = 0;
     std::int32_t high = second_->Count() - 1;
+    // An image above the index's last entry (records added in key order) belongs past
+    // the last page's end, where the bisections below would end too. Only what costs no
+    // read is looked at: a last page checked already and in memory, and its last key (a
+    // key that cannot tell leaves it to the bisections).
+    if (format_.HasKeys && high >= 0 && PageAtHand(high)) {
+      ReadDataPageAt(high);
+      const std::int32_t count = PageCount();
+      if (count > 0 && host_.Keys().CompareImageWithKey(image, PageKey(count - 1), indexNumber_) > 0) {
+        cursorQ_ = high;
+        cursorPos_ = count + 1;
+        recNo = -1;
+        return false;
+      }
+    }
     std::int32_t page = 0, first = 0;
     second_->Get(0, page, first);
     // Bisect the second level: the last page whose first entry is not above the image.

@@ -386,6 +386,8 @@ class TIndex : public TInd1FOps {
     return counts_.At(q);
   }
   bool SearchEntries(const std::uint8_t* image, std::int32_t& recNo);
+  // True when data page q was checked and is in the buffer or the page-file image.
+  bool PageAtHand(std::int32_t q);
   // FindEntries by one walk over every data page.
   void FindEntriesByWalk(std::span<const std::int32_t> olds,
                          std::span<const std::uint8_t* const> images, std::vector<TEntryPlace>& places);

@@ -99,7 +99,7 @@ std::int32_t TSVSndvlDB::PostNewRecord() {
     throw;
   }
   cursor_.Recovering([&] {
-    cursor_.FollowChangedRecord(image.data(), record);
+    cursor_.FollowInsertedRecord(image.data(), record);
     view_.RecordChanged(record);
     view_.ReRead();
     cursor_.CheckPosition(EngineText::kPositionAfterInsert);

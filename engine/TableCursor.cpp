@@ -335,6 +335,42 @@ void TTableCursor::FollowChangedRecord(const std::uint8_t* image, std::int32_t r
   }
 }
 
+bool TTableCursor::RangeKeysAreWholeIndex() {
+  const std::vector<std::uint8_t>& start = images_[riStart];
+  const std::vector<std::uint8_t>& end = images_[riEnd];
+  if (start.empty() || end.size() != start.size()) return false;
+  // Every byte equals the first when the image equals itself shifted by one byte.
+  const std::size_t n = start.size();
+  return start[0] == 0 && end[0] == kAboveEveryValue && std::memcmp(start.data(), start.data() + 1, n - 1) == 0 &&
+         std::memcmp(end.data(), end.data() + 1, n - 1) == 0;
+}
+
+// The whole index as the range stays the whole index after an insert; its bounds move
+// only to the new record, which every other record sorts before or after (index 0 is
+// unique and the tie-break of every index). Anything short of that is found again.
+void TTableCursor::FollowInsertedRecord(const std::uint8_t* image, std::int32_t record) {
+  TIndex& index = CurrentIndexFile();
+  if (RangeFirst == -1 || RangeLast == -1 || RangeStartPosition != 1 || !RangeKeysAreWholeIndex() ||
+      index.TotalEntries() != std::int64_t{RangeCount} + 1 || index.RecordAtCursor() != record) {
+    FollowChangedRecord(image, record);
+    return;
+  }
+  if (CompareOnCurrent(image, Image(riFirst), true) < 0) {
+    ReadCheckedEntry(index, record, Image(riFirst));
+    RangeFirst = record;
+  } else if (CompareOnCurrent(image, Image(riLast), true) > 0) {
+    ReadCheckedEntry(index, record, Image(riLast));
+    RangeLast = record;
+  } else {
+    CheckEntryRecord(record);
+  }
+  ++RangeCount;
+  // MakeCurrent without its search: the index's cursor is on the record's entry.
+  LandOn(record, index.OrdinalPosition());
+  LoadCurrent();
+  CheckEntryImage(index, record, host_.CurrentImage());
+}
+
 void TTableCursor::FollowDeletedRecord(const std::uint8_t* stored, bool wasFirst, bool wasLast) {
   RecomputeRange();
   if ((wasFirst && wasLast) || RangeIsEmpty()) {

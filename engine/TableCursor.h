@@ -94,6 +94,12 @@ class TTableCursor : public TTableCursorState {
   // `record` becomes current when it lies in the range, else the range's first or last
   // record, whichever it passed; an empty range leaves no current record.
   void FollowChangedRecord(const std::uint8_t* image, std::int32_t record);
+  // After an insert of `record` (stored as `image`) whose entries were just added: as
+  // FollowChangedRecord. When the range is the whole index, held every entry but the new
+  // one, and the index's cursor still stands on the new entry, nothing is searched: the
+  // new record becomes the range's first (last) when it sorts before (after) it, read
+  // and checked like a bound that was searched, and the count grows by one.
+  void FollowInsertedRecord(const std::uint8_t* image, std::int32_t record);
   // After a deletion of the record whose image was `stored` (the range's first and/or
   // last record as the flags say): the range found again; the record that followed it in
   // the current index becomes current, or the range's new last record when it was last;
@@ -186,6 +192,8 @@ class TTableCursor : public TTableCursorState {
   int CompareOnCurrent(const std::uint8_t* x, const std::uint8_t* y, bool tieBreak);
   void FillKeyImage(const ShortString255* values, int high, bool rangeEnd, std::uint8_t* target);
   void ResetRange();
+  // True when the range keys are the whole index's (as ResetRange sets them).
+  bool RangeKeysAreWholeIndex();
   void FindRangeStart();
   void FindRangeEnd();
   // Raises the entry damage of the current record unless it stands at `ordinal`, the

@@ -39,10 +39,14 @@ class PercentText {
   PercentText(std::string title, TConvertProgress& progress) : title_(std::move(title)), progress_(progress) {}
   std::string Opening() {
     last_ = title_ + " ...0%";
+    lastPercent_ = 0;
     return last_;
   }
   void Update(long long done, long long count) {
     const long long percent = count > 0 ? std::llround(static_cast<double>(done) / static_cast<double>(count)) : 0;
+    // The text changes only with the percentage: a record that leaves it alone builds none.
+    if (percent == lastPercent_) return;
+    lastPercent_ = percent;
     std::string text = title_ + " ..." + IntToStr(percent) + "%";
     if (text != last_) {
       last_ = std::move(text);
@@ -54,6 +58,7 @@ class PercentText {
   std::string title_;
   TConvertProgress& progress_;
   std::string last_;
+  long long lastPercent_ = -1;  // the percentage last_ shows; -1 before the first text
 };
 
 // Cancels a pending insert or edit, whatever raised.

@@ -1,6 +1,8 @@
 // Conversion of imported text into a field (see FieldStore.h).
 #include "app/convert/FieldStore.h"
 
+#include <algorithm>
+
 #include "app/convert/CorvaUtils.h"
 #include "platform/core/Exception.h"
 #include "platform/core/FormatSettings.h"
@@ -50,11 +52,8 @@ void StoreText(std::string_view text, TField& field, std::string_view dateOrder)
   const TFieldType type = field.DataType();
   if (IsNumberField(type)) {
     const char thousands = GlobalFormatSettings().ThousandSeparator;
-    std::string kept;
-    for (char c : value) {
-      if (c != thousands) kept += c;
-    }
-    value = TrimRight(kept);
+    value.erase(std::remove(value.begin(), value.end(), thousands), value.end());
+    value = TrimRight(value);
   }
   if (type == ftCurrency) {
     const std::size_t dollar = value.find('$');

@@ -1,6 +1,8 @@
 // Cutting import lines into values (see TextSplit.h).
 #include "app/convert/TextSplit.h"
 
+#include <algorithm>
+
 #include "platform/core/Exception.h"
 #include "platform/core/SysUtils.h"
 
@@ -23,6 +25,7 @@ std::string TrimBlanks(std::string_view text) {
 
 std::vector<std::string> SplitDelimited(std::string_view line, char delimiter, char quote) {
   std::vector<std::string> values;
+  values.reserve(static_cast<std::size_t>(std::count(line.begin(), line.end(), delimiter)) + 1);
   const std::size_t n = line.size();
   // Blanks other than the delimiter itself: a tab delimiter must not be skipped as one.
   auto skippable = [&](std::size_t i) { return i < n && IsBlank(line[i]) && line[i] != delimiter; };
@@ -34,23 +37,26 @@ std::vector<std::string> SplitDelimited(std::string_view line, char delimiter, c
   while (i < n) {
     std::string value;
     if (quote != kNoQualifier && line[i] == quote) {
+      // Up to the closing quote; a doubled quote stands for one. Each run between
+      // quotes is appended at once.
       ++i;
       while (i < n) {
-        if (line[i] == quote) {
-          if (i + 1 < n && line[i + 1] == quote) {
-            value += quote;
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
+        const std::size_t close = std::min(line.find(quote, i), n);
+        value.append(line.substr(i, close - i));
+        i = close;
+        if (i == n) break;
+        if (i + 1 < n && line[i + 1] == quote) {
+          value += quote;
+          i += 2;
+          continue;
         }
-        value += line[i++];
+        ++i;
+        break;
       }
     } else {
-      while (i < n && line[i] != delimiter && static_cast<unsigned char>(line[i]) >= 32) {
-        value += line[i++];
-      }
+      const std::size_t start = i;
+      while (i < n && line[i] != delimiter && static_cast<unsigned char>(line[i]) >= 32) ++i;
+      value.assign(line.substr(start, i - start));
     }
     values.push_back(std::move(value));
     while (skippable(i)) ++i;
@@ -74,7 +80,11 @@ std::vector<std::string> SplitDelimited(std::string_view line, char delimiter, c
 }
 
 bool IsCsvFileName(std::string_view fileName) {
-  return fileName.size() >= 4 && UpperCase(fileName.substr(fileName.size() - 4)) == ".CSV";
+  if (fileName.size() < 4) return false;
+  // Asked for every line of an import: compared in place, ASCII letters either case.
+  const std::string_view ext = fileName.substr(fileName.size() - 4);
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  return ext[0] == '.' && upper(ext[1]) == 'C' && upper(ext[2]) == 'S' && upper(ext[3]) == 'V';
 }
 
 std::vector<std::string> SplitLine(std::string_view line, std::string_view fileName, char delimiter,

@@ -181,16 +181,18 @@ long LeadingPowerOfTen(const FloatText& parts) {
 }
 
 bool ConvertFloatText(const FloatText& parts, double& value) {
+  // Short texts stay in the string's own buffer: no allocation for the usual values.
   std::string normalised;
-  normalised.reserve(parts.integerDigits.size() + parts.fractionDigits.size() + 12);
   if (parts.negative) normalised += '-';
   normalised += parts.integerDigits.empty() ? std::string_view("0") : parts.integerDigits;
   if (!parts.fractionDigits.empty()) {
     normalised += '.';
     normalised += parts.fractionDigits;
   }
-  normalised += 'e';
-  normalised += std::to_string(parts.exponent);
+  if (parts.exponent != 0) {
+    normalised += 'e';
+    normalised += std::to_string(parts.exponent);
+  }
 
   double result = 0.0;
   const char* first = normalised.data();

@@ -12,7 +12,7 @@ class TBlobField : public TField {
  public:
   explicit TBlobField(TComponent* owner = nullptr) : TBlobField(owner, ftBlob) {}
   int DataSize() const override { return 0; }
-  bool IsBlob() const override { return true; }
+  bool IsBlob() const final { return true; }
 
   // Whether a blob stream wrote the field during the current edit or insert.
   bool Modified() const { return modified_; }

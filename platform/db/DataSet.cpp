@@ -937,8 +937,9 @@ void TDataSet::SetState(TDataSetState state) {
   // A change of state starts or ends an edit (post, cancel, a new record, close): what
   // was changed belongs to the edit that ended, for the dataset and its blob fields.
   modified_ = false;
+  // IsBlob is true for exactly the blob fields: no type search per field and change.
   for (TField* f : fields_.List()) {
-    if (auto* blob = dynamic_cast<TBlobField*>(f); blob != nullptr) blob->SetModified(false);
+    if (f->IsBlob()) static_cast<TBlobField*>(f)->SetModified(false);
   }
   DataEvent(deUpdateState);
 }

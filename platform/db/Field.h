@@ -67,6 +67,7 @@ class TField : public TComponent {
   // Position in the dataset's field list; SetIndex moves the field there.
   int Index() const;
   void SetIndex(int index);
+  // True for a TBlobField (and only for one: callers cast on it).
   virtual bool IsBlob() const { return false; }
 
   std::string DisplayName() const { return displayLabel_.empty() ? fieldName_ : displayLabel_; }

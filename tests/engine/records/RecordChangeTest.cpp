@@ -4,6 +4,8 @@
 // half-way leaving every file as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <functional>
@@ -226,6 +228,66 @@ TEST_F(RecordChangeTest, InsertIntoARangeKeepsTheCurrentRecordInsideIt) {
     EXPECT_EQ(DLL_BOF(h()) + DLL_EOF(h()), 0);
   }
   EXPECT_EQ(table.RangeIds(), (std::vector<std::int32_t>{10, 3, 4, 9}));
+}
+
+// With the whole index as the range, an insert moves the range's ends only to the new
+// record; its position and the count follow, whatever record was current before.
+TEST_F(RecordChangeTest, InsertIntoTheWholeIndexMovesItsEndsToTheNewRecordOnly) {
+  DLL_ChangeIndex(h(), 1);  // ByName
+  const struct {
+    Row row;
+    std::int32_t position, count, first, last;
+  } cases[] = {
+      {{1, "Kim", 1}, 1, 1, 1, 1},  // into the empty index
+      {{2, "Lee", 1}, 2, 2, 1, 2},  // after the last
+      {{3, "Abe", 1}, 1, 3, 3, 2},  // before the first
+      {{4, "Joe", 1}, 2, 4, 3, 2},  // between
+      {{5, "Kim", 1}, 4, 5, 3, 2},  // equal name: index 0 orders it after record 1
+      {{0, "Kim", 1}, 3, 6, 3, 2},  // equal name: before record 1
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row.Id);
+    ASSERT_EQ(table.Insert(c.row), "");
+    EXPECT_EQ(table.CurrentId(), c.row.Id);
+    EXPECT_EQ(DLL_CurrentRecordPosition(h()), c.position);
+    EXPECT_EQ(DLL_RangeCount(h()), c.count);
+    EXPECT_EQ(DLL_BOF(h()) + DLL_EOF(h()), 0);
+    DLL_Last(h());
+    EXPECT_EQ(table.CurrentId(), c.last);
+    DLL_First(h());
+    EXPECT_EQ(table.CurrentId(), c.first);
+  }
+  EXPECT_EQ(table.RangeIds(), (std::vector<std::int32_t>{3, 4, 0, 1, 5, 2}));
+}
+
+// Records added in key order (and against it) over many index pages: every index keeps
+// its order and the range its ends and count.
+TEST_F(RecordChangeTest, InsertsInAndAgainstKeyOrderOverManyPagesKeepEveryIndexInOrder) {
+  DLL_ChangeIndex(h(), 0);
+  std::vector<std::int32_t> byId;
+  std::vector<std::pair<std::string, std::int32_t>> byName;
+  auto add = [&](std::int32_t id) {
+    char name[9];
+    std::snprintf(name, sizeof name, "N%05d", 100000 - id);  // names run against the ids
+    ASSERT_EQ(table.Insert({id, std::string(name), id % 7}), "") << id;
+    byId.push_back(id);
+    byName.emplace_back(name, id);
+    EXPECT_EQ(table.CurrentId(), id);
+    EXPECT_EQ(DLL_RangeCount(h()), static_cast<std::int32_t>(byId.size()));
+  };
+  for (std::int32_t id = 1000; id < 1600; ++id) add(id);  // ascending: every one the last
+  for (std::int32_t id = 999; id > 400; --id) add(id);    // descending: every one the first
+  for (std::int32_t id = 1600; id < 1900; id += 2) add(id);
+  for (std::int32_t id = 1601; id < 1900; id += 2) add(id);  // into the gaps
+  std::sort(byId.begin(), byId.end());
+  std::sort(byName.begin(), byName.end());
+  std::vector<std::int32_t> nameOrder;
+  for (const auto& entry : byName) nameOrder.push_back(entry.second);
+  EXPECT_EQ(table.RangeIds(), byId);
+  EXPECT_EQ(table.IndexIds(0), byId);
+  EXPECT_EQ(table.IndexIds(1), nameOrder);
+  DLL_ChangeIndex(h(), 1);
+  EXPECT_EQ(table.RangeIds(), nameOrder);
 }
 
 TEST_F(RecordChangeTest, InsertIntoAnEmptyRangeMakesTheRecordCurrentOnlyWhenItIsInside) {
