@@ -267,9 +267,9 @@ TEST_F(RecordChangeTest, InsertsInAndAgainstKeyOrderOverManyPagesKeepEveryIndexI
   std::vector<std::int32_t> byId;
   std::vector<std::pair<std::string, std::int32_t>> byName;
   auto add = [&](std::int32_t id) {
-    char name[9];
-    std::snprintf(name, sizeof name, "N%05d", 100000 - id);  // names run against the ids
-    ASSERT_EQ(table.Insert({id, std::string(name), id % 7}), "") << id;
+    const std::string digits = std::to_string(100000 - id);  // names run against the ids
+    const std::string name = "N" + std::string(5 - std::min<std::size_t>(5, digits.size()), '0') + digits;
+    ASSERT_EQ(table.Insert({id, name, id % 7}), "") << id;
     byId.push_back(id);
     byName.emplace_back(name, id);
     EXPECT_EQ(table.CurrentId(), id);
