@@ -174,19 +174,24 @@ void RemoveSetFilesByNames(const std::string& definitionPath) {
   }
 }
 
-TReplaceResult RemoveTableForReplace(const std::string& path) {
-  if (TableFileOperation(tfDelete, path, "") >= 0) return TReplaceResult::Removed;
-  // The engine refused: either someone holds the table or its definition is too
-  // damaged to tell the set's files. A table that opens, or is refused because another
-  // user holds it, is in use; only one that cannot be opened at all is removed by names.
+bool RemoveUnopenableSet(const std::string& path) {
+  // A table that opens, or is refused because another user holds it, is a set the
+  // engine knows: it is left as it is.
   try {
     TSandrovel table;
     table.SetTableName(path);
     table.Open();
-    return TReplaceResult::InUse;
+    return false;
   } catch (const std::exception& e) {
-    if (std::string(e.what()) == FmtMessage(SSVOpenExclusive, {path})) return TReplaceResult::InUse;
+    if (std::string(e.what()) == FmtMessage(SSVOpenExclusive, {path})) return false;
   }
   RemoveSetFilesByNames(path);
-  return TReplaceResult::Removed;
+  return true;
+}
+
+TReplaceResult RemoveTableForReplace(const std::string& path) {
+  if (TableFileOperation(tfDelete, path, "") >= 0) return TReplaceResult::Removed;
+  // The engine refused: either someone holds the table or its definition is too
+  // damaged to tell the set's files.
+  return RemoveUnopenableSet(path) ? TReplaceResult::Removed : TReplaceResult::InUse;
 }

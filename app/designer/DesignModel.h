@@ -58,6 +58,11 @@ void LoadTableDesign(const std::string& fileName, TTableStructure& design,
 // names (a folder) is left; failures are passed over.
 void RemoveSetFilesByNames(const std::string& definitionPath);
 
+// Removes by its names (RemoveSetFilesByNames) the set of the definition file at path
+// when the engine cannot open it at all, and returns true; returns false, leaving it,
+// when it opens or another user holds it.
+bool RemoveUnopenableSet(const std::string& path);
+
 // What became of an existing table's file set before it was replaced.
 enum class TReplaceResult { Removed, InUse };
 

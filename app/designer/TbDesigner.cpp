@@ -446,8 +446,9 @@ bool TTableDesigner::RestructureTable() {
   if (sourceTable_ == nullptr) return false;
   const std::string sourcePath = sourceTable_->TableName();
   const std::string tempPath = RestructureTempPath(sourcePath);
-  // A set left by an earlier restructure that was cancelled goes first.
-  if (!RemoveLeftoverSet(tempPath, FileOps)) {
+  // A set left by an earlier restructure that was cancelled goes first; one whose
+  // definition a killed run left unreadable goes by its names.
+  if (!RemoveLeftoverSet(tempPath, FileOps) && !RemoveUnopenableSet(tempPath)) {
     MessageDlg(SRestructureNoTemp, mtError, {mbOK});
     return false;
   }

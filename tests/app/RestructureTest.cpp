@@ -218,6 +218,20 @@ TEST_F(RestructureTest, ALeftoverTemporarySetIsRemovedFirstAndTheTempLiesBesideT
   EXPECT_FALSE(TempSetExists());
 }
 
+// A run killed while it wrote the temporary definition leaves a set the engine cannot
+// read, so cannot delete: the next restructure removes it by its names.
+TEST_F(RestructureTest, ALeftoverWithAnUnreadableDefinitionIsRemovedByItsNames) {
+  const fs::path temp = RestructureTempPath(source_);
+  std::ofstream(temp, std::ios::binary) << "cut short";
+  std::ofstream(fs::path(temp).replace_extension(".svd"), std::ios::binary) << "stale";
+  AddField("Note", "String", "10");
+  AnswerGuide(true);
+  EXPECT_TRUE(d().RestructureTable()) << ::testing::PrintToString(Messages());
+  EXPECT_EQ(Records({"Id", "Name", "City", "Score", "Note"}),
+            (std::vector<std::string>{"1|Ann|Oslo|1.5|", "2|Bob|Oslo|2.5|", "3|Cy|Rome|3.5|"}));
+  EXPECT_FALSE(TempSetExists());
+}
+
 TEST_F(RestructureTest, ALeftoverThatCannotBeRemovedStopsBeforeAnythingIsMade) {
   MakeTable(RestructureTempPath(source_), {{"Other", ftInteger, 0}});
   d().FileOps = [](TTableFileOp, const std::string&, const std::string&) { return -1; };
