@@ -38,27 +38,23 @@ class PercentText {
  public:
   PercentText(std::string title, TConvertProgress& progress) : title_(std::move(title)), progress_(progress) {}
   std::string Opening() {
-    last_ = title_ + " ...0%";
-    lastPercent_ = 0;
-    return last_;
+    shown_ = 0;
+    return Text(0);
   }
+  // The text changes only with the percentage: a record that leaves it alone builds none.
   void Update(long long done, long long count) {
     const long long percent = count > 0 ? std::llround(static_cast<double>(done) / static_cast<double>(count)) : 0;
-    // The text changes only with the percentage: a record that leaves it alone builds none.
-    if (percent == lastPercent_) return;
-    lastPercent_ = percent;
-    std::string text = title_ + " ..." + IntToStr(percent) + "%";
-    if (text != last_) {
-      last_ = std::move(text);
-      progress_.Step(last_);
-    }
+    if (percent == shown_) return;
+    shown_ = percent;
+    progress_.Step(Text(percent));
   }
 
  private:
+  std::string Text(long long percent) const { return title_ + " ..." + IntToStr(percent) + "%"; }
+
   std::string title_;
   TConvertProgress& progress_;
-  std::string last_;
-  long long lastPercent_ = -1;  // the percentage last_ shows; -1 before the first text
+  long long shown_ = -1;  // the percentage of the last text; -1 before the first
 };
 
 // Cancels a pending insert or edit, whatever raised.
