@@ -4,16 +4,13 @@
 #include "engine/FileOps.h"
 #include "engine/Ind1.h"
 #include "engine/Ind2.h"
+#include "platform/core/SysUtils.h"
 
 namespace {
 
 // The extension of the last component of `path`, lower case ("" without one).
 std::string LowerExt(const std::string& path) {
-  std::string ext = path.substr(ChangeFileExt(path, "").size());
-  for (char& c : ext) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return ext;
+  return LowerCase(std::string_view(path).substr(ChangeFileExt(path, "").size()));
 }
 
 }  // namespace

@@ -8,11 +8,6 @@ namespace {
 
 constexpr auto kBlock = static_cast<std::int64_t>(TDeferredWriteSet::kBlockSize);
 
-std::string ShortReadText(const std::string& path, std::size_t got, std::size_t count, std::int64_t offset) {
-  return "Read " + path + ": only " + std::to_string(got) + " of " + std::to_string(count) + " bytes at offset " +
-         std::to_string(offset);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -103,7 +98,7 @@ void TDeferredWriteSet::TFile::ReadBeneath(std::int64_t offset, std::uint8_t* in
   if (offset < valid) {
     fromFile = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), valid - offset));
     const std::size_t got = file_->ReadSomeAt(offset, into, fromFile);
-    if (got != fromFile) throw EInOutError(ShortReadText(file_->Path(), got, fromFile, offset), 0);
+    if (got != fromFile) throw EInOutError::ShortRead(file_->Path(), got, fromFile, offset);
   }
   std::memset(into + fromFile, 0, count - fromFile);
 }
@@ -258,7 +253,7 @@ TDeferredFile::~TDeferredFile() { set_->Closed(&file_); }
 
 void TDeferredFile::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
   const std::size_t got = file_.ReadSomeAt(offset, buffer, count);
-  if (got != count) throw EInOutError(ShortReadText(Path(), got, count, offset), 0);
+  if (got != count) throw EInOutError::ShortRead(Path(), got, count, offset);
 }
 
 std::size_t TDeferredFile::ReadSomeAt(std::int64_t offset, void* buffer, std::size_t count) {

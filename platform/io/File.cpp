@@ -20,6 +20,13 @@
 #include <cstring>
 #include <vector>
 
+EInOutError EInOutError::ShortRead(const std::string& path, std::size_t got, std::size_t count,
+                                   std::int64_t offset) {
+  return EInOutError("Read " + path + ": only " + std::to_string(got) + " of " + std::to_string(count) +
+                         " bytes at offset " + std::to_string(offset),
+                     0);
+}
+
 namespace {
 
 std::string SystemText(int err) { return std::strerror(err); }
@@ -37,12 +44,7 @@ class PosixFile final : public IFile {
 
   void ReadAt(std::int64_t offset, void* buffer, std::size_t count) override {
     const std::size_t got = ReadSomeAt(offset, buffer, count);
-    if (got != count) {
-      throw EInOutError("Read " + path_ + ": only " + std::to_string(got) + " of " +
-                            std::to_string(count) + " bytes at offset " +
-                            std::to_string(offset),
-                        0);
-    }
+    if (got != count) throw EInOutError::ShortRead(path_, got, count, offset);
   }
 
   std::size_t ReadSomeAt(std::int64_t offset, void* buffer, std::size_t count) override {

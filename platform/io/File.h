@@ -31,6 +31,8 @@ class EInOutError : public Exception {
   // The errno value of the failure; 0 when the failure was not a system error (a short
   // transfer at the end of a file, a name that exists already, ...).
   int ErrorNumber() const noexcept { return errorNumber_; }
+  // The failure of a read of `count` bytes at `offset` of `path` that found only `got`.
+  static EInOutError ShortRead(const std::string& path, std::size_t got, std::size_t count, std::int64_t offset);
 
  private:
   int errorNumber_;
