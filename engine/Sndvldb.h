@@ -134,21 +134,22 @@ class TSVSndvlDB : public TSVRecBase {
 
   // Opens the table whose definition file is `path` with `mode` (34 read-write, 0 or 64
   // read-only; a mode whose low 4 bits are 0 counts as 64; kDeferredWritesMode may be
-  // added). Returns a positive value or a negative status: -1 definition file missing or held (or not a regular file),
-  // -2 unusable definition, -3 data file missing, -4 index files (also, read-write, an
-  // index whose entries do not match the live records), -5 blob file, table header or
-  // free chain, -6 compaction not completed. A refused open leaves the text of what it
-  // found wrong (naming the file where it can) in LastError, replacing any earlier one,
-  // and takes over a process's last error its failure kept; it is never raised. An open
-  // that succeeds leaves both texts as they were.
+  // added). Returns a positive value or a negative status: -1 definition file missing
+  // or held (or not a regular file), -2 unusable definition, -3 data file missing, -4
+  // index files (also, read-write, an index whose entries do not match the live
+  // records), -5 blob file, table header or free chain, -6 compaction not completed. A
+  // refused open leaves the text of what it found wrong (naming the file where it can)
+  // in LastError, replacing any earlier one, and takes over a process's last error its
+  // failure kept; it is never raised. An open that succeeds leaves both texts as they
+  // were.
   // REQUIRES: !IsOpen().
   int Open(const ShortString255& path, int mode);
 
   // Closes the open table: writes the table header and the free chain (read-write
   // tables), closes the index and data files, writes what a deferred-write open held
-  // (kDeferredWritesMode) and releases the table lock last. Every
-  // step runs even after an earlier one failed; the first failure is raised after all
-  // steps. Returns 0; with no table open returns a negative value and does nothing.
+  // (kDeferredWritesMode) and releases the table lock last. Every step runs even after
+  // an earlier one failed; the first failure is raised after all steps. Returns 0; with
+  // no table open returns a negative value and does nothing.
   int Close();
 
   // True while a table is open.
