@@ -21,7 +21,7 @@ class TDeferredWriteSet::TFile {
     size_ = fileSize_;
   }
   // Gives back its blocks, unwritten.
-  ~TFile() { set_.heldBlocks_ -= held_; }
+  ~TFile() { DropFrom(0); }
 
   IFile& Beneath() { return *file_; }
   int Rank() const { return rank_; }
@@ -41,7 +41,6 @@ class TDeferredWriteSet::TFile {
   void Forget();
 
  private:
-  using TBlock = std::unique_ptr<std::uint8_t[]>;
   static constexpr std::int64_t kNoCut = INT64_MAX;
 
   // Writes the held bytes in [from, to), neighbouring blocks in one write each.
@@ -56,12 +55,12 @@ class TDeferredWriteSet::TFile {
   std::int64_t headerBytes_;
   // The held block number b, or nullptr.
   std::uint8_t* Held(std::int64_t b) const {
-    return b < static_cast<std::int64_t>(blocks_.size()) ? blocks_[static_cast<std::size_t>(b)].get() : nullptr;
+    return b < static_cast<std::int64_t>(blocks_.size()) ? blocks_[static_cast<std::size_t>(b)] : nullptr;
   }
   // Drops the held blocks from number b on.
   void DropFrom(std::int64_t b);
 
-  std::vector<TBlock> blocks_;  // by block number; null: not held
+  std::vector<std::uint8_t*> blocks_;  // by block number, pieces of the set's arena; null: not held
   std::int64_t held_ = 0;       // blocks held
   std::int64_t size_;          // the size the file has once flushed
   std::int64_t fileSize_;      // the size of the file itself
@@ -117,12 +116,17 @@ void TDeferredWriteSet::TFile::WriteAt(std::int64_t offset, const void* buffer, 
   // Every block the write touches is held first (with what lies beneath where the write
   // does not cover it), so a failure to read leaves the held bytes as they were.
   for (std::int64_t b = first; b <= last; ++b) {
-    TBlock& block = blocks_[static_cast<std::size_t>(b)];
-    if (block) continue;
-    auto fresh = std::make_unique_for_overwrite<std::uint8_t[]>(TDeferredWriteSet::kBlockSize);
+    std::uint8_t*& block = blocks_[static_cast<std::size_t>(b)];
+    if (block != nullptr) continue;
+    std::uint8_t* fresh = set_.arena_.Allocate();
     const std::int64_t start = b * kBlock;
-    if (offset > start || end < start + kBlock) ReadBeneath(start, fresh.get(), TDeferredWriteSet::kBlockSize);
-    block = std::move(fresh);
+    try {
+      if (offset > start || end < start + kBlock) ReadBeneath(start, fresh, TDeferredWriteSet::kBlockSize);
+    } catch (...) {
+      set_.arena_.Release(fresh);
+      throw;
+    }
+    block = fresh;
     ++held_;
     ++set_.heldBlocks_;
   }
@@ -130,7 +134,7 @@ void TDeferredWriteSet::TFile::WriteAt(std::int64_t offset, const void* buffer, 
   for (std::int64_t b = first; b <= last; ++b) {
     const std::int64_t from = std::max(offset, b * kBlock);
     const std::int64_t to = std::min(end, (b + 1) * kBlock);
-    std::memcpy(blocks_[static_cast<std::size_t>(b)].get() + (from - b * kBlock), in + (from - offset),
+    std::memcpy(blocks_[static_cast<std::size_t>(b)] + (from - b * kBlock), in + (from - offset),
                 static_cast<std::size_t>(to - from));
   }
   size_ = std::max(size_, end);
@@ -195,7 +199,8 @@ void TDeferredWriteSet::TFile::Forget() { DropFrom(0); }
 
 void TDeferredWriteSet::TFile::DropFrom(std::int64_t b) {
   for (auto i = static_cast<std::size_t>(b); i < blocks_.size(); ++i) {
-    if (blocks_[i]) {
+    if (blocks_[i] != nullptr) {
+      set_.arena_.Release(blocks_[i]);
       --held_;
       --set_.heldBlocks_;
     }
