@@ -47,6 +47,8 @@ void TPageCounts::Assign(std::vector<std::int32_t> counts) {
 
 void TPageCounts::Rebuild() {
   const std::size_t n = counts_.size();
+  // The list grows by a page at a time: room for it grows in steps, not by one each time.
+  if (tree_.capacity() < n + 1) tree_.reserve(std::max(n + 1, 2 * tree_.capacity()));
   tree_.assign(n + 1, 0);
   total_ = 0;
   for (std::size_t i = 1; i <= n; ++i) {
@@ -72,6 +74,15 @@ void TPageCounts::Insert(std::int32_t q, std::int32_t count) {
   counts_.insert(counts_.begin() + q, count);
   if (total_ == 0 && count == 0) {
     tree_.push_back(0);
+    return;
+  }
+  if (static_cast<std::size_t>(q) + 1 == counts_.size()) {
+    // A page added at the end (records added in key order): its node sums the counts it
+    // covers, the ones before it that the tree already holds and its own.
+    const std::size_t i = counts_.size();
+    const std::size_t low = i & (~i + 1);
+    tree_.push_back(PrefixBefore(q) - PrefixBefore(static_cast<std::int32_t>(i - low)) + count);
+    total_ += count;
     return;
   }
   Rebuild();

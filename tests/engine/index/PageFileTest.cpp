@@ -346,6 +346,46 @@ void PageFileTest::RunRandomDamage() {
   EXPECT_GT(refused, 0);
 }
 
+// The page counts' sums after pages are added at the end (the tree grows a node at a
+// time), in the middle (rebuilt), changed and taken out, against plain sums.
+TEST(PageCountsTest, SumsFollowAddsAtTheEndAndInTheMiddle) {
+  TPageCounts counts;
+  std::vector<std::int32_t> model;
+  std::mt19937 rng(51);
+  auto check = [&](int step) {
+    std::int64_t sum = 0;
+    for (std::int32_t q = 0; q <= counts.Size(); ++q) {
+      ASSERT_EQ(counts.PrefixBefore(q), sum) << "step " << step << ", position " << q;
+      if (q < counts.Size()) sum += model[static_cast<std::size_t>(q)];
+    }
+    ASSERT_EQ(counts.Total(), sum) << "step " << step;
+  };
+  counts.Assign({0});
+  model = {0};
+  for (int step = 0; step < 600; ++step) {
+    const auto size = static_cast<std::int32_t>(model.size());
+    const int what = static_cast<int>(rng() % 10);
+    const auto count = static_cast<std::int32_t>(rng() % 250);
+    if (what < 6) {  // mostly at the end, as records added in key order split the last page
+      counts.Insert(size, count);
+      model.push_back(count);
+    } else if (what < 8) {
+      const auto q = static_cast<std::int32_t>(rng() % static_cast<unsigned>(size + 1));
+      counts.Insert(q, count);
+      model.insert(model.begin() + q, count);
+    } else if (what < 9) {
+      const auto q = static_cast<std::int32_t>(rng() % static_cast<unsigned>(size));
+      counts.Set(q, count);
+      model[static_cast<std::size_t>(q)] = count;
+    } else if (size > 1) {
+      const auto q = static_cast<std::int32_t>(rng() % static_cast<unsigned>(size));
+      counts.Erase(q);
+      model.erase(model.begin() + q);
+    }
+    check(step);
+  }
+}
+
 TEST_F(PageFileTest, NewIndexIsOneEmptyDataPage) {
   EXPECT_EQ(index->DataPages(), 1);
   EXPECT_EQ(index->TotalEntries(), 0);
