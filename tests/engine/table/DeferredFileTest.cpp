@@ -67,8 +67,7 @@ TEST(DeferredFile, ReadsSeeEveryWriteAndTheFlushLeavesTheSameBytes) {
     auto set = TDeferredWriteSet::Make();
     auto file = set->Wrap(FileSystem().Open(dir / "f", FileOpenMode::ReadWrite), 0, 0);
     int seed = 0;
-    for (const Step& s : steps) {
-      SCOPED_TRACE(s.what);
+    const auto apply = [&](const Step& s) {
       if (s.op == 'w') {
         const auto bytes = Pattern(s.count, ++seed);
         file->WriteAt(s.offset, bytes.data(), bytes.size());
@@ -79,6 +78,10 @@ TEST(DeferredFile, ReadsSeeEveryWriteAndTheFlushLeavesTheSameBytes) {
         file->Truncate(s.offset);
         model.resize(static_cast<std::size_t>(s.offset), 0);
       }
+    };
+    for (const Step& s : steps) {
+      SCOPED_TRACE(s.what);
+      apply(s);
       ASSERT_EQ(file->Size(), static_cast<std::int64_t>(model.size()));
       ASSERT_EQ(ReadAll(*file), model);
       for (std::int64_t at : {std::int64_t{0}, std::int64_t{99}, kBlock - 1, kBlock + 7}) {
@@ -95,6 +98,18 @@ TEST(DeferredFile, ReadsSeeEveryWriteAndTheFlushLeavesTheSameBytes) {
     EXPECT_EQ(set->HeldBytes(), 0);
     EXPECT_EQ(ReadBytes(dir / "f"), model);
     EXPECT_EQ(ReadAll(*file), model);
+
+    // The blocks the flush gave up are used again: short writes into them read with the
+    // file's bytes around them, or zeros past its end, never with what they held before.
+    const std::vector<Step> again = {{"again inside the file", 'w', 300, 10},
+                                     {"again past the end", 'w', 8 * kBlock + 9, 5}};
+    for (const Step& s : again) {
+      SCOPED_TRACE(s.what);
+      apply(s);
+      ASSERT_EQ(ReadAll(*file), model);
+    }
+    set->Flush();
+    EXPECT_EQ(ReadBytes(dir / "f"), model);
   }
 }
 
