@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/core/ScopeExit.h"
+
 namespace {
 
 constexpr auto kBlock = static_cast<std::int64_t>(TDeferredWriteSet::kBlockSize);
@@ -171,7 +173,8 @@ void TDeferredWriteSet::TFile::WriteBody() {
 void TDeferredWriteSet::TFile::WriteHeader() { WriteHeld(0, std::min(headerBytes_, size_)); }
 
 void TDeferredWriteSet::TFile::WriteHeld(std::int64_t from, std::int64_t to) {
-  std::vector<std::uint8_t> run;
+  std::vector<std::uint8_t>& run = set_.flushRun_;
+  run.clear();
   std::int64_t runStart = 0;
   auto writeRun = [&] {
     if (run.empty()) return;
@@ -229,8 +232,11 @@ void TDeferredWriteSet::Flush() {
   std::vector<TFile*> order;
   for (const auto& file : files_) order.push_back(file.get());
   std::stable_sort(order.begin(), order.end(), [](const TFile* a, const TFile* b) { return a->Rank() < b->Rank(); });
-  for (TFile* file : order) file->WriteBody();
-  for (TFile* file : order) file->WriteHeader();
+  {
+    const TScopeExit release([this] { flushRun_ = {}; });
+    for (TFile* file : order) file->WriteBody();
+    for (TFile* file : order) file->WriteHeader();
+  }
   for (TFile* file : order) file->Forget();
   // Files their users closed are written whole now: they go.
   files_.erase(std::remove_if(files_.begin(), files_.end(), [](const auto& file) { return file->UserClosed; }),

@@ -41,8 +41,9 @@ class TDeferredWriteSet : public std::enable_shared_from_this<TDeferredWriteSet>
   static constexpr std::size_t kBlockSize = 4096;
   // The default most bytes held before a flush.
   static constexpr std::int64_t kDefaultLimit = std::int64_t{64} << 20;
-  // The most bytes one write of a flush carries (neighbouring blocks go out together).
-  static constexpr std::size_t kRunBytes = std::size_t{1} << 20;
+  // The most bytes one write of a flush carries (neighbouring blocks go out together,
+  // gathered in one buffer that the whole flush uses).
+  static constexpr std::size_t kRunBytes = std::size_t{256} << 10;
 
   // Makes a set holding at most `limitBytes` bytes (at least one block).
   static std::shared_ptr<TDeferredWriteSet> Make(std::int64_t limitBytes = kDefaultLimit);
@@ -84,6 +85,7 @@ class TDeferredWriteSet : public std::enable_shared_from_this<TDeferredWriteSet>
   // huge-page extents costs a fraction of the page faults of single allocations. Before
   // files_, so that the files give their blocks back to it as they go.
   TImageArena arena_{kBlockSize};
+  std::vector<std::uint8_t> flushRun_;  // a flush's run of neighbouring blocks
   std::vector<std::unique_ptr<TFile>> files_;  // in the order they were wrapped
 };
 
