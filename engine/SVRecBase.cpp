@@ -65,6 +65,12 @@ void TSVRecBase::OpenDataFile(const std::string& path, std::int32_t recordSize, 
   ClearFreeList();
   ForgetMarks();
   blockRecords_ = static_cast<std::int32_t>(std::max<std::int64_t>(1, kImageBlockBytes / recordSize));
+  imageLimit_ = kMaxImageBytes;
+  DropImageAll();
+}
+
+void TSVRecBase::HoldNoImage() {
+  imageLimit_ = 0;
   DropImageAll();
 }
 
@@ -231,7 +237,7 @@ bool TSVRecBase::ReadThroughImage(std::int32_t n, std::uint8_t* into) {
   if (n - first >= blockCounts_[b]) {
     const std::int64_t blockBytes = std::int64_t{blockRecords_} * recordSize_;
     if (blocks_[b] == nullptr) {
-      if (imageBytes_ + blockBytes > kMaxImageBytes) return false;
+      if (imageBytes_ + blockBytes > imageLimit_) return false;
       if (!imageArena_ || imageArena_->PieceBytes() != static_cast<std::size_t>(blockBytes)) {
         imageArena_ = std::make_unique<TImageArena>(static_cast<std::size_t>(blockBytes));
       }
@@ -266,7 +272,7 @@ void TSVRecBase::StoreInImage(std::int32_t n, const std::uint8_t* image) {
   const auto b = static_cast<std::size_t>(n / blockRecords_);
   const std::int32_t at = n % blockRecords_;
   const std::int64_t blockBytes = std::int64_t{blockRecords_} * recordSize_;
-  if (at == 0 && (b >= blocks_.size() || blocks_[b] == nullptr) && imageBytes_ + blockBytes <= kMaxImageBytes &&
+  if (at == 0 && (b >= blocks_.size() || blocks_[b] == nullptr) && imageBytes_ + blockBytes <= imageLimit_ &&
       imageArena_ && imageArena_->PieceBytes() == static_cast<std::size_t>(blockBytes)) {
     if (b >= blocks_.size()) {
       blocks_.resize(b + 1);

@@ -54,6 +54,9 @@ class TSVRecBase {
   // Raises EInOutError when the file does not open, ESndvlDBError when the cache cannot
   // be allocated. REQUIRES: 0 < recordSize <= 32767; no data file open.
   void OpenDataFile(const std::string& path, std::int32_t recordSize, bool readOnly);
+  // The open data file is read without a file image: for a file whose writes are held
+  // in memory until the close, which the image would only hold a second time.
+  void HoldNoImage();
   // Closes the data file and frees buffers, cache and free list (writes nothing).
   void CloseDataFile();
   bool DataFileOpen() const { return file_ != nullptr; }
@@ -249,6 +252,7 @@ class TSVRecBase {
   std::vector<std::int32_t> blockCounts_;
   std::unique_ptr<TImageArena> imageArena_;
   std::int64_t imageBytes_ = 0;
+  std::int64_t imageLimit_ = 0;  // the most bytes the image holds
   // What the last whole read of the file found (ScanMarks): the records whose byte 0 is
   // 255, ascending, and the link in bytes 4 to 7 of each; valid while marksValid_.
   std::vector<std::int32_t> marks_;

@@ -214,6 +214,7 @@ int TSVSndvlDB::OpenDataAndIndexes(const std::string& definitionPath) {
   }
   try {
     OpenDataFile(dataPath, descriptors_.RecordSize(), readOnlyMode_);
+    if (deferredWrites_) HoldNoImage();
   } catch (const std::exception& e) {
     LastError.AssignCut(EngineText::DataFileUnusable(dataPath, TakeOpenFailureText(e, "")));
     return kOpenNoDataFile;
