@@ -82,8 +82,9 @@ class TDeferredWriteSet : public std::enable_shared_from_this<TDeferredWriteSet>
   std::int64_t limit_;
   std::int64_t heldBlocks_ = 0;
   // The held blocks' memory: a copy of a large table holds tens of megabytes, which in
-  // huge-page extents costs a fraction of the page faults of single allocations. Before
-  // files_, so that the files give their blocks back to it as they go.
+  // the arena's chunks and huge-page extents costs a fraction of the page faults of
+  // single allocations. Before files_, so that the files give their blocks back to it
+  // as they go.
   TImageArena arena_{kBlockSize};
   std::vector<std::uint8_t> flushRun_;  // a flush's run of neighbouring blocks
   std::vector<std::unique_ptr<TFile>> files_;  // in the order they were wrapped

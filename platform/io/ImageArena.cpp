@@ -4,14 +4,29 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
 void TImageArena::TFree::operator()(std::uint8_t* p) const { std::free(p); }
 
+namespace {
+
+// A piece that fills its last page nearly whole starts on a page of its own: touching it
+// then maps its own pages, not one more of its neighbour's. Pieces that would leave more
+// than a sixteenth of their size unused that way are packed.
+std::size_t StrideFor(std::size_t pieceBytes) {
+  constexpr std::size_t kPage = 4096;
+  const std::size_t pages = (pieceBytes + kPage - 1) / kPage * kPage;
+  return pages - pieceBytes <= pieceBytes / 16 ? pages : pieceBytes;
+}
+
+}  // namespace
+
 TImageArena::TImageArena(std::size_t pieceBytes, std::size_t populatedChunkBytes)
     : pieceBytes_(pieceBytes),
-      chunkBytes_(populatedChunkBytes >= pieceBytes ? populatedChunkBytes : 0) {}
+      stride_(StrideFor(pieceBytes)),
+      chunkBytes_(populatedChunkBytes >= stride_ ? populatedChunkBytes : 0) {}
 
 TImageArena::~TImageArena() = default;
 
@@ -22,22 +37,29 @@ std::uint8_t* TImageArena::Allocate() {
     return piece;
   }
   if (chunkBytes_ > 0) return AllocateFromChunk();
-  // Pieces larger than an extent, and the first few megabytes, are allocated singly.
-  if (pieceBytes_ > kExtentBytes / 2 || handedOut_ < kExtentBytes) {
+  // Pieces of more than half an extent, and those of a small image, are allocated singly.
+  if (pieceBytes_ > kExtentBytes / 2 || handedOut_ < kSmallImageBytes) {
     auto* piece = static_cast<std::uint8_t*>(std::malloc(pieceBytes_));
     if (piece == nullptr) throw std::bad_alloc();
     blocks_.emplace_back(piece);
     handedOut_ += pieceBytes_;
     return piece;
   }
-  // A hint: the system may back the extent with one huge page (or ignore the request).
-  if (extentLeft_ < pieceBytes_) StartExtent(kExtentBytes, kExtentBytes, MADV_HUGEPAGE);
+  if (extentLeft_ < stride_) {
+    if (handedOut_ >= kExtentBytes) {
+      // A hint: the system may back the extent with one huge page (or ignore the request).
+      StartExtent(kExtentBytes, kExtentBytes, MADV_HUGEPAGE);
+    } else {
+      // An image past its first pieces goes on filling: a chunk's pages are mapped at once.
+      StartExtent(kPage, std::max(kChunkBytes, stride_), MADV_POPULATE_WRITE);
+    }
+    handedOut_ += extentLeft_;
+  }
   return TakeFromExtent();
 }
 
 std::uint8_t* TImageArena::AllocateFromChunk() {
-  if (extentLeft_ < pieceBytes_) {
-    constexpr std::size_t kPage = 4096;
+  if (extentLeft_ < stride_) {
     // A request: a system that cannot do it leaves the pages to be faulted in as before.
     StartExtent(kPage, (chunkBytes_ + kPage - 1) / kPage * kPage, MADV_POPULATE_WRITE);
   }
@@ -55,8 +77,8 @@ void TImageArena::StartExtent(std::size_t alignment, std::size_t bytes, int advi
 
 std::uint8_t* TImageArena::TakeFromExtent() {
   std::uint8_t* piece = extentNext_;
-  extentNext_ += pieceBytes_;
-  extentLeft_ -= pieceBytes_;
+  extentNext_ += stride_;
+  extentLeft_ -= stride_;
   return piece;
 }
 
