@@ -110,7 +110,9 @@ TEST_F(QuellantProgramTest, WithoutTheEngineLibraryADisplayShowsWhyInAMessage) {
         status);
     return RunResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, output, QImage()};
   };
-  const RunResult shown = run("timeout 15 xvfb-run -a");
+  // Cut off by the timeout, xvfb-run leaves its scratch folder behind: it goes into the
+  // test's own folder, which is removed with it.
+  const RunResult shown = run("TMPDIR='" + dir.Path() + "' timeout 15 xvfb-run -a");
   EXPECT_EQ(shown.status, 124) << shown.output;
   EXPECT_THAT(shown.output, HasSubstr("The library Sandrovel.dll was not found in: ")) << shown.output;
 
