@@ -698,7 +698,7 @@ void TIndex::Close() {
 // ---------------------------------------------------------------------------------------
 
 void TIndex::BringDataPage(std::int32_t q) {
-  if (unchecked_.Total() != 0 && unchecked_.At(q) != 0) CheckPageAtRunTime(q);
+  if (Unchecked(q)) CheckPageAtRunTime(q);
   ReadPage(PageAt(q));
 }
 
@@ -746,7 +746,7 @@ bool TIndex::Search(const std::uint8_t* image, std::int32_t& recNo) {
 }
 
 bool TIndex::PageAtHand(std::int32_t q) {
-  if (unchecked_.Total() != 0 && unchecked_.At(q) != 0) return false;
+  if (Unchecked(q)) return false;
   std::int32_t page = 0, record = 0;
   if (q == memoQ_ && second_->Changes() == memoChanges_) {
     page = memoPage_;
@@ -1079,7 +1079,7 @@ void TIndex::FindEntriesByWalk(std::span<const std::int32_t> olds,
     }
     const auto at = static_cast<std::size_t>(page - windowFirst) * pageSize;
     const std::uint8_t* raw = window.get() + at;
-    if (unchecked_.Total() != 0 && unchecked_.At(q) != 0) CheckWalkedPage(q, raw, at + pageSize <= windowBytes);
+    if (Unchecked(q)) CheckWalkedPage(q, raw, at + pageSize <= windowBytes);
     if (at + pageSize > windowBytes) RaiseReadError();
     const std::int32_t count = Word(raw, 0);
     if (count < 0 || count > format_.Capacity) RaiseReadError();
@@ -1155,7 +1155,7 @@ void TIndex::UpdateEntries(std::span<const TEntryPlace> places, std::span<const 
       while (end < changes.size() && pages < kRunPages) {
         const std::int32_t page = changes[end].Page;
         if (page != changes[i].Page + pages) break;
-        if (unchecked_.Total() != 0 && unchecked_.At(changes[end].Q) != 0) CheckPageAtRunTime(changes[end].Q);
+        if (Unchecked(changes[end].Q)) CheckPageAtRunTime(changes[end].Q);
         while (end < changes.size() && changes[end].Page == page) ++end;
         ++pages;
       }

@@ -357,10 +357,7 @@ class TIndex : public TInd1FOps {
   // Makes data page q the page in the buffer, checking it first when it was not yet.
   // A walk asks for the page in the buffer again and again: that answer is inline.
   void ReadDataPageAt(std::int32_t q) {
-    if (q == memoQ_ && memoPage_ == bufferPage_ && second_->Changes() == memoChanges_ &&
-        (unchecked_.Total() == 0 || unchecked_.At(q) == 0)) {
-      return;
-    }
+    if (q == memoQ_ && memoPage_ == bufferPage_ && second_->Changes() == memoChanges_ && !Unchecked(q)) return;
     BringDataPage(q);
   }
   void BringDataPage(std::int32_t q);
@@ -381,8 +378,10 @@ class TIndex : public TInd1FOps {
   void TakeCheckedCount(std::int32_t q, std::int32_t entries);
   // Entries before second-level position q, checking the pages that this needs.
   std::int64_t EntriesBefore(std::int32_t q);
+  // True while data page q has not been checked.
+  bool Unchecked(std::int32_t q) const { return unchecked_.Total() != 0 && unchecked_.At(q) != 0; }
   std::int32_t CountAt(std::int32_t q) {
-    if (unchecked_.Total() != 0 && unchecked_.At(q) != 0) CheckPageAtRunTime(q);
+    if (Unchecked(q)) CheckPageAtRunTime(q);
     return counts_.At(q);
   }
   bool SearchEntries(const std::uint8_t* image, std::int32_t& recNo);

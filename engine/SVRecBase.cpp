@@ -552,7 +552,8 @@ void TSVRecBase::ScanMarks() {
   lastPosition_ = -2;
   const auto size = static_cast<std::size_t>(recordSize_);
   const std::int32_t perPiece = std::max<std::int32_t>(1, static_cast<std::int32_t>(kRescanBytes / recordSize_));
-  const auto piece = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(std::min(perPiece, std::max(recordCount_, 1))) * size);
+  const auto pieceRecords = static_cast<std::size_t>(std::min(perPiece, std::max(recordCount_, 1)));
+  const auto piece = std::make_unique_for_overwrite<std::uint8_t[]>(pieceRecords * size);
   const auto take = [this](std::int32_t n, const std::uint8_t* image) {
     if (image[0] != kEmptyMark) return;
     marks_.push_back(n);
@@ -667,7 +668,9 @@ void TSVRecBase::WriteRecordGroup(std::span<const std::int32_t> numbers, const s
           mark = kEmptyMark;
         }
         file_->WriteAt(at, span.get(), bytes);
-        for (std::size_t k = i; k < j; ++k) span.get()[static_cast<std::size_t>(numbers[k] - first) * size] = marks[k - i];
+        for (std::size_t k = i; k < j; ++k) {
+          span.get()[static_cast<std::size_t>(numbers[k] - first) * size] = marks[k - i];
+        }
       }
       file_->WriteAt(at, span.get(), bytes);
     } catch (const EInOutError&) {

@@ -80,11 +80,8 @@ std::vector<std::string> SplitDelimited(std::string_view line, char delimiter, c
 }
 
 bool IsCsvFileName(std::string_view fileName) {
-  if (fileName.size() < 4) return false;
-  // Asked for every line of an import: compared in place, ASCII letters either case.
-  const std::string_view ext = fileName.substr(fileName.size() - 4);
-  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  return ext[0] == '.' && upper(ext[1]) == 'C' && upper(ext[2]) == 'S' && upper(ext[3]) == 'V';
+  // Asked for every line of an import: compared in place, without a copy.
+  return fileName.size() >= 4 && SameText(fileName.substr(fileName.size() - 4), ".CSV");
 }
 
 std::vector<std::string> SplitLine(std::string_view line, std::string_view fileName, char delimiter,

@@ -10,18 +10,13 @@
 
 void TImageArena::TFree::operator()(std::uint8_t* p) const { std::free(p); }
 
-namespace {
-
 // A piece that fills its last page nearly whole starts on a page of its own: touching it
 // then maps its own pages, not one more of its neighbour's. Pieces that would leave more
 // than a sixteenth of their size unused that way are packed.
-std::size_t StrideFor(std::size_t pieceBytes) {
-  constexpr std::size_t kPage = 4096;
+std::size_t TImageArena::StrideFor(std::size_t pieceBytes) {
   const std::size_t pages = (pieceBytes + kPage - 1) / kPage * kPage;
   return pages - pieceBytes <= pieceBytes / 16 ? pages : pieceBytes;
 }
-
-}  // namespace
 
 TImageArena::TImageArena(std::size_t pieceBytes, std::size_t populatedChunkBytes)
     : pieceBytes_(pieceBytes),

@@ -63,6 +63,8 @@ class TImageArena {
   std::uint8_t* TakeFromExtent();
 
   static constexpr std::size_t kPage = 4096;
+  // The distance from one piece of `pieceBytes` to the next in a chunk or extent.
+  static std::size_t StrideFor(std::size_t pieceBytes);
 
   std::size_t pieceBytes_;
   std::size_t stride_;  // from one piece of a chunk or extent to the next
